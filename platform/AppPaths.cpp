@@ -1,0 +1,98 @@
+#include "AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace {
+
+QMutex g_mutex;
+QString g_appFolderOverride;
+QString g_documentsOverride;
+
+QString withSlash(const QString& folder)
+{
+    QString f = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!f.endsWith(u'/'))
+        f += u'/';
+    return f;
+}
+
+QString executableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // No application object yet (early start-up, tests): ask the kernel.
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    const QString target = exe.canonicalFilePath();
+    if (!target.isEmpty())
+        return QFileInfo(target).absolutePath();
+    return QDir::currentPath();
+}
+
+} // namespace
+
+QString AppFolder()
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_appFolderOverride.isEmpty())
+            return g_appFolderOverride;
+    }
+    const QString home = qEnvironmentVariable("ORVELA_HOME");
+    if (!home.isEmpty())
+        return withSlash(home);
+    static const QString exeFolder = withSlash(executableFolder());
+    return exeFolder;
+}
+
+QString ResourcesFolder() { return AppFolder() + QStringLiteral("resources/"); }
+
+QString DataFolder() { return AppFolder() + QStringLiteral("data/"); }
+
+bool EnsureDataFolder()
+{
+    const QString folder = DataFolder();
+    return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+QString DocumentsFolder()
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_documentsOverride.isEmpty())
+            return g_documentsOverride;
+    }
+    const QString env = qEnvironmentVariable("ORVELA_DOCUMENTS");
+    if (!env.isEmpty())
+        return withSlash(env);
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::homePath();
+    return withSlash(docs);
+}
+
+QString LogFolder() { return DocumentsFolder() + QStringLiteral("Lumetra/SoftwareData/"); }
+
+QString AppFilePath(const QString& relative)
+{
+    QString rel = relative;
+    rel.replace(u'\\', u'/');
+    while (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    return AppFolder() + rel;
+}
+
+void SetAppFolderForTesting(const QString& folder)
+{
+    QMutexLocker lock(&g_mutex);
+    g_appFolderOverride = folder.isEmpty() ? QString() : withSlash(folder);
+}
+
+void SetDocumentsFolderForTesting(const QString& folder)
+{
+    QMutexLocker lock(&g_mutex);
+    g_documentsOverride = folder.isEmpty() ? QString() : withSlash(folder);
+}

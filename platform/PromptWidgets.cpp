@@ -1,0 +1,134 @@
+// The widget side of the prompt service: QMessageBox and QFileDialog. This is
+// the only file of the platform layer that uses Qt Widgets.
+
+#include "Prompt.h"
+#include "StringTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+bool haveWidgets()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QString label(unsigned id, const char* fallback)
+{
+    const QString text = LoadResString(id);
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+class WidgetPrompts : public IPromptService
+{
+public:
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        if (!haveWidgets()) {
+            qWarning("message box without a widget application: %s", qPrintable(text));
+            return CancelButtonOf(type);
+        }
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (type & MB_ICONMASK) {
+        case MB_ICONHAND: icon = QMessageBox::Critical; break;
+        case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+        case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+        case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+        default: break;
+        }
+        QString body = text;
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QMessageBox box(icon, caption, body, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+
+        struct Button { int id; unsigned label; const char* fallback; QMessageBox::ButtonRole role; };
+        std::vector<Button> buttons;
+        const Button ok{IDOK, IDS_BUTTON_OK, "OK", QMessageBox::AcceptRole};
+        const Button cancel{IDCANCEL, IDS_BUTTON_CANCEL, "Cancel", QMessageBox::RejectRole};
+        const Button yes{IDYES, IDS_BUTTON_YES, "&Yes", QMessageBox::YesRole};
+        const Button no{IDNO, IDS_BUTTON_NO, "&No", QMessageBox::NoRole};
+        const Button abort{IDABORT, IDS_BUTTON_ABORT, "&Abort", QMessageBox::RejectRole};
+        const Button retry{IDRETRY, IDS_BUTTON_RETRY, "&Retry", QMessageBox::AcceptRole};
+        const Button ignore{IDIGNORE, IDS_BUTTON_IGNORE, "&Ignore", QMessageBox::AcceptRole};
+        switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL: buttons = {ok, cancel}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {abort, retry, ignore}; break;
+        case MB_YESNOCANCEL: buttons = {yes, no, cancel}; break;
+        case MB_YESNO: buttons = {yes, no}; break;
+        case MB_RETRYCANCEL: buttons = {retry, cancel}; break;
+        default: buttons = {ok}; break;
+        }
+        QHash<QAbstractButton*, int> ids;
+        std::vector<QPushButton*> made;
+        for (const Button& b : buttons) {
+            QPushButton* pb = box.addButton(label(b.label, b.fallback), b.role);
+            ids.insert(pb, b.id);
+            made.push_back(pb);
+        }
+        const size_t def = (type & MB_DEFMASK) >> 8;
+        box.setDefaultButton(made[def < made.size() ? def : 0]);
+        // Escape closes the box like its cancel button; boxes without one
+        // (OK only) close as OK.
+        const int escapeId = CancelButtonOf(type);
+        for (QPushButton* pb : made) {
+            if (ids.value(pb) == escapeId)
+                box.setEscapeButton(pb);
+        }
+        box.exec();
+        return ids.value(box.clickedButton(), escapeId);
+    }
+
+    QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        if (!haveWidgets())
+            return QString();
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir,
+                                            QtFileFilter(filter));
+    }
+
+    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        if (!haveWidgets())
+            return QString();
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir,
+                                            QtFileFilter(filter));
+    }
+
+    QString GetExistingDirectory(const QString& caption, const QString& dir) override
+    {
+        if (!haveWidgets())
+            return QString();
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
+    }
+
+    int RunModal(QDialog& dialog) override
+    {
+        const int r = dialog.exec();
+        return r == QDialog::Rejected ? IDCANCEL : r;
+    }
+};
+
+} // namespace
+
+IPromptService& WidgetPromptService()
+{
+    static WidgetPrompts service;
+    return service;
+}
+
+int ScriptedPrompts::RunModal(QDialog& dialog)
+{
+    calls.push_back({Kind::Modal, {}, dialog.windowTitle(), 0, {}, {},
+                     QString::fromLatin1(dialog.metaObject()->className())});
+    if (modals.empty())
+        return IDCANCEL;
+    auto handler = std::move(modals.front());
+    modals.pop_front();
+    return handler ? handler(dialog) : IDCANCEL;
+}

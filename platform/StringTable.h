@@ -1,0 +1,51 @@
+#pragma once
+// The string table: every text the program shows or logs, by id, in three
+// languages (0 Simplified Chinese "zh_CN", 1 Traditional Chinese "zh_TW",
+// 2 English "en").
+//
+// Each language is a folder <root>/<lang>/ of UTF-8 files *.txt, one per
+// area of the program; the loader merges all files of the folder. A line is
+//     <id><TAB><text>
+// with the escapes \n \r \t \\ in the text; lines starting with "#" and
+// blank lines are ignored. An id may appear once per language.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+// The text of the id in the active language; empty when the id is absent.
+// The first call loads the tables when nothing is loaded yet.
+QString LoadResString(unsigned int id);
+
+// Loads <stringsRoot>/<lang>/*.txt as the active table (language outside 0..2
+// counts as 0). Returns false, keeping the table in force, when the folder
+// holds no string file. An empty root means DefaultStringsRoot().
+bool LoadStringTables(const QString& stringsRoot, int language);
+
+// Makes a language active; its tables are loaded on the next LoadResString
+// from the root last used (language outside 0..2 counts as 0).
+void SetResLanguage(int language);
+int ResLanguage();
+
+// Forgets every table, the root and the language, as at start-up (tests).
+void ResetStringTablesForTesting();
+
+// AppFolder() + "resources/strings".
+QString DefaultStringsRoot();
+// "zh_CN", "zh_TW" or "en".
+QString StringLanguageFolder(int language);
+
+// The parsed contents of one language folder, with every fault found
+// (malformed line, bad id, unknown escape, duplicate id).
+struct StringFolderContents {
+    std::map<unsigned int, QString> texts;
+    QHash<unsigned int, QString> where;  // id -> "file:line"
+    QStringList files;                   // file names read, sorted
+    QStringList errors;
+};
+StringFolderContents ReadStringFolder(const QString& folder);
+
+// Parses one file's bytes into contents (used by ReadStringFolder).
+void ParseStringFile(const QByteArray& bytes, const QString& fileName,
+                     StringFolderContents& contents);

@@ -1,0 +1,137 @@
+#include "Prompt.h"
+#include "StringTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSourceStrings = QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings");
+
+QApplication* widgetApp()
+{
+    static int argc = 1;
+    static char name[] = "test_platform";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+} // namespace
+
+TEST(Prompt, ScriptedAnswersAndRecords)
+{
+    ASSERT_TRUE(LoadStringTables(kSourceStrings, 0));
+    ScriptedPrompts script;
+    {
+        ScopedPromptService scope(&script);
+        EXPECT_EQ(&Prompts(), &script);
+        script.QueueAnswer(IDNO);
+        EXPECT_EQ(AfxMessageBox(u"你是否保存现有数据"_s, MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+        // Without queued answers: the first button of the box.
+        EXPECT_EQ(AfxMessageBox(41111, MB_OKCANCEL), IDOK);
+        EXPECT_EQ(Prompts().MessageBox("t", "c", MB_YESNO), IDYES);
+        EXPECT_EQ(Prompts().MessageBox("t", "c", MB_RETRYCANCEL), IDRETRY);
+
+        script.QueuePath("/tmp/a.csv");
+        EXPECT_EQ(Prompts().GetSaveFileName("Save", "/tmp/x.csv", "CSV (*.csv)|*.csv||"), "/tmp/a.csv");
+        EXPECT_EQ(Prompts().GetOpenFileName("Open", "/tmp", ""), QString());
+        EXPECT_EQ(Prompts().GetExistingDirectory("Dir", "/tmp"), QString());
+    }
+    EXPECT_EQ(&Prompts(), &WidgetPromptService());
+
+    ASSERT_EQ(script.calls.size(), 7u);
+    const auto& first = script.calls[0];
+    EXPECT_EQ(first.kind, ScriptedPrompts::Kind::MessageBox);
+    EXPECT_EQ(first.text, u"你是否保存现有数据"_s);
+    EXPECT_EQ(first.caption, "Prompt");  // string 57344
+    EXPECT_EQ(first.type, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(script.calls[1].text, u"提示"_s);
+    EXPECT_EQ(script.calls[4].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(script.calls[4].dir, "/tmp/x.csv");
+    EXPECT_EQ(script.calls[4].filter, "CSV (*.csv)|*.csv||");
+    EXPECT_EQ(script.calls[6].kind, ScriptedPrompts::Kind::Directory);
+    EXPECT_EQ(script.MessageTexts().size(), 4u);
+}
+
+TEST(Prompt, ScriptedModalRun)
+{
+    widgetApp();
+    ScriptedPrompts script;
+    ScopedPromptService scope(&script);
+    QDialog dialog;
+    dialog.setWindowTitle(u"名称"_s);
+    EXPECT_EQ(Prompts().RunModal(dialog), IDCANCEL);  // nothing queued
+    script.QueueModal([](QDialog& d) {
+        d.setObjectName("filled");
+        return IDOK;
+    });
+    EXPECT_EQ(Prompts().RunModal(dialog), IDOK);
+    EXPECT_EQ(dialog.objectName(), "filled");
+    ASSERT_EQ(script.calls.size(), 2u);
+    EXPECT_EQ(script.calls[0].kind, ScriptedPrompts::Kind::Modal);
+    EXPECT_EQ(script.calls[0].caption, u"名称"_s);
+    EXPECT_EQ(script.calls[0].dialogClass, "QDialog");
+}
+
+TEST(Prompt, ClassicFileFilters)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"CSV Files (*.csv)|*.csv||", "CSV Files (*.csv)"},
+        {"Data|*.lus|All files (*.*)|*.*||", "Data (*.lus);;All files (*)"},
+        {"Excel (*.xls)|*.xls;*.xlsx|", "Excel (*.xls *.xlsx)"},
+        {"JSON (*.cpx);;All (*)", "JSON (*.cpx);;All (*)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtFileFilter(c.in), c.out) << c.in;
+}
+
+TEST(Prompt, WidgetMessageBoxButtons)
+{
+    widgetApp();
+    ASSERT_TRUE(LoadStringTables(kSourceStrings, 0));
+    SetPromptService(nullptr);
+    QStringList labels;
+    QString caption, text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        QAbstractButton* no = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            labels << b->text();
+            if (b->text() == u"否(&N)"_s)
+                no = b;
+        }
+        ASSERT_NE(no, nullptr);
+        no->click();
+    });
+    const int answer = Prompts().MessageBox(u"是否关闭?\r\n(请确认)"_s, u"提示"_s,
+                                            MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(caption, u"提示"_s);
+    EXPECT_EQ(text, u"是否关闭?\n(请确认)"_s);
+    labels.sort();
+    QStringList expected{u"是(&Y)"_s, u"否(&N)"_s};
+    expected.sort();
+    EXPECT_EQ(labels, expected);
+
+    // Closing an OK/Cancel box without a button answers Cancel.
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(Prompts().MessageBox("t", "c", MB_OKCANCEL), IDCANCEL);
+}
