@@ -1,0 +1,568 @@
+#include "Color.h"
+
+#include "Archive.h"
+#include "ColorimetryConvert.h"
+#include "ColorimetryDifference.h"
+#include "ColorimetryTables.h"
+#include "Norm.h"
+#include "RecordContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+float g_fWhiteX = 94.81f;
+float g_fWhiteY = 100.0f;
+float g_fWhiteZ = 107.32f;
+
+namespace {
+
+int maxReflectance(const float* sci, const float* sce)
+{
+    float m = sci[0];
+    for (int i = 0; i < kSpectrumPoints; ++i)
+        m = std::max({m, sci[i], sce[i]});
+    return int(m);
+}
+
+} // namespace
+
+// --- construction ---------------------------------------------------------
+
+CColor::CColor() = default;
+
+CColor::CColor(float v1, float v2, float v3, int type, int nObserver, int nIlluminant,
+               CColor* pStandard, int nTime)
+    : m_nObserver(nObserver), m_nIlluminant(nIlluminant)
+{
+    m_dataType = type;
+    m_nTime = nTime;
+    SetWhitePoint();
+    if (type == DataTypeLab) {
+        LabToXyz(v1, v2, v3, m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+        LabToXyz(v1, v2, v3, m_resSce.m_fX, m_resSce.m_fY, m_resSce.m_fZ);
+    } else if (type == DataTypeXyz) {
+        for (CColorResult* r : {&m_resSci, &m_resSce}) {
+            r->m_fX = v1;
+            r->m_fY = v2;
+            r->m_fZ = v3;
+        }
+    }
+    CalcChromaticity();
+    fillMunsell(m_resSci);
+    fillMunsell(m_resSce);
+    labBlock(m_resSci);
+    labBlock(m_resSce);
+    CalcWhitenessYellowness();
+    CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
+    CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
+    CalcPtCo(m_resSci.m_fYiD1925);
+    CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
+             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
+             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
+    CalcDensity();
+    CalcMeanReflectance();
+    if (pStandard)
+        CompareWithStandard(pStandard);
+    else
+        m_pStandard = nullptr;
+    FindNearestReference();
+    CalcScx(pStandard);
+    CalcTcs(pStandard);
+    CalcIntegratedKS();
+}
+
+CColor::CColor(const float* pSci, const float* pSce, int nTestMode, int nObserver, int nIlluminant,
+               CColor* pStandard, int nTime)
+    : m_nObserver(nObserver), m_nIlluminant(nIlluminant)
+{
+    m_nTestMode = nTestMode;
+    m_nTime = nTime;
+    m_dataType = DataTypeSpectral;
+    std::copy_n(pSci, kSpectrumPoints, m_fSci);
+    std::copy_n(pSce, kSpectrumPoints, m_fSce);
+    m_bHaze = 0;
+    m_fMaxReflectance = maxReflectance(m_fSci, m_fSce);
+
+    SpectraToXyz();
+    CalcChromaticity();
+    fillMunsell(m_resSci);
+    fillMunsell(m_resSce);
+    CalcIsoBrightness();
+    CalcGloss();
+    labBlock(m_resSci);
+    labBlock(m_resSce);
+    CalcWhitenessYellowness();
+    CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
+    CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
+    CalcPtCo(m_resSci.m_fYiD1925);
+    CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
+             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
+             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
+    CalcDensity();
+    CalcKS(m_fSci, 0);
+    CalcKS(m_fSce, 1);
+    CalcMeanReflectance();
+    if (pStandard)
+        CompareWithStandard(pStandard);
+    FindNearestReference();
+    CalcScx(pStandard);
+    CalcTcs(pStandard);
+    CalcIntegratedKS();
+}
+
+CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* pStandard)
+    : m_nObserver(nObserver), m_nIlluminant(nIlluminant)
+{
+    // 1. The record's fields (not through the copy constructor: no haze run).
+    m_nReserved = 0;
+    m_strName = src.m_strName;
+    m_nTime = src.m_nTime;
+    m_nTestMode = src.m_nTestMode;
+    m_dataType = src.m_dataType;
+    m_strTestStandard = src.m_strTestStandard;
+    std::copy_n(src.m_fSci, kSpectrumSlots, m_fSci);
+    std::copy_n(src.m_fSce, kSpectrumSlots, m_fSce);
+    std::copy_n(src.m_fRefSci, kSpectrumSlots, m_fRefSci);
+    std::copy_n(src.m_fRefSce, kSpectrumSlots, m_fRefSce);
+    std::copy_n(src.m_fHazeSpectrum, kSpectrumSlots, m_fHazeSpectrum);
+    m_bLabOffset = src.m_bLabOffset;
+    m_fOffsetL = src.m_fOffsetL;
+    m_fOffsetA = src.m_fOffsetA;
+    m_fOffsetB = src.m_fOffsetB;
+    m_bHaze = src.m_bHaze;
+    std::copy_n(src.m_fHaze, 3, m_fHaze);
+    std::copy_n(src.m_fTotalTrans, 3, m_fTotalTrans);
+    m_nSampleCount = src.m_nSampleCount;
+    m_fClarity = src.m_fClarity;
+
+    // 2. X, Y, Z by data type.
+    if (m_dataType == DataTypeSpectral) {
+        m_fMaxReflectance = maxReflectance(m_fSci, m_fSce);
+        SpectraToXyz();
+    } else if (m_dataType == DataTypeXyz) {
+        SetWhitePoint();
+        m_resSci.m_fX = m_fSci[0];
+        m_resSci.m_fY = m_fSci[1];
+        m_resSci.m_fZ = m_fSci[2];
+        m_resSce.m_fX = m_fSce[0];
+        m_resSce.m_fY = m_fSce[1];
+        m_resSce.m_fZ = m_fSce[2];
+    } else {
+        SetWhitePoint();
+        LabToXyz(m_fSci[0], m_fSci[1], m_fSci[2], m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+        LabToXyz(m_fSce[0], m_fSce[1], m_fSce[2], m_resSce.m_fX, m_resSce.m_fY, m_resSce.m_fZ);
+    }
+    // 3. to 6.
+    CalcChromaticity();
+    fillMunsell(m_resSci);
+    fillMunsell(m_resSce);
+    CalcIsoBrightness();
+    CalcGloss();
+    labBlock(m_resSci);
+    labBlock(m_resSce);
+    CalcWhitenessYellowness();
+    CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
+    CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
+    CalcPtCo(m_resSci.m_fYiD1925);
+    CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
+             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
+             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
+    CalcDensity();
+    CalcKS(m_fSci, 0);
+    CalcKS(m_fSce, 1);
+    CalcMeanReflectance();
+    // 7.
+    FindNearestReference();
+    CalcScx(pStandard);
+    CalcTcs(pStandard);
+    CalcIntegratedKS();
+    // 8.
+    if (pStandard)
+        CompareWithStandard(pStandard);
+    else
+        m_pStandard = nullptr;
+}
+
+CColor::~CColor() = default;
+
+// --- recomputation --------------------------------------------------------
+
+void CColor::SetObserverIlluminant(int nObserver, int nIlluminant)
+{
+    m_nObserver = nObserver;
+    m_nIlluminant = nIlluminant;
+    recompute();
+}
+
+void CColor::SetObserver(int nObserver)
+{
+    m_nObserver = nObserver;
+    recompute();
+}
+
+void CColor::SetIlluminant(int nIlluminant)
+{
+    m_nIlluminant = nIlluminant;
+    recompute();
+}
+
+void CColor::recompute()
+{
+    if (m_dataType == DataTypeSpectral) {
+        SpectraToXyz();
+    } else if (m_dataType == DataTypeLab) {
+        SetWhitePoint();
+        LabToXyz(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB, m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+        LabToXyz(m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB, m_resSce.m_fX, m_resSce.m_fY, m_resSce.m_fZ);
+    } else {
+        SetWhitePoint();
+    }
+    CalcChromaticity();
+    fillMunsell(m_resSci);
+    fillMunsell(m_resSce);
+    CalcDensity();
+    CalcIsoBrightness();
+    CalcGloss();
+    labBlock(m_resSci);
+    labBlock(m_resSce);
+    CalcWhitenessYellowness();
+    CalcPtCo(m_resSci.m_fYiD1925);
+    CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
+    CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
+    CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
+    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
+             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
+             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
+    FindNearestReference();
+    CalcScx(m_pStandard);
+    CalcTcs(m_pStandard);
+    CalcIntegratedKS();
+}
+
+void CColor::fillMunsell(CColorResult& r)
+{
+    float out[4] = {};
+    CalcMunsell(r.m_fY, r.m_fx, r.m_fy, out);
+    r.m_fMunsellV = out[0];
+    r.m_fMunsellC = out[1];
+    r.m_fMunsellHue = out[2];
+    r.m_fMunsellFamily = out[3];
+}
+
+void CColor::labBlock(CColorResult& r)
+{
+    XyzToLab(r.m_fX, r.m_fY, r.m_fZ, r.m_fL, r.m_fA, r.m_fB, r.m_fC, r.m_fHue);
+    float h[3];
+    CalcHunterLab(r.m_fX, r.m_fY, r.m_fZ, h);
+    r.m_fLHunter = h[0];
+    r.m_faHunter = h[1];
+    r.m_fbHunter = h[2];
+    float uv[3];
+    CalcUv(r.m_fX, r.m_fY, r.m_fZ, uv);
+    r.m_fu = uv[1];
+    r.m_fv = uv[2];
+}
+
+// --- tristimulus values and coordinates ------------------------------------
+
+void CColor::SpectraToXyz()
+{
+    const double (*w)[3] = TristimulusWeights(m_nObserver, m_nIlluminant);
+    const double k = NormalisingConstant(m_nObserver, m_nIlluminant);
+    for (int g = 0; g < 2; ++g) {
+        const float* R = Spectrum(g);
+        float s[3] = {0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < kSpectrumPoints; ++i) {
+            const double r = double(R[i]) * 0.01;
+            // Double products, single-precision running sums.
+            s[0] = float(s[0] + r * w[i][0]);
+            s[1] = float(s[1] + r * w[i][1]);
+            s[2] = float(s[2] + r * w[i][2]);
+        }
+        CColorResult& res = Result(g);
+        res.m_fX = float(k * s[0]);
+        res.m_fY = float(k * s[1]);
+        res.m_fZ = float(k * s[2]);
+    }
+    SetWhitePoint();
+}
+
+void CColor::SetWhitePoint()
+{
+    ReferenceWhite(m_nObserver, m_nIlluminant, g_fWhiteX, g_fWhiteY, g_fWhiteZ);
+}
+
+void CColor::XyzToLab(const float fX, const float fY, const float fZ,
+                      float& fL, float& fA, float& fB, float& fC, float& fH)
+{
+    XyzToLabWhite(fX, fY, fZ, g_fWhiteX, g_fWhiteY, g_fWhiteZ, fL, fA, fB, fC, fH);
+}
+
+void CColor::LabToXyz(float fL, float fA, float fB, float& fX, float& fY, float& fZ)
+{
+    LabToXyzWhite(fL, fA, fB, g_fWhiteX, g_fWhiteY, g_fWhiteZ, fX, fY, fZ);
+}
+
+void CColor::CalcChromaticity()
+{
+    for (CColorResult* r : {&m_resSci, &m_resSce}) {
+        const float sum = r->m_fX + r->m_fY + r->m_fZ;
+        if (sum <= 0.0f) {
+            r->m_fx = r->m_fy = 0.0f;
+        } else {
+            r->m_fx = r->m_fX / sum;
+            r->m_fy = r->m_fY / sum;
+        }
+    }
+}
+
+void CColor::CalcHunterLab(const float fX, const float fY, const float fZ, float out[3])
+{
+    HunterLabWhite(fX, fY, fZ, g_fWhiteX, g_fWhiteY, g_fWhiteZ, out);
+}
+
+void CColor::CalcUv(const float fX, const float fY, const float fZ, float out[3])
+{
+    UvWhite(fX, fY, fZ, g_fWhiteX, g_fWhiteY, g_fWhiteZ, out);
+}
+
+void CColor::LabToRgb(uint8_t& r, uint8_t& g, uint8_t& b, float fL, float fA, float fB)
+{
+    LabToSrgb(fL, fA, fB, r, g, b);
+}
+
+void CColor::SearchReferenceColours()
+{
+    const auto& refs = GetRecordContext().m_arrRefColors;
+    m_nNearestRef = m_nSecondRef = 0;
+    m_fNearestDist = m_fSecondDist = 5e8f;
+    double bound = 2.5e17;   // a little above the squared second distance
+    const double L = m_resSci.m_fL, a = m_resSci.m_fA, b = m_resSci.m_fB;
+    const int count = std::clamp(GetRecordContext().m_nRefColorCount, 0, kRefColorCount);
+    for (int i = 0; i < count; ++i) {
+        const double dl = refs[i].m_fL - L, da = refs[i].m_fA - a, db = refs[i].m_fB - b;
+        const double d2 = dl * dl + da * da + db * db;
+        if (d2 > bound)
+            continue;   // farther than the second for certain: no square root needed
+        const float d = float(std::sqrt(d2));
+        if (d <= m_fNearestDist) {
+            m_nSecondRef = m_nNearestRef;
+            m_fSecondDist = m_fNearestDist;
+            m_nNearestRef = i;
+            m_fNearestDist = d;
+        } else if (d <= m_fSecondDist) {
+            m_nSecondRef = i;
+            m_fSecondDist = d;
+        } else {
+            continue;
+        }
+        bound = double(m_fSecondDist) * m_fSecondDist * (1.0 + 1e-6);
+    }
+}
+
+void CColor::FindNearestReference()
+{
+    SearchReferenceColours();
+    m_strNearestName = GetRecordContext().m_arrRefColors[m_nNearestRef].m_strName;
+}
+
+QString CColor::GetIlluminantLabel() const
+{
+    const QString name = IlluminantName(m_nIlluminant);
+    if (name.isEmpty())
+        return QString();
+    const RecordContext& ctx = GetRecordContext();
+    if (ctx.m_nModelCode == 1281 || ctx.IsHazeModel())
+        return name;
+    if (m_nObserver == 0)
+        return name + QStringLiteral("/10\u00B0");
+    if (m_nObserver == 1)
+        return name + QStringLiteral("/2\u00B0");
+    return QString();
+}
+
+// --- comparison -------------------------------------------------------------
+
+void CColor::CompareWithStandard(CColor* pStandard)
+{
+    if (!pStandard)
+        return;
+    CColor& ref = *pStandard;
+    ref.SetObserverIlluminant(m_nObserver, m_nIlluminant);
+    m_pStandard = pStandard;
+
+    // The standard's offsets are its measured minus its modified L*, a*, b*:
+    // adding them to the sample makes the differences those to the modified
+    // values. Chroma and hue stay as computed.
+    if (ref.m_bLabOffset) {
+        for (CColorResult* r : {&m_resSci, &m_resSce}) {
+            r->m_fL += ref.m_fOffsetL;
+            r->m_fA += ref.m_fOffsetA;
+            r->m_fB += ref.m_fOffsetB;
+            if (r->m_fL <= 0.0f)
+                r->m_fL = 0.0f;
+        }
+    }
+
+    for (int g = 0; g < 2; ++g) {
+        CalcStrength(ref.Spectrum(g), Spectrum(g), g);
+        CalcKS(Spectrum(g), g);
+        compareGeometry(g, ref);
+    }
+    for (int g = 0; g < 2; ++g)
+        Result(g).m_fDPtCo = Result(g).m_fPtCo - ref.Result(g).m_fPtCo;
+    for (int k = 0; k < 3; ++k) {
+        m_fDHaze[k] = m_fHaze[k] - ref.m_fHaze[k];
+        m_fDTotalTrans[k] = m_fTotalTrans[k] - ref.m_fTotalTrans[k];
+    }
+    m_fDClarity = m_fClarity - ref.m_fClarity;
+    EvaluateTolerance(GetRecordContext().m_pNorm);
+}
+
+void CColor::compareGeometry(int g, const CColor& ref)
+{
+    CColorResult& r = Result(g);
+    const CColorResult& s = ref.Result(g);
+    const RecordContext& ctx = GetRecordContext();
+
+    r.m_fDX = r.m_fX - s.m_fX;
+    r.m_fDY = r.m_fY - s.m_fY;
+    r.m_fDZ = r.m_fZ - s.m_fZ;
+    const double dh = HueDifference(r.m_fHue, s.m_fHue);
+    r.m_fDHueAngle = float(dh);
+    r.m_fDC = r.m_fC - s.m_fC;
+    r.m_fDL = r.m_fL - s.m_fL;
+    r.m_fDa = r.m_fA - s.m_fA;
+    r.m_fDb = r.m_fB - s.m_fB;
+    r.m_fDx = r.m_fx - s.m_fx;
+    r.m_fDy = r.m_fy - s.m_fy;
+
+    const double dL = r.m_fDL, da = r.m_fDa, db = r.m_fDb, dC = r.m_fDC;
+    const double dE = std::sqrt(dL * dL + da * da + db * db);
+    r.m_fDEab = float(dE);
+    const double dH = std::sqrt(std::fabs(dE * dE - dC * dC - dL * dL)) * (dh >= 0.0 ? 1.0 : -1.0);
+    r.m_fDH = float(dH);
+    r.m_fDEch = r.m_fDEab;
+
+    r.m_fDu = r.m_fu - s.m_fu;
+    r.m_fDv = r.m_fv - s.m_fv;
+    r.m_fDEuv = float(std::sqrt(dL * dL + double(r.m_fDu) * r.m_fDu + double(r.m_fDv) * r.m_fDv));
+    r.m_fDuv = float(std::sqrt(double(r.m_fDu) * r.m_fDu + double(r.m_fDv) * r.m_fDv));
+
+    r.m_fDLHunter = r.m_fLHunter - s.m_fLHunter;
+    r.m_fDaHunter = r.m_faHunter - s.m_faHunter;
+    r.m_fDbHunter = r.m_fbHunter - s.m_fbHunter;
+    r.m_fDEHunter = float(std::sqrt(double(r.m_fDLHunter) * r.m_fDLHunter
+                                    + double(r.m_fDaHunter) * r.m_fDaHunter
+                                    + double(r.m_fDbHunter) * r.m_fDbHunter));
+
+    r.m_fDTintCie = r.m_fTintCie - s.m_fTintCie;
+    r.m_fDTintE313 = r.m_fTintE313 - s.m_fTintE313;
+    r.m_fDTintGanz = r.m_fTintGanz - s.m_fTintGanz;
+    r.m_fDWiCie = r.m_fWiCie - s.m_fWiCie;
+    r.m_fDWiGanz = r.m_fWiGanz - s.m_fWiGanz;
+    r.m_fDWiHunter = r.m_fWiHunter - s.m_fWiHunter;
+    r.m_fDWiTaube = r.m_fWiTaube - s.m_fWiTaube;
+    r.m_fDWiBerger = r.m_fWiBerger - s.m_fWiBerger;
+    r.m_fDWiAatcc = r.m_fWiAatcc - s.m_fWiAatcc;
+    r.m_fDWiE313_73 = r.m_fWiE313_73 - s.m_fWiE313_73;
+    r.m_fDWiE313_10 = r.m_fWiE313_10 - s.m_fWiE313_10;
+    r.m_fDYiE313_73 = r.m_fYiE313_73 - s.m_fYiE313_73;
+    r.m_fDYiE313_10 = r.m_fYiE313_10 - s.m_fYiE313_10;
+    r.m_fDYiD1925 = r.m_fYiD1925 - s.m_fYiD1925;
+    r.m_fDGloss = r.m_fGloss - s.m_fGloss;
+    for (int j = 0; j < 13; ++j)
+        r.m_fDDensity[j] = r.m_fDensity[j] - s.m_fDensity[j];
+
+    r.m_fStainGrade = float(StainingGradeCode(dE, dL));
+    r.m_fChangeGrade = float(ColorChangeGradeCode(r.m_fHue, s.m_fHue, r.m_fC, s.m_fC, dL, dC, dH));
+
+    r.m_fDIsoBrightness = r.m_fIsoBrightness - s.m_fIsoBrightness;
+
+    r.m_fDE94 = float(DeltaE94(dL, dC, dH, s.m_fC));
+    r.m_fDE00 = float(DeltaE2000(s.m_fL, s.m_fA, s.m_fB, r.m_fL, r.m_fA, r.m_fB));
+    r.m_fDEcmc = float(DeltaECmc(s.m_fL, s.m_fC, s.m_fHue, dL, dC, dH, ctx.m_fCmcL, ctx.m_fCmcC));
+}
+
+void CColor::EvaluateTolerance(CNorm* pNorm)
+{
+    if (!pNorm)
+        return;
+    m_pNorm = pNorm;
+    const CNorm& n = *pNorm;
+    auto threeWay = [](double d, double tol, const QString& low, const QString& pass,
+                       const QString& high) -> const QString& {
+        if (d < -tol)
+            return low;
+        if (d <= tol)
+            return pass;
+        return high;
+    };
+    auto passFail = [](double v, double tol, const QString& pass, const QString& fail)
+        -> const QString& { return tol < v ? fail : pass; };
+
+    for (CColorResult* r : {&m_resSci, &m_resSce}) {
+        r->m_f555 = float(555 + 100 * ShadeStep(r->m_fDL, n.m_fTolL) + 10 * ShadeStep(r->m_fDa, n.m_fTolA)
+                          + ShadeStep(r->m_fDb, n.m_fTolB));
+        r->m_strVerdictL = threeWay(r->m_fDL, n.m_fTolL, n.m_strLowL, n.m_strPassL, n.m_strHighL);
+        r->m_strVerdictA = threeWay(r->m_fDC, n.m_fTolA, n.m_strLowA, n.m_strPassA, n.m_strHighA);
+        r->m_strVerdictB = threeWay(r->m_fDH, n.m_fTolB, n.m_strLowB, n.m_strPassB, n.m_strHighB);
+        r->m_strVerdictDEab = passFail(r->m_fDEab, n.m_fTolDEab, n.m_strPassDEab, n.m_strFailDEab);
+        r->m_strVerdictDEch = passFail(r->m_fDEch, n.m_fTolDEch, n.m_strPassDEch, n.m_strFailDEch);
+        r->m_strVerdictDE94 = passFail(r->m_fDE94, n.m_fTolDE94, n.m_strPassDE94, n.m_strFailDE94);
+        r->m_strVerdictDE00 = passFail(r->m_fDE00, n.m_fTolDE00, n.m_strPassDE00, n.m_strFailDE00);
+        r->m_strVerdictDEcmc = passFail(r->m_fDEcmc, n.m_fTolDEcmc, n.m_strPassDEcmc, n.m_strFailDEcmc);
+    }
+
+    int k = -1;
+    if (m_nIlluminant == IllA)
+        k = 0;
+    else if (m_nIlluminant == IllC)
+        k = 1;
+    else if (m_nIlluminant == IllD65)
+        k = 2;
+    static const QString dash = QStringLiteral("-");
+    if (k < 0) {
+        m_resSci.m_strVerdictDHaze = dash;
+        m_resSci.m_strVerdictDT = dash;
+    } else {
+        m_resSci.m_strVerdictDHaze = passFail(std::fabs(m_fDHaze[k]), n.m_fTolDHaze,
+                                              n.m_strPassDHaze, n.m_strFailDHaze);
+        m_resSci.m_strVerdictDT = passFail(std::fabs(m_fDTotalTrans[k]), n.m_fTolDT,
+                                           n.m_strPassDT, n.m_strFailDT);
+    }
+    m_resSci.m_strVerdictDClarity = passFail(std::fabs(m_fDClarity), n.m_fTolDClarity,
+                                             n.m_strPassDClarity, n.m_strFailDClarity);
+}
+
+// --- stored form --------------------------------------------------------------
+
+void CColor::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strName << m_nTestMode;
+        for (int i = 0; i < kSpectrumPoints; ++i)
+            ar << m_fSci[i];
+        for (int i = 0; i < kSpectrumPoints; ++i)
+            ar << m_fSce[i];
+        ar << m_nTime << m_nSampleCount;
+        return;
+    }
+    ar >> m_strName >> m_nTestMode;
+    for (int i = 0; i < kSpectrumPoints; ++i)
+        ar >> m_fSci[i];
+    for (int i = 0; i < kSpectrumPoints; ++i)
+        ar >> m_fSce[i];
+    ar >> m_nTime >> m_nSampleCount;
+}

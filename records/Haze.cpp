@@ -1,0 +1,239 @@
+#include "Haze.h"
+
+#include "Color.h"
+#include "ColorimetryTables.h"
+#include "DeviceRecords.h"
+#include "RecordContext.h"
+#include "SourceColor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+// --- the steps ------------------------------------------------------------------
+
+float InterpolateCurve(float x, int n, float* m, float* g)
+{
+    if (n < 1 || n > kFitTablePoints)
+        return x;
+    for (int i = 0; i < n - 1; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (m[i] > m[j]) {
+                std::swap(m[i], m[j]);
+                std::swap(g[i], g[j]);
+            }
+        }
+    }
+    if (!std::isfinite(x))
+        return x;
+    const int last = n - 1;
+    if (x > m[last]) {
+        // The line through the last point and (100, 100).
+        const float span = 100.0f - m[last];
+        if (span == 0.0f)
+            return g[last];
+        return (100.0f - g[last]) * (x - m[last]) / span + g[last];
+    }
+    int i = 0;
+    while (m[i] < x)   // ends at last at the latest, since x <= m[last]
+        ++i;
+    if (i == 0) {
+        // The line through the origin and the first point.
+        if (m[0] == 0.0f)
+            return g[0];
+        return g[0] * x / m[0];
+    }
+    // m[i-1] < x <= m[i], so the segment has width; kept as a guard.
+    const float span = m[i] - m[i - 1];
+    if (span == 0.0f)
+        return g[i];
+    return (g[i] - g[i - 1]) * (x - m[i - 1]) / span + g[i - 1];
+}
+
+static bool nearHundred(float v)
+{
+    const double d = v;
+    return d >= 99.9 && d <= 100.1;
+}
+
+float ClampPercent(float v)
+{
+    if (nearHundred(v))
+        return 100.0f;
+    return v < 0.0f ? 0.0f : v;
+}
+
+float SnapPercent(float v)
+{
+    return nearHundred(v) ? 100.0f : v;
+}
+
+HazeCorrection HazeCorrectionFor(const CalibrationParameterBlock& b, int nStandard)
+{
+    const int s = nStandard == 1 ? 1 : 0;
+    HazeCorrection c;
+    c.a4 = b.m_fA4[s];
+    c.a3 = b.m_fA3[s];
+    c.a2 = b.m_fA2[s];
+    c.a1 = b.m_fA1[s];
+    c.a0 = b.m_fA0[s];
+    c.K = b.m_fK[s];
+    c.B = b.m_fB[s];
+    return c;
+}
+
+float CorrectHaze(float h, const HazeCorrection& c)
+{
+    if (c.K == 0.0f && c.B == 0.0f)
+        return h;
+    if (h > 35.0f)
+        return h * c.K + c.B;
+    const float h2 = h * h;
+    return c.a4 * h2 * h2 + c.a3 * h2 * h + c.a2 * h2 + c.a1 * h + c.a0;
+}
+
+float RemapAstmHaze(float h, const HazeCorrection& c)
+{
+    if (!(h > 40.0f) || c.K == 0.0f)
+        return h;
+    const float u = (h - c.B) / c.K;
+    const float t = (40.0f - c.B) / c.K;
+    if (!(t < 100.0f))
+        return h;
+    return (u - t) * 60.0f / (100.0f - t) + 40.0f;
+}
+
+static float limitPercent(float v)
+{
+    if (std::isnan(v))
+        return 100.0f;
+    return std::clamp(v, 0.0f, 100.0f);
+}
+
+float HazeFromReadings(int nSlot, float T1, float T2, float T3, float T4,
+                       const HazeCorrection& c, bool bAstm)
+{
+    // No usable light: nothing through the specimen, or no reference reading.
+    const bool noLight = double(T2) < 0.01 || !(T1 > 0.0f);
+    auto raw = [&]() {
+        const float t = T2 / T1;
+        const float q = ((T4 - t * T3) / T1) / t;
+        return limitPercent(float(double(q) * 100.0));
+    };
+    float h;
+    if (nSlot == 0) {
+        h = noLight ? 0.0f : raw();
+        h = CorrectHaze(h, c);
+        if (bAstm)
+            h = RemapAstmHaze(h, c);
+        if (noLight)
+            h = 100.0f;
+    } else {
+        h = noLight ? 100.0f : raw();
+        h = CorrectHaze(h, c);
+        if (bAstm)
+            h = RemapAstmHaze(h, c);
+    }
+    return limitPercent(h);
+}
+
+float TotalTransFromReadings(float T1, float T2)
+{
+    if (!(T1 > 0.0f))
+        return 0.0f;
+    const float t = T2 / T1 * 100.0f;
+    if (!std::isfinite(t))
+        return 0.0f;
+    return t < 0.0f ? 0.0f : t;
+}
+
+// --- the record -----------------------------------------------------------------
+
+namespace {
+
+// Y of a spectrum as the colour record computes it (double products, a
+// single-precision running sum, the normalising constant applied last).
+float spectrumY(const float* R, int nObserver, int nIlluminant)
+{
+    const double (*w)[3] = TristimulusWeights(nObserver, nIlluminant);
+    const double k = NormalisingConstant(nObserver, nIlluminant);
+    float s = 0.0f;
+    for (int i = 0; i < kSpectrumPoints; ++i)
+        s = float(s + double(R[i]) * 0.01 * w[i][1]);
+    return float(k * s);
+}
+
+constexpr int kHazeIlluminants[3] = {IllA, IllC, IllD65};
+
+} // namespace
+
+void CSourceColor::CalcHaze(bool bStore)
+{
+    RecordContext& ctx = GetRecordContext();
+    if (ctx.m_nMeasureMethod != 1 || ctx.m_nHazeMode == 0)
+        return;
+
+    const int model = ctx.m_nModelCode;
+    if (model == kModelSpectral1 || model == kModelSpectral2 || model == kModelSpectral3) {
+        // The six pairs from this record's spectra, 2° observer.
+        for (int i = 0; i < 3; ++i) {
+            ctx.m_arrHazeCalData[3 + i][0] = spectrumY(m_fSci, Observer2, kHazeIlluminants[i]);
+            ctx.m_arrHazeCalData[3 + i][1] = spectrumY(m_fSce, Observer2, kHazeIlluminants[i]);
+            ctx.m_arrHazeCalData[i][0] = spectrumY(m_fRefSci, Observer2, kHazeIlluminants[i]);
+            ctx.m_arrHazeCalData[i][1] = spectrumY(m_fRefSce, Observer2, kHazeIlluminants[i]);
+        }
+        // As after the temporary colour records of the original computation.
+        ReferenceWhite(Observer2, IllD65, g_fWhiteX, g_fWhiteY, g_fWhiteZ);
+    }
+
+    const bool iso = ctx.m_nHazeStandard == 1;
+    m_strTestStandard = iso ? QStringLiteral("ISO") : QStringLiteral("ASTM");
+    const HazeCorrection corr = HazeCorrectionFor(ctx.m_calParams, iso ? 1 : 0);
+    const bool hazeOnly = ctx.IsHazeModel();
+    const float d = hazeOnly ? ctx.m_fZeroCalValue : 0.0f;
+
+    for (int i = 0; i < 3; ++i) {
+        const float T1 = ctx.m_arrHazeCalData[i][0] - d;
+        const float T3 = ctx.m_arrHazeCalData[i][1] - d;
+        const float T2 = ctx.m_arrHazeCalData[3 + i][0] - d;
+        const float T4 = ctx.m_arrHazeCalData[3 + i][1] - d;
+        if (m_bHaze) {
+            if (bStore)
+                m_fHaze[i] = HazeFromReadings(i, T1, T2, T3, T4, corr, !iso);
+            m_fTotalTrans[i] = TotalTransFromReadings(T1, T2);
+        } else {
+            m_fTotalTrans[i] = T2 < 0.0f ? 0.0f : T2;
+        }
+    }
+
+    // The user's fitting tables (ASTM only). Haze values not computed by this
+    // call were mapped when they were computed and are not mapped again.
+    if (!ctx.m_bHazeFromInstrument && !iso) {
+        CalibrationParameterBlock& cal = ctx.m_calParams;
+        if (cal.m_nHazeSet == 1 && m_bHaze && bStore) {
+            for (float& h : m_fHaze)
+                h = InterpolateCurve(h, cal.m_nHazeCount, cal.m_fHazeMeasured, cal.m_fHazeTarget);
+        }
+        if (cal.m_nTransSet == 1) {
+            for (float& t : m_fTotalTrans)
+                t = InterpolateCurve(t, cal.m_nTransCount, cal.m_fTransMeasured, cal.m_fTransTarget);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_fHaze[i] = limitPercent(ClampPercent(m_fHaze[i]));
+        const float t = SnapPercent(m_fTotalTrans[i]);
+        m_fTotalTrans[i] = std::isfinite(t) ? t : 0.0f;
+    }
+
+    // Per-wavelength haze.
+    if (m_bHaze && model != kModelSpectral1 && !hazeOnly) {
+        for (int j = 0; j < kSpectrumPoints; ++j) {
+            if (m_fSci[j] == 0.0f || m_fRefSci[j] == 0.0f) {
+                m_fHazeSpectrum[j] = 0.0f;
+                continue;
+            }
+            const float h = (m_fSce[j] / m_fSci[j] - m_fRefSce[j] / m_fRefSci[j]) * 100.0f;
+            m_fHazeSpectrum[j] = h < 0.0f ? 0.0f : limitPercent(h);
+        }
+    }
+}

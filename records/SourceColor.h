@@ -1,0 +1,77 @@
+#pragma once
+// The measurement record: what the instrument delivers or the user enters.
+// Everything derived from it lives in CColor, which derives from this class.
+
+#include <QString>
+#include <cstdint>
+
+class CArchive;
+
+// Shared codes.
+enum TestMode { TestModeSci = 0, TestModeSce = 1, TestModeBoth = 2 };
+enum DataType { DataTypeSpectral = 0, DataTypeLab = 1, DataTypeXyz = 2, DataTypeHaze = 3 };
+enum Observer { Observer10 = 0, Observer2 = 1 };
+enum IlluminantCode {
+    IllA = 0, IllC = 1, IllD50 = 2, IllD55 = 3, IllD65 = 4, IllD75 = 5,
+    IllF1 = 6, IllF2, IllF3, IllF4, IllF5, IllF6, IllF7, IllF8, IllF9, IllF10, IllF11, IllF12 = 17,
+    IllCWF = 18, IllU30 = 19, IllDLF = 20, IllNBF = 21, IllTL83 = 22, IllTL84 = 23, IllU35 = 24,
+    IllB = 25
+};
+constexpr int kIlluminantCount = 26;
+
+// Spectrum layout: 50 slots, slot i = 360 + 10*i nm; slots 0..42 used.
+constexpr int kSpectrumSlots = 50;
+constexpr int kSpectrumPoints = 43;
+
+class CSourceColor
+{
+public:
+    // Default record: name "Tolvenka", everything else zero or empty.
+    CSourceColor();
+    // A measurement: four spectra of at least 43 values each (percent).
+    // Data type 0, m_bHaze 1; runs CalcHaze with storing on.
+    CSourceColor(int nTestMode, const float* pSci, const float* pSce,
+                 const float* pRefSci, const float* pRefSce, int nTime, const QString& strName);
+    // Entered values: data type 1 (L*a*b*), 2 (XYZ) or 3 (haze, total
+    // transmittance). Types 1 and 2: v1..v3 into SCI slots 0..2, v4..v6 into
+    // SCE slots 0..2. Type 3: v1 into the three haze slots, v2 into the three
+    // total transmittance slots, m_bHaze 1.
+    CSourceColor(int nTestMode, int dataType, float v1, float v2, float v3,
+                 float v4, float v5, float v6, int nTime, const QString& strName);
+    // Copies everything but m_strExtra and m_fHazeSpectrum; a measured record
+    // with haze values gets CalcHaze again (storing only while the link is up).
+    CSourceColor(const CSourceColor& other);
+    CSourceColor& operator=(const CSourceColor&) = delete;
+    virtual ~CSourceColor();
+
+    // The stored form (no class name or schema in front). Loading fills only
+    // the stored members, then takes the two reference spectra from the
+    // frame's current ones. Throws CArchiveException on a short stream.
+    virtual void Serialize(CArchive& ar);
+
+    // Haze, total transmittance and per-wavelength haze from the spectra
+    // (implemented with the haze computation).
+    void CalcHaze(bool bStore);
+
+    int32_t m_nReserved = 0;
+    QString m_strName;
+    QString m_strExtra;            // not copied and not stored
+    int32_t m_nTime = 0;
+    int32_t m_nTestMode = 0;
+    int32_t m_dataType = 0;
+    QString m_strTestStandard;     // "ASTM", "ISO" or empty
+    float m_fSci[kSpectrumSlots] = {};
+    float m_fSce[kSpectrumSlots] = {};
+    float m_fRefSci[kSpectrumSlots] = {};
+    float m_fRefSce[kSpectrumSlots] = {};
+    float m_fHazeSpectrum[kSpectrumSlots] = {};   // never stored
+    int32_t m_bLabOffset = 0;
+    float m_fOffsetL = 0.0f;
+    float m_fOffsetA = 0.0f;
+    float m_fOffsetB = 0.0f;
+    uint8_t m_bHaze = 0;
+    float m_fHaze[3] = {};         // A, C, D65
+    float m_fTotalTrans[3] = {};   // A, C, D65
+    float m_fClarity = 0.0f;
+    int32_t m_nSampleCount = 0;
+};

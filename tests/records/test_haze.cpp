@@ -1,0 +1,323 @@
+// Haze, total transmittance and the fitting tables.
+
+#include "Color.h"
+#include "DeviceRecords.h"
+#include "Haze.h"
+#include "RecordContext.h"
+#include "SourceColor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kHazeModel = 1284;       // haze-only: the readings are the link's
+constexpr int kSpectralModel = 1286;   // the readings come from the record's spectra
+
+class HazeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetRecordContext();
+        RecordContext& ctx = GetRecordContext();
+        ctx.m_nMeasureMethod = 1;
+        ctx.m_nHazeMode = 1;
+        ctx.m_nModelCode = kHazeModel;
+    }
+    void TearDown() override { ResetRecordContext(); }
+
+    static RecordContext& ctx() { return GetRecordContext(); }
+
+    // The same four readings for A, C and D65.
+    static void setReadings(float T1, float T2, float T3, float T4)
+    {
+        for (int i = 0; i < 3; ++i) {
+            ctx().m_arrHazeCalData[i][0] = T1;
+            ctx().m_arrHazeCalData[i][1] = T3;
+            ctx().m_arrHazeCalData[3 + i][0] = T2;
+            ctx().m_arrHazeCalData[3 + i][1] = T4;
+        }
+    }
+    static void setLine(int standard, float K, float B)
+    {
+        ctx().m_calParams.m_fK[standard] = K;
+        ctx().m_calParams.m_fB[standard] = B;
+    }
+    static void setHazeTable(std::vector<float> measured, std::vector<float> target)
+    {
+        CalibrationParameterBlock& cal = ctx().m_calParams;
+        cal.m_nHazeCount = int(measured.size());
+        cal.m_nHazeSet = 1;
+        for (size_t i = 0; i < measured.size(); ++i) {
+            cal.m_fHazeMeasured[i] = measured[i];
+            cal.m_fHazeTarget[i] = target[i];
+        }
+    }
+    static CSourceColor measured()
+    {
+        CSourceColor r;
+        r.m_bHaze = 1;
+        return r;
+    }
+};
+
+// T1 = 100, T3 = 0, T2 = 80: T4 = 0.8 * h gives the raw haze h.
+void readingsForRawHaze(float h)
+{
+    for (int i = 0; i < 3; ++i) {
+        GetRecordContext().m_arrHazeCalData[i][0] = 100.0f;
+        GetRecordContext().m_arrHazeCalData[i][1] = 0.0f;
+        GetRecordContext().m_arrHazeCalData[3 + i][0] = 80.0f;
+        GetRecordContext().m_arrHazeCalData[3 + i][1] = 0.8f * h;
+    }
+}
+
+} // namespace
+
+TEST(InterpolateCurve, MapsThroughOriginPointsAndHundred)
+{
+    // Given out of order; the table is sorted in place.
+    float m[2] = {50.0f, 10.0f};
+    float g[2] = {48.0f, 12.0f};
+    EXPECT_FLOAT_EQ(InterpolateCurve(5.0f, 2, m, g), 6.0f);
+    EXPECT_FLOAT_EQ(m[0], 10.0f);
+    EXPECT_FLOAT_EQ(g[0], 12.0f);
+    EXPECT_FLOAT_EQ(InterpolateCurve(30.0f, 2, m, g), 30.0f);
+    EXPECT_FLOAT_EQ(InterpolateCurve(75.0f, 2, m, g), 74.0f);
+    EXPECT_FLOAT_EQ(InterpolateCurve(50.0f, 2, m, g), 48.0f);
+    EXPECT_FLOAT_EQ(InterpolateCurve(42.0f, 0, m, g), 42.0f);
+    EXPECT_FLOAT_EQ(InterpolateCurve(42.0f, 21, m, g), 42.0f);
+}
+
+TEST(InterpolateCurve, DegenerateTablesStayFinite)
+{
+    struct Case {
+        std::vector<float> m, g;
+    } cases[] = {
+        {{0.0f, 50.0f}, {5.0f, 55.0f}},           // smallest measured value 0
+        {{20.0f, 20.0f, 60.0f}, {18.0f, 25.0f, 61.0f}},   // two equal measured values
+        {{30.0f, 100.0f}, {31.0f, 99.0f}},        // largest measured value 100
+        {{0.0f}, {0.0f}},
+    };
+    for (const Case& c : cases) {
+        for (float x : {-1.0f, 0.0f, 10.0f, 20.0f, 50.0f, 99.95f, 100.0f, 100.05f, 140.0f}) {
+            std::vector<float> m = c.m, g = c.g;
+            const float y = InterpolateCurve(x, int(m.size()), m.data(), g.data());
+            EXPECT_TRUE(std::isfinite(y)) << "x " << x << " first " << c.m[0];
+        }
+    }
+    float m[2] = {0.0f, 50.0f}, g[2] = {5.0f, 55.0f};
+    EXPECT_FLOAT_EQ(InterpolateCurve(0.0f, 2, m, g), 5.0f);
+    float m2[2] = {30.0f, 100.0f}, g2[2] = {31.0f, 99.0f};
+    EXPECT_FLOAT_EQ(InterpolateCurve(100.05f, 2, m2, g2), 99.0f);
+}
+
+TEST(HazePercent, ClampAndSnap)
+{
+    struct Case {
+        float v, clamped, snapped;
+    } cases[] = {
+        {99.9f, 100.0f, 100.0f}, {100.1f, 100.0f, 100.0f}, {100.05f, 100.0f, 100.0f},
+        {99.89f, 99.89f, 99.89f}, {100.2f, 100.2f, 100.2f}, {-0.5f, 0.0f, -0.5f}, {0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(ClampPercent(c.v), c.clamped) << c.v;
+        EXPECT_FLOAT_EQ(SnapPercent(c.v), c.snapped) << c.v;
+    }
+}
+
+TEST_F(HazeTest, CorrectionAndAstmRemap)
+{
+    struct Case {
+        int standard;   // 0 ASTM, 1 ISO
+        float K, B, raw, expected;
+    } cases[] = {
+        {0, 1.0f, 0.0f, 50.0f, 50.0f},    // the line is the identity, the remap too
+        {0, 2.0f, 0.0f, 30.0f, 0.0f},     // at most 35: the quartic, all terms 0
+        {0, 2.0f, 0.0f, 45.0f, 58.75f},   // 90, then u 45, t 20
+        {1, 2.0f, 0.0f, 45.0f, 90.0f},    // ISO: no remap
+        {0, 0.0f, 0.0f, 45.0f, 45.0f},    // no coefficients: unchanged
+        {1, 0.0f, 0.0f, 12.5f, 12.5f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ctx().m_nHazeStandard = c.standard;
+        setLine(c.standard, c.K, c.B);
+        readingsForRawHaze(c.raw);
+        CSourceColor r = measured();
+        r.CalcHaze(true);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(r.m_fHaze[i], c.expected, 1e-4) << "raw " << c.raw << " K " << c.K;
+        EXPECT_EQ(r.m_strTestStandard, c.standard ? "ISO" : "ASTM");
+    }
+}
+
+TEST_F(HazeTest, NoLightThroughTheSpecimen)
+{
+    setReadings(100.0f, 0.005f, 1.0f, 0.004f);
+    setLine(0, 1.0f, 0.0f);
+    CSourceColor astm = measured();
+    astm.CalcHaze(true);
+    for (float h : astm.m_fHaze)
+        EXPECT_FLOAT_EQ(h, 100.0f);
+
+    ctx().m_nHazeStandard = 1;
+    setLine(1, 0.5f, 10.0f);
+    CSourceColor iso = measured();
+    iso.CalcHaze(true);
+    EXPECT_FLOAT_EQ(iso.m_fHaze[0], 100.0f);   // A: set after the correction
+    EXPECT_FLOAT_EQ(iso.m_fHaze[1], 60.0f);    // C, D65: 100 corrected
+    EXPECT_FLOAT_EQ(iso.m_fHaze[2], 60.0f);
+}
+
+TEST_F(HazeTest, DegenerateReadingsStoreFiniteValues)
+{
+    struct Case {
+        float T1, T2, T3, T4;
+        float haze, trans;
+    } cases[] = {
+        {0.0f, 50.0f, 1.0f, 2.0f, 100.0f, 0.0f},    // no reference light
+        {0.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f},
+        {100.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        for (int standard : {0, 1}) {
+            SetUp();
+            ctx().m_nHazeStandard = standard;
+            setReadings(c.T1, c.T2, c.T3, c.T4);
+            CSourceColor r = measured();
+            r.CalcHaze(true);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_FLOAT_EQ(r.m_fHaze[i], c.haze) << c.T1 << " " << c.T2;
+                EXPECT_FLOAT_EQ(r.m_fTotalTrans[i], c.trans) << c.T1 << " " << c.T2;
+            }
+        }
+    }
+
+    // A remap whose 40 % point lies at a raw reading of 100 (t = 100) is
+    // skipped: the quartic gives 45, which stays.
+    SetUp();
+    setLine(0, 0.5f, -10.0f);   // t = (40 + 10) / 0.5 = 100
+    ctx().m_calParams.m_fA0[0] = 45.0f;
+    readingsForRawHaze(30.0f);
+    CSourceColor r = measured();
+    r.CalcHaze(true);
+    for (float h : r.m_fHaze)
+        EXPECT_FLOAT_EQ(h, 45.0f);
+    // A line that overshoots keeps the stored haze at 100.
+    ctx().m_nHazeStandard = 1;
+    setLine(1, 3.0f, 5.0f);
+    readingsForRawHaze(50.0f);
+    CSourceColor over = measured();
+    over.CalcHaze(true);
+    for (float h : over.m_fHaze)
+        EXPECT_FLOAT_EQ(h, 100.0f);
+}
+
+TEST_F(HazeTest, SpectralTypeIsoWithoutCoefficients)
+{
+    ctx().m_nModelCode = kSpectralModel;
+    ctx().m_nHazeStandard = 1;
+    std::vector<float> t2(43, 80.0f), t4(43, 4.0f), t1(43, 100.0f), t3(43, 1.0f);
+    CSourceColor r(0, t2.data(), t4.data(), t1.data(), t3.data(), 0, QStringLiteral("s"));
+    // (4/80 - 1/100) * 100 = 4 for every illuminant; T2/T1 = 80 %.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(r.m_fHaze[i], 4.0f, 1e-3);
+        EXPECT_NEAR(r.m_fTotalTrans[i], 80.0f, 1e-3);
+    }
+    EXPECT_NEAR(r.m_fHazeSpectrum[0], 4.0f, 1e-4);
+    EXPECT_NEAR(r.m_fHazeSpectrum[42], 4.0f, 1e-4);
+    EXPECT_EQ(r.m_strTestStandard, "ISO");
+
+    // The readings are the Y values a colour record computes (2°; A, C, D65).
+    const int ills[3] = {IllA, IllC, IllD65};
+    for (int i = 0; i < 3; ++i) {
+        CColor withSpecimen(t2.data(), t4.data(), 0, Observer2, ills[i], nullptr, 0);
+        CColor without(t1.data(), t3.data(), 0, Observer2, ills[i], nullptr, 0);
+        EXPECT_EQ(ctx().m_arrHazeCalData[3 + i][0], withSpecimen.m_resSci.m_fY);
+        EXPECT_EQ(ctx().m_arrHazeCalData[3 + i][1], withSpecimen.m_resSce.m_fY);
+        EXPECT_EQ(ctx().m_arrHazeCalData[i][0], without.m_resSci.m_fY);
+        EXPECT_EQ(ctx().m_arrHazeCalData[i][1], without.m_resSce.m_fY);
+    }
+
+    // A transmittance of 100.05 % shows as 100.
+    std::vector<float> full(43, 100.05f), none(43, 0.0f);
+    CSourceColor clear(0, full.data(), none.data(), t1.data(), none.data(), 0, QStringLiteral("c"));
+    for (float t : clear.m_fTotalTrans)
+        EXPECT_FLOAT_EQ(t, 100.0f);
+    for (float h : clear.m_fHaze)
+        EXPECT_FLOAT_EQ(h, 0.0f);
+}
+
+TEST_F(HazeTest, HazeOnlyTypeSubtractsTheZeroReading)
+{
+    ctx().m_fZeroCalValue = 2.0f;
+    setReadings(102.0f, 82.0f, 2.0f, 42.0f);   // 100, 80, 0, 40 after the zero reading
+    CSourceColor r = measured();
+    r.m_fSci[10] = r.m_fRefSci[10] = 50.0f;
+    r.m_fSce[10] = 10.0f;
+    r.CalcHaze(true);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(r.m_fHaze[i], 50.0f, 1e-4);
+        EXPECT_NEAR(r.m_fTotalTrans[i], 80.0f, 1e-4);
+    }
+    EXPECT_FLOAT_EQ(r.m_fHazeSpectrum[10], 0.0f);   // none for haze-only types
+}
+
+TEST_F(HazeTest, NothingChangesOutsideHazeMode)
+{
+    readingsForRawHaze(50.0f);
+    for (auto [method, mode] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        ctx().m_nMeasureMethod = method;
+        ctx().m_nHazeMode = mode;
+        CSourceColor r = measured();
+        r.m_fHaze[1] = 7.0f;
+        r.CalcHaze(true);
+        EXPECT_FLOAT_EQ(r.m_fHaze[1], 7.0f);
+        EXPECT_FLOAT_EQ(r.m_fTotalTrans[1], 0.0f);
+        EXPECT_TRUE(r.m_strTestStandard.isEmpty());
+    }
+}
+
+TEST_F(HazeTest, FittingTables)
+{
+    readingsForRawHaze(30.0f);
+    setHazeTable({50.0f, 10.0f}, {60.0f, 12.0f});   // (10, 12), (50, 60): 30 maps to 36
+    CSourceColor mapped = measured();
+    mapped.CalcHaze(true);
+    EXPECT_NEAR(mapped.m_fHaze[1], 36.0f, 1e-4);
+    EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeMeasured[0], 10.0f);   // sorted in place
+
+    // Not applied: table not set, haze from the instrument, ISO.
+    for (int variant = 0; variant < 3; ++variant) {
+        SetUp();
+        readingsForRawHaze(30.0f);
+        setHazeTable({10.0f, 50.0f}, {12.0f, 60.0f});
+        if (variant == 0)
+            ctx().m_calParams.m_nHazeSet = 0;
+        else if (variant == 1)
+            ctx().m_bHazeFromInstrument = true;
+        else
+            ctx().m_nHazeStandard = 1;
+        CSourceColor r = measured();
+        r.CalcHaze(true);
+        EXPECT_NEAR(r.m_fHaze[1], 30.0f, 1e-4) << "variant " << variant;
+    }
+
+    // Without storing, the record's haze is neither recomputed nor mapped
+    // again; its transmittance is recomputed.
+    SetUp();
+    readingsForRawHaze(30.0f);
+    setHazeTable({10.0f, 50.0f}, {12.0f, 60.0f});
+    CSourceColor kept = measured();
+    kept.m_fHaze[0] = kept.m_fHaze[1] = kept.m_fHaze[2] = 36.0f;
+    kept.CalcHaze(false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(kept.m_fHaze[i], 36.0f);
+        EXPECT_NEAR(kept.m_fTotalTrans[i], 80.0f, 1e-4);
+    }
+}
