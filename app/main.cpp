@@ -1,11 +1,82 @@
+#include "ConsolePrompts.h"
+#include "KestrelApp.h"
+#include "KestrelView.h"
+#include "MainFrm.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// Start-up hooks for tests and measurements of the executable:
+//   ORVELA_REPORT_SHOWN=1     when the main window has painted for the first
+//                             time, write "shown <ms since main>" to stdout;
+//   ORVELA_EXIT_AFTER_SHOW=1  the same, then end the program (through
+//                             ExitInstance, without the close question and
+//                             without closing the document);
+//   ORVELA_PROMPTS=stdout     message boxes go to stdout (ConsolePrompts.h).
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(const QElapsedTimer& clock, bool exitAfter) : m_clock(clock), m_exit(exitAfter) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            watched->removeEventFilter(this);
+            std::printf("shown %lld\n", static_cast<long long>(m_clock.elapsed()));
+            std::fflush(stdout);
+            if (m_exit)
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+    bool m_exit;
+    bool m_done = false;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication a(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Orvela"));
-    w.showMaximized();
-    return a.exec();
+    QElapsedTimer clock;
+    clock.start();
+
+    QApplication app(argc, argv);
+
+    CConsolePrompts consolePrompts;
+    if (qEnvironmentVariable("ORVELA_PROMPTS") == QLatin1String("stdout"))
+        SetPromptService(&consolePrompts);
+
+    CKestrelApp theApp;
+    theApp.SetViewFactory([](QWidget* parent) {
+        auto* view = new CKestrelView(parent);
+        return CKestrelApp::ViewParts{view, view};
+    });
+
+    const bool exitAfterShow = qEnvironmentVariableIntValue("ORVELA_EXIT_AFTER_SHOW") == 1;
+    const bool reportShown = exitAfterShow || qEnvironmentVariableIntValue("ORVELA_REPORT_SHOWN") == 1;
+    FirstPaintWatch watch(clock, exitAfterShow);
+
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    if (!theApp.InitInstance(arguments)) {
+        SetPromptService(nullptr);
+        return theApp.ExitInstance();
+    }
+    if (reportShown)
+        theApp.MainFrame()->installEventFilter(&watch);
+
+    app.exec();
+    const int code = theApp.ExitInstance();
+    SetPromptService(nullptr);
+    return code;
 }

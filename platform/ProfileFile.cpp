@@ -1,11 +1,11 @@
 #include "ProfileFile.h"
 
 #include "AnsiCodec.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -319,14 +319,7 @@ bool ProfileFile::SetValue(const QString& sectionIn, const QString& keyIn, const
 
 bool ProfileFile::Save(const QString& path) const
 {
-    QSaveFile f(ResolvePath(path));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(m_raw) != m_raw.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileReplacing(ResolvePath(path), m_raw);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,21 @@
+#pragma once
+// The Help command (F1): opens the help file of the language chosen last in
+// Language.ini with the desktop's default handler.
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// The help file named by Language.ini: [Default] Index n, then
+// [Language<n>] Help (default "0"), resolved inside the program folder.
+// Empty when the name leads out of the folder. *named gets the name as the
+// file holds it.
+QString HelpFilePath(QString* named = nullptr);
+
+// Opens the help file. Only an existing file inside the program folder is
+// opened; otherwise a message tells the user why nothing opens. Returns true
+// when the file was handed to the desktop.
+bool OpenHelpFile();
+
+// Replaces the desktop's opener (tests); an empty function restores it.
+void SetHelpOpenerForTesting(std::function<bool(const QUrl&)> opener);

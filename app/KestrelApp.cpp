@@ -1,0 +1,183 @@
+#include "KestrelApp.h"
+
+#include "AboutDlg.h"
+#include "AppPaths.h"
+#include "AuditLog.h"
+#include "CommandIds.h"
+#include "CommandRegistry.h"
+#include "CommandTable.h"
+#include "KestrelDoc.h"
+#include "Language.h"
+#include "MainFrm.h"
+#include "Prompt.h"
+#include "ReferenceColors.h"
+#include "Settings.h"
+#include "StringTable.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QWidget>
+
+QString g_strAppFolder;
+
+namespace {
+
+CKestrelApp* g_pApp = nullptr;
+
+} // namespace
+
+CKestrelApp* AfxGetApp() { return g_pApp; }
+
+CKestrelApp::CKestrelApp()
+{
+    g_pApp = this;
+}
+
+CKestrelApp::~CKestrelApp()
+{
+    // The window goes before the document it shows.
+    m_pMainFrame.reset();
+    if (m_pDoc) {
+        m_pDoc->SetViewServices(nullptr);
+        m_pDoc->SetFrameServices(nullptr);
+    }
+    m_pDoc.reset();
+    ReleaseInstanceResources();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+QString CKestrelApp::InstanceLockPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("Lumetra.lock"));
+}
+
+QString CKestrelApp::AlreadyRunningText(int language)
+{
+    // Fixed texts: they are shown before any string table of the language
+    // is in use.
+    switch (language) {
+    case 0: return QStringLiteral("该软件已经在运行！");
+    case 1: return QStringLiteral("該軟件已經在運行！");
+    default: return QStringLiteral("The software is already running!");
+    }
+}
+
+bool CKestrelApp::HoldsInstanceLock() const
+{
+    return m_hMutex && m_hMutex->isLocked();
+}
+
+bool CKestrelApp::acquireInstanceLock()
+{
+    auto lock = std::make_unique<QLockFile>(InstanceLockPath());
+    // A lock is stale only when the copy that took it is gone (the lock
+    // file is also held with a kernel lock, which ends with the process),
+    // never by its age: a copy may run for weeks.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    m_hMutex = std::move(lock);
+    return true;
+}
+
+bool CKestrelApp::InitInstance(const QStringList& arguments)
+{
+    g_strAppFolder = AppFolder();
+
+    // The reference colours; without them the program does not start.
+    if (!OpenReferenceDatabaseAtStartup())
+        return false;
+    m_bReferenceDatabaseOpened = true;
+
+    // The language of this run (and its string tables).
+    InitLanguage();
+
+    // One copy at a time.
+    if (!acquireInstanceLock()) {
+        AfxMessageBox(AlreadyRunningText(g_nLanguage));
+        ReleaseInstanceResources();
+        return false;
+    }
+
+    LogInfo(LoadResString(IDS_LOG_START));
+
+    // The default settings beside the program on the first run, before the
+    // main window reads its print columns from them.
+    InstallDefaultSetupIni();
+
+    // Document, main window and view.
+    m_pDoc = std::make_unique<CKestrelDoc>();
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    if (m_pMainFrame->OnCreate() != 0) {
+        m_pMainFrame.reset();
+        m_pDoc.reset();
+        ReleaseInstanceResources();
+        return false;
+    }
+    m_pMainFrame->Commands().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+
+    ViewParts view;
+    if (m_viewFactory)
+        view = m_viewFactory(m_pMainFrame.get());
+    if (!view.widget)
+        view.widget = new QWidget(m_pMainFrame.get());
+    if (!view.services) {
+        m_pBlankViewServices = std::make_unique<IViewServices>();
+        view.services = m_pBlankViewServices.get();
+    }
+    m_pMainFrame->setCentralWidget(view.widget);
+    m_pMainFrame->SetActiveView(view.services);
+    m_pMainFrame->SetActiveDocument(m_pDoc.get());
+    m_pDoc->SetViewServices(view.services);
+    m_pDoc->SetFrameServices(m_pMainFrame.get());
+    m_pDoc->SetTitle(QString());
+
+    // Every start begins with a new document; a file named on the command
+    // line is then read as the Open command reads one. It never becomes the
+    // document's path, so Save cannot overwrite it with what the document
+    // holds.
+    if (!m_pDoc->OnNewDocument()) {
+        m_pMainFrame.reset();
+        m_pDoc.reset();
+        ReleaseInstanceResources();
+        return false;
+    }
+    for (const QString& arg : arguments) {
+        if (arg.isEmpty() || arg.startsWith(u'-'))
+            continue;  // switches of the command line are not used
+        m_pMainFrame->OpenFileAtStartup(QDir::current().absoluteFilePath(arg));
+        break;
+    }
+
+    m_pMainFrame->showMaximized();
+    return true;
+}
+
+int CKestrelApp::ExitInstance()
+{
+    ReleaseInstanceResources();
+    return 0;
+}
+
+void CKestrelApp::ReleaseInstanceResources()
+{
+    if (m_hMutex) {
+        m_hMutex->unlock();
+        m_hMutex.reset();
+    }
+    if (m_bReferenceDatabaseOpened) {
+        CloseReferenceDatabase();
+        m_bReferenceDatabaseOpened = false;
+    }
+}
+
+void CKestrelApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainFrame.get());
+    Prompts().RunModal(dlg);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The application: start-up and shut-down.
+//
+// InitInstance opens the reference-colour database, reads the language,
+// makes sure that no other copy runs (a lock file in the user's runtime
+// folder), writes the first audit line and creates the document, the main
+// window and the view. ExitInstance releases the lock.
+
+#include "ViewServices.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CKestrelDoc;
+class CMainFrame;
+class QLockFile;
+class QWidget;
+
+// The program folder, ending in "/" (set by start-up).
+extern QString g_strAppFolder;
+
+class CKestrelApp : public QObject
+{
+    Q_OBJECT
+public:
+    // The main view: its widget and its services.
+    struct ViewParts {
+        QWidget* widget = nullptr;
+        IViewServices* services = nullptr;
+    };
+    using ViewFactory = std::function<ViewParts(QWidget* parent)>;
+
+    CKestrelApp();
+    ~CKestrelApp() override;
+    CKestrelApp(const CKestrelApp&) = delete;
+    CKestrelApp& operator=(const CKestrelApp&) = delete;
+
+    // Makes the main view (without one the frame shows an empty form).
+    void SetViewFactory(ViewFactory factory) { m_viewFactory = std::move(factory); }
+
+    // Start-up; arguments without the program name. True when the main
+    // window is up; false ends the program (nothing shown, nothing written).
+    bool InitInstance(const QStringList& arguments);
+    // Shut-down: releases what start-up holds. Returns the exit code.
+    int ExitInstance();
+    // Releases the single-instance lock and the reference database.
+    void ReleaseInstanceResources();
+
+    // The About box (command 57664).
+    void OnAppAbout();
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CKestrelDoc* Document() const { return m_pDoc.get(); }
+    bool HoldsInstanceLock() const;
+
+    // The lock file that keeps a second copy from starting.
+    static QString InstanceLockPath();
+    // The message a second copy shows, by language index.
+    static QString AlreadyRunningText(int language);
+
+private:
+    bool acquireInstanceLock();
+
+    // The single-instance lock; null until start-up takes it.
+    std::unique_ptr<QLockFile> m_hMutex;
+    std::unique_ptr<CKestrelDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<IViewServices> m_pBlankViewServices;
+    ViewFactory m_viewFactory;
+    bool m_bReferenceDatabaseOpened = false;
+};
+
+// The application object (null before it is made and after it is gone).
+CKestrelApp* AfxGetApp();

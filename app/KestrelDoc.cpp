@@ -1,0 +1,642 @@
+#include "KestrelDoc.h"
+
+#include "Archive.h"
+#include "Color.h"
+#include "Language.h"
+#include "Norm.h"
+#include "ProfileFile.h"
+#include "Prompt.h"
+#include "ReferenceColors.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "SourceColor.h"
+#include "StringTable.h"
+#include "ViewServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The extension by which a path is written: its last four characters,
+// lower-cased (".lus", ".csv", ...).
+QString extensionOf(const QString& path)
+{
+    return path.right(4).toLower();
+}
+
+QString normalExtension(const QString& extension)
+{
+    QString e = extension.trimmed().toLower();
+    if (!e.startsWith(u'.'))
+        e.prepend(u'.');
+    return e;
+}
+
+const IFrameServices& frameOrDefault(const IFrameServices* frame)
+{
+    static const IFrameServices defaults;
+    return frame ? *frame : defaults;
+}
+
+} // namespace
+
+// --- construction --------------------------------------------------------------
+
+CKestrelDoc::CKestrelDoc()
+    : m_strModel(QStringLiteral("Unknown")),
+      m_pNorm(new CNorm),
+      m_strSerial(QStringLiteral("Unknown"))
+{
+    m_deviceInfo.m_nTypeCode = m_nModelCode;
+    m_deviceInfo.m_bNeutralBranding = m_bNeutralBranding;
+    m_strTitle = LoadResString(IDS_DOC_TITLE);
+}
+
+CKestrelDoc::~CKestrelDoc()
+{
+    releaseCurrentColor();
+    delete m_pStandardColor;
+    delete m_pStandard;
+    qDeleteAll(m_listSamples);
+    RecordContext& ctx = GetRecordContext();
+    if (ctx.m_pNorm == m_pNorm)
+        ctx.m_pNorm = nullptr;
+    delete m_pNorm;
+}
+
+void CKestrelDoc::SetExportWriter(const QString& extension, ExportWriter writer)
+{
+    if (writer)
+        m_writers[normalExtension(extension)] = std::move(writer);
+    else
+        m_writers.erase(normalExtension(extension));
+}
+
+void CKestrelDoc::SyncRecordContext()
+{
+    RecordContext& ctx = GetRecordContext();
+    ctx.m_nMeasureMethod = m_nMeasureMethod;
+    ctx.m_nHazeMode = m_nHazeMode;
+    ctx.m_nHazeStandard = m_nHazeStandard;
+    ctx.m_nModelCode = m_nModelCode;
+    ctx.m_fCmcL = m_fCmcL;
+    ctx.m_fCmcC = m_fCmcC;
+    ctx.m_pNorm = m_pNorm;
+    std::copy(std::begin(m_arrRefColors), std::end(m_arrRefColors), ctx.m_arrRefColors.begin());
+    ctx.m_nRefColorCount = m_nRefColorCount;
+    ctx.m_calParams = m_calParams;
+}
+
+// --- life cycle ----------------------------------------------------------------
+
+bool CKestrelDoc::OnNewDocument()
+{
+    m_bDirty = 0;
+    delete m_pNorm;
+    m_pNorm = new CNorm;
+    GetRecordContext().m_pNorm = m_pNorm;
+
+    releaseCurrentColor();
+    delete m_pStandardColor;
+    m_pStandardColor = nullptr;
+    delete m_pStandard;
+    m_pStandard = nullptr;
+    qDeleteAll(m_listSamples);
+    m_listSamples.clear();
+
+    m_strPathName.clear();
+    m_bPathIsSaveTarget = false;
+
+    LoadSetup();
+    LoadPrintSettings();
+    SyncRecordContext();
+    return true;
+}
+
+void CKestrelDoc::OnCloseDocument()
+{
+    SaveSetup();
+}
+
+void CKestrelDoc::SetTitle(const QString&)
+{
+    m_strTitle = LoadResString(IDS_DOC_TITLE);
+}
+
+bool CKestrelDoc::PromptSaveChanges()
+{
+    if (m_bDirty) {
+        const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES),
+                                                LoadResString(IDS_PROMPT),
+                                                MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDYES && !SaveAs(true))
+            return false;
+    }
+    OnNewDocument();
+    return true;
+}
+
+void CKestrelDoc::SetPathName(const QString& path, bool bHoldsWholeFile)
+{
+    m_strPathName = path;
+    m_bPathIsSaveTarget = bHoldsWholeFile && !path.isEmpty();
+    if (m_bPathIsSaveTarget) {
+        // The document is the whole file: Save replaces it.
+        m_nSaveMode = 0;
+        m_strAppendPath.clear();
+        m_strAppendBasePath.clear();
+        m_appendBase = {};
+    }
+}
+
+// --- records -------------------------------------------------------------------
+
+QString CKestrelDoc::nextSampleName() const
+{
+    const IFrameServices& frame = frameOrDefault(m_pFrameServices);
+    if (!frame.AutoNameSamples())
+        return frame.SampleName();
+    return frame.SampleName() + QString::asprintf("%03d", int(m_listSamples.size()) + 1);
+}
+
+CSourceColor* CKestrelDoc::makeHazeRecord(float fHaze, float fTrans, int nTime,
+                                          const QString& name) const
+{
+    auto* rec = new CSourceColor;
+    rec->m_bHaze = 1;
+    rec->m_dataType = DataTypeHaze;
+    rec->m_nTestMode = TestModeSci;
+    rec->m_strName = name;
+    rec->m_fHaze[0] = float(0.98 * double(fHaze));
+    rec->m_fHaze[1] = fHaze;
+    rec->m_fHaze[2] = fHaze;
+    std::fill_n(rec->m_fTotalTrans, 3, fTrans);
+    rec->m_strTestStandard = m_nHazeStandard == 1 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
+    // The reading's time stamp is kept, as for every other record.
+    rec->m_nTime = nTime;
+    return rec;
+}
+
+CColor* CKestrelDoc::colorOf(const CSourceColor& record, CColor* pStandard) const
+{
+    return new CColor(record, m_nDegreeMode[0], m_nGyType[0], pStandard);
+}
+
+void CKestrelDoc::releaseCurrentColor()
+{
+    if (m_pCurrentColor != m_pStandardColor)
+        delete m_pCurrentColor;
+    m_pCurrentColor = nullptr;
+}
+
+void CKestrelDoc::installStandard(CSourceColor* pRecord)
+{
+    m_bDirty = 1;
+    releaseCurrentColor();
+    delete m_pStandardColor;
+    m_pStandardColor = nullptr;
+    delete m_pStandard;
+    m_pStandard = pRecord;
+    m_pStandardColor = colorOf(*pRecord, nullptr);
+    m_pCurrentColor = m_pStandardColor;
+    const int count = int(m_listSamples.size());
+    m_pStandard->m_nSampleCount = count;
+    m_pStandardColor->m_nSampleCount = count;
+}
+
+void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime)
+{
+    SyncRecordContext();
+    const RecordContext& ctx = GetRecordContext();
+    auto* rec = new CSourceColor(nTestMode, pSci, pSce, ctx.m_arrCalSpectrum1,
+                                 ctx.m_arrCalSpectrum2, nTime,
+                                 frameOrDefault(m_pFrameServices).StandardName());
+    installStandard(rec);
+}
+
+void CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
+{
+    SyncRecordContext();
+    installStandard(makeHazeRecord(fHaze, fTrans, nTime,
+                                   frameOrDefault(m_pFrameServices).StandardName()));
+}
+
+void CKestrelDoc::addSample(CSourceColor* pRecord)
+{
+    m_bDirty = 1;
+    const int count = int(m_listSamples.size()) + 1;
+    if (m_pStandard)
+        m_pStandard->m_nSampleCount = count;
+    if (m_pStandardColor)
+        m_pStandardColor->m_nSampleCount = count;
+    m_listSamples.append(pRecord);
+    releaseCurrentColor();
+    m_pCurrentColor = colorOf(*pRecord, m_pStandardColor);
+}
+
+void CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime)
+{
+    SyncRecordContext();
+    const RecordContext& ctx = GetRecordContext();
+    const IFrameServices& frame = frameOrDefault(m_pFrameServices);
+    auto* rec = new CSourceColor(nTestMode, pSci, pSce, ctx.m_arrCalSpectrum1,
+                                 ctx.m_arrCalSpectrum2, nTime, nextSampleName());
+    if (IsHazeModel() && frame.IsAverageMode()) {
+        std::fill_n(rec->m_fHaze, 3, frame.AvgHaze());
+        std::fill_n(rec->m_fTotalTrans, 3, frame.AvgTransmittance());
+    }
+    addSample(rec);
+}
+
+void CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime)
+{
+    SyncRecordContext();
+    addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName()));
+}
+
+void CKestrelDoc::AddSampleCopy(const CSourceColor& record)
+{
+    SyncRecordContext();
+    m_bDirty = 1;
+    auto* copy = new CSourceColor(record);
+    m_listSamples.append(copy);
+    releaseCurrentColor();
+    m_pCurrentColor = colorOf(*copy, m_pStandardColor);
+}
+
+CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
+{
+    m_bDirty = 1;
+    if (m_pCurrentColor != pColor)
+        releaseCurrentColor();
+    if (m_pStandardColor != pColor)
+        delete m_pStandardColor;
+    m_pStandardColor = pColor;
+    m_pCurrentColor = pColor;
+    return pColor;
+}
+
+void CKestrelDoc::SetCurrentColor(CColor* pColor)
+{
+    if (m_pCurrentColor != pColor && m_pCurrentColor != m_pStandardColor)
+        delete m_pCurrentColor;
+    m_pCurrentColor = pColor;
+}
+
+bool CKestrelDoc::MakeStandard(CSourceColor* pRecord)
+{
+    if (!pRecord || pRecord == m_pStandard)
+        return false;
+    const qsizetype index = m_listSamples.indexOf(pRecord);
+    if (index < 0)
+        return false;
+    SyncRecordContext();
+    CColor* color = colorOf(*pRecord, nullptr);
+    const int count = m_pStandardColor ? m_pStandardColor->m_nSampleCount
+                                       : int(m_listSamples.size());
+    pRecord->m_nSampleCount = count;
+    color->m_nSampleCount = count;
+    if (m_pStandard)
+        m_listSamples[index] = m_pStandard;   // the old standard keeps its own count
+    else
+        m_listSamples.removeAt(index);
+    m_pStandard = pRecord;
+    SetStandardColor(color);
+    return true;
+}
+
+int CKestrelDoc::RemoveSample(CSourceColor* pRecord)
+{
+    const qsizetype index = pRecord ? m_listSamples.indexOf(pRecord) : -1;
+    if (index < 0)
+        return 0;
+    m_listSamples.removeAt(index);
+    delete pRecord;
+    SetSampleCount(int(m_listSamples.size()));
+    SyncRecordContext();
+    SetCurrentColor(m_listSamples.isEmpty() ? m_pStandardColor
+                                            : colorOf(*m_listSamples.last(), nullptr));
+    return 1;
+}
+
+void CKestrelDoc::DeleteAllSamples()
+{
+    qDeleteAll(m_listSamples);
+    m_listSamples.clear();
+}
+
+void CKestrelDoc::SetSampleCount(int nCount)
+{
+    if (!m_pStandardColor)
+        return;
+    m_pStandardColor->m_nSampleCount = nCount;
+    if (m_pStandard)
+        m_pStandard->m_nSampleCount = nCount;
+}
+
+int CKestrelDoc::CountResultRows() const
+{
+    int rows = 0;
+    for (const CSourceColor* s : m_listSamples)
+        rows += (s->m_nTestMode == TestModeSci || s->m_nTestMode == TestModeSce) ? 1 : 2;
+    return rows;
+}
+
+bool CKestrelDoc::IsHazeModel() const
+{
+    return m_nModelCode >= kModelHazeFirst && m_nModelCode <= kModelHazeLast;
+}
+
+void CKestrelDoc::SetDeviceInfo(const DeviceInfoRecord& info)
+{
+    m_deviceInfo = info;
+    m_nModelCode = info.m_nTypeCode;
+    m_bHideModelRow = info.m_bHideModelRow;
+    m_bNeutralBranding = info.m_bNeutralBranding;
+    SyncRecordContext();
+}
+
+void CKestrelDoc::SetCalibrationParameters(const CalibrationParameterBlock& params)
+{
+    m_calParams = params;
+    SyncRecordContext();
+}
+
+// --- settings files ------------------------------------------------------------
+
+void CKestrelDoc::LoadSetup()
+{
+    InstallDefaultSetupIni();
+    ProfileFile ini;
+    ini.Load(SetupIniPath());
+    // Each value as the profile functions give it to a 256-character buffer.
+    const auto text = [&ini](const char* section, const char* key, const char* def) {
+        return ini.Value(QLatin1String(section), QLatin1String(key), QLatin1String(def)).left(255);
+    };
+    const auto number = [&text](const char* section, const char* key, const char* def) {
+        return SettingsTextToInt(text(section, key, def));
+    };
+
+    m_fCmcL = float(SettingsTextToDouble(text("DEcmc", "l", "1")));
+    m_fCmcC = float(SettingsTextToDouble(text("DEcmc", "c", "1")));
+    m_nGyType[0] = number("setup", "m_nGyType", "0");
+    m_nDegreeMode[0] = number("setup", "Degree_mode", "0");
+    m_nDataStyle[0] = number("setup", "datastyle2", "0");
+    m_nGyType[1] = number("setup", "m_nGyType2", "0");
+    m_nDegreeMode[1] = number("setup", "Degree_mode2", "0");
+    m_nDataStyle[1] = number("setup", "datastyle3", "0");
+    m_nGyType[2] = number("setup", "m_nGyType3", "0");
+    m_nDegreeMode[2] = number("setup", "Degree_mode3", "0");
+    // Measuring method and haze mode are read but always start as 1.
+    number("setup", "measure_method", "0");
+    m_nMeasureMethod = 1;
+    m_nTestMode = number("setup", "test_mode", "0");
+    number("setup", "hazeMode", "0");
+    m_nHazeMode = 1;
+    m_nHazeStandard = number("setup", "hazeStand", "0");
+    m_nHazeCaliber = number("setup", "hazeCaliber", "0");
+    SyncRecordContext();
+}
+
+void CKestrelDoc::SaveSetup()
+{
+    SyncRecordContext();
+    const QString path = SetupIniPath();
+    ProfileFile ini;
+    if (!ini.Load(path)) {
+        qWarning("setup.ini cannot be read; settings not saved");
+        return;
+    }
+    const QString setup = QStringLiteral("setup");
+    ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("l"), SettingsFloatText(m_fCmcL));
+    ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("c"), SettingsFloatText(m_fCmcC));
+    ini.SetValue(setup, QStringLiteral("measure_method"), SettingsIntText(m_nMeasureMethod));
+    ini.SetValue(setup, QStringLiteral("test_mode"), SettingsIntText(m_nTestMode));
+    ini.SetValue(setup, QStringLiteral("hazeMode"), SettingsIntText(m_nHazeMode));
+    ini.SetValue(setup, QStringLiteral("hazeStand"), SettingsIntText(m_nHazeStandard));
+    ini.SetValue(setup, QStringLiteral("hazeCaliber"), SettingsIntText(m_nHazeCaliber));
+    if (!ini.Save(path))
+        qWarning("setup.ini cannot be written; settings not saved");
+}
+
+void CKestrelDoc::LoadPrintSettings()
+{
+    ReportTexts texts;
+    if (!ReadPrintSettingsFile(PrintSettingsPath(g_nLanguage), &texts, m_pNorm))
+        return;
+    m_strReportTitle = texts.m_strReportTitle;
+    m_strSampleName = texts.m_strSampleName;
+    m_strCompany = texts.m_strCompany;
+    m_strDepartment = texts.m_strDepartment;
+    m_strTester = texts.m_strTester;
+}
+
+void CKestrelDoc::SavePrintSettings()
+{
+    SyncRecordContext();
+    const QString path = PrintSettingsPath(g_nLanguage);
+    if (path.isEmpty())
+        return;
+    const ReportTexts texts{m_strReportTitle, m_strSampleName, m_strCompany, m_strDepartment,
+                            m_strTester};
+    QString error;
+    if (!WritePrintSettingsFile(path, texts, *m_pNorm, &error))
+        qWarning("print settings not saved: %s", qPrintable(error));
+}
+
+// --- reference colours -----------------------------------------------------------
+
+void CKestrelDoc::LoadReferenceColors()
+{
+    QString error;
+    const int n = ReadReferenceColors(m_arrRefColors, kRefColorCount, &error);
+    if (n < 0) {
+        qWarning("reference colours: %s", qPrintable(error));
+        AfxMessageBox(LoadResString(IDS_RECORD_OPEN_ERROR));
+        return;
+    }
+    m_nRefColorCount = std::max(m_nRefColorCount, n);
+    SyncRecordContext();
+}
+
+// --- archive and saving ------------------------------------------------------------
+
+void CKestrelDoc::warn(const QString& text) const
+{
+    Prompts().MessageBox(text, LoadResString(IDS_PROMPT), MB_OK | MB_ICONEXCLAMATION);
+}
+
+CKestrelDoc::BuildResult CKestrelDoc::buildArchive(int32_t nSaveMode, const QString& appendPath,
+                                                   bool bFreshBase, QByteArray* bytes,
+                                                   LusArchive::AppendBase* usedBase) const
+{
+    if (!m_pStandard)
+        return BuildResult::NoStandard;
+    if (nSaveMode != 1) {
+        *bytes = LusArchive::NewFileBytes(*m_pNorm, m_nStandardCount, *m_pStandard, m_listSamples);
+        return BuildResult::Ok;
+    }
+    // An append keeps what the file held before this document first added
+    // its group; a later save of the same document replaces only that group.
+    LusArchive::AppendBase base;
+    if (!bFreshBase && !m_strAppendBasePath.isEmpty() && m_strAppendBasePath == appendPath) {
+        base = m_appendBase;
+    } else {
+        switch (LusArchive::ReadAppendBase(appendPath, &base)) {
+        case LusArchive::ReadStatus::Ok: break;
+        case LusArchive::ReadStatus::CannotRead: return BuildResult::CannotRead;
+        case LusArchive::ReadStatus::WrongVersion: return BuildResult::WrongVersion;
+        case LusArchive::ReadStatus::Damaged: return BuildResult::Damaged;
+        }
+    }
+    *bytes = LusArchive::AppendedFileBytes(base, m_nStandardCount,
+                                           LusArchive::GroupBytes(*m_pStandard, m_listSamples));
+    if (usedBase)
+        *usedBase = std::move(base);
+    return BuildResult::Ok;
+}
+
+void CKestrelDoc::Serialize(CArchive& ar)
+{
+    if (!ar.IsStoring())
+        return;
+    QByteArray bytes;
+    switch (buildArchive(m_nSaveMode, m_strAppendPath, false, &bytes, nullptr)) {
+    case BuildResult::Ok: break;
+    case BuildResult::NoStandard: throw CArchiveException("the document has no standard");
+    case BuildResult::CannotRead: throw CArchiveException("the file to append to cannot be read");
+    case BuildResult::WrongVersion: throw CArchiveException("the file to append to has another version");
+    case BuildResult::Damaged: throw CArchiveException("the file to append to is damaged");
+    }
+    ar.WriteBytes(bytes.constData(), bytes.size());
+}
+
+bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QString& appendPath,
+                               bool bFreshBase)
+{
+    QByteArray bytes;
+    LusArchive::AppendBase base;
+    switch (buildArchive(nSaveMode, appendPath, bFreshBase, &bytes, &base)) {
+    case BuildResult::Ok:
+        break;
+    case BuildResult::WrongVersion:
+        AfxMessageBox(LoadResString(IDS_SAVE_VERSION_MISMATCH), MB_ICONEXCLAMATION);
+        return false;
+    case BuildResult::Damaged:
+        warn(LoadResString(IDS_SAVE_DAMAGED).arg(QDir::toNativeSeparators(appendPath)));
+        return false;
+    case BuildResult::CannotRead:
+        warn(LoadResString(IDS_SAVE_FAILED)
+                 .arg(QStringLiteral("%1 cannot be read").arg(QDir::toNativeSeparators(appendPath))));
+        return false;
+    case BuildResult::NoStandard:
+        warn(LoadResString(IDS_SAVE_FAILED).arg(QStringLiteral("no standard to save")));
+        return false;
+    }
+    QString error;
+    if (!WriteFileReplacing(path, bytes, &error)) {
+        warn(LoadResString(IDS_SAVE_FAILED).arg(error));
+        return false;
+    }
+    if (nSaveMode == 1) {
+        m_strAppendBasePath = appendPath;
+        m_appendBase = std::move(base);
+    } else {
+        m_strAppendBasePath.clear();
+        m_appendBase = {};
+    }
+    return true;
+}
+
+bool CKestrelDoc::OnSaveDocument(const QString& path)
+{
+    return writeArchive(path, m_nSaveMode, m_strAppendPath, false);
+}
+
+bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
+                                   const QString& appendPath, bool bFreshBase)
+{
+    const QString ext = extensionOf(path);
+    if (ext == QLatin1String(".lus")) {
+        if (!writeArchive(path, nSaveMode, appendPath, bFreshBase))
+            return false;
+    } else {
+        const auto writer = m_writers.find(ext);
+        if (writer == m_writers.end()) {
+            warn(LoadResString(IDS_SAVE_NO_WRITER).arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+        if (!writer->second(*this, path)) {
+            warn(LoadResString(IDS_SAVE_FAILED).arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+    }
+
+    Prompts().MessageBox(LoadResString(IDS_SAVE_SUCCESS), LoadResString(IDS_PROMPT),
+                         MB_OK | MB_ICONEXCLAMATION);
+    m_nSaveMode = nSaveMode;
+    m_strAppendPath = appendPath;
+    m_strPathName = path;
+    m_bPathIsSaveTarget = true;
+    m_bDirty = 0;
+    SetTitle(path);
+    if (m_pFrameServices)
+        m_pFrameServices->UpdateMainTitle();
+    return true;
+}
+
+bool CKestrelDoc::SaveToPath(const QString& path)
+{
+    return writeByExtension(path, m_nSaveMode, m_strAppendPath, false);
+}
+
+bool CKestrelDoc::SaveAsPath(const QString& path)
+{
+    const QString caption = LoadResString(IDS_PROMPT);
+    int32_t mode = 0;
+    QString appendPath;
+    if (QFileInfo::exists(path)) {
+        if (extensionOf(path) == QLatin1String(".lus")) {
+            switch (Prompts().MessageBox(path + LoadResString(IDS_FILE_EXISTS_APPEND), caption,
+                                         MB_YESNOCANCEL | MB_ICONQUESTION)) {
+            case IDYES:
+                appendPath = path;
+                mode = 1;
+                break;
+            case IDNO:
+                mode = 2;
+                break;
+            default:
+                return false;
+            }
+        } else {
+            if (Prompts().MessageBox(path + u'\n' + LoadResString(IDS_FILE_EXISTS_REPLACE), caption,
+                                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+                return false;
+            appendPath = path;
+            mode = 1;   // only the archive writer looks at the mode
+        }
+    }
+    return writeByExtension(path, mode, appendPath, true);
+}
+
+bool CKestrelDoc::SaveAs(bool bSave)
+{
+    if (bSave && m_bPathIsSaveTarget && !m_strPathName.isEmpty())
+        return SaveToPath(m_strPathName);
+
+    const QString title = LoadResString(bSave ? IDS_SAVE_TITLE : IDS_SAVE_AS_TITLE);
+    // A path the document does not hold whole is proposed, not written to.
+    QString path = Prompts().GetSaveFileName(title, m_strPathName, LoadResString(IDS_SAVE_FILTER));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir())
+        path += QStringLiteral(".cpx");
+    return SaveAsPath(path);
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The one document of the program: the current standard and the samples
+// measured against it, the colour shown now, the tolerance record, the
+// measurement settings, the report header texts, the instrument's device
+// information and calibration parameters, and the reference colours.
+//
+// Members are public: the dialogs, the link and the view read them directly,
+// and some write them. Every colour the document builds uses illuminant /
+// observer set 1. Whoever changes a setting that the records read (measuring
+// method, haze mode and standard, type code, CMC factors, tolerance record,
+// calibration parameters) directly calls SyncRecordContext() afterwards; the
+// document's own operations do so themselves before they build records.
+//
+// User-interface thread only.
+
+#include "DeviceRecords.h"
+#include "RecordContext.h"
+#include "LusArchive.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <map>
+
+class CArchive;
+class CColor;
+class CNorm;
+class CSourceColor;
+class IFrameServices;
+class IViewServices;
+
+class CKestrelDoc
+{
+public:
+    CKestrelDoc();
+    virtual ~CKestrelDoc();
+    CKestrelDoc(const CKestrelDoc&) = delete;
+    CKestrelDoc& operator=(const CKestrelDoc&) = delete;
+
+    // --- services ----------------------------------------------------------
+    // Not owned; null: no view / no frame (defaults, no-ops).
+    void SetViewServices(IViewServices* view) { m_pViewServices = view; }
+    void SetFrameServices(IFrameServices* frame) { m_pFrameServices = frame; }
+
+    // The writer of a file type other than .lus ("csv", "cpx", "qtx"): given
+    // the document and the path it writes the file and answers success. A
+    // type without a writer is refused by Save As with a message.
+    using ExportWriter = std::function<bool(CKestrelDoc&, const QString&)>;
+    void SetExportWriter(const QString& extension, ExportWriter writer);
+
+    // Copies the settings that the records read into the record context.
+    void SyncRecordContext();
+
+    // --- life cycle ----------------------------------------------------------
+    // Clears the document and reads setup.ini and the print-settings file.
+    virtual bool OnNewDocument();
+    // Writes setup.ini.
+    virtual void OnCloseDocument();
+    // The title is always "Orvela" (string 32798), whatever is given.
+    void SetTitle(const QString& title);
+    QString GetTitle() const { return m_strTitle; }
+    // Asks whether to save a changed document (Yes saves with SaveAs(true)),
+    // then clears it. False when the user cancelled or the save failed; the
+    // document is then unchanged.
+    bool PromptSaveChanges();
+
+    // --- path --------------------------------------------------------------
+    QString GetPathName() const { return m_strPathName; }
+    // Gives the document a path (shown in the caption). Save writes to it only
+    // when the document holds the whole file: pass bHoldsWholeFile for a file
+    // that was read in full; records taken from part of a file, or from the
+    // instrument, leave Save asking for a name.
+    void SetPathName(const QString& path, bool bHoldsWholeFile = false);
+    // True when Save writes to the path without asking.
+    bool IsPathSaveTarget() const { return m_bPathIsSaveTarget; }
+
+    // --- archive and saving ----------------------------------------------------
+    // Storing: the archive of the document as the save mode asks (a new file,
+    // or the kept groups of an appended file followed by the current group).
+    // Throws CArchiveException when an append has nothing to build on.
+    // Loading does nothing.
+    virtual void Serialize(CArchive& ar);
+    // Writes the archive to path (temporary file and rename). False, with a
+    // message and the old file whole, on failure.
+    virtual bool OnSaveDocument(const QString& path);
+    // Save (bSave true: write to the document's path when Save may use it)
+    // or Save As (ask for a name). True when the file was written.
+    bool SaveAs(bool bSave);
+    // Save As with a name already chosen: the questions about an existing
+    // file, then the writer of the extension.
+    bool SaveAsPath(const QString& path);
+    // Writes to path with the writer of its extension, without questions,
+    // keeping the save mode. True when written.
+    bool SaveToPath(const QString& path);
+
+    // --- standard and samples ------------------------------------------------
+    void SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime);
+    void SetHazeStandard(float fHaze, float fTrans, int nTime);
+    void AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime);
+    void AddHazeSample(float fHaze, float fTrans, int nTime);
+    void AddSampleCopy(const CSourceColor& record);
+    CColor* SetStandardColor(CColor* pColor);
+    void SetCurrentColor(CColor* pColor);
+    bool MakeStandard(CSourceColor* pRecord);
+    int RemoveSample(CSourceColor* pRecord);
+    void DeleteAllSamples();
+    void SetSampleCount(int nCount);
+
+    int CountResultRows() const;
+    bool IsHazeModel() const;
+    // The device information as the instrument sent it; updates the type
+    // code, the model-row switch and the brand flag.
+    void SetDeviceInfo(const DeviceInfoRecord& info);
+    // The calibration parameters as the instrument sent them.
+    void SetCalibrationParameters(const CalibrationParameterBlock& params);
+
+    bool IsDirty() const { return m_bDirty != 0; }
+    bool IsModified() const { return IsDirty(); }
+    void SetDirty() { m_bDirty = 1; }
+    void ClearDirty() { m_bDirty = 0; }
+
+    QString GetReportTitle() const { return m_strReportTitle; }
+    QString GetSampleName() const { return m_strSampleName; }
+    QString GetTester() const { return m_strTester; }
+    QString GetCompany() const { return m_strCompany; }
+    QString GetDepartment() const { return m_strDepartment; }
+    void SetReportTitle(const QString& s) { m_strReportTitle = s; }
+    void SetSampleName(const QString& s) { m_strSampleName = s; }
+    void SetTester(const QString& s) { m_strTester = s; }
+    void SetCompany(const QString& s) { m_strCompany = s; }
+    void SetDepartment(const QString& s) { m_strDepartment = s; }
+    QString GetModel() const { return m_strModel; }
+    QString GetSerial() const { return m_strSerial; }
+    void SetModel(const QString& s) { m_strModel = s; }
+    void SetSerial(const QString& s) { m_strSerial = s; }
+
+    // --- settings files --------------------------------------------------------
+    void LoadSetup();
+    void SaveSetup();
+    void LoadPrintSettings();
+    void SavePrintSettings();
+
+    // --- reference colours -----------------------------------------------------
+    // Loads up to 66 colours from the reference database.
+    void LoadReferenceColors();
+    // Number of entries loaded so far; the nearest-colour search looks at
+    // these only.
+    int RefColorCount() const { return m_nRefColorCount; }
+
+    // --- members ----------------------------------------------------------------
+    QString m_strOpenPath;
+    QList<CSourceColor*> m_listSamples;          // owned
+    CSourceColor* m_pStandard = nullptr;         // owned
+    CColor* m_pStandardColor = nullptr;          // owned
+    CColor* m_pCurrentColor = nullptr;           // owned unless it is the standard colour
+    int m_bDirty = 0;
+    QString m_strModel;
+    QString m_strReportTitle;
+    QString m_strSampleName;
+    QString m_strTester;
+    QString m_strCompany;
+    QString m_strDepartment;
+    int32_t m_nStandardCount = 1;
+    int32_t m_nSaveMode = 0;                     // 0 new file, 1 append, 2 replace
+    QString m_strAppendPath;
+    CNorm* m_pNorm = nullptr;                    // owned, never null
+    float m_fRefLabSci[3] = {};
+    float m_fRefLabSce[3] = {};
+    float m_fCmcL = 0.0f;
+    float m_fCmcC = 0.0f;
+    int32_t m_nMeasureMethod = 0;
+    int32_t m_nTestMode = 0;
+    int32_t m_nHazeMode = 0;
+    int32_t m_nHazeStandard = 0;
+    int32_t m_nHazeCaliber = 0;
+    int32_t m_nDataStyle[2] = {};
+    int32_t m_nGyType[3] = {};
+    int32_t m_nDegreeMode[3] = {};
+    CalibrationParameterBlock m_calParams{};
+    DeviceInfoRecord m_deviceInfo{};
+    uint16_t m_nModelCode = 1286;
+    uint8_t m_bHideModelRow = 0;
+    uint8_t m_bNeutralBranding = 1;
+    RefColorEntry m_arrRefColors[kRefColorCount];
+    QString m_strSerial;
+
+private:
+    QString nextSampleName() const;
+    CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name) const;
+    CColor* colorOf(const CSourceColor& record, CColor* pStandard) const;
+    void releaseCurrentColor();
+    void installStandard(CSourceColor* pRecord);
+    void addSample(CSourceColor* pRecord);
+    enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged };
+    BuildResult buildArchive(int32_t nSaveMode, const QString& appendPath, bool bFreshBase,
+                             QByteArray* bytes, LusArchive::AppendBase* usedBase) const;
+    bool writeArchive(const QString& path, int32_t nSaveMode, const QString& appendPath,
+                      bool bFreshBase);
+    bool writeByExtension(const QString& path, int32_t nSaveMode, const QString& appendPath,
+                          bool bFreshBase);
+    void warn(const QString& text) const;
+
+    IViewServices* m_pViewServices = nullptr;
+    IFrameServices* m_pFrameServices = nullptr;
+    std::map<QString, ExportWriter> m_writers;
+    QString m_strTitle;
+    QString m_strPathName;
+    bool m_bPathIsSaveTarget = false;
+    int m_nRefColorCount = 0;
+    // The groups an append keeps: what the appended file held before this
+    // document's group was added, so that later saves rewrite the file as
+    // those groups plus the current group.
+    QString m_strAppendBasePath;
+    LusArchive::AppendBase m_appendBase;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The user-interface language and Language.ini.
+//
+// Language.ini lies in the program folder:
+//   [Default]   Index = 0 Simplified Chinese, 1 Traditional Chinese, 2 English
+//   [Language0], [Language1], [Language2]   Help = the language's help file,
+//               relative to the program folder
+//
+// The texts of every language are data: the string tables under
+// resources/strings of the program folder. No language file is ever loaded as
+// code; the [Language1]/[Language2] "Dll" keys that older files carry are not
+// used.
+
+#include <QString>
+
+// The language chosen at start-up (0, 1, 2; another index read from the file
+// is kept as it is and shows the Simplified Chinese texts). Set by
+// InitLanguage; fixed for the rest of the run.
+extern int g_nLanguage;
+
+// AppFolder() + "Language.ini".
+QString LanguageIniPath();
+
+// [Default] Index of Language.ini, read as a decimal integer (default 0).
+int ReadLanguageIndex();
+// Writes [Default] Index with "%d"; false when the file cannot be written.
+bool WriteLanguageIndex(int language);
+
+// Start-up: reads the index into g_nLanguage and makes the string tables of
+// that language (resources/strings of the program folder) the active ones.
+// Returns g_nLanguage.
+int InitLanguage();
+
+// The path for a file named in a settings file relative to the program
+// folder ("resources\\help.chm" or "resources/help.chm"): the absolute path
+// inside the program folder, or an empty string when the name is empty,
+// absolute, or leads out of the folder (through ".." or a symbolic link).
+QString ResolveInsideAppFolder(const QString& relative);
+
+// String-table ids of the document, the settings files and the Help command.
+constexpr unsigned IDS_PROMPT = 41111;               // caption "提示"
+constexpr unsigned IDS_SAVE_VERSION_MISMATCH = 324;
+constexpr unsigned IDS_DOC_TITLE = 32798;
+constexpr unsigned IDS_SAVE_FILTER = 32832;
+constexpr unsigned IDS_ASK_SAVE_CHANGES = 32838;
+constexpr unsigned IDS_FILE_EXISTS_APPEND = 41122;
+constexpr unsigned IDS_SAVE_SUCCESS = 41123;
+constexpr unsigned IDS_RECORD_OPEN_ERROR = 41151;
+constexpr unsigned IDS_FILE_EXISTS_REPLACE = 41181;
+constexpr unsigned IDS_DB_CONNECT_ERROR = 64100;
+constexpr unsigned IDS_SAVE_TITLE = 64101;
+constexpr unsigned IDS_SAVE_AS_TITLE = 64102;
+constexpr unsigned IDS_SAVE_NO_WRITER = 64103;       // %1: the path
+constexpr unsigned IDS_SAVE_FAILED = 64104;          // %1: the reason
+constexpr unsigned IDS_SAVE_DAMAGED = 64105;         // %1: the path
+constexpr unsigned IDS_HELP_MISSING = 64106;         // %1: the path
+constexpr unsigned IDS_HELP_OUTSIDE = 64107;         // %1: the name
+constexpr unsigned IDS_HELP_OPEN_FAILED = 64108;     // %1: the path

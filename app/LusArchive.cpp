@@ -1,0 +1,108 @@
+#include "LusArchive.h"
+
+#include "Archive.h"
+#include "Norm.h"
+#include "SourceColor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace LusArchive {
+
+Contents::Contents() = default;
+Contents::~Contents() = default;
+Contents::Contents(Contents&&) noexcept = default;
+Contents& Contents::operator=(Contents&&) noexcept = default;
+
+QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& samples)
+{
+    QByteArray out;
+    CArchive ar(&out);
+    // Serialize is not const in the record classes; storing does not change
+    // the record.
+    const_cast<CSourceColor&>(standard).Serialize(ar);
+    for (CSourceColor* sample : samples)
+        sample->Serialize(ar);
+    return out;
+}
+
+QByteArray NewFileBytes(const CNorm& norm, int32_t standardCount, const CSourceColor& standard,
+                        const QList<CSourceColor*>& samples)
+{
+    QByteArray out;
+    {
+        CArchive ar(&out);
+        ar << g_nFileVersion << standardCount;
+        const_cast<CNorm&>(norm).Serialize(ar);
+    }
+    out += GroupBytes(standard, samples);
+    return out;
+}
+
+QByteArray AppendedFileBytes(const AppendBase& base, int32_t standardCount, const QByteArray& group)
+{
+    QByteArray out;
+    {
+        CArchive ar(&out);
+        ar << g_nFileVersion << int32_t(base.nStandards + standardCount);
+    }
+    out += base.rest;
+    out += group;
+    return out;
+}
+
+bool Parse(const QByteArray& bytes, Contents* contents)
+{
+    CArchive ar(bytes);
+    if (ar.ReadInt32() != g_nFileVersion)
+        return false;
+    const int32_t n = ar.ReadInt32();
+    if (n < 0)
+        throw CArchiveException("negative number of standards");
+    Contents result;
+    result.norm = std::make_unique<CNorm>();
+    result.norm->Serialize(ar);
+    for (int32_t k = 0; k < n; ++k) {
+        auto standard = std::make_unique<CSourceColor>();
+        standard->Serialize(ar);
+        const int32_t count = standard->m_nSampleCount;
+        if (count < 0)
+            throw CArchiveException("negative sample count");
+        result.standards.push_back(std::move(standard));
+        for (int32_t j = 0; j < count; ++j) {
+            auto sample = std::make_unique<CSourceColor>();
+            sample->Serialize(ar);
+            result.samples.push_back(std::move(sample));
+        }
+    }
+    if (!ar.AtEnd())
+        throw CArchiveException("bytes after the last group");
+    if (contents)
+        *contents = std::move(result);
+    return true;
+}
+
+ReadStatus ReadAppendBase(const QString& path, AppendBase* base)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return ReadStatus::CannotRead;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return ReadStatus::CannotRead;
+    try {
+        if (!Parse(bytes, nullptr))
+            return ReadStatus::WrongVersion;
+    } catch (const CArchiveException&) {
+        // A file shorter than its version word cannot be of this version.
+        return bytes.size() < 4 ? ReadStatus::WrongVersion : ReadStatus::Damaged;
+    }
+    CArchive ar(bytes);
+    ar.ReadInt32();
+    base->nStandards = ar.ReadInt32();
+    base->rest = bytes.mid(8);
+    return ReadStatus::Ok;
+}
+
+} // namespace LusArchive

@@ -1,0 +1,75 @@
+#pragma once
+// The archive file (.lus): one tolerance record and groups of a standard with
+// its samples.
+//
+//   int32 version 241
+//   int32 N, the number of standards
+//   the tolerance record (CNorm's stored form)
+//   N groups: the standard record (CSourceColor's stored form), whose sample
+//   count S tells how many sample records follow, then the S samples
+//
+// Little-endian, no padding, no class names. A file extended by appending
+// keeps the tolerance record of its first save.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CNorm;
+class CSourceColor;
+
+// The version word of the archive files this program writes and reads.
+constexpr int32_t g_nFileVersion = 241;
+
+namespace LusArchive {
+
+// One group: the standard record followed by its samples, in list order.
+QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& samples);
+
+// A file written anew: version, standardCount, the tolerance record, one group.
+QByteArray NewFileBytes(const CNorm& norm, int32_t standardCount, const CSourceColor& standard,
+                        const QList<CSourceColor*>& samples);
+
+// What an append keeps of an existing file: its count of standards and every
+// byte after the count (its tolerance record and its groups), unchanged.
+struct AppendBase
+{
+    int32_t nStandards = 0;
+    QByteArray rest;
+};
+
+// The bytes of an append: version, old count + standardCount, the old bytes,
+// the new group.
+QByteArray AppendedFileBytes(const AppendBase& base, int32_t standardCount, const QByteArray& group);
+
+enum class ReadStatus {
+    Ok,
+    CannotRead,     // the file cannot be opened or read to its end
+    WrongVersion,   // it does not begin with version 241
+    Damaged         // it ends early, holds an absurd record or trailing bytes
+};
+
+// Reads the part of an existing archive that an append keeps. The whole file
+// is checked: every group it announces must be there, and nothing after them.
+ReadStatus ReadAppendBase(const QString& path, AppendBase* base);
+
+// The contents of an archive, for checks and tools.
+struct Contents
+{
+    std::unique_ptr<CNorm> norm;
+    std::vector<std::unique_ptr<CSourceColor>> standards;
+    std::vector<std::unique_ptr<CSourceColor>> samples;   // all groups, in file order
+    Contents();
+    ~Contents();
+    Contents(Contents&&) noexcept;
+    Contents& operator=(Contents&&) noexcept;
+};
+// Parses archive bytes; throws CArchiveException when they end early or hold
+// an absurd record, and on trailing bytes. WrongVersion is reported through
+// the return value (false) without parsing further.
+bool Parse(const QByteArray& bytes, Contents* contents);
+
+} // namespace LusArchive

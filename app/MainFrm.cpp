@@ -1,0 +1,611 @@
+#include "MainFrm.h"
+
+#include "CommandIds.h"
+#include "CommandRegistry.h"
+#include "CommandTable.h"
+#include "FrameStatusBar.h"
+#include "Help.h"
+#include "KestrelDoc.h"
+#include "Language.h"
+#include "ParamTable.h"
+#include "Prompt.h"
+#include "Settings.h"
+#include "StringTable.h"
+#include "ToolbarIcons.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+bool g_bLinkUp = false;
+unsigned char g_bFirstDeviceInfo = 1;
+
+namespace {
+
+CMainFrame* g_pMainFrame = nullptr;
+
+int g_nLinkStartMs = 400;
+int g_nTimer2Ms = 900;
+
+// Instruments sold under another firm's name report one of these model
+// strings; the brand pane then shows that firm. No such model is known yet.
+struct OemBrand {
+    const char* model;
+    const char* firm;
+};
+constexpr OemBrand kOemBrands[] = {
+    {"", ""},
+    {"", ""},
+    {"", ""},
+};
+
+QString oemFirmForModel(const QString& model)
+{
+    for (const OemBrand& brand : kOemBrands) {
+        const QString m = QString::fromUtf8(brand.model);
+        if (!m.isEmpty() && m == model)
+            return QString::fromUtf8(brand.firm);
+    }
+    return QString();
+}
+
+// Qt reads "[*]" in a window title as the modified marker; doubled it shows
+// as written.
+QString literalTitle(QString caption)
+{
+    return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+} // namespace
+
+CMainFrame* AfxGetMainFrame() { return g_pMainFrame; }
+
+void CMainFrame::SetTimerIntervalsForTesting(int linkStartMs, int secondMs)
+{
+    g_nLinkStartMs = linkStartMs > 0 ? linkStartMs : 400;
+    g_nTimer2Ms = secondMs > 0 ? secondMs : 900;
+}
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    g_pMainFrame = this;
+    m_pCommands = new CCommandRegistry(this);
+
+    LoadPrintSettings();
+    for (int i = 0; i < kParamNameCount; ++i)
+        m_strParamNames[size_t(i)] = g_strResultParamNames[i];
+
+    m_timerLinkStart.setSingleShot(true);
+    connect(&m_timerLinkStart, &QTimer::timeout, this, [this] { OnTimer(IDT_LINK_START); });
+    connect(&m_timer2, &QTimer::timeout, this, [this] { OnTimer(IDT_STARTUP_2); });
+    // The framework brings menu items and toolbar buttons up to date when
+    // the program is idle; so do we, a few times a second.
+    m_timerCmdUI.setInterval(250);
+    connect(&m_timerCmdUI, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
+    connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
+            Qt::QueuedConnection);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (g_hwndStatusBar == m_wndStatusBar)
+        g_hwndStatusBar = nullptr;
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
+}
+
+// --- creation ------------------------------------------------------------------
+
+int CMainFrame::OnCreate()
+{
+    setWindowIcon(ToolbarIcon(128));
+    OnUpdateFrameTitle();
+
+    createCommands();
+    createMenus();
+
+    // Toolbar.
+    if (!createToolBar())
+        return -1;
+
+    // Status bar: four panes, sized by the text of 59141 until the first
+    // layout.
+    m_wndStatusBar = new CFrameStatusBar(this);
+    m_wndStatusBar->setObjectName(QStringLiteral("statusBar"));
+    setStatusBar(m_wndStatusBar);
+    m_wndStatusBar->SetPaneWidth(m_wndStatusBar->fontMetrics().horizontalAdvance(
+                                     LoadResString(IDS_PANE_SIZING)) + 12);
+
+    SetupToolBar();
+    g_hwndStatusBar = m_wndStatusBar;
+
+    // The calibration items of the measure menu and their buttons.
+    Commands().Action(ID_CMD_BLACK_CAL)->setText(LoadResString(IDS_MENU_BLACK_CAL));
+    Commands().Action(ID_CMD_WHITE_CAL)->setText(LoadResString(IDS_MENU_WHITE_CAL));
+    SetButtonText(6, LoadResString(IDS_BUTTON_BLACK_CAL));
+    SetButtonText(7, LoadResString(IDS_BUTTON_WHITE_CAL));
+    HideButton(ID_CMD_EMPTY_CAL);
+    HideButton(ID_CMD_BLACK_CAL);
+
+    SetPaneText(3, LoadResString(IDS_NOT_CONNECTED));
+    SetPaneText(2, QString());
+    SetPaneText(1, QString());
+
+    m_timerLinkStart.start(g_nLinkStartMs);
+    m_timer2.start(g_nTimer2Ms);
+    m_timerCmdUI.start();
+
+    m_bCreated = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::OnSize, Qt::QueuedConnection);
+
+    m_nLanguage = ReadLanguageIndex();
+    Commands().SetChecked(ID_CMD_LANG_SIMPLIFIED, m_nLanguage == 0);
+    Commands().SetChecked(ID_CMD_LANG_TRADITIONAL, m_nLanguage == 1);
+    Commands().SetChecked(ID_CMD_LANG_ENGLISH, m_nLanguage == 2);
+
+    wireHandlers();
+    UpdateCommandUI();
+    return 0;
+}
+
+void CMainFrame::createCommands()
+{
+    for (const CommandDef& def : MainCommandTable()) {
+        const QString text = def.textId ? LoadResString(def.textId) : QString();
+        const QKeySequence key = def.key ? QKeySequence(QString::fromLatin1(def.key)) : QKeySequence();
+        QAction* action = Commands().Add(def.id, text, key);
+        // Accelerators work wherever the focus is in the window, also for
+        // commands without a menu item or with a hidden button (F3).
+        addAction(action);
+    }
+
+    // Update rules. Commands that need the instrument follow the link.
+    const auto linkUp = [] { return g_bLinkUp; };
+    for (unsigned id : {ID_CMD_MEASURE_STANDARD, ID_CMD_MEASURE_SAMPLE, ID_CMD_GET_INSTRUMENT_DATA,
+                        ID_CMD_BLACK_CAL, ID_CMD_WHITE_CAL, ID_CMD_NEW_STANDARD_TO_INSTRUMENT,
+                        ID_CMD_AUX_CALIBRATION})
+        Commands().SetEnableRule(id, linkUp);
+    Commands().SetCheckRule(ID_CMD_SINGLE_TEST, [this] { return !m_bAverageMode; });
+    Commands().SetCheckRule(ID_CMD_AVERAGE_TEST, [this] { return m_bAverageMode; });
+    // The language items: check marks set by creation and ApplyLanguage.
+    for (unsigned id : {ID_CMD_LANG_SIMPLIFIED, ID_CMD_LANG_TRADITIONAL, ID_CMD_LANG_ENGLISH})
+        Commands().SetChecked(id, false);
+}
+
+void CMainFrame::wireHandlers()
+{
+    CCommandRegistry& c = Commands();
+    c.SetHandler(ID_CMD_NEW, [this] { OnNew(); });
+    c.SetHandler(ID_CMD_SAVE, [this] { OnSave(); });
+    c.SetHandler(ID_CMD_SAVE_AS, [this] { OnSaveAs(); });
+    c.SetHandler(ID_APP_EXIT, [this] { close(); });
+    c.SetHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
+    c.SetHandler(ID_CMD_LANG_SIMPLIFIED, [this] { OnLanguageSimplified(); });
+    c.SetHandler(ID_CMD_LANG_TRADITIONAL, [this] { OnLanguageTraditional(); });
+    c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
+    // The application binds the About command (57664).
+}
+
+void CMainFrame::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    const auto popup = [this, bar](unsigned textId) {
+        QMenu* menu = bar->addMenu(LoadResString(textId));
+        menu->setObjectName(QStringLiteral("menu%1").arg(textId));
+        // Command update before a menu opens, as the framework does.
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        m_topMenus.push_back(menu);
+        return menu;
+    };
+    const auto add = [this](QMenu* menu, std::initializer_list<unsigned> ids) {
+        for (unsigned id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(Commands().Action(id));
+        }
+    };
+
+    add(popup(IDS_MENU_FILE), {ID_CMD_NEW, ID_CMD_OPEN, ID_CMD_SAVE, ID_CMD_SAVE_AS, 0, ID_CMD_PRINT,
+                               ID_CMD_PRINT_SETUP, 0, ID_APP_EXIT});
+    add(popup(IDS_MENU_SETTINGS), {ID_CMD_DATA_FITTING, ID_CMD_TOLERANCE, ID_CMD_TEST_STANDARD,
+                                   ID_CMD_ILLUMINANT, 0, ID_CMD_MANUAL_STANDARD, 0,
+                                   ID_CMD_LIST_OPTIONS, ID_CMD_PRINT_OPTIONS, 0, ID_CMD_APERTURE});
+    QMenu* measure = popup(IDS_MENU_MEASURE);
+    add(measure, {ID_CMD_WHITE_CAL, 0, ID_CMD_MEASURE_STANDARD, ID_CMD_MEASURE_SAMPLE});
+    QMenu* testMode = measure->addMenu(LoadResString(IDS_MENU_TEST_MODE));
+    testMode->setObjectName(QStringLiteral("menu%1").arg(IDS_MENU_TEST_MODE));
+    connect(testMode, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    add(testMode, {ID_CMD_SINGLE_TEST, ID_CMD_AVERAGE_TEST});
+    add(measure, {0, ID_CMD_DELETE, ID_CMD_SET_STANDARD});
+    add(popup(IDS_MENU_TRANSFER), {ID_CMD_GET_INSTRUMENT_DATA, ID_CMD_NEW_STANDARD_TO_INSTRUMENT});
+    add(popup(IDS_MENU_STD_DATABASE), {ID_CMD_STD_DATABASE, ID_CMD_ADD_TO_STD_DATABASE});
+    add(popup(IDS_MENU_HELP), {ID_HELP_FINDER, 0, ID_APP_ABOUT});
+    add(popup(IDS_MENU_LANGUAGE), {ID_CMD_LANG_SIMPLIFIED, ID_CMD_LANG_TRADITIONAL,
+                                   ID_CMD_LANG_ENGLISH});
+}
+
+bool CMainFrame::createToolBar()
+{
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
+    m_wndToolBar->setMovable(false);
+    m_wndToolBar->setFloatable(false);
+    m_wndToolBar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    const auto& table = MainToolbarTable();
+    if (int(table.size()) != kToolbarButtons)
+        return false;
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        const ToolbarButtonDef& def = table[size_t(i)];
+        if (def.id == 0) {
+            m_toolbarItems[size_t(i)] = m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Commands().Action(def.id);
+        if (!action)
+            return false;
+        auto* button = new QToolButton(m_wndToolBar);
+        button->setObjectName(QStringLiteral("button%1").arg(i));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setDefaultAction(action);
+        m_toolbarButtons[size_t(i)] = button;
+        m_toolbarItems[size_t(i)] = m_wndToolBar->addWidget(button);
+    }
+    return true;
+}
+
+void CMainFrame::SetupToolBar()
+{
+    const auto& table = MainToolbarTable();
+    // Images, in button order.
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        const ToolbarButtonDef& def = table[size_t(i)];
+        if (def.id != 0)
+            Commands().Action(def.id)->setIcon(ToolbarIcon(def.image));
+    }
+    // Texts.
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        const ToolbarButtonDef& def = table[size_t(i)];
+        if (def.id == 0)
+            continue;
+        SetButtonText(i, def.textId ? LoadResString(def.textId) : QString::fromUtf8(def.literal));
+        // A button-only command shows its button text wherever it appears.
+        if (Commands().Action(def.id)->text().isEmpty())
+            Commands().Action(def.id)->setText(ToolbarButtonText(i));
+    }
+    HideButton(ID_CMD_INSTRUMENT);
+
+    m_wndToolBar->setIconSize(QSize(44, 44));
+    for (QToolButton* button : m_toolbarButtons) {
+        if (button) {
+            button->setIconSize(QSize(44, 44));
+            button->setFixedSize(70, 70);
+        }
+    }
+}
+
+// --- commands ------------------------------------------------------------------
+
+bool CMainFrame::ExecuteCommand(unsigned id)
+{
+    return Commands().Execute(id);
+}
+
+void CMainFrame::PostCommand(unsigned id)
+{
+    emit WM_COMMAND(id);
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    Commands().UpdateAll();
+}
+
+// --- caption, panes, toolbar --------------------------------------------------------
+
+void CMainFrame::setCaption(const QString& caption)
+{
+    m_strCaption = caption;
+    setWindowTitle(literalTitle(caption));
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    setCaption(LoadResString(IDS_APP_TITLE) + QStringLiteral("[*]"));
+}
+
+void CMainFrame::UpdateMainTitle()
+{
+    const QString path = m_pDoc ? m_pDoc->GetPathName()
+                                : (m_pActiveDoc ? m_pActiveDoc->GetPathName() : QString());
+    if (path.isEmpty())
+        setCaption(QStringLiteral("Orvela [*]"));
+    else
+        setCaption(QStringLiteral("Orvela [%1]").arg(path));
+}
+
+void CMainFrame::SetPaneText(int pane, const QString& text)
+{
+    if (m_wndStatusBar)
+        m_wndStatusBar->SetPaneText(pane, text);
+}
+
+QString CMainFrame::PaneText(int pane) const
+{
+    return m_wndStatusBar ? m_wndStatusBar->PaneText(pane) : QString();
+}
+
+QToolButton* CMainFrame::ToolbarButton(int index) const
+{
+    return index >= 0 && index < kToolbarButtons ? m_toolbarButtons[size_t(index)] : nullptr;
+}
+
+bool CMainFrame::IsToolbarButtonVisible(int index) const
+{
+    if (index < 0 || index >= kToolbarButtons || !m_toolbarItems[size_t(index)])
+        return false;
+    return m_toolbarItems[size_t(index)]->isVisible();
+}
+
+QString CMainFrame::ToolbarButtonText(int index) const
+{
+    QToolButton* button = ToolbarButton(index);
+    return button && button->defaultAction() ? button->defaultAction()->iconText() : QString();
+}
+
+void CMainFrame::SetButtonText(int index, const QString& text)
+{
+    if (QToolButton* button = ToolbarButton(index))
+        button->defaultAction()->setIconText(text);
+}
+
+void CMainFrame::HideButton(unsigned id)
+{
+    const auto& table = MainToolbarTable();
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        if (table[size_t(i)].id == id && m_toolbarItems[size_t(i)])
+            m_toolbarItems[size_t(i)]->setVisible(false);
+    }
+}
+
+QMenu* CMainFrame::TopMenu(int position) const
+{
+    return position >= 0 && position < int(m_topMenus.size()) ? m_topMenus[size_t(position)] : nullptr;
+}
+
+void CMainFrame::OnSize()
+{
+    if (m_bCreated && m_wndStatusBar)
+        m_wndStatusBar->SetPaneWidth(width() / CFrameStatusBar::kPaneCount);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    OnSize();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // Prompts of menu items and buttons go to the message pane.
+    if (event->type() == QEvent::StatusTip) {
+        SetPaneText(0, static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QMenu* CMainFrame::createPopupMenu()
+{
+    // The toolbar and the status bar are always shown.
+    return nullptr;
+}
+
+// --- timers --------------------------------------------------------------------
+
+void CMainFrame::OnTimer(int id)
+{
+    switch (id) {
+    case IDT_LINK_START:
+        m_timerLinkStart.stop();
+        m_pView = m_pActiveView;
+        m_pDoc = m_pActiveDoc;
+        OpenInstrumentLink();
+        if (m_bStartupFilePending) {
+            m_bStartupFilePending = false;
+            OpenRecordFile(m_strStartupFile);
+        }
+        UpdateCommandUI();
+        break;
+    case IDT_STARTUP_2:
+        m_timer2.stop();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OpenInstrumentLink()
+{
+    // The instrument link starts here.
+}
+
+// --- instrument type -------------------------------------------------------------
+
+void CMainFrame::ShowDeviceInfo()
+{
+    IViewServices* view = m_pView ? m_pView : m_pActiveView;
+    if (g_bFirstDeviceInfo) {
+        g_bFirstDeviceInfo = 0;
+        if (view)
+            view->LoadParameterColumns();
+    }
+    CKestrelDoc* doc = m_pDoc ? m_pDoc : m_pActiveDoc;
+    if (!doc)
+        return;
+
+    // Brand pane.
+    if (doc->m_bNeutralBranding || !g_bLinkUp)
+        SetPaneText(2, oemFirmForModel(doc->GetModel()));
+    else
+        SetPaneText(2, LoadResString(IDS_MAKER_NAME));
+
+    const int type = doc->m_nModelCode;
+    Commands().SetExplicitEnabled(ID_CMD_APERTURE, type == 1285);
+    Commands().SetExplicitEnabled(ID_CMD_TEST_STANDARD, type != 1284);
+    if (doc->IsHazeModel()) {
+        // One-step flow: one calibration, shown as the haze calibration.
+        SetButtonText(7, LoadResString(IDS_BUTTON_CALIBRATE));
+        Commands().Action(ID_CMD_WHITE_CAL)
+            ->setText(LoadResString(IDS_MENU_WHITE_CAL).remove(QStringLiteral("100%")));
+        if (view)
+            view->ShowColourPanels(false);
+    } else if (view) {
+        view->ShowColourPanels(true);
+    }
+    if (type != 1286)
+        HideButton(ID_CMD_AUX_CALIBRATION);
+    if (type == 1286) {
+        doc->m_nHazeStandard = 0;
+        doc->SyncRecordContext();
+    }
+    UpdateCommandUI();
+    emit WM_SHOW_INSTRUMENT_INFO();
+}
+
+void CMainFrame::OnShowInstrumentInfo()
+{
+    // The instrument information window opens here.
+}
+
+// --- settings ----------------------------------------------------------------------
+
+void CMainFrame::LoadPrintSettings()
+{
+    QString names[kMaxPrintColumns];
+    m_nPrintParamCount = qMin(LoadPrintColumns(names), int(kPrintParamCapacity));
+    for (int i = 0; i < kPrintParamCapacity; ++i)
+        m_strPrintParams[size_t(i)] = i < m_nPrintParamCount ? names[i] : QString();
+}
+
+void CMainFrame::ApplyLanguage()
+{
+    Commands().SetChecked(ID_CMD_LANG_SIMPLIFIED, m_nLanguage == 0);
+    Commands().SetChecked(ID_CMD_LANG_TRADITIONAL, m_nLanguage == 1);
+    Commands().SetChecked(ID_CMD_LANG_ENGLISH, m_nLanguage == 2);
+    // A failed write is not reported; the language takes effect at the
+    // next start.
+    WriteLanguageIndex(m_nLanguage);
+}
+
+// --- command handlers ------------------------------------------------------------------
+
+void CMainFrame::OnNew()
+{
+    if (!m_pView || !m_pDoc)
+        return;
+    if (!m_pDoc->PromptSaveChanges())
+        return;
+    m_bAutoNameSamples = false;
+    SetInstrumentReady();
+    UpdateMainTitle();
+    m_pView->RebuildResultList();
+    m_pView->RefreshDisplays();
+}
+
+void CMainFrame::OnSave()
+{
+    if (!m_pView || !m_pDoc)
+        return;
+    if (m_pDoc->m_pStandardColor)
+        m_pDoc->SaveAs(true);
+}
+
+void CMainFrame::OnSaveAs()
+{
+    if (!m_pView || !m_pDoc)
+        return;
+    if (m_pDoc->m_pCurrentColor)
+        m_pDoc->SaveAs(false);
+}
+
+void CMainFrame::OnHelpFile()
+{
+    OpenHelpFile();
+}
+
+void CMainFrame::OnLanguageSimplified()
+{
+    m_nLanguage = 0;
+    ApplyLanguage();
+}
+
+void CMainFrame::OnLanguageTraditional()
+{
+    m_nLanguage = 1;
+    ApplyLanguage();
+}
+
+void CMainFrame::OnLanguageEnglish()
+{
+    m_nLanguage = 2;
+    ApplyLanguage();
+}
+
+bool CMainFrame::OnClose()
+{
+    return Prompts().MessageBox(LoadResString(IDS_CLOSE_QUESTION), LoadResString(IDS_CAPTION_PROMPT),
+                                MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
+    // The document is closed with the window (it writes setup.ini).
+    if (CKestrelDoc* doc = m_pDoc ? m_pDoc : m_pActiveDoc)
+        doc->OnCloseDocument();
+    m_timerCmdUI.stop();
+    event->accept();
+}
+
+// --- files -------------------------------------------------------------------------------
+
+void CMainFrame::OpenFileAtStartup(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    m_strStartupFile = path;
+    m_bStartupFilePending = true;
+    // Once the view and the document are there (link start-up timer).
+    if (m_pView && m_pDoc) {
+        m_bStartupFilePending = false;
+        OpenRecordFile(path);
+    }
+}
+
+void CMainFrame::OpenRecordFile(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext != QLatin1String("lus") && ext != QLatin1String("cpx"))
+        return;
+    // The record list that reads these files is not part of this program
+    // yet: say so instead of pretending to open the file.
+    Prompts().MessageBox(LoadResString(IDS_CANNOT_OPEN_YET).arg(QDir::toNativeSeparators(path)),
+                         LoadResString(IDS_CAPTION_PROMPT), MB_OK | MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The settings files of the program folder: setup.ini (measurement settings,
+// list and print columns) and the print-settings files under data/ (report
+// header texts and the tolerance record).
+
+#include <QString>
+
+class CNorm;
+
+// AppFolder() + "setup.ini".
+QString SetupIniPath();
+
+// Copies the default setup.ini of resources/ beside the program when no
+// setup.ini is there (the default holds the list and print columns only).
+// True when a setup.ini is there afterwards.
+bool InstallDefaultSetupIni();
+
+// Numbers as the settings files hold them. Integers: leading blanks, an
+// optional sign and the decimal digits that follow; no number gives 0.
+// Floats: the longest leading decimal number ("1.5x" gives 1.5), "." as the
+// decimal point whatever the locale; no number gives 0.
+int SettingsTextToInt(const QString& text);
+double SettingsTextToDouble(const QString& text);
+// "%d" and "%f" (six decimals), "." as the decimal point.
+QString SettingsIntText(int value);
+QString SettingsFloatText(double value);
+
+// The printed report's columns: [printset] ncount and the keys "0" ..
+// ncount - 1 of setup.ini. At most kMaxPrintColumns are read (a hand-edited
+// larger count yields the first ones); the entries from the count on are
+// cleared. Returns the count.
+constexpr int kMaxPrintColumns = 15;
+int LoadPrintColumns(QString names[kMaxPrintColumns]);
+
+// The report header texts that the print-settings file keeps.
+struct ReportTexts
+{
+    QString m_strReportTitle;
+    QString m_strSampleName;
+    QString m_strCompany;
+    QString m_strDepartment;
+    QString m_strTester;
+};
+
+// data/chineseprintsettings.def for languages 0 and 1,
+// data/englishprintsettings.def for 2, empty for any other.
+QString PrintSettingsPath(int language);
+
+// Reads a print-settings file: five strings, then the tolerance record. The
+// read goes into copies; texts and *norm change only when the whole file was
+// read. False (nothing changed) for a missing, short or damaged file.
+bool ReadPrintSettingsFile(const QString& path, ReportTexts* texts, CNorm* norm);
+
+// Writes a print-settings file through a temporary file and a rename,
+// creating data/ when missing. False (old file whole) on failure.
+bool WritePrintSettingsFile(const QString& path, const ReportTexts& texts, const CNorm& norm,
+                            QString* error = nullptr);

@@ -1,0 +1,243 @@
+// The document: standard, samples, current colour, counts and life cycle.
+
+#include "test_doc_fixture.h"
+
+#include "Color.h"
+#include "Norm.h"
+#include "SourceColor.h"
+
+using namespace doctest;
+
+namespace {
+
+class DocTest : public DocFixture {};
+
+TEST_F(DocTest, SampleNamesFollowTheAutomaticNamingRule)
+{
+    doc.SetHazeStandard(1.0f, 90.0f, 0);
+    frame.autoName = true;
+    for (int k = 0; k < 1000; ++k)
+        doc.AddHazeSample(1.0f + 0.001f * float(k), 90.0f, 0);
+    ASSERT_EQ(doc.m_listSamples.size(), 1000);
+    EXPECT_EQ(doc.m_listSamples[0]->m_strName, u"Sample001");
+    EXPECT_EQ(doc.m_listSamples[1]->m_strName, u"Sample002");
+    EXPECT_EQ(doc.m_listSamples[2]->m_strName, u"Sample003");
+    EXPECT_EQ(doc.m_listSamples[998]->m_strName, u"Sample999");
+    EXPECT_EQ(doc.m_listSamples[999]->m_strName, u"Sample1000");
+    EXPECT_EQ(doc.m_pStandard->m_nSampleCount, 1000);
+
+    frame.autoName = false;
+    Spectrum s(50.0f);
+    doc.AddColorSample(s.v, s.v, TestModeSci, 0);
+    doc.AddHazeSample(2.0f, 90.0f, 0);
+    EXPECT_EQ(doc.m_listSamples[1000]->m_strName, u"Sample");
+    EXPECT_EQ(doc.m_listSamples[1001]->m_strName, u"Sample");
+}
+
+TEST_F(DocTest, HazeRecordsHoldTheReadingAndItsTimeStamp)
+{
+    frame.standardName = QStringLiteral("H1");
+    doc.SetHazeStandard(2.5f, 90.0f, 1700000000);
+    const CSourceColor* std = doc.m_pStandard;
+    ASSERT_NE(std, nullptr);
+    EXPECT_EQ(std->m_fHaze[0], float(0.98 * 2.5));
+    EXPECT_EQ(std->m_fHaze[0], 2.45f);
+    EXPECT_EQ(std->m_fHaze[1], 2.5f);
+    EXPECT_EQ(std->m_fHaze[2], 2.5f);
+    for (float t : std->m_fTotalTrans)
+        EXPECT_EQ(t, 90.0f);
+    EXPECT_EQ(std->m_dataType, DataTypeHaze);
+    EXPECT_EQ(std->m_nTestMode, TestModeSci);
+    EXPECT_EQ(std->m_bHaze, 1);
+    EXPECT_EQ(std->m_strName, u"H1");
+    EXPECT_EQ(std->m_strTestStandard, u"ASTM");
+    // The time stamp is kept (a haze record is not dated 1970).
+    EXPECT_EQ(std->m_nTime, 1700000000);
+    EXPECT_EQ(doc.m_pCurrentColor, doc.m_pStandardColor);
+
+    doc.m_nHazeStandard = 1;
+    doc.AddHazeSample(3.0f, 88.0f, 1700000500);
+    const CSourceColor* smp = doc.m_listSamples.last();
+    EXPECT_EQ(smp->m_strTestStandard, u"ISO");
+    EXPECT_EQ(smp->m_nTime, 1700000500);
+    EXPECT_EQ(smp->m_fHaze[0], float(0.98 * 3.0));
+    EXPECT_EQ(doc.m_pCurrentColor->GetStandard(), doc.m_pStandardColor);
+}
+
+TEST_F(DocTest, ANewStandardKeepsTheSamples)
+{
+    MakeColorDocument(3);
+    const QList<CSourceColor*> before = doc.m_listSamples;
+    Spectrum s(60.0f);
+    doc.SetColorStandard(s.v, s.v, TestModeBoth, 5);
+    EXPECT_EQ(doc.m_listSamples, before);
+    EXPECT_EQ(doc.m_pStandard->m_nSampleCount, 3);
+    EXPECT_EQ(doc.m_pStandardColor->m_nSampleCount, 3);
+    EXPECT_EQ(doc.m_pStandard->m_nTestMode, TestModeBoth);
+    EXPECT_EQ(doc.m_pCurrentColor, doc.m_pStandardColor);
+    EXPECT_EQ(doc.m_pStandardColor->GetStandard(), nullptr);
+}
+
+TEST_F(DocTest, MakeStandardSwapsTheSampleWithTheStandard)
+{
+    MakeColorDocument(3);
+    CSourceColor* oldStandard = doc.m_pStandard;
+    CSourceColor* first = doc.m_listSamples[0];
+    CSourceColor* second = doc.m_listSamples[1];
+    CSourceColor* third = doc.m_listSamples[2];
+    doc.ClearDirty();
+
+    ASSERT_TRUE(doc.MakeStandard(second));
+    EXPECT_EQ(doc.m_pStandard, second);
+    EXPECT_EQ(doc.m_listSamples, (QList<CSourceColor*>{first, oldStandard, third}));
+    EXPECT_EQ(second->m_nSampleCount, 3);
+    EXPECT_EQ(doc.m_pStandardColor->m_nSampleCount, 3);
+    EXPECT_EQ(doc.m_pStandardColor->m_strName, u"S2");
+    EXPECT_EQ(doc.m_pCurrentColor, doc.m_pStandardColor);
+    EXPECT_TRUE(doc.IsDirty());
+
+    // The standard itself and a foreign record change nothing.
+    EXPECT_FALSE(doc.MakeStandard(second));
+    CSourceColor stranger;
+    EXPECT_FALSE(doc.MakeStandard(&stranger));
+    EXPECT_EQ(doc.m_pStandard, second);
+}
+
+TEST_F(DocTest, CurrentColourFollowsAddAndRemove)
+{
+    MakeColorDocument(2);
+    EXPECT_EQ(doc.m_pCurrentColor->GetStandard(), doc.m_pStandardColor);
+    EXPECT_EQ(doc.m_pCurrentColor->m_strName, u"S2");
+    doc.ClearDirty();
+
+    // Another sample is left: the current colour is the last one, uncompared.
+    ASSERT_EQ(doc.RemoveSample(doc.m_listSamples[1]), 1);
+    ASSERT_NE(doc.m_pCurrentColor, doc.m_pStandardColor);
+    EXPECT_EQ(doc.m_pCurrentColor->m_strName, u"S1");
+    EXPECT_EQ(doc.m_pCurrentColor->GetStandard(), nullptr);
+    EXPECT_EQ(doc.m_pStandard->m_nSampleCount, 1);
+    EXPECT_EQ(doc.m_pStandardColor->m_nSampleCount, 1);
+
+    // The only sample removed: the standard colour is current again.
+    ASSERT_EQ(doc.RemoveSample(doc.m_listSamples[0]), 1);
+    EXPECT_EQ(doc.m_pCurrentColor, doc.m_pStandardColor);
+    EXPECT_EQ(doc.m_pStandard->m_nSampleCount, 0);
+    EXPECT_FALSE(doc.IsDirty());
+
+    CSourceColor stranger;
+    EXPECT_EQ(doc.RemoveSample(&stranger), 0);
+    EXPECT_EQ(doc.RemoveSample(nullptr), 0);
+}
+
+TEST_F(DocTest, CurrentAndStandardColourOwnership)
+{
+    MakeColorDocument(1);
+    doc.ClearDirty();
+    // The standard colour as current colour is accepted and not freed twice.
+    doc.SetCurrentColor(doc.m_pStandardColor);
+    doc.SetCurrentColor(new CColor(*doc.m_listSamples[0], 0, 0, doc.m_pStandardColor));
+    EXPECT_FALSE(doc.IsDirty());
+
+    // The current colour itself can become the standard colour.
+    CColor* current = doc.m_pCurrentColor;
+    EXPECT_EQ(doc.SetStandardColor(current), current);
+    EXPECT_EQ(doc.m_pStandardColor, current);
+    EXPECT_EQ(doc.m_pCurrentColor, current);
+    EXPECT_TRUE(doc.IsDirty());
+
+    doc.DeleteAllSamples();
+    EXPECT_TRUE(doc.m_listSamples.isEmpty());
+    EXPECT_NE(doc.m_pStandard, nullptr);
+}
+
+TEST_F(DocTest, ResultRowsCountTwoForBothGeometries)
+{
+    Spectrum s(50.0f);
+    doc.SetColorStandard(s.v, s.v, TestModeBoth, 0);
+    EXPECT_EQ(doc.CountResultRows(), 0);
+    for (int mode : {TestModeSci, TestModeBoth, TestModeSce})
+        doc.AddColorSample(s.v, s.v, mode, 0);
+    EXPECT_EQ(doc.CountResultRows(), 4);
+}
+
+TEST_F(DocTest, HazeModelsAreTheTypes1283To1285)
+{
+    const std::pair<int, bool> cases[] = {{1281, false}, {1282, false}, {1283, true},
+                                          {1284, true},  {1285, true},  {1286, false}};
+    EXPECT_FALSE(doc.IsHazeModel());   // 1286 until the instrument reports
+    for (auto [code, haze] : cases) {
+        DeviceInfoRecord info{};
+        info.m_nTypeCode = uint16_t(code);
+        doc.SetDeviceInfo(info);
+        EXPECT_EQ(doc.IsHazeModel(), haze) << code;
+        EXPECT_EQ(GetRecordContext().m_nModelCode, code);
+    }
+}
+
+TEST_F(DocTest, AveragedHazeReplacesTheReadingOfAHazeInstrument)
+{
+    struct AveragingFrame : TestFrame {
+        bool IsAverageMode() const override { return true; }
+        float AvgHaze() const override { return 1.25f; }
+        float AvgTransmittance() const override { return 91.5f; }
+    } averaging;
+    doc.SetFrameServices(&averaging);
+    DeviceInfoRecord info{};
+    info.m_nTypeCode = 1284;
+    doc.SetDeviceInfo(info);
+    Spectrum s(50.0f);
+    doc.SetColorStandard(s.v, s.v, TestModeSci, 0);
+    doc.AddColorSample(s.v, s.v, TestModeSci, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(doc.m_listSamples[0]->m_fHaze[i], 1.25f);
+        EXPECT_EQ(doc.m_listSamples[0]->m_fTotalTrans[i], 91.5f);
+    }
+}
+
+TEST_F(DocTest, NewDocumentClearsAndPromptsOnlyWhenChanged)
+{
+    doc.SetTitle(QStringLiteral("anything"));
+    EXPECT_EQ(doc.GetTitle(), u"Orvela");
+
+    // A clean document is cleared without a question.
+    MakeColorDocument(2);
+    doc.ClearDirty();
+    EXPECT_TRUE(doc.PromptSaveChanges());
+    EXPECT_TRUE(prompts.calls.empty());
+    EXPECT_EQ(doc.m_pStandard, nullptr);
+    EXPECT_EQ(doc.m_pCurrentColor, nullptr);
+    EXPECT_TRUE(doc.m_listSamples.isEmpty());
+
+    // Changed: Cancel keeps everything, No clears.
+    MakeColorDocument(1);
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(doc.PromptSaveChanges());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageTexts()[0], u"你是否保存现有数据");
+    EXPECT_EQ(prompts.calls[0].type, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_NE(doc.m_pStandard, nullptr);
+    prompts.QueueAnswer(IDNO);
+    EXPECT_TRUE(doc.PromptSaveChanges());
+    EXPECT_EQ(doc.m_pStandard, nullptr);
+    EXPECT_FALSE(doc.IsDirty());
+}
+
+TEST_F(DocTest, SettingsReachTheRecordContext)
+{
+    doc.OnNewDocument();
+    const RecordContext& ctx = GetRecordContext();
+    EXPECT_EQ(ctx.m_pNorm, doc.m_pNorm);
+    EXPECT_EQ(ctx.m_nMeasureMethod, 1);
+    EXPECT_EQ(ctx.m_nHazeMode, 1);
+
+    // Settings written directly by a dialog are picked up before the next
+    // record is built.
+    doc.m_nHazeStandard = 1;
+    doc.m_fCmcL = 2.0f;
+    doc.SetHazeStandard(1.0f, 90.0f, 0);
+    EXPECT_EQ(ctx.m_nHazeStandard, 1);
+    EXPECT_EQ(ctx.m_fCmcL, 2.0f);
+    EXPECT_EQ(doc.m_pStandard->m_strTestStandard, u"ISO");
+}
+
+} // namespace

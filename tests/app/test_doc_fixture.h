@@ -1,0 +1,121 @@
+#pragma once
+// Shared set-up of the document tests: a temporary program folder, the
+// Simplified Chinese string tables of the build, scripted prompts and a clean
+// record context.
+
+#include "AppPaths.h"
+#include "KestrelDoc.h"
+#include "Language.h"
+#include "Prompt.h"
+#include "RecordContext.h"
+#include "SourceColor.h"
+#include "StringTable.h"
+#include "ViewServices.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace doctest {
+
+// Qt Sql loads its driver through the application object; one is made for
+// the whole test program when no other test made one.
+inline void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The frame's values as a test sets them.
+struct TestFrame : IFrameServices
+{
+    QString standardName = QStringLiteral("Target");
+    QString sampleName = QStringLiteral("Sample");
+    bool autoName = false;
+    int titleUpdates = 0;
+
+    QString StandardName() const override { return standardName; }
+    QString SampleName() const override { return sampleName; }
+    bool AutoNameSamples() const override { return autoName; }
+    void UpdateMainTitle() override { ++titleUpdates; }
+};
+
+// A reading of level (percent) with a slope from 400 to 780 nm; 0 at 360 to
+// 390 nm, as the instrument delivers it.
+struct Spectrum
+{
+    float v[kSpectrumSlots] = {};
+    explicit Spectrum(float level, float slope = 0.0f)
+    {
+        for (int i = 4; i < kSpectrumPoints; ++i)
+            v[i] = level + slope * float(i);
+    }
+};
+
+class DocFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ASSERT_TRUE(folder.isValid());
+        SetAppFolderForTesting(folder.path());
+        ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
+        g_nLanguage = 0;
+        ResetRecordContext();
+        RecordContext& ctx = GetRecordContext();
+        for (int i = 0; i < kSpectrumPoints; ++i) {
+            ctx.m_arrCalSpectrum1[i] = 92.0f;
+            ctx.m_arrCalSpectrum2[i] = 1.5f;
+        }
+        doc.SetFrameServices(&frame);
+    }
+    void TearDown() override
+    {
+        SetAppFolderForTesting(QString());
+        g_nLanguage = 0;
+    }
+
+    QString path(const QString& relative) const { return folder.path() + u'/' + relative; }
+
+    // A colour standard with n samples (names S1.., levels differ).
+    void MakeColorDocument(int nSamples, float level = 40.0f)
+    {
+        Spectrum sci(level, 0.5f), sce(level - 2.0f, 0.5f);
+        doc.SetColorStandard(sci.v, sce.v, TestModeSci, 1700000000);
+        for (int k = 0; k < nSamples; ++k) {
+            frame.sampleName = QStringLiteral("S%1").arg(k + 1);
+            Spectrum a(level + 1.0f + float(k), 0.4f), b(level - 1.0f + float(k), 0.4f);
+            doc.AddColorSample(a.v, b.v, k % 3, 1700000100 + k);
+        }
+    }
+
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    ScopedPromptService promptScope{&prompts};
+    TestFrame frame;
+    CKestrelDoc doc;
+};
+
+} // namespace doctest

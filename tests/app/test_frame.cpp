@@ -1,0 +1,295 @@
+// The main window: toolbar, status bar, captions, the adaptations to the
+// instrument type, the close question, the language menu and the file
+// commands of the window.
+
+#include "CommandIds.h"
+#include "Help.h"
+#include "ProfileFile.h"
+#include "test_frame_support.h"
+
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+using namespace frametest;
+
+namespace {
+
+class MainFrameTest : public FrameTest
+{
+};
+
+TEST_F(MainFrameTest, ToolbarHasItsButtonsTextsAndHiddenButtons)
+{
+    Create();
+    struct Button {
+        int index;
+        unsigned id;  // 0: separator
+        const char* text;
+        bool shown;
+    };
+    const Button expected[] = {
+        {0, 32772, "新建", true},    {1, 32773, "打开", true},     {2, 32774, "保存", true},
+        {3, 32776, "打印", true},    {4, 0, "", true},             {5, 32865, "仪器", false},
+        {6, 32866, "0%校准", false}, {7, 32867, "雾度校准", true}, {8, 32939, "C Cali", true},
+        {9, 0, "", true},            {10, 32784, "容差", true},    {11, 32778, "标准库", true},
+        {12, 32781, "++库", true},   {13, 32782, "删除", true},    {14, 32783, "设标样", true},
+        {15, 0, "", true},           {16, 32779, "测标样", true},  {17, 32780, "测试样", true},
+        {18, 32899, "空校准", false},
+    };
+    for (const Button& b : expected) {
+        SCOPED_TRACE(b.index);
+        QToolButton* button = frame->ToolbarButton(b.index);
+        if (b.id == 0) {
+            EXPECT_EQ(button, nullptr);
+            continue;
+        }
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->defaultAction(), commands().Action(b.id));
+        EXPECT_EQ(frame->ToolbarButtonText(b.index), QString::fromUtf8(b.text));
+        EXPECT_EQ(frame->IsToolbarButtonVisible(b.index), b.shown);
+        EXPECT_EQ(button->size(), QSize(70, 70));
+        EXPECT_EQ(button->iconSize(), QSize(44, 44));
+        EXPECT_FALSE(button->icon().pixmap(44, 44).toImage().isNull());
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    // The toolbar cannot be moved, floated or switched off.
+    EXPECT_FALSE(frame->ToolBar()->isMovable());
+    EXPECT_EQ(frame->createPopupMenu(), nullptr);
+}
+
+TEST_F(MainFrameTest, StatusPanesShareTheWidthAndShowTheLinkState)
+{
+    Create();
+    EXPECT_EQ(frame->PaneText(3), QStringLiteral("未连接"));
+    EXPECT_EQ(frame->PaneText(2), QString());
+    EXPECT_EQ(frame->PaneText(1), QString());
+    EXPECT_EQ(g_hwndStatusBar, frame->StatusBar());
+
+    frame->show();
+    for (int width : {803, 1000, 640}) {
+        frame->resize(width, 600);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->width(), width);
+        for (int pane = 0; pane < 4; ++pane) {
+            EXPECT_EQ(frame->StatusBar()->PaneWidth(pane), width / 4) << width << " pane " << pane;
+            const QRect r = frame->StatusBar()->PaneRect(pane);
+            EXPECT_TRUE(r.left() >= pane * (width / 4) && r.right() < (pane + 1) * (width / 4))
+                << width << " pane " << pane;
+        }
+    }
+
+    // The prompt of the item under the pointer goes to pane 0.
+    commands().Action(ID_CMD_SAVE)->showStatusText(frame.get());
+    EXPECT_EQ(frame->PaneText(0), QStringLiteral("保存"));
+}
+
+TEST_F(MainFrameTest, CaptionsOfCreationNewAndSave)
+{
+    Create();
+    // The framework's caption: no blank before "[*]", shown as written.
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela[*]"));
+    frame->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Orvela[*]"));
+
+    frame->UpdateMainTitle();
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela [*]"));
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Orvela [*]"));
+
+    doc->SetPathName(QStringLiteral("/data/run [*] 1.lus"), true);
+    frame->UpdateMainTitle();
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Orvela [/data/run [*] 1.lus]"));
+}
+
+TEST_F(MainFrameTest, DeviceInformationAdaptsMenusToolbarPanelsAndBrand)
+{
+    Create();
+    struct Case {
+        uint16_t type;
+        bool linkUp;
+        uint8_t neutral;
+        bool aperture;
+        bool testStandard;
+        bool hazeOnly;
+        bool auxButton;
+        const char* brand;
+    };
+    const Case cases[] = {
+        {1285, true, 0, true, true, true, false, "Quillon科技有限公司"},
+        {1284, true, 0, false, false, true, false, "Quillon科技有限公司"},
+        {1286, true, 1, false, true, false, true, ""},
+        {1281, false, 0, false, true, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        // A fresh window for each type: hidden buttons stay hidden.
+        frame.reset();
+        g_bFirstDeviceInfo = 1;
+        view = RecordingView();
+        Create();
+        g_bLinkUp = c.linkUp;
+        doc->m_nModelCode = c.type;
+        doc->m_bNeutralBranding = c.neutral;
+        doc->m_nHazeStandard = 1;
+        frame->ShowDeviceInfo();
+
+        EXPECT_EQ(commands().RuleAllows(ID_CMD_APERTURE), c.aperture);
+        EXPECT_EQ(commands().RuleAllows(ID_CMD_TEST_STANDARD), c.testStandard);
+        EXPECT_EQ(frame->ToolbarButtonText(7), c.hazeOnly ? QStringLiteral("校准") : QStringLiteral("雾度校准"));
+        EXPECT_EQ(commands().Action(ID_CMD_WHITE_CAL)->text(), QStringLiteral("雾度校准(&W)\tF4"));
+        EXPECT_EQ(view.panelsShown, !c.hazeOnly);
+        EXPECT_EQ(frame->IsToolbarButtonVisible(8), c.auxButton);
+        EXPECT_EQ(frame->PaneText(2), QString::fromUtf8(c.brand));
+        EXPECT_EQ(doc->m_nHazeStandard, c.type == 1286 ? 0 : 1);
+        EXPECT_EQ(view.columnLoads, 1);
+    }
+
+    // Another report applies the rules again; a hidden button stays hidden
+    // and the columns are loaded only the first time.
+    g_bLinkUp = true;
+    doc->m_nModelCode = 1286;
+    frame->ShowDeviceInfo();
+    EXPECT_TRUE(view.panelsShown);
+    EXPECT_TRUE(commands().RuleAllows(ID_CMD_TEST_STANDARD));
+    EXPECT_FALSE(commands().RuleAllows(ID_CMD_APERTURE));
+    EXPECT_FALSE(frame->IsToolbarButtonVisible(8));
+    EXPECT_EQ(view.columnLoads, 1);
+}
+
+TEST_F(MainFrameTest, CloseAsksAndCancelKeepsTheWindow)
+{
+    Create();
+    frame->show();
+    QCoreApplication::processEvents();
+
+    // The window's close and the File menu's exit ask the same question.
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(frame->close());
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_APP_EXIT));
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(prompts.calls.size(), 2u);
+    for (const auto& call : prompts.calls) {
+        EXPECT_EQ(call.text, QStringLiteral("是否关闭? (请确认数据保存后再关闭！)"));
+        EXPECT_EQ(call.caption, QStringLiteral("提示"));
+        EXPECT_EQ(call.type, MB_OKCANCEL | MB_ICONQUESTION);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Language.ini"))));
+
+    // OK closes the window and the document, which keeps its settings.
+    QFile::remove(path(QStringLiteral("setup.ini")));
+    prompts.QueueAnswer(IDOK);
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("setup.ini"))));
+}
+
+TEST_F(MainFrameTest, LanguageMenuShowsAndRecordsTheChoice)
+{
+    struct Case {
+        const char* index;
+        bool checks[3];
+    };
+    for (const Case& c : {Case{"1", {false, true, false}}, Case{"5", {false, false, false}},
+                          Case{"2", {false, false, true}}}) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
+                                              QString::fromLatin1(c.index), LanguageIniPath()));
+        frame.reset();
+        Create();
+        EXPECT_EQ(commands().Action(ID_CMD_LANG_SIMPLIFIED)->isChecked(), c.checks[0]);
+        EXPECT_EQ(commands().Action(ID_CMD_LANG_TRADITIONAL)->isChecked(), c.checks[1]);
+        EXPECT_EQ(commands().Action(ID_CMD_LANG_ENGLISH)->isChecked(), c.checks[2]);
+    }
+
+    // Choosing a language moves the check mark at once and writes the index;
+    // the texts stay those of this run.
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_LANG_TRADITIONAL));
+    EXPECT_EQ(ReadLanguageIndex(), 1);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_LANG_ENGLISH));
+    EXPECT_EQ(ReadLanguageIndex(), 2);
+    EXPECT_TRUE(commands().Action(ID_CMD_LANG_ENGLISH)->isChecked());
+    EXPECT_FALSE(commands().Action(ID_CMD_LANG_TRADITIONAL)->isChecked());
+    EXPECT_FALSE(commands().Action(ID_CMD_LANG_SIMPLIFIED)->isChecked());
+    EXPECT_EQ(commands().Action(ID_CMD_NEW)->text(), QStringLiteral("新建(&N)\tCtrl+N"));
+    // Choosing the checked item again keeps it checked.
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_LANG_ENGLISH));
+    EXPECT_TRUE(commands().Action(ID_CMD_LANG_ENGLISH)->isChecked());
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(MainFrameTest, HelpOpensTheFileOfTheLanguageChosenLast)
+{
+    Create();
+    QUrl opened;
+    SetHelpOpenerForTesting([&opened](const QUrl& url) {
+        opened = url;
+        return true;
+    });
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("resources/help_en.pdf")), "help"));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Language2"), QStringLiteral("Help"),
+                                          QStringLiteral("resources\\help_en.pdf"), LanguageIniPath()));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_LANG_ENGLISH));
+    EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FINDER));
+    SetHelpOpenerForTesting({});
+    EXPECT_EQ(opened.toLocalFile(), QFileInfo(path(QStringLiteral("resources/help_en.pdf"))).absoluteFilePath());
+}
+
+TEST_F(MainFrameTest, NewClearsTheDocumentUnlessTheUserCancels)
+{
+    // Before the link start-up timer the window has no document yet.
+    Create(false);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+    EXPECT_EQ(view.rebuilds, 0);
+    frame->OnTimer(CMainFrame::IDT_LINK_START);
+
+    doc->SetDirty();
+    frame->m_bAutoNameSamples = true;
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+    EXPECT_TRUE(doc->IsDirty());
+    EXPECT_TRUE(frame->m_bAutoNameSamples);
+    EXPECT_EQ(view.rebuilds, 0);
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela[*]"));
+
+    prompts.QueueAnswer(IDNO);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_FALSE(frame->m_bAutoNameSamples);
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_EQ(view.rebuilds, 1);
+    EXPECT_EQ(view.refreshes, 1);
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela [*]"));
+    EXPECT_EQ(prompts.MessageTexts().size(), 2u);
+}
+
+TEST_F(MainFrameTest, SaveNeedsAStandardAndSaveAsACurrentColour)
+{
+    Create();
+    // An empty document: neither command asks anything.
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    EXPECT_TRUE(prompts.calls.empty());
+
+    // A haze standard: Save without a path and Save As ask for a name.
+    doc->SetHazeStandard(2.5f, 90.0f, 0);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    ASSERT_EQ(prompts.calls.size(), 2u);
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(prompts.calls[0].caption, QStringLiteral("保存"));
+    EXPECT_EQ(prompts.calls[1].caption, QStringLiteral("另存为"));
+
+    // Save As to a .lus file writes it and puts the path in the caption.
+    const QString file = path(QStringLiteral("out/run.lus"));
+    QDir().mkpath(path(QStringLiteral("out")));
+    prompts.QueuePath(file);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    EXPECT_TRUE(QFileInfo(file).size() > 8);
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela [%1]").arg(file));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#pragma once
+// Shared set-up of the main-window and start-up tests: a temporary program
+// folder laid out like the build's (its resources linked), temporary
+// documents and runtime folders, scripted prompts, and a main window with
+// its document and a recording view.
+
+#include "AppPaths.h"
+#include "CommandRegistry.h"
+#include "FrameStatusBar.h"
+#include "KestrelDoc.h"
+#include "Language.h"
+#include "MainFrm.h"
+#include "Prompt.h"
+#include "RecordContext.h"
+#include "StringTable.h"
+#include "ViewServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace frametest {
+
+inline void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+inline QString BuildResources() { return QStringLiteral(ORVELA_BINARY_DIR "/resources"); }
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A program folder: resources/ holds links to the build's string tables,
+// default setup.ini and (unless left out) reference database.
+inline bool LayOutProgramFolder(const QString& root, bool withDatabase = true)
+{
+    const QString res = root + QStringLiteral("/resources");
+    if (!QDir().mkpath(res))
+        return false;
+    bool ok = QFile::link(BuildResources() + QStringLiteral("/strings"), res + QStringLiteral("/strings"))
+              && QFile::link(BuildResources() + QStringLiteral("/setup.ini"), res + QStringLiteral("/setup.ini"));
+    if (withDatabase)
+        ok = ok && QFile::link(BuildResources() + QStringLiteral("/DatabaseII.mdb"),
+                               res + QStringLiteral("/DatabaseII.mdb"));
+    return ok;
+}
+
+// What the frame asked of the view.
+struct RecordingView : IViewServices
+{
+    int refreshes = 0;
+    int rebuilds = 0;
+    int columnLoads = 0;
+    int panelCalls = 0;
+    bool panelsShown = true;
+
+    void RefreshDisplays() override { ++refreshes; }
+    void RebuildResultList() override { ++rebuilds; }
+    void LoadParameterColumns() override { ++columnLoads; }
+    void ShowColourPanels(bool show) override
+    {
+        ++panelCalls;
+        panelsShown = show;
+    }
+};
+
+// Folders and global state every test of this kind needs.
+class ProgramFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ASSERT_TRUE(home.isValid() && docs.isValid() && runtime.isValid());
+        SetAppFolderForTesting(home.path());
+        SetDocumentsFolderForTesting(docs.path());
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        ASSERT_TRUE(LoadStringTables(BuildResources() + QStringLiteral("/strings"), 0));
+        g_nLanguage = 0;
+        g_bLinkUp = false;
+        g_bFirstDeviceInfo = 1;
+        ResetRecordContext();
+    }
+    void TearDown() override
+    {
+        g_bLinkUp = false;
+        g_nLanguage = 0;
+        SetAppFolderForTesting(QString());
+        SetDocumentsFolderForTesting(QString());
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        LoadStringTables(BuildResources() + QStringLiteral("/strings"), 0);
+    }
+
+    QString path(const QString& relative) const { return home.path() + u'/' + relative; }
+
+    QTemporaryDir home;
+    QTemporaryDir docs;
+    QTemporaryDir runtime;
+    QByteArray savedRuntime;
+    ScriptedPrompts prompts;
+    ScopedPromptService promptScope{&prompts};
+};
+
+// A created main window with its document and a recording view, past the
+// link start-up timer unless a test says otherwise.
+class FrameTest : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        doc.reset();
+        ProgramFolderTest::TearDown();
+    }
+
+    // Makes the window; runLinkStart also runs the 400 ms timer's work.
+    void Create(bool runLinkStart = true)
+    {
+        doc = std::make_unique<CKestrelDoc>();
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_EQ(frame->OnCreate(), 0);
+        frame->SetActiveDocument(doc.get());
+        frame->SetActiveView(&view);
+        doc->SetViewServices(&view);
+        doc->SetFrameServices(frame.get());
+        ASSERT_TRUE(doc->OnNewDocument());
+        if (runLinkStart)
+            frame->OnTimer(CMainFrame::IDT_LINK_START);
+    }
+
+    CCommandRegistry& commands() { return frame->Commands(); }
+
+    RecordingView view;
+    std::unique_ptr<CKestrelDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+} // namespace frametest

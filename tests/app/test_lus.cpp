@@ -1,0 +1,368 @@
+// The archive file and Save / Save As.
+
+#include "test_doc_fixture.h"
+
+#include "Archive.h"
+#include "Color.h"
+#include "LusArchive.h"
+#include "Norm.h"
+#include "SourceColor.h"
+
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace doctest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray int32Bytes(int32_t v)
+{
+    QByteArray out;
+    CArchive(&out).WriteInt32(v);
+    return out;
+}
+
+QByteArray normBytes(CNorm& norm)
+{
+    QByteArray out;
+    CArchive ar(&out);
+    norm.Serialize(ar);
+    return out;
+}
+
+QByteArray recordBytes(CSourceColor& rec)
+{
+    QByteArray out;
+    CArchive ar(&out);
+    rec.Serialize(ar);
+    return out;
+}
+
+LusArchive::Contents parseFile(const QString& path)
+{
+    LusArchive::Contents c;
+    EXPECT_TRUE(LusArchive::Parse(ReadAll(path), &c));
+    return c;
+}
+
+class LusTest : public DocFixture
+{
+protected:
+    // Save As to a new file of this name; true when written.
+    bool saveAsNew(const QString& name)
+    {
+        prompts.QueuePath(path(name));
+        return doc.SaveAs(false);
+    }
+    QStringList names(const std::vector<std::unique_ptr<CSourceColor>>& records) const
+    {
+        QStringList out;
+        for (const auto& r : records)
+            out << r->m_strName;
+        return out;
+    }
+};
+
+TEST_F(LusTest, FirstSaveWritesOneGroup)
+{
+    frame.standardName = QStringLiteral("STD");
+    MakeColorDocument(2);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+
+    const QByteArray bytes = ReadAll(path(QStringLiteral("x.lus")));
+    const QByteArray expected = int32Bytes(241) + int32Bytes(1) + normBytes(*doc.m_pNorm)
+                                + recordBytes(*doc.m_pStandard) + recordBytes(*doc.m_listSamples[0])
+                                + recordBytes(*doc.m_listSamples[1]);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("f100000001000000"));
+    // The standard's sample count field (offset 369 + N within its record).
+    const qsizetype stdAt = 8 + normBytes(*doc.m_pNorm).size();
+    const qsizetype nameBytes = CArchive::EncodeString(QStringLiteral("STD")).size();
+    EXPECT_EQ(bytes.mid(stdAt + 369 + nameBytes, 4), int32Bytes(2));
+
+    // The dialog: Save As title and the filter of the string table.
+    ASSERT_FALSE(prompts.calls.empty());
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(prompts.calls[0].caption, u"另存为");
+    EXPECT_EQ(prompts.calls[0].filter, u"色差文件(*.cpx)|*.cpx|色差文件(*.lus)|*.lus|(*.csv)|*.csv|");
+    EXPECT_EQ(prompts.MessageTexts().back(), u"保存成功");
+    EXPECT_EQ(doc.GetPathName(), path(QStringLiteral("x.lus")));
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_EQ(frame.titleUpdates, 1);
+}
+
+TEST_F(LusTest, AppendKeepsTheFileAndAddsTheGroup)
+{
+    MakeColorDocument(2);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    const QByteArray first = ReadAll(path(QStringLiteral("x.lus")));
+
+    doc.OnNewDocument();
+    doc.m_pNorm->m_fTolL = 3.0f;   // not written by an append
+    frame.standardName = QStringLiteral("B");
+    MakeColorDocument(1, 60.0f);
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDYES);
+    ASSERT_TRUE(doc.SaveAs(false));
+    ASSERT_EQ(prompts.MessageTexts().size(), 3u);   // saved, the question, saved
+    EXPECT_TRUE(prompts.MessageTexts()[1].endsWith(
+        u"  已经存在。\r\n\r\n[是]-增加数据到文件，[否]-替换文件，[取消]-退出不保存"));
+
+    const QByteArray bytes = ReadAll(path(QStringLiteral("x.lus")));
+    const QByteArray expected = int32Bytes(241) + int32Bytes(2) + first.mid(8)
+                                + recordBytes(*doc.m_pStandard) + recordBytes(*doc.m_listSamples[0]);
+    EXPECT_EQ(bytes, expected);
+    const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
+    EXPECT_EQ(c.norm->m_fTolL, 0.5f);
+    EXPECT_EQ(names(c.standards), (QStringList{u"Target"_s, u"B"_s}));
+    EXPECT_EQ(c.standards[1]->m_nSampleCount, 1);
+}
+
+TEST_F(LusTest, ReplacingAnExistingArchiveWritesOneGroup)
+{
+    MakeColorDocument(2);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    doc.OnNewDocument();
+    MakeColorDocument(1, 55.0f);
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDNO);
+    ASSERT_TRUE(doc.SaveAs(false));
+    const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
+    EXPECT_EQ(c.standards.size(), 1u);
+    EXPECT_EQ(c.samples.size(), 1u);
+
+    // Cancel writes nothing.
+    const QByteArray before = ReadAll(path(QStringLiteral("x.lus")));
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(doc.SaveAs(false));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), before);
+}
+
+TEST_F(LusTest, AppendToAFileOfAnotherVersionChangesNothing)
+{
+    QByteArray other = int32Bytes(242) + int32Bytes(1) + QByteArray(300, '\x07');
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("old.lus")), other));
+    MakeColorDocument(1);
+    prompts.QueuePath(path(QStringLiteral("old.lus")));
+    prompts.QueueAnswer(IDYES);
+    EXPECT_FALSE(doc.SaveAs(false));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("old.lus"))), other);
+    EXPECT_EQ(prompts.MessageTexts().back(), u"软件版本与文件版本不匹配，保存失败！");
+    EXPECT_EQ(prompts.calls.back().type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_TRUE(doc.IsDirty());
+    EXPECT_TRUE(doc.GetPathName().isEmpty());
+
+    // A file of the right version that ends early is not built on either.
+    MakeColorDocument(1);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("good.lus")));
+    QByteArray cut = ReadAll(path(QStringLiteral("good.lus")));
+    cut.chop(10);
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("cut.lus")), cut));
+    prompts.QueuePath(path(QStringLiteral("cut.lus")));
+    prompts.QueueAnswer(IDYES);
+    EXPECT_FALSE(doc.SaveAs(false));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("cut.lus"))), cut);
+}
+
+// Writes beyond this many bytes fail (as on a full disk), also for root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(LusTest, AFailedWriteLeavesTheOldFileWhole)
+{
+    const QByteArray old = int32Bytes(241) + int32Bytes(0) + QByteArray("old contents");
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("x.lus")), old));
+    MakeColorDocument(3);
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDNO);
+    bool saved = true;
+    {
+        FileSizeLimit limit(200);
+        saved = doc.SaveAs(false);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), old);
+    EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"保存失败："));
+    EXPECT_TRUE(doc.IsDirty());
+    EXPECT_TRUE(doc.GetPathName().isEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"x.lus"_s});
+
+    // A folder as target, and a path below a regular file.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("dir.lus"))));
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("plain")), "x"));
+    for (const QString& target : {path(QStringLiteral("dir.lus")), path(QStringLiteral("plain/y.lus"))}) {
+        prompts.QueuePath(target);
+        prompts.QueueAnswer(IDNO);
+        EXPECT_FALSE(doc.SaveAs(false)) << qPrintable(target);
+        EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"保存失败：")) << qPrintable(target);
+        EXPECT_TRUE(doc.IsDirty());
+    }
+    EXPECT_EQ(ReadAll(path(QStringLiteral("plain"))), "x");
+}
+
+TEST_F(LusTest, SaveAsksForANameUntilTheDocumentHoldsTheWholeFile)
+{
+    // A file of two groups from which one standard was taken.
+    MakeColorDocument(1);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("two.lus")));
+    prompts.QueuePath(path(QStringLiteral("two.lus")));
+    prompts.QueueAnswer(IDYES);
+    ASSERT_TRUE(doc.SaveAs(false));
+    const QByteArray twoGroups = ReadAll(path(QStringLiteral("two.lus")));
+
+    doc.OnNewDocument();
+    MakeColorDocument(2, 70.0f);
+    doc.SetPathName(path(QStringLiteral("two.lus")));
+    EXPECT_EQ(doc.GetPathName(), path(QStringLiteral("two.lus")));
+    prompts.calls.clear();
+    EXPECT_FALSE(doc.SaveAs(true));   // the dialog appears and is cancelled
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(prompts.calls[0].caption, u"保存");
+    EXPECT_EQ(prompts.calls[0].dir, path(QStringLiteral("two.lus")));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("two.lus"))), twoGroups);
+    EXPECT_TRUE(doc.IsDirty());
+
+    // Held whole (or saved to once), Save writes without asking.
+    doc.SetPathName(path(QStringLiteral("one.lus")), true);
+    prompts.calls.clear();
+    ASSERT_TRUE(doc.SaveAs(true));
+    EXPECT_EQ(prompts.calls.size(), 1u);   // the success message only
+    EXPECT_EQ(parseFile(path(QStringLiteral("one.lus"))).samples.size(), 2u);
+}
+
+TEST_F(LusTest, LaterSavesAfterAnAppendReplaceOnlyTheirOwnGroup)
+{
+    MakeColorDocument(1);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    doc.OnNewDocument();
+    frame.standardName = QStringLiteral("B");
+    MakeColorDocument(1, 60.0f);
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDYES);
+    ASSERT_TRUE(doc.SaveAs(false));
+
+    Spectrum s(65.0f);
+    frame.sampleName = QStringLiteral("late");
+    doc.AddColorSample(s.v, s.v, TestModeSci, 9);
+    ASSERT_TRUE(doc.SaveAs(true));
+    ASSERT_TRUE(doc.SaveAs(true));
+    const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
+    EXPECT_EQ(names(c.standards), (QStringList{u"Target"_s, u"B"_s}));
+    EXPECT_EQ(names(c.samples), (QStringList{u"S1"_s, u"S1"_s, u"late"_s}));
+    EXPECT_EQ(c.standards[1]->m_nSampleCount, 2);
+}
+
+TEST_F(LusTest, TypesWithoutAWriterAreRefused)
+{
+    MakeColorDocument(1);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("kept.lus")));
+    Spectrum s(50.0f);
+    doc.AddColorSample(s.v, s.v, TestModeSci, 0);
+    ASSERT_TRUE(doc.IsDirty());
+
+    for (const char* name : {"a.xls", "a.xml", "a.abc", "a.csv", "a.cpx", "a.qtx", "noext"}) {
+        prompts.QueuePath(path(QString::fromLatin1(name)));
+        EXPECT_FALSE(doc.SaveAs(false)) << name;
+        EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"暂不能保存此类型的文件")) << name;
+        EXPECT_TRUE(doc.IsDirty()) << name;
+        EXPECT_EQ(doc.GetPathName(), path(QStringLiteral("kept.lus"))) << name;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"kept.lus"_s});
+
+    // A writer that fails is reported; one that succeeds saves.
+    bool succeed = false;
+    QString written;
+    doc.SetExportWriter(QStringLiteral("csv"), [&](CKestrelDoc&, const QString& p) {
+        written = p;
+        return succeed;
+    });
+    prompts.QueuePath(path(QStringLiteral("b.CSV")));
+    EXPECT_FALSE(doc.SaveAs(false));
+    EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"保存失败："));
+    EXPECT_TRUE(doc.IsDirty());
+    succeed = true;
+    prompts.QueuePath(path(QStringLiteral("b.CSV")));
+    EXPECT_TRUE(doc.SaveAs(false));
+    EXPECT_EQ(written, path(QStringLiteral("b.CSV")));
+    EXPECT_FALSE(doc.IsDirty());
+    EXPECT_EQ(doc.GetPathName(), path(QStringLiteral("b.CSV")));
+
+    // Upper-case .LUS is an archive.
+    prompts.QueuePath(path(QStringLiteral("RESULT.LUS")));
+    EXPECT_TRUE(doc.SaveAs(false));
+    EXPECT_EQ(parseFile(path(QStringLiteral("RESULT.LUS"))).standards.size(), 1u);
+}
+
+TEST_F(LusTest, ASavedArchiveReopensWithEveryStoredValue)
+{
+    MakeColorDocument(3);
+    doc.m_listSamples[1]->m_fClarity = 87.25f;
+    doc.m_listSamples[2]->m_bLabOffset = 1;
+    doc.m_listSamples[2]->m_fOffsetL = -0.75f;
+    doc.m_pNorm->m_nFormula = 4;
+    doc.m_pNorm->m_fTolDE00 = 1.25f;
+    doc.m_pNorm->m_strPassDEab = QStringLiteral("好");
+    frame.standardName = QStringLiteral("haze");
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+
+    const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
+    EXPECT_EQ(c.norm->m_nFormula, 4);
+    EXPECT_EQ(c.norm->m_fTolDE00, 1.25f);
+    EXPECT_EQ(c.norm->m_strPassDEab, u"好");
+    ASSERT_EQ(c.standards.size(), 1u);
+    ASSERT_EQ(c.samples.size(), 3u);
+
+    std::vector<std::pair<const CSourceColor*, const CSourceColor*>> pairs{
+        {doc.m_pStandard, c.standards[0].get()}};
+    for (int k = 0; k < 3; ++k)
+        pairs.emplace_back(doc.m_listSamples[k], c.samples[size_t(k)].get());
+    for (auto [saved, loaded] : pairs) {
+        SCOPED_TRACE(qPrintable(saved->m_strName));
+        EXPECT_EQ(loaded->m_strName, saved->m_strName);
+        EXPECT_EQ(loaded->m_nTime, saved->m_nTime);
+        EXPECT_EQ(loaded->m_nTestMode, saved->m_nTestMode);
+        EXPECT_EQ(loaded->m_dataType, saved->m_dataType);
+        EXPECT_EQ(loaded->m_nSampleCount, saved->m_nSampleCount);
+        EXPECT_EQ(loaded->m_fClarity, saved->m_fClarity);
+        EXPECT_EQ(loaded->m_bLabOffset, saved->m_bLabOffset);
+        EXPECT_EQ(loaded->m_fOffsetL, saved->m_fOffsetL);
+        EXPECT_EQ(loaded->m_strTestStandard, saved->m_strTestStandard);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(loaded->m_fHaze[i], saved->m_fHaze[i]);
+            EXPECT_EQ(loaded->m_fTotalTrans[i], saved->m_fTotalTrans[i]);
+        }
+        // The colour values, computed from the stored spectra.
+        CColor a(*saved, 0, IllD65, nullptr), b(*loaded, 0, IllD65, nullptr);
+        EXPECT_EQ(b.m_resSci.m_fL, a.m_resSci.m_fL);
+        EXPECT_EQ(b.m_resSci.m_fA, a.m_resSci.m_fA);
+        EXPECT_EQ(b.m_resSci.m_fB, a.m_resSci.m_fB);
+        EXPECT_EQ(b.m_resSce.m_fL, a.m_resSce.m_fL);
+        EXPECT_EQ(b.m_resSce.m_fY, a.m_resSce.m_fY);
+    }
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+// Start-up and shut-down: the language, the reference database, the
+// single-instance lock, a file on the command line, the About box; and the
+// program itself started as a separate process.
+
+#include "AboutDlg.h"
+#include "CommandIds.h"
+#include "KestrelApp.h"
+#include "ProfileFile.h"
+#include "ReferenceColors.h"
+#include "test_frame_support.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+
+using namespace frametest;
+
+namespace {
+
+// Every file below a folder, relative to it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QStringList topMenuTexts(CMainFrame* frame)
+{
+    QStringList texts;
+    for (QAction* a : frame->menuBar()->actions())
+        texts << a->text();
+    return texts;
+}
+
+class StartupTest : public ProgramFolderTest
+{
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        CloseReferenceDatabase();
+        ProgramFolderTest::TearDown();
+    }
+
+    bool start(const QStringList& arguments = {})
+    {
+        app = std::make_unique<CKestrelApp>();
+        return app->InitInstance(arguments);
+    }
+
+    std::unique_ptr<CKestrelApp> app;
+};
+
+TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    ASSERT_TRUE(start());
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(topMenuTexts(frame), (QStringList{QStringLiteral("文件(&F)"), QStringLiteral("设置(&S)"),
+                                                QStringLiteral("测量操作(&M)"), QStringLiteral("数据传输(&T)"),
+                                                QStringLiteral("标准库(&D)"), QStringLiteral("帮助(&H)"),
+                                                QStringLiteral("语言")}));
+    EXPECT_TRUE(frame->Commands().Action(ID_CMD_LANG_SIMPLIFIED)->isChecked());
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela[*]"));
+    EXPECT_EQ(frame->PaneText(3), QStringLiteral("未连接"));
+    EXPECT_TRUE(app->HoldsInstanceLock());
+    EXPECT_TRUE(QFileInfo::exists(CKestrelApp::InstanceLockPath()));
+    EXPECT_TRUE(prompts.calls.empty());
+
+    // The document was made new: its settings are in force.
+    ASSERT_NE(app->Document(), nullptr);
+    EXPECT_EQ(app->Document()->m_nMeasureMethod, 1);
+    EXPECT_EQ(app->Document()->m_nHazeMode, 1);
+    EXPECT_EQ(app->Document()->GetTitle(), QStringLiteral("Orvela"));
+
+    // The first audit line of the run.
+    const QStringList logs = filesBelow(docs.path());
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(ReadAll(docs.path() + u'/' + logs[0]).contains(QByteArray("&\xBF\xAA\xC6\xF4\xCF\xB5\xCD\xB3%")));
+
+    // The view and the document reach the window 400 ms later.
+    EXPECT_EQ(frame->m_pDoc, nullptr);
+    frame->OnTimer(CMainFrame::IDT_LINK_START);
+    EXPECT_EQ(frame->m_pDoc, app->Document());
+    EXPECT_NE(frame->m_pView, nullptr);
+
+    // The About box.
+    prompts.QueueModal([](QDialog& dlg) {
+        auto* about = qobject_cast<CAboutDlg*>(&dlg);
+        EXPECT_NE(about, nullptr);
+        if (about) {
+            EXPECT_EQ(about->Control(CAboutDlg::IDC_VERSION)->text(),
+                      QStringLiteral("Orvela (V2.77.1.1.20211201)"));
+            EXPECT_TRUE(about->Control(CAboutDlg::IDC_COPYRIGHT)->isHidden());
+            EXPECT_EQ(about->windowTitle(), QStringLiteral("关于 Orvela"));
+        }
+        return IDOK;
+    });
+    EXPECT_TRUE(frame->ExecuteCommand(ID_APP_ABOUT));
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::Modal);
+
+    // Shut-down gives the lock back.
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_FALSE(app->HoldsInstanceLock());
+    QLockFile again(CKestrelApp::InstanceLockPath());
+    EXPECT_TRUE(again.tryLock(0));
+}
+
+TEST_F(StartupTest, LanguageIndexTwoStartsInEnglish)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
+                                          QStringLiteral("2"), path(QStringLiteral("Language.ini"))));
+    ASSERT_TRUE(start());
+    CMainFrame* frame = app->MainFrame();
+    EXPECT_EQ(topMenuTexts(frame).first(), QStringLiteral("&File"));
+    EXPECT_EQ(frame->Commands().Action(ID_CMD_NEW)->text(), QStringLiteral("&New\tCtrl+N"));
+    EXPECT_EQ(frame->ToolbarButtonText(7), QStringLiteral("Haze Cal."));
+    EXPECT_EQ(frame->PaneText(3), QStringLiteral("Not connected"));
+    EXPECT_TRUE(frame->Commands().Action(ID_CMD_LANG_ENGLISH)->isChecked());
+}
+
+TEST_F(StartupTest, MissingOrDamagedReferenceDatabaseStopsBeforeAnything)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        QTemporaryDir folder;
+        SetAppFolderForTesting(folder.path());
+        ASSERT_TRUE(LayOutProgramFolder(folder.path(), false));
+        if (damaged) {
+            ASSERT_TRUE(WriteAll(folder.path() + QStringLiteral("/resources/DatabaseII.mdb"),
+                                 QByteArray("Standard Jet DB\0 not really", 27)));
+        }
+        const QStringList before = filesBelow(folder.path());
+        prompts.calls.clear();
+
+        EXPECT_FALSE(start());
+        EXPECT_EQ(app->MainFrame(), nullptr);
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+        EXPECT_EQ(prompts.MessageTexts()[0], QStringLiteral("数据库连接错误"));
+        EXPECT_EQ(app->ExitInstance(), 0);
+
+        // Nothing written: no settings, no audit line, no lock.
+        EXPECT_EQ(filesBelow(folder.path()), before);
+        EXPECT_TRUE(filesBelow(docs.path()).isEmpty());
+        EXPECT_TRUE(filesBelow(runtime.path()).isEmpty());
+        app.reset();
+    }
+}
+
+TEST_F(StartupTest, SecondCopyShowsTheMessageOfItsLanguageAndLeavesTheLock)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    QLockFile first(CKestrelApp::InstanceLockPath());
+    ASSERT_TRUE(first.tryLock(0));
+    const QByteArray lockBytes = ReadAll(CKestrelApp::InstanceLockPath());
+
+    struct Case {
+        const char* index;
+        const char* message;
+    };
+    for (const Case& c : {Case{"0", "该软件已经在运行！"}, Case{"1", "該軟件已經在運行！"},
+                          Case{"2", "The software is already running!"},
+                          Case{"5", "The software is already running!"}}) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
+                                              QString::fromLatin1(c.index), path(QStringLiteral("Language.ini"))));
+        const QStringList before = filesBelow(home.path());
+        prompts.calls.clear();
+        EXPECT_FALSE(start());
+        ASSERT_EQ(prompts.calls.size(), 1u);
+        EXPECT_EQ(prompts.calls[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompts.calls[0].caption, QStringLiteral("Prompt"));
+        EXPECT_EQ(app->MainFrame(), nullptr);
+        EXPECT_EQ(app->ExitInstance(), 0);
+        app.reset();
+        EXPECT_EQ(filesBelow(home.path()), before);
+        EXPECT_TRUE(filesBelow(docs.path()).isEmpty());
+    }
+    EXPECT_TRUE(first.isLocked());
+    EXPECT_EQ(ReadAll(CKestrelApp::InstanceLockPath()), lockBytes);
+}
+
+TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    const QString file = path(QStringLiteral("old results.LUS"));
+    const QByteArray content("\xF1\0\0\0\x01\0\0\0 stored measurements", 28);
+    ASSERT_TRUE(WriteAll(file, content));
+
+    ASSERT_TRUE(start({QStringLiteral("-x"), file}));
+    CMainFrame* frame = app->MainFrame();
+    CKestrelDoc* doc = app->Document();
+    // A new document with its settings, not the file's path.
+    EXPECT_EQ(doc->GetPathName(), QString());
+    EXPECT_EQ(doc->m_nMeasureMethod, 1);
+    EXPECT_TRUE(prompts.calls.empty());
+
+    // Once the window has its document, it says that the file cannot be
+    // read yet.
+    frame->OnTimer(CMainFrame::IDT_LINK_START);
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageTexts()[0], QStringLiteral("此版本尚不能打开文件：\n%1").arg(file));
+    EXPECT_EQ(doc->m_strOpenPath, QString());
+
+    // Save (Ctrl+S) has nothing to save and leaves the file alone; with a
+    // standard it asks for a name instead of writing over the file.
+    prompts.calls.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    doc->SetHazeStandard(1.0f, 91.0f, 0);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(ReadAll(file), content);
+    EXPECT_FALSE(frame->Caption().contains(file));
+}
+
+// --- the program as a separate process -----------------------------------------
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        program = QStringLiteral(ORVELA_BINARY_DIR "/orvela");
+        ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+        ASSERT_TRUE(home.isValid() && docs.isValid() && runtime.isValid());
+        ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    }
+    void TearDown() override
+    {
+        for (auto& p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& launch(std::initializer_list<std::pair<const char*, const char*>> extra = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVELA_HOME"), home.path());
+        env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("HOME"), docs.path());
+        env.insert(QStringLiteral("ORVELA_PROMPTS"), QStringLiteral("stdout"));
+        for (const auto& [key, value] : extra)
+            env.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(program, {});
+        processes.push_back(std::move(p));
+        return *processes.back();
+    }
+
+    // Reads lines until one starts with prefix (or the process ends).
+    static QString waitForLine(QProcess& p, const QString& prefix)
+    {
+        QString seen;
+        while (true) {
+            while (p.canReadLine()) {
+                const QString line = QString::fromUtf8(p.readLine()).trimmed();
+                if (line.startsWith(prefix))
+                    return line;
+                seen += line + u'\n';
+            }
+            if (p.state() == QProcess::NotRunning || !p.waitForReadyRead(15000))
+                break;
+        }
+        while (p.canReadLine()) {
+            const QString line = QString::fromUtf8(p.readLine()).trimmed();
+            if (line.startsWith(prefix))
+                return line;
+        }
+        return QString();
+    }
+
+    QString program;
+    QTemporaryDir home;
+    QTemporaryDir docs;
+    QTemporaryDir runtime;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(ProgramTest, SecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
+{
+    QProcess& first = launch({{"ORVELA_REPORT_SHOWN", "1"}});
+    const QString shown = waitForLine(first, QStringLiteral("shown "));
+    ASSERT_FALSE(shown.isEmpty()) << first.readAllStandardError().toStdString();
+    const QString lockPath = runtime.path() + QStringLiteral("/Lumetra.lock");
+    ASSERT_TRUE(QFileInfo::exists(lockPath));
+    const QByteArray lockBytes = ReadAll(lockPath);
+
+    QProcess& second = launch({{"ORVELA_REPORT_SHOWN", "1"}});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString out = QString::fromUtf8(second.readAllStandardOutput());
+    EXPECT_EQ(out, QStringLiteral("message\tPrompt\t该软件已经在运行！\n"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(ReadAll(lockPath), lockBytes);
+
+    // The killed copy cannot give its lock back; the next start takes over.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    ASSERT_TRUE(QFileInfo::exists(lockPath));
+
+    QProcess& third = launch({{"ORVELA_EXIT_AFTER_SHOW", "1"}});
+    const QString line = waitForLine(third, QStringLiteral("shown "));
+    ASSERT_FALSE(line.isEmpty()) << third.readAllStandardError().toStdString();
+    ASSERT_TRUE(third.waitForFinished(15000));
+    EXPECT_EQ(third.exitCode(), 0);
+
+    // Start-up to the painted main window takes well under a second.
+    const int ms = line.mid(6).toInt();
+    EXPECT_LT(ms, 1000) << line.toStdString();
+}
+
+} // namespace
