@@ -10,6 +10,7 @@
 #include "RecordContext.h"
 #include "SourceColor.h"
 #include "StringTable.h"
+#include "test_support.h"
 #include "ViewServices.h"
 
 #include <QApplication>
@@ -22,30 +23,9 @@
 
 namespace doctest {
 
-// Qt Sql loads its driver through the application object; one is made for
-// the whole test program when no other test made one.
-inline void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testsupport::EnsureApplication;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 // The frame's values as a test sets them.
 struct TestFrame : IFrameServices

@@ -13,6 +13,7 @@
 #include "Prompt.h"
 #include "RecordContext.h"
 #include "StringTable.h"
+#include "test_support.h"
 #include "ViewServices.h"
 
 #include <QApplication>
@@ -25,30 +26,11 @@
 
 namespace frametest {
 
-inline void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using testsupport::EnsureApplication;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 inline QString BuildResources() { return QStringLiteral(ORVELA_BINARY_DIR "/resources"); }
-
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // A program folder: resources/ holds links to the build's string tables,
 // default setup.ini and (unless left out) reference database.
