@@ -38,6 +38,7 @@ QAction* CCommandRegistry::Add(unsigned id, const QString& text, const QKeySeque
     connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
     Entry entry;
     entry.action = action;
+    entry.hasToolTip = !ToolTipPart(prompt).isEmpty();
     m_entries.insert(id, entry);
     m_order.append(id);
     action->setEnabled(false);  // no handler yet
@@ -72,6 +73,12 @@ void CCommandRegistry::SetHandler(unsigned id, Handler handler)
         e->handler = std::move(handler);
         e->action->setEnabled(IsEnabled(id));
     }
+}
+
+bool CCommandRegistry::HasToolTip(unsigned id) const
+{
+    const Entry* e = find(id);
+    return e && e->hasToolTip;
 }
 
 bool CCommandRegistry::HasHandler(unsigned id) const

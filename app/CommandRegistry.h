@@ -67,6 +67,10 @@ public:
     // The status text and the tool tip of a prompt string.
     static QString StatusPart(const QString& prompt);
     static QString ToolTipPart(const QString& prompt);
+    // Whether the command's prompt has a tool-tip part. QAction falls back to
+    // its text when it has no tool tip; a button of a command without one
+    // shows none.
+    bool HasToolTip(unsigned id) const;
 
 signals:
     // After a command was carried out.
@@ -79,6 +83,7 @@ private:
         Rule enableRule;
         Rule checkRule;
         bool explicitEnabled = true;
+        bool hasToolTip = false;
     };
     Entry* find(unsigned id);
     const Entry* find(unsigned id) const;

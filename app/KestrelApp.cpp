@@ -79,15 +79,27 @@ bool CKestrelApp::acquireInstanceLock()
     // file is also held with a kernel lock, which ends with the process),
     // never by its age: a copy may run for weeks.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return false;
-    m_hMutex = std::move(lock);
-    return true;
+    if (lock->tryLock(0)) {
+        m_hMutex = std::move(lock);
+        return true;
+    }
+    // Only a lock held by another copy means "already running"; a runtime
+    // folder that cannot be written leaves the program unguarded rather
+    // than claiming a copy that does not exist.
+    return lock->error() != QLockFile::LockFailedError;
 }
 
 bool CKestrelApp::InitInstance(const QStringList& arguments)
 {
     g_strAppFolder = AppFolder();
+
+    // What start-up made so far goes again when it cannot go on.
+    const auto fail = [this] {
+        m_pMainFrame.reset();
+        m_pDoc.reset();
+        ReleaseInstanceResources();
+        return false;
+    };
 
     // The reference colours; without them the program does not start.
     if (!OpenReferenceDatabaseAtStartup())
@@ -100,8 +112,7 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // One copy at a time.
     if (!acquireInstanceLock()) {
         AfxMessageBox(AlreadyRunningText(g_nLanguage));
-        ReleaseInstanceResources();
-        return false;
+        return fail();
     }
 
     LogInfo(LoadResString(IDS_LOG_START));
@@ -113,12 +124,8 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // Document, main window and view.
     m_pDoc = std::make_unique<CKestrelDoc>();
     m_pMainFrame = std::make_unique<CMainFrame>();
-    if (m_pMainFrame->OnCreate() != 0) {
-        m_pMainFrame.reset();
-        m_pDoc.reset();
-        ReleaseInstanceResources();
-        return false;
-    }
+    if (m_pMainFrame->OnCreate() != 0)
+        return fail();
     m_pMainFrame->Commands().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
 
     ViewParts view;
@@ -141,12 +148,8 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // line is then read as the Open command reads one. It never becomes the
     // document's path, so Save cannot overwrite it with what the document
     // holds.
-    if (!m_pDoc->OnNewDocument()) {
-        m_pMainFrame.reset();
-        m_pDoc.reset();
-        ReleaseInstanceResources();
-        return false;
-    }
+    if (!m_pDoc->OnNewDocument())
+        return fail();
     for (const QString& arg : arguments) {
         if (arg.isEmpty() || arg.startsWith(u'-'))
             continue;  // switches of the command line are not used

@@ -22,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidgetAction>
 
 bool g_bLinkUp = false;
@@ -148,9 +149,7 @@ int CMainFrame::OnCreate()
     QMetaObject::invokeMethod(this, &CMainFrame::OnSize, Qt::QueuedConnection);
 
     m_nLanguage = ReadLanguageIndex();
-    Commands().SetChecked(ID_CMD_LANG_SIMPLIFIED, m_nLanguage == 0);
-    Commands().SetChecked(ID_CMD_LANG_TRADITIONAL, m_nLanguage == 1);
-    Commands().SetChecked(ID_CMD_LANG_ENGLISH, m_nLanguage == 2);
+    showLanguageCheck();
 
     wireHandlers();
     UpdateCommandUI();
@@ -176,9 +175,8 @@ void CMainFrame::createCommands()
         Commands().SetEnableRule(id, linkUp);
     Commands().SetCheckRule(ID_CMD_SINGLE_TEST, [this] { return !m_bAverageMode; });
     Commands().SetCheckRule(ID_CMD_AVERAGE_TEST, [this] { return m_bAverageMode; });
-    // The language items: check marks set by creation and ApplyLanguage.
-    for (unsigned id : {ID_CMD_LANG_SIMPLIFIED, ID_CMD_LANG_TRADITIONAL, ID_CMD_LANG_ENGLISH})
-        Commands().SetChecked(id, false);
+    // The language items have no rule: their check marks are set by creation
+    // and ApplyLanguage only.
 }
 
 void CMainFrame::wireHandlers()
@@ -261,6 +259,7 @@ bool CMainFrame::createToolBar()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setDefaultAction(action);
+        button->installEventFilter(this);
         m_toolbarButtons[size_t(i)] = button;
         m_toolbarItems[size_t(i)] = m_wndToolBar->addWidget(button);
     }
@@ -329,8 +328,7 @@ void CMainFrame::OnUpdateFrameTitle()
 
 void CMainFrame::UpdateMainTitle()
 {
-    const QString path = m_pDoc ? m_pDoc->GetPathName()
-                                : (m_pActiveDoc ? m_pActiveDoc->GetPathName() : QString());
+    const QString path = document() ? document()->GetPathName() : QString();
     if (path.isEmpty())
         setCaption(QStringLiteral("Orvela [*]"));
     else
@@ -400,12 +398,38 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 bool CMainFrame::event(QEvent* event)
 {
-    // Prompts of menu items and buttons go to the message pane.
-    if (event->type() == QEvent::StatusTip) {
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        // Prompts of menu items and buttons go to the message pane.
         SetPaneText(0, static_cast<QStatusTipEvent*>(event)->tip());
         return true;
+    case QEvent::ShortcutOverride:
+        // A key is about to be matched against the accelerators: bring the
+        // commands' states up to date first, so that a command enabled since
+        // the last update pass answers its key at once (one disabled since
+        // then is refused by ExecuteCommand).
+        UpdateCommandUI();
+        break;
+    default:
+        break;
     }
     return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A button whose command has no tool-tip text shows no tool tip (QAction
+    // would offer its text instead).
+    if (event->type() == QEvent::ToolTip) {
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && button->defaultAction()) {
+            if (!Commands().HasToolTip(button->defaultAction()->data().toUInt())) {
+                QToolTip::hideText();
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QMenu* CMainFrame::createPopupMenu()
@@ -447,13 +471,13 @@ void CMainFrame::OpenInstrumentLink()
 
 void CMainFrame::ShowDeviceInfo()
 {
-    IViewServices* view = m_pView ? m_pView : m_pActiveView;
+    IViewServices* view = this->view();
     if (g_bFirstDeviceInfo) {
         g_bFirstDeviceInfo = 0;
         if (view)
             view->LoadParameterColumns();
     }
-    CKestrelDoc* doc = m_pDoc ? m_pDoc : m_pActiveDoc;
+    CKestrelDoc* doc = document();
     if (!doc)
         return;
 
@@ -501,11 +525,16 @@ void CMainFrame::LoadPrintSettings()
         m_strPrintParams[size_t(i)] = i < m_nPrintParamCount ? names[i] : QString();
 }
 
-void CMainFrame::ApplyLanguage()
+void CMainFrame::showLanguageCheck()
 {
     Commands().SetChecked(ID_CMD_LANG_SIMPLIFIED, m_nLanguage == 0);
     Commands().SetChecked(ID_CMD_LANG_TRADITIONAL, m_nLanguage == 1);
     Commands().SetChecked(ID_CMD_LANG_ENGLISH, m_nLanguage == 2);
+}
+
+void CMainFrame::ApplyLanguage()
+{
+    showLanguageCheck();
     // A failed write is not reported; the language takes effect at the
     // next start.
     WriteLanguageIndex(m_nLanguage);
@@ -578,7 +607,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     // The document is closed with the window (it writes setup.ini).
-    if (CKestrelDoc* doc = m_pDoc ? m_pDoc : m_pActiveDoc)
+    if (CKestrelDoc* doc = document())
         doc->OnCloseDocument();
     m_timerCmdUI.stop();
     event->accept();

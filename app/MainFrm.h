@@ -186,6 +186,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createCommands();
@@ -195,6 +196,12 @@ private:
     void SetupToolBar();
     void OnSize();
     void setCaption(const QString& caption);
+    // The check mark on the Language item of m_nLanguage only.
+    void showLanguageCheck();
+    // The document and the view: m_pDoc / m_pView once the link start-up
+    // timer has run, before that the ones the frame was given.
+    CKestrelDoc* document() const { return m_pDoc ? m_pDoc : m_pActiveDoc; }
+    IViewServices* view() const { return m_pView ? m_pView : m_pActiveView; }
 
     CCommandRegistry* m_pCommands = nullptr;
     QToolBar* m_wndToolBar = nullptr;

@@ -231,11 +231,18 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
     EXPECT_EQ(counts[ID_CMD_MEASURE_STANDARD], 1);
     EXPECT_EQ(counts[ID_CMD_MEASURE_SAMPLE], 1);
 
-    // A stale enabled state does not let a command through: the rule is
-    // asked when the key arrives.
+    // The rule is asked when the key arrives, whatever state the last update
+    // pass left: a stale enabled state lets nothing through, and a command
+    // enabled since then answers its key at once.
     g_bLinkUp = false;  // no UpdateCommandUI: the action still shows enabled
     QTest::keyClick(frame.get(), Qt::Key_F5);
     EXPECT_EQ(counts[ID_CMD_MEASURE_STANDARD], 1);
+    frame->UpdateCommandUI();
+    g_bLinkUp = true;  // the action still shows disabled
+    QTest::keyClick(frame.get(), Qt::Key_F6);
+    QTest::keyClick(frame.get(), Qt::Key_F3);
+    EXPECT_EQ(counts[ID_CMD_MEASURE_SAMPLE], 2);
+    EXPECT_EQ(counts[ID_CMD_BLACK_CAL], 2);
 }
 
 TEST_F(CommandTest, CommandsOfOtherWindowsAndUnknownIdsDoNothing)

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace frametest;
@@ -57,6 +59,22 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsTextsAndHiddenButtons)
     // The toolbar cannot be moved, floated or switched off.
     EXPECT_FALSE(frame->ToolBar()->isMovable());
     EXPECT_EQ(frame->createPopupMenu(), nullptr);
+
+    // Tool tips: the part of the prompt after the line break; a command
+    // without one ("C Cali") shows none, not its button text.
+    frame->show();
+    // (A tip once shown hides only after a delay: the button without one
+    // comes first.)
+    const auto hoverTip = [](QToolButton* button) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), button->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::sendEvent(button, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    ASSERT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(hoverTip(frame->ToolbarButton(8)), QString());
+    EXPECT_EQ(hoverTip(frame->ToolbarButton(0)), QStringLiteral("新建"));
+    EXPECT_EQ(hoverTip(frame->ToolbarButton(7)), QStringLiteral("白校准"));
+    QToolTip::hideText();
 }
 
 TEST_F(MainFrameTest, StatusPanesShareTheWidthAndShowTheLinkState)

@@ -79,6 +79,8 @@ TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
     EXPECT_TRUE(app->HoldsInstanceLock());
     EXPECT_TRUE(QFileInfo::exists(CKestrelApp::InstanceLockPath()));
     EXPECT_TRUE(prompts.calls.empty());
+    // A missing Language.ini means language 0; start-up does not write one.
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Language.ini"))));
 
     // The document was made new: its settings are in force.
     ASSERT_NE(app->Document(), nullptr);
