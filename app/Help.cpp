@@ -1,5 +1,6 @@
 #include "Help.h"
 
+#include "AppPaths.h"
 #include "Language.h"
 #include "ProfileFile.h"
 #include "Prompt.h"
@@ -42,6 +43,10 @@ bool OpenHelpFile()
 {
     QString named;
     const QString path = HelpFilePath(&named);
+    if (named.trimmed().isEmpty()) {   // "Help=" names no file
+        showHelpMessage(IDS_HELP_MISSING, AppFolder());
+        return false;
+    }
     if (path.isEmpty()) {
         showHelpMessage(IDS_HELP_OUTSIDE, named);
         return false;

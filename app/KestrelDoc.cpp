@@ -36,6 +36,15 @@ QString normalExtension(const QString& extension)
     return e;
 }
 
+// The save dialog's title follows the language index: the texts of
+// Simplified and Traditional Chinese for 0 and 1, the English ones for 2 and
+// for any other index.
+QString saveDialogTitle(bool bSave)
+{
+    const unsigned id = bSave ? IDS_SAVE_TITLE : IDS_SAVE_AS_TITLE;
+    return LoadResStringOf(g_nLanguage == 0 || g_nLanguage == 1 ? g_nLanguage : 2, id);
+}
+
 const IFrameServices& frameOrDefault(const IFrameServices* frame)
 {
     static const IFrameServices defaults;
@@ -51,17 +60,14 @@ CKestrelDoc::CKestrelDoc()
       m_pNorm(new CNorm),
       m_strSerial(QStringLiteral("Unknown"))
 {
-    m_deviceInfo.m_nTypeCode = m_nModelCode;
-    m_deviceInfo.m_bNeutralBranding = m_bNeutralBranding;
+    m_nModelCode = kModelSpectral3;
+    m_bNeutralBranding = 1;
     m_strTitle = LoadResString(IDS_DOC_TITLE);
 }
 
 CKestrelDoc::~CKestrelDoc()
 {
-    releaseCurrentColor();
-    delete m_pStandardColor;
-    delete m_pStandard;
-    qDeleteAll(m_listSamples);
+    releaseRecords();
     RecordContext& ctx = GetRecordContext();
     if (ctx.m_pNorm == m_pNorm)
         ctx.m_pNorm = nullptr;
@@ -100,13 +106,7 @@ bool CKestrelDoc::OnNewDocument()
     m_pNorm = new CNorm;
     GetRecordContext().m_pNorm = m_pNorm;
 
-    releaseCurrentColor();
-    delete m_pStandardColor;
-    m_pStandardColor = nullptr;
-    delete m_pStandard;
-    m_pStandard = nullptr;
-    qDeleteAll(m_listSamples);
-    m_listSamples.clear();
+    releaseRecords();
 
     m_strPathName.clear();
     m_bPathIsSaveTarget = false;
@@ -188,6 +188,19 @@ CColor* CKestrelDoc::colorOf(const CSourceColor& record, CColor* pStandard) cons
     return new CColor(record, m_nDegreeMode[0], m_nGyType[0], pStandard);
 }
 
+// The current colour (unless it is the standard colour), the standard colour,
+// the standard record and every sample; all pointers null afterwards.
+void CKestrelDoc::releaseRecords()
+{
+    releaseCurrentColor();
+    delete m_pStandardColor;
+    m_pStandardColor = nullptr;
+    delete m_pStandard;
+    m_pStandard = nullptr;
+    qDeleteAll(m_listSamples);
+    m_listSamples.clear();
+}
+
 void CKestrelDoc::releaseCurrentColor()
 {
     if (m_pCurrentColor != m_pStandardColor)
@@ -210,14 +223,22 @@ void CKestrelDoc::installStandard(CSourceColor* pRecord)
     m_pStandardColor->m_nSampleCount = count;
 }
 
+// A reading of the instrument: the given spectra, the frame's two reference
+// spectra; the constructor runs the haze computation.
+CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float* pSce,
+                                                 int nTestMode, int nTime,
+                                                 const QString& name) const
+{
+    const RecordContext& ctx = GetRecordContext();
+    return new CSourceColor(nTestMode, pSci, pSce, ctx.m_arrCalSpectrum1, ctx.m_arrCalSpectrum2,
+                            nTime, name);
+}
+
 void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime)
 {
     SyncRecordContext();
-    const RecordContext& ctx = GetRecordContext();
-    auto* rec = new CSourceColor(nTestMode, pSci, pSce, ctx.m_arrCalSpectrum1,
-                                 ctx.m_arrCalSpectrum2, nTime,
-                                 frameOrDefault(m_pFrameServices).StandardName());
-    installStandard(rec);
+    installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
+                                          frameOrDefault(m_pFrameServices).StandardName()));
 }
 
 void CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
@@ -243,10 +264,8 @@ void CKestrelDoc::addSample(CSourceColor* pRecord)
 void CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime)
 {
     SyncRecordContext();
-    const RecordContext& ctx = GetRecordContext();
     const IFrameServices& frame = frameOrDefault(m_pFrameServices);
-    auto* rec = new CSourceColor(nTestMode, pSci, pSce, ctx.m_arrCalSpectrum1,
-                                 ctx.m_arrCalSpectrum2, nTime, nextSampleName());
+    CSourceColor* rec = makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName());
     if (IsHazeModel() && frame.IsAverageMode()) {
         std::fill_n(rec->m_fHaze, 3, frame.AvgHaze());
         std::fill_n(rec->m_fTotalTrans, 3, frame.AvgTransmittance());
@@ -355,10 +374,7 @@ bool CKestrelDoc::IsHazeModel() const
 
 void CKestrelDoc::SetDeviceInfo(const DeviceInfoRecord& info)
 {
-    m_deviceInfo = info;
-    m_nModelCode = info.m_nTypeCode;
-    m_bHideModelRow = info.m_bHideModelRow;
-    m_bNeutralBranding = info.m_bNeutralBranding;
+    m_deviceInfo = info;   // with it the type code, model-row switch and brand flag
     SyncRecordContext();
 }
 
@@ -532,11 +548,10 @@ bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QSt
         warn(LoadResString(IDS_SAVE_DAMAGED).arg(QDir::toNativeSeparators(appendPath)));
         return false;
     case BuildResult::CannotRead:
-        warn(LoadResString(IDS_SAVE_FAILED)
-                 .arg(QStringLiteral("%1 cannot be read").arg(QDir::toNativeSeparators(appendPath))));
+        warn(LoadResString(IDS_SAVE_CANNOT_READ).arg(QDir::toNativeSeparators(appendPath)));
         return false;
     case BuildResult::NoStandard:
-        warn(LoadResString(IDS_SAVE_FAILED).arg(QStringLiteral("no standard to save")));
+        warn(LoadResString(IDS_MEASURE_STANDARD_FIRST));
         return false;
     }
     QString error;
@@ -563,15 +578,13 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
                                    const QString& appendPath, bool bFreshBase)
 {
     const QString ext = extensionOf(path);
+    if (!writerExistsFor(path))
+        return false;
     if (ext == QLatin1String(".lus")) {
         if (!writeArchive(path, nSaveMode, appendPath, bFreshBase))
             return false;
     } else {
         const auto writer = m_writers.find(ext);
-        if (writer == m_writers.end()) {
-            warn(LoadResString(IDS_SAVE_NO_WRITER).arg(QDir::toNativeSeparators(path)));
-            return false;
-        }
         if (!writer->second(*this, path)) {
             warn(LoadResString(IDS_SAVE_FAILED).arg(QDir::toNativeSeparators(path)));
             return false;
@@ -596,8 +609,20 @@ bool CKestrelDoc::SaveToPath(const QString& path)
     return writeByExtension(path, m_nSaveMode, m_strAppendPath, false);
 }
 
+bool CKestrelDoc::writerExistsFor(const QString& path) const
+{
+    const QString ext = extensionOf(path);
+    if (ext == QLatin1String(".lus") || m_writers.count(ext))
+        return true;
+    warn(LoadResString(IDS_SAVE_NO_WRITER).arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
 bool CKestrelDoc::SaveAsPath(const QString& path)
 {
+    // A type without a writer is refused before any question about the file.
+    if (!writerExistsFor(path))
+        return false;
     const QString caption = LoadResString(IDS_PROMPT);
     int32_t mode = 0;
     QString appendPath;
@@ -631,9 +656,13 @@ bool CKestrelDoc::SaveAs(bool bSave)
     if (bSave && m_bPathIsSaveTarget && !m_strPathName.isEmpty())
         return SaveToPath(m_strPathName);
 
-    const QString title = LoadResString(bSave ? IDS_SAVE_TITLE : IDS_SAVE_AS_TITLE);
-    // A path the document does not hold whole is proposed, not written to.
-    QString path = Prompts().GetSaveFileName(title, m_strPathName, LoadResString(IDS_SAVE_FILTER));
+    // No name is proposed: the document's path may be a file it holds only
+    // part of, and a name taken over by mistake would replace that file.
+    // The dialog opens in the folder of the path.
+    const QString folder = m_strPathName.isEmpty() ? QString()
+                                                   : QFileInfo(m_strPathName).absolutePath();
+    QString path = Prompts().GetSaveFileName(saveDialogTitle(bSave), folder,
+                                             LoadResString(IDS_SAVE_FILTER));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir())

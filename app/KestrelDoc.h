@@ -178,14 +178,21 @@ public:
     int32_t m_nDegreeMode[3] = {};
     CalibrationParameterBlock m_calParams{};
     DeviceInfoRecord m_deviceInfo{};
-    uint16_t m_nModelCode = 1286;
-    uint8_t m_bHideModelRow = 0;
-    uint8_t m_bNeutralBranding = 1;
+    // Fields of m_deviceInfo under the names the rest of the program reads,
+    // so that a copy of the whole record updates them too: the type code
+    // (1286 until the instrument reports), the model-row switch and the
+    // brand flag (1 until the instrument reports).
+    uint16_t& m_nModelCode = m_deviceInfo.m_nTypeCode;
+    uint8_t& m_bHideModelRow = m_deviceInfo.m_bHideModelRow;
+    uint8_t& m_bNeutralBranding = m_deviceInfo.m_bNeutralBranding;
     RefColorEntry m_arrRefColors[kRefColorCount];
     QString m_strSerial;
 
 private:
     QString nextSampleName() const;
+    CSourceColor* makeMeasurementRecord(const float* pSci, const float* pSce, int nTestMode,
+                                        int nTime, const QString& name) const;
+    void releaseRecords();
     CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name) const;
     CColor* colorOf(const CSourceColor& record, CColor* pStandard) const;
     void releaseCurrentColor();
@@ -199,6 +206,8 @@ private:
     bool writeByExtension(const QString& path, int32_t nSaveMode, const QString& appendPath,
                           bool bFreshBase);
     void warn(const QString& text) const;
+    // True when the extension of path has a writer; otherwise says so.
+    bool writerExistsFor(const QString& path) const;
 
     IViewServices* m_pViewServices = nullptr;
     IFrameServices* m_pFrameServices = nullptr;

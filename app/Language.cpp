@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "ProfileFile.h"
+#include "Settings.h"
 #include "StringTable.h"
 
 #include <QDir>
@@ -19,7 +20,9 @@ int ReadLanguageIndex()
 {
     const QString text = GetPrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
                                                  QStringLiteral("0"), LanguageIniPath(), 256);
-    return ProfileStringToInt(text);
+    // A decimal conversion: a negative index stays negative (and, like any
+    // index other than 0 to 2, counts as another language).
+    return SettingsTextToInt(text);
 }
 
 bool WriteLanguageIndex(int language)
@@ -44,9 +47,13 @@ QString ResolveInsideAppFolder(const QString& relative)
         || rel.contains(QRegularExpression(QStringLiteral("^[A-Za-z]:"))))
         return QString();
 
-    const QString root = QDir::cleanPath(AppFolder());
-    const QString path = QDir::cleanPath(root + u'/' + rel);
-    if (!path.startsWith(root + u'/'))
+    // The folder with one "/" at its end (the root folder is "/" already).
+    const auto withSlash = [](const QString& folder) {
+        return folder.endsWith(u'/') ? folder : folder + u'/';
+    };
+    const QString root = withSlash(QDir::cleanPath(AppFolder()));
+    const QString path = QDir::cleanPath(root + rel);
+    if (!path.startsWith(root) || path.size() == root.size())
         return QString();
 
     // Through symbolic links the real file must stay inside the folder too.
@@ -54,7 +61,7 @@ QString ResolveInsideAppFolder(const QString& relative)
     if (info.exists()) {
         const QString realRoot = QFileInfo(root).canonicalFilePath();
         const QString real = info.canonicalFilePath();
-        if (realRoot.isEmpty() || !real.startsWith(realRoot + u'/'))
+        if (realRoot.isEmpty() || !real.startsWith(withSlash(realRoot)))
             return QString();
     }
     return path;

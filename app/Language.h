@@ -21,7 +21,8 @@ extern int g_nLanguage;
 // AppFolder() + "Language.ini".
 QString LanguageIniPath();
 
-// [Default] Index of Language.ini, read as a decimal integer (default 0).
+// [Default] Index of Language.ini, read as a decimal integer (default 0; a
+// negative number stays negative).
 int ReadLanguageIndex();
 // Writes [Default] Index with "%d"; false when the file cannot be written.
 bool WriteLanguageIndex(int language);
@@ -56,3 +57,6 @@ constexpr unsigned IDS_SAVE_DAMAGED = 64105;         // %1: the path
 constexpr unsigned IDS_HELP_MISSING = 64106;         // %1: the path
 constexpr unsigned IDS_HELP_OUTSIDE = 64107;         // %1: the name
 constexpr unsigned IDS_HELP_OPEN_FAILED = 64108;     // %1: the path
+constexpr unsigned IDS_SAVE_CANNOT_READ = 64109;     // %1: the path
+constexpr unsigned IDS_MEASURE_STANDARD_FIRST = 41183;
+constexpr unsigned IDS_LINK_DISCONNECTED = 32873;    // model text while the link is down

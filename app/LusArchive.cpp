@@ -19,9 +19,13 @@ QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& 
 {
     QByteArray out;
     CArchive ar(&out);
-    // Serialize is not const in the record classes; storing does not change
-    // the record.
-    const_cast<CSourceColor&>(standard).Serialize(ar);
+    // A reader takes the number of records that follow from the standard's
+    // sample count: it is written as the number that does follow, even when
+    // the record's own count has not been brought in line yet (after
+    // AddSampleCopy or DeleteAllSamples).
+    CSourceColor head(standard);
+    head.m_nSampleCount = int32_t(samples.size());
+    head.Serialize(ar);
     for (CSourceColor* sample : samples)
         sample->Serialize(ar);
     return out;

@@ -26,7 +26,8 @@ constexpr int32_t g_nFileVersion = 241;
 
 namespace LusArchive {
 
-// One group: the standard record followed by its samples, in list order.
+// One group: the standard record followed by its samples, in list order;
+// the standard's sample count is written as the number of samples.
 QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& samples);
 
 // A file written anew: version, standardCount, the tolerance record, one group.

@@ -188,3 +188,19 @@ QString LoadResString(unsigned int id)
     }
     return t.texts.value(id);
 }
+
+QString LoadResStringOf(int language, unsigned int id)
+{
+    const int wanted = normalLanguage(language);
+    QString root;
+    {
+        ActiveTable& t = table();
+        QReadLocker lock(&t.lock);
+        if (t.loaded && t.language == wanted && !t.texts.isEmpty())
+            return t.texts.value(id);
+        root = t.root.isEmpty() ? DefaultStringsRoot() : t.root;
+    }
+    const StringFolderContents c = ReadStringFolder(root + u'/' + StringLanguageFolder(wanted));
+    const auto it = c.texts.find(id);
+    return it != c.texts.end() ? it->second : QString();
+}

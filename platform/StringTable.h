@@ -18,6 +18,11 @@
 // The first call loads the tables when nothing is loaded yet.
 QString LoadResString(unsigned int id);
 
+// The text of the id in the tables of the given language (0..2), read from
+// the root in use, whatever language is active; empty when absent. For the
+// few texts that follow a language index rather than the active tables.
+QString LoadResStringOf(int language, unsigned int id);
+
 // Loads <stringsRoot>/<lang>/*.txt as the active table (language outside 0..2
 // counts as 0). Returns false, keeping the table in force, when the folder
 // holds no string file. An empty root means DefaultStringsRoot().

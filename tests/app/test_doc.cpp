@@ -164,13 +164,29 @@ TEST_F(DocTest, HazeModelsAreTheTypes1283To1285)
 {
     const std::pair<int, bool> cases[] = {{1281, false}, {1282, false}, {1283, true},
                                           {1284, true},  {1285, true},  {1286, false}};
-    EXPECT_FALSE(doc.IsHazeModel());   // 1286 until the instrument reports
+    // 1286 and the neutral brand until the instrument reports, in the record
+    // as in the names read elsewhere.
+    EXPECT_FALSE(doc.IsHazeModel());
+    EXPECT_EQ(doc.m_deviceInfo.m_nTypeCode, 1286);
+    EXPECT_EQ(doc.m_deviceInfo.m_bNeutralBranding, 1);
+    EXPECT_EQ(doc.m_bNeutralBranding, 1);
     for (auto [code, haze] : cases) {
         DeviceInfoRecord info{};
         info.m_nTypeCode = uint16_t(code);
+        info.m_bHideModelRow = uint8_t(code & 1);
         doc.SetDeviceInfo(info);
         EXPECT_EQ(doc.IsHazeModel(), haze) << code;
         EXPECT_EQ(GetRecordContext().m_nModelCode, code);
+
+        // The record copied in whole, as the handshake does, tells the same.
+        DeviceInfoRecord other{};
+        other.m_nTypeCode = uint16_t(code == 1284 ? 1281 : 1284);
+        other.m_bHideModelRow = uint8_t(1 - (code & 1));
+        doc.m_deviceInfo = other;
+        EXPECT_EQ(doc.m_nModelCode, other.m_nTypeCode);
+        EXPECT_EQ(doc.IsHazeModel(), code != 1284) << code;
+        EXPECT_EQ(doc.m_bHideModelRow, other.m_bHideModelRow);
+        EXPECT_EQ(doc.m_bNeutralBranding, 0);
     }
 }
 

@@ -49,6 +49,7 @@ TEST_F(LanguageTest, TheIndexChoosesTheTextsOfTheLanguage)
     const std::tuple<const char*, int, const char*> cases[] = {
         {"[Default]\r\nIndex=2\r\n", 2, "Saved successfully"},
         {"[default]\r\nINDEX = 1\r\n", 1, "另存為"},
+        {"[Default]\r\nIndex=-1\r\n", -1, "另存为"},  // a negative index stays another index
         {"[Default]\r\nIndex=5\r\n", 5, "另存为"},   // another index: Simplified Chinese texts
     };
     for (auto [ini, language, text] : cases) {
@@ -88,6 +89,7 @@ TEST_F(LanguageTest, HelpOpensNothingOutsideTheProgramFolder)
         {QStringLiteral("link.html"), "帮助文件不在程序文件夹内"},
         {QStringLiteral("missing.html"), "找不到帮助文件"},
         {QStringLiteral("help"), "找不到帮助文件"},   // a folder is no help file
+        {QString(), "找不到帮助文件"},                // "Help=" names no file
     };
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("help"))));
     for (const auto& [name, message] : cases) {
@@ -105,6 +107,19 @@ TEST_F(LanguageTest, HelpOpensNothingOutsideTheProgramFolder)
     QString named;
     EXPECT_EQ(HelpFilePath(&named), path(QStringLiteral("0")));
     EXPECT_EQ(named, u"0");
+}
+
+TEST_F(LanguageTest, HelpInAProgramFolderAtTheRoot)
+{
+    SetAppFolderForTesting(QStringLiteral("/"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"help\\orvela-help.html", "/help/orvela-help.html"},
+        {"orvela-help.html", "/orvela-help.html"},
+        {".", ""},
+    };
+    for (auto [name, expected] : cases)
+        EXPECT_EQ(ResolveInsideAppFolder(QString::fromUtf8(name)), QString::fromUtf8(expected)) << name;
+    SetAppFolderForTesting(folder.path());
 }
 
 } // namespace

@@ -210,17 +210,71 @@ TEST_F(LusTest, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_TRUE(doc.GetPathName().isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"x.lus"_s});
 
-    // A folder as target, and a path below a regular file.
+    // A folder as target (replaced, or appended to), and a path below a
+    // regular file.
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("dir.lus"))));
     ASSERT_TRUE(WriteAll(path(QStringLiteral("plain")), "x"));
-    for (const QString& target : {path(QStringLiteral("dir.lus")), path(QStringLiteral("plain/y.lus"))}) {
+    const std::tuple<QString, int, const char*> cases[] = {
+        {path(QStringLiteral("dir.lus")), IDNO, "保存失败："},
+        {path(QStringLiteral("dir.lus")), IDYES, "无法读取要增加数据的文件，保存失败！"},
+        {path(QStringLiteral("plain/y.lus")), IDNO, "保存失败："},
+    };
+    for (const auto& [target, answer, message] : cases) {
         prompts.QueuePath(target);
-        prompts.QueueAnswer(IDNO);
+        prompts.QueueAnswer(answer);
         EXPECT_FALSE(doc.SaveAs(false)) << qPrintable(target);
-        EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"保存失败：")) << qPrintable(target);
+        EXPECT_TRUE(prompts.MessageTexts().back().startsWith(QString::fromUtf8(message)))
+            << qPrintable(target) << " " << qPrintable(prompts.MessageTexts().back());
         EXPECT_TRUE(doc.IsDirty());
     }
     EXPECT_EQ(ReadAll(path(QStringLiteral("plain"))), "x");
+
+    // Nothing to save without a standard.
+    doc.OnNewDocument();
+    doc.SetDirty();
+    prompts.QueuePath(path(QStringLiteral("none.lus")));
+    EXPECT_FALSE(doc.SaveAs(false));
+    EXPECT_EQ(prompts.MessageTexts().back(), u"请先测量标样！");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none.lus"))));
+}
+
+TEST_F(LusTest, TheDialogTitleFollowsTheLanguageIndex)
+{
+    // The texts of the index, English for any index other than 0 and 1,
+    // whatever tables are in use.
+    const std::tuple<int, bool, const char*> cases[] = {
+        {0, true, "保存"}, {0, false, "另存为"}, {1, true, "保存"}, {1, false, "另存為"},
+        {2, true, "Save"}, {2, false, "Save as"}, {5, false, "Save as"}, {-1, true, "Save"},
+    };
+    for (auto [language, save, title] : cases) {
+        g_nLanguage = language;
+        prompts.calls.clear();
+        EXPECT_FALSE(doc.SaveAs(save));   // cancelled
+        ASSERT_EQ(prompts.calls.size(), 1u);
+        EXPECT_EQ(prompts.calls[0].caption, QString::fromUtf8(title)) << language << save;
+    }
+}
+
+TEST_F(LusTest, TheStandardsCountIsTheNumberOfSamplesWritten)
+{
+    // Records taken over one by one: the counts are not brought in line yet.
+    MakeColorDocument(3);
+    const CSourceColor kept(*doc.m_listSamples[1]);
+    doc.DeleteAllSamples();
+    doc.AddSampleCopy(kept);
+    ASSERT_EQ(doc.m_pStandard->m_nSampleCount, 3);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
+    ASSERT_EQ(c.standards.size(), 1u);
+    EXPECT_EQ(c.standards[0]->m_nSampleCount, 1);
+    EXPECT_EQ(names(c.samples), QStringList{u"S2"_s});
+    EXPECT_EQ(doc.m_pStandard->m_nSampleCount, 3);   // the record is left as it is
+
+    // And the file can be appended to.
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDYES);
+    EXPECT_TRUE(doc.SaveAs(false));
+    EXPECT_EQ(parseFile(path(QStringLiteral("x.lus"))).samples.size(), 2u);
 }
 
 TEST_F(LusTest, SaveAsksForANameUntilTheDocumentHoldsTheWholeFile)
@@ -242,7 +296,8 @@ TEST_F(LusTest, SaveAsksForANameUntilTheDocumentHoldsTheWholeFile)
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_EQ(prompts.calls[0].caption, u"保存");
-    EXPECT_EQ(prompts.calls[0].dir, path(QStringLiteral("two.lus")));
+    // The dialog opens in the file's folder without proposing its name.
+    EXPECT_EQ(prompts.calls[0].dir, folder.path());
     EXPECT_EQ(ReadAll(path(QStringLiteral("two.lus"))), twoGroups);
     EXPECT_TRUE(doc.IsDirty());
 
@@ -284,14 +339,20 @@ TEST_F(LusTest, TypesWithoutAWriterAreRefused)
     doc.AddColorSample(s.v, s.v, TestModeSci, 0);
     ASSERT_TRUE(doc.IsDirty());
 
-    for (const char* name : {"a.xls", "a.xml", "a.abc", "a.csv", "a.cpx", "a.qtx", "noext"}) {
+    // An existing file of such a type is refused without the question
+    // whether to replace it.
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("old.csv")), "old"));
+    for (const char* name : {"a.xls", "a.xml", "a.abc", "a.csv", "a.cpx", "a.qtx", "noext", "old.csv"}) {
+        prompts.calls.clear();
         prompts.QueuePath(path(QString::fromLatin1(name)));
         EXPECT_FALSE(doc.SaveAs(false)) << name;
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u) << name;
         EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"暂不能保存此类型的文件")) << name;
         EXPECT_TRUE(doc.IsDirty()) << name;
         EXPECT_EQ(doc.GetPathName(), path(QStringLiteral("kept.lus"))) << name;
     }
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"kept.lus"_s});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{u"kept.lus"_s, u"old.csv"_s}));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("old.csv"))), "old");
 
     // A writer that fails is reported; one that succeeds saves.
     bool succeed = false;

@@ -4,11 +4,13 @@
 
 #include "Archive.h"
 #include "Norm.h"
+#include "ParamTable.h"
 #include "ProfileFile.h"
 #include "Settings.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <clocale>
 
 using namespace doctest;
@@ -59,9 +61,13 @@ TEST_F(SettingsTest, TheShippedDefaultIsInstalledAndHoldsColumnsOnly)
         const int n = GetPrivateProfileInt(QLatin1String(section), QStringLiteral("ncount"), 0,
                                            SetupIniPath());
         EXPECT_GT(n, 0) << section;
-        for (int i = 0; i < n; ++i)
-            EXPECT_FALSE(GetPrivateProfileString(QLatin1String(section), QString::number(i), {},
-                                                 SetupIniPath()).isEmpty()) << section << i;
+        for (int i = 0; i < n; ++i) {
+            const QString name = GetPrivateProfileString(QLatin1String(section), QString::number(i),
+                                                         {}, SetupIniPath());
+            EXPECT_NE(std::find(std::begin(g_strResultParamNames), std::end(g_strResultParamNames),
+                                name),
+                      std::end(g_strResultParamNames)) << section << i << qPrintable(name);
+        }
     }
     EXPECT_EQ(GetPrivateProfileString(QStringLiteral("strsettav"), QStringLiteral("0"), {},
                                       SetupIniPath()), u"Haze");
