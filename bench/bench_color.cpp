@@ -54,6 +54,27 @@ void BM_SampleAgainstStandard(benchmark::State& state)
 }
 BENCHMARK(BM_SampleAgainstStandard);
 
+// The same with the illuminant changing from sample to sample, so that the
+// standard is recomputed in full for every one: the cost of the first sample
+// of each standard.
+void BM_SampleAgainstStandardNewSet(benchmark::State& state)
+{
+    static Setup setup;
+    const CSourceColor stdRec = spectralRecord(0);
+    std::vector<CSourceColor> samples;
+    for (int i = 0; i < 16; ++i)
+        samples.push_back(spectralRecord(i * 0.7));
+    CColor standard(stdRec, 0, IllD65, nullptr);
+    size_t n = 0;
+    for (auto _ : state) {
+        const int ill = n % 2 ? IllD65 : IllC;
+        CColor sample(samples[n++ % samples.size()], 0, ill, &standard);
+        benchmark::DoNotOptimize(sample.m_resSci.m_fDE00);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SampleAgainstStandardNewSet);
+
 void BM_RecordWithoutStandard(benchmark::State& state)
 {
     static Setup setup;

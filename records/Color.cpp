@@ -8,7 +8,9 @@
 #include "RecordContext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 float g_fWhiteX = 94.81f;
 float g_fWhiteY = 100.0f;
@@ -24,7 +26,130 @@ int maxReflectance(const float* sci, const float* sce)
     return int(m);
 }
 
+// Every value recompute() writes into a record, in one fixed order.
+template <class Visit>
+void visitRecomputed(CColor& c, Visit&& v)
+{
+    for (CColorResult* r : {&c.m_resSci, &c.m_resSce}) {
+        for (float* f : {&r->m_fX, &r->m_fY, &r->m_fZ, &r->m_fx, &r->m_fy,
+                         &r->m_fMunsellV, &r->m_fMunsellC, &r->m_fMunsellHue, &r->m_fMunsellFamily,
+                         &r->m_fIsoBrightness, &r->m_fGloss,
+                         &r->m_fL, &r->m_fA, &r->m_fB, &r->m_fC, &r->m_fHue,
+                         &r->m_fLHunter, &r->m_faHunter, &r->m_fbHunter, &r->m_fu, &r->m_fv,
+                         &r->m_fTintCie, &r->m_fTintE313, &r->m_fTintGanz,
+                         &r->m_fWiCie, &r->m_fWiGanz, &r->m_fWiHunter, &r->m_fWiTaube, &r->m_fWiBerger,
+                         &r->m_fWiAatcc, &r->m_fWiE313_73, &r->m_fWiE313_10,
+                         &r->m_fYiE313_73, &r->m_fYiE313_10, &r->m_fYiD1925,
+                         &r->m_fPtCo, &r->m_fSaybolt, &r->m_fAstmD1500, &r->m_fGardnerFrac,
+                         &r->m_fIntegratedKS})
+            v(*f);
+        for (float& f : r->m_fDensity)
+            v(f);
+        for (uint8_t& b : r->m_byRgb)
+            v(b);
+        v(r->m_nGardnerStep);
+    }
+    v(c.m_nNearestRef);
+    v(c.m_fNearestDist);
+    v(c.m_nSecondRef);
+    v(c.m_fSecondDist);
+    for (float& f : c.m_fScx)
+        v(f);
+    for (float& f : c.m_fTcs)
+        v(f);
+}
+
 } // namespace
+
+struct CColor::RecomputeMemo
+{
+    // Inputs, as bit patterns.
+    int observer = 0, illuminant = 0;
+    uint32_t spectra[2][kSpectrumPoints] = {};
+    uint32_t ks[2][kSpectrumPoints] = {};
+    int refCount = 0;
+    uint32_t refs[kRefColorCount][3] = {};
+    bool hasStandard = false;
+    uint32_t standard[6] = {};   // its SCX, TCS and Y, SCI and SCE
+    // Outputs, in the order of visitRecomputed.
+    static constexpr int kValues = 128;
+    uint32_t values[kValues] = {};
+
+    bool matches(const CColor& c) const
+    {
+        if (c.m_nObserver != observer || c.m_nIlluminant != illuminant)
+            return false;
+        const RecordContext& ctx = GetRecordContext();
+        if (ctx.m_nRefColorCount != refCount || (c.m_pStandard != nullptr) != hasStandard)
+            return false;
+        for (int g = 0; g < 2; ++g) {
+            if (std::memcmp(spectra[g], c.Spectrum(g), sizeof spectra[g]) != 0
+                || std::memcmp(ks[g], c.Result(g).m_fKS, sizeof ks[g]) != 0)
+                return false;
+        }
+        for (int i = 0; i < kRefColorCount; ++i) {
+            const RefColorEntry& e = ctx.m_arrRefColors[i];
+            if (std::bit_cast<uint32_t>(e.m_fL) != refs[i][0] || std::bit_cast<uint32_t>(e.m_fA) != refs[i][1]
+                || std::bit_cast<uint32_t>(e.m_fB) != refs[i][2])
+                return false;
+        }
+        if (hasStandard) {
+            uint32_t now[6];
+            standardInputs(c, now);
+            if (std::memcmp(now, standard, sizeof now) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    void takeInputs(const CColor& c)
+    {
+        observer = c.m_nObserver;
+        illuminant = c.m_nIlluminant;
+        const RecordContext& ctx = GetRecordContext();
+        refCount = ctx.m_nRefColorCount;
+        hasStandard = c.m_pStandard != nullptr;
+        for (int g = 0; g < 2; ++g) {
+            std::memcpy(spectra[g], c.Spectrum(g), sizeof spectra[g]);
+            std::memcpy(ks[g], c.Result(g).m_fKS, sizeof ks[g]);
+        }
+        for (int i = 0; i < kRefColorCount; ++i) {
+            const RefColorEntry& e = ctx.m_arrRefColors[i];
+            refs[i][0] = std::bit_cast<uint32_t>(e.m_fL);
+            refs[i][1] = std::bit_cast<uint32_t>(e.m_fA);
+            refs[i][2] = std::bit_cast<uint32_t>(e.m_fB);
+        }
+        if (hasStandard)
+            standardInputs(c, standard);
+    }
+
+    static void standardInputs(const CColor& c, uint32_t out[6])
+    {
+        const CColor& s = *c.m_pStandard;
+        for (int g = 0; g < 2; ++g) {
+            out[3 * g] = std::bit_cast<uint32_t>(s.m_fScx[g]);
+            out[3 * g + 1] = std::bit_cast<uint32_t>(s.m_fTcs[g]);
+            out[3 * g + 2] = std::bit_cast<uint32_t>(s.Result(g).m_fY);
+        }
+    }
+
+    void takeValues(CColor& c)
+    {
+        int n = 0;
+        visitRecomputed(c, [&](auto& field) {
+            uint32_t b = 0;
+            std::memcpy(&b, &field, sizeof field);
+            values[n++] = b;
+        });
+        Q_ASSERT(n <= kValues);
+    }
+
+    void restoreValues(CColor& c) const
+    {
+        int n = 0;
+        visitRecomputed(c, [&](auto& field) { std::memcpy(&field, &values[n++], sizeof field); });
+    }
+};
 
 // --- construction ---------------------------------------------------------
 
@@ -109,7 +234,7 @@ CColor::CColor(const float* pSci, const float* pSce, int nTestMode, int nObserve
     CalcKS(m_fSce, 1);
     CalcMeanReflectance();
     if (pStandard)
-        CompareWithStandard(pStandard);
+        compare(pStandard, true);
     FindNearestReference();
     CalcScx(pStandard);
     CalcTcs(pStandard);
@@ -185,9 +310,9 @@ CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* 
     CalcScx(pStandard);
     CalcTcs(pStandard);
     CalcIntegratedKS();
-    // 8.
+    // 8. The spectra are those of step 6's K/S.
     if (pStandard)
-        CompareWithStandard(pStandard);
+        compare(pStandard, true);
     else
         m_pStandard = nullptr;
 }
@@ -217,6 +342,22 @@ void CColor::SetIlluminant(int nIlluminant)
 
 void CColor::recompute()
 {
+    // A measured record's values follow from the inputs the memo keeps; the
+    // same inputs give the same values and the same reference white. A record
+    // that is its own standard reads values this function writes: no memo.
+    const bool memo = m_dataType == DataTypeSpectral && m_pStandard != this;
+    if (memo && m_memo && m_memo->matches(*this)) {
+        m_memo->restoreValues(*this);
+        SetWhitePoint();
+        m_strNearestName = GetRecordContext().m_arrRefColors[m_nNearestRef].m_strName;
+        return;
+    }
+    if (memo) {
+        if (!m_memo)
+            m_memo = std::make_unique<RecomputeMemo>();
+        m_memo->takeInputs(*this);
+    }
+
     if (m_dataType == DataTypeSpectral) {
         SpectraToXyz();
     } else if (m_dataType == DataTypeLab) {
@@ -248,6 +389,9 @@ void CColor::recompute()
     CalcScx(m_pStandard);
     CalcTcs(m_pStandard);
     CalcIntegratedKS();
+
+    if (memo)
+        m_memo->takeValues(*this);
 }
 
 void CColor::fillMunsell(CColorResult& r)
@@ -396,6 +540,13 @@ QString CColor::GetIlluminantLabel() const
 
 void CColor::CompareWithStandard(CColor* pStandard)
 {
+    compare(pStandard, false);
+}
+
+// bKsCurrent: K/S was computed from the record's spectra as they are, so the
+// comparison's own K/S step would give the same values.
+void CColor::compare(CColor* pStandard, bool bKsCurrent)
+{
     if (!pStandard)
         return;
     CColor& ref = *pStandard;
@@ -417,7 +568,8 @@ void CColor::CompareWithStandard(CColor* pStandard)
 
     for (int g = 0; g < 2; ++g) {
         CalcStrength(ref.Spectrum(g), Spectrum(g), g);
-        CalcKS(Spectrum(g), g);
+        if (!bKsCurrent)
+            CalcKS(Spectrum(g), g);
         compareGeometry(g, ref);
     }
     for (int g = 0; g < 2; ++g)

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class CArchive;
 class CNorm;
@@ -174,8 +175,16 @@ public:
     const float* Spectrum(int nGeometry) const { return nGeometry == 0 ? m_fSci : m_fSce; }
 
 private:
+    struct RecomputeMemo;
+
     void fillMunsell(CColorResult& r);
     void labBlock(CColorResult& r);
     void recompute();
+    void compare(CColor* pStandard, bool bKsCurrent);
     void compareGeometry(int nGeometry, const CColor& ref);
+
+    // The last recomputation of a measured record: every input it read and
+    // every value it wrote (a standard is recomputed for each of its
+    // samples, mostly from the same inputs).
+    std::unique_ptr<RecomputeMemo> m_memo;
 };

@@ -24,10 +24,14 @@ constexpr float kGardnerY[18] = {0.3303f, 0.3352f, 0.3452f, 0.3644f, 0.3840f, 0.
                                  0.4352f, 0.4498f, 0.4640f, 0.4760f, 0.4818f, 0.4638f,
                                  0.4458f, 0.4270f, 0.4089f, 0.3921f, 0.3701f, 0.3521f};
 
-// Density weights 10^p * lambda and their sums, made once.
+// Density weights 10^p * lambda and their sums, made once. Stored by
+// wavelength, so that the sums of a spectrum run side by side, in pairs: a
+// 14th table of zero weights makes the count even.
+constexpr int kDensityLanes = kDensityTables + 1;
+
 struct DensityWeights
 {
-    double w[kDensityTables][kSpectrumPoints];
+    alignas(16) double w[kSpectrumPoints][kDensityLanes] = {};
     double sum[kDensityTables];
 
     DensityWeights()
@@ -35,8 +39,8 @@ struct DensityWeights
         for (int j = 0; j < kDensityTables; ++j) {
             sum[j] = 0.0;
             for (int i = 0; i < kSpectrumPoints; ++i) {
-                w[j][i] = std::pow(10.0, double(kDensityLogProducts[j][i])) * (360 + 10 * i);
-                sum[j] += w[j][i];
+                w[i][j] = std::pow(10.0, double(kDensityLogProducts[j][i])) * (360 + 10 * i);
+                sum[j] += w[i][j];
             }
         }
     }
@@ -203,12 +207,16 @@ GardnerValue GardnerOf(float x, float y)
 void DensitiesRaw(const float* R, double out[kDensityTables])
 {
     const DensityWeights& dw = densityWeights();
-    for (int j = 0; j < kDensityTables; ++j) {
-        double s = 0.0;
-        for (int i = 0; i < kSpectrumPoints; ++i)
-            s += dw.w[j][i] * R[i] * 0.01;
-        out[j] = std::log10(dw.sum[j] / s);
+    // Each table's sum in wavelength order, as a sum of its own.
+    alignas(16) double s[kDensityLanes] = {};
+    for (int i = 0; i < kSpectrumPoints; ++i) {
+        const double r = R[i];
+#pragma GCC unroll 14   // kDensityLanes: the sums stay in registers
+        for (int j = 0; j < kDensityLanes; ++j)
+            s[j] += dw.w[i][j] * r * 0.01;
     }
+    for (int j = 0; j < kDensityTables; ++j)
+        out[j] = std::log10(dw.sum[j] / s[j]);
 }
 
 float KubelkaMunk(float R)

@@ -4,37 +4,193 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
 #include "enginedata/MunsellTable.inc"
 
-// Rows of each family within each band: [band][family] = first, last (-1
-// when the band has none). The table runs by family within a band.
-struct FamilyRanges
+// Search structures of the table, made once.
+//
+// Nearest row: the rows of each band are bucketed in a uniform grid over the
+// band's bounding box and the cells are visited in rings around the point. A
+// ring is entered only while it may hold a row as near as the best so far;
+// the bound is taken with a margin well above the rounding of the
+// single-precision distances, so the search returns the row the plain scan
+// over the band returns, ties included (the smallest distance, of equal ones
+// the first row).
+//
+// Hue neighbours: for each row, the rows of its band and family at its chroma
+// one hue step either side, in table order.
+class MunsellIndex
 {
-    int first[kMunsellBandCount][11];
-    int last[kMunsellBandCount][11];
+public:
+    MunsellIndex();
+    int nearestRow(int band, float x, float y) const;
+    // Hue-neighbour candidates of a row: [first, last) into hueRows().
+    int hueFirst(int row) const { return m_hueStart[row]; }
+    int hueLast(int row) const { return m_hueStart[row + 1]; }
+    const std::vector<int>& hueRows() const { return m_hueRows; }
 
-    FamilyRanges()
+private:
+    struct Grid
     {
-        for (int b = 0; b < kMunsellBandCount; ++b) {
-            std::fill(std::begin(first[b]), std::end(first[b]), -1);
-            std::fill(std::begin(last[b]), std::end(last[b]), -1);
-            for (int r = kMunsellBands[b].first; r <= kMunsellBands[b].last; ++r) {
-                const int f = kMunsellRows[r].family;
-                if (first[b][f] < 0)
-                    first[b][f] = r;
-                last[b][f] = r;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the rows' bounding box
+        double cell = 1, inv = 1;                // cell size and its inverse
+        int nx = 1, ny = 1;
+        std::vector<int> start;                  // nx * ny + 1 offsets into the arrays below
+        std::vector<float> xs, ys;               // row coordinates, cell by cell
+        std::vector<int> rows;                   // row numbers, ascending within a cell
+
+        int cellX(double x) const { return std::clamp(int((x - x0) * inv), 0, nx - 1); }
+        int cellY(double y) const { return std::clamp(int((y - y0) * inv), 0, ny - 1); }
+    };
+
+    Grid m_grid[kMunsellBandCount];
+    std::vector<int> m_hueStart;   // kMunsellRowCount + 1
+    std::vector<int> m_hueRows;
+};
+
+MunsellIndex::MunsellIndex()
+{
+    for (int b = 0; b < kMunsellBandCount; ++b) {
+        const MunsellBand& bd = kMunsellBands[b];
+        Grid& g = m_grid[b];
+        g.x0 = g.x1 = kMunsellRows[bd.first].x;
+        g.y0 = g.y1 = kMunsellRows[bd.first].y;
+        for (int r = bd.first; r <= bd.last; ++r) {
+            g.x0 = std::min(g.x0, double(kMunsellRows[r].x));
+            g.x1 = std::max(g.x1, double(kMunsellRows[r].x));
+            g.y0 = std::min(g.y0, double(kMunsellRows[r].y));
+            g.y1 = std::max(g.y1, double(kMunsellRows[r].y));
+        }
+        // About two rows to a cell.
+        const int n = bd.last - bd.first + 1;
+        const double w = std::max(g.x1 - g.x0, 1e-3), h = std::max(g.y1 - g.y0, 1e-3);
+        g.cell = std::sqrt(w * h * 2.0 / n);
+        g.inv = 1.0 / g.cell;
+        g.nx = std::max(1, int(std::ceil(w * g.inv)));
+        g.ny = std::max(1, int(std::ceil(h * g.inv)));
+        std::vector<int> count(size_t(g.nx) * g.ny + 1, 0);
+        auto cellOf = [&g](int r) {
+            return g.cellY(kMunsellRows[r].y) * g.nx + g.cellX(kMunsellRows[r].x);
+        };
+        for (int r = bd.first; r <= bd.last; ++r)
+            ++count[cellOf(r) + 1];
+        g.start.assign(count.size(), 0);
+        for (size_t c = 1; c < count.size(); ++c)
+            g.start[c] = g.start[c - 1] + count[c];
+        std::vector<int> fill(g.start.begin(), g.start.end() - 1);
+        g.xs.resize(n);
+        g.ys.resize(n);
+        g.rows.resize(n);
+        for (int r = bd.first; r <= bd.last; ++r) {
+            const int k = fill[cellOf(r)]++;
+            g.xs[k] = kMunsellRows[r].x;
+            g.ys[k] = kMunsellRows[r].y;
+            g.rows[k] = r;
+        }
+    }
+
+    // The rows of each family within each band: the hue search runs from a
+    // family's first to its last row of the band.
+    m_hueStart.assign(kMunsellRowCount + 1, 0);
+    for (int b = 0; b < kMunsellBandCount; ++b) {
+        int first[11], last[11];
+        std::fill(std::begin(first), std::end(first), -1);
+        std::fill(std::begin(last), std::end(last), -1);
+        for (int r = kMunsellBands[b].first; r <= kMunsellBands[b].last; ++r) {
+            const int f = kMunsellRows[r].family;
+            if (first[f] < 0)
+                first[f] = r;
+            last[f] = r;
+        }
+        for (int r = kMunsellBands[b].first; r <= kMunsellBands[b].last; ++r) {
+            const MunsellRow& row = kMunsellRows[r];
+            const int step = row.hueStep;
+            m_hueStart[r] = int(m_hueRows.size());
+            for (int c = first[row.family], end = last[row.family]; c >= 0 && c <= end; ++c) {
+                const MunsellRow& cand = kMunsellRows[c];
+                if (cand.chroma == row.chroma && (cand.hueStep == step - 25 || cand.hueStep == step + 25))
+                    m_hueRows.push_back(c);
             }
         }
     }
-};
+    m_hueStart[kMunsellRowCount] = int(m_hueRows.size());
+}
 
-const FamilyRanges& familyRanges()
+int MunsellIndex::nearestRow(int band, float x, float y) const
 {
-    static const FamilyRanges ranges;
-    return ranges;
+    const Grid& g = m_grid[band];
+    int best = kMunsellBands[band].first;
+    float bar = 100.0f * 100.0f;
+
+    // q: the point moved into the box. A row is at least as far from the
+    // point as the point is from the box plus the row from q.
+    const double px = x, py = y;
+    const double qx = std::clamp(px, g.x0, g.x1), qy = std::clamp(py, g.y0, g.y1);
+    const double outside2 = (px - qx) * (px - qx) + (py - qy) * (py - qy);
+    const int cx = g.cellX(qx), cy = g.cellY(qy);
+    // True when no row at least `reach` from q can come as near as the best:
+    // with the margins, such a row's single-precision distance exceeds bar.
+    auto beyond = [&](double reach) {
+        const double lb = outside2 + reach * reach;
+        return lb * (1.0 - 1e-5) - 1e-30 > double(bar);
+    };
+    auto visitCell = [&](int i, int j) {
+        const int c = j * g.nx + i;
+        for (int k = g.start[c], end = g.start[c + 1]; k < end; ++k) {
+            const float dx = x - g.xs[k], dy = y - g.ys[k];
+            const float d2 = dx * dx + dy * dy;
+            if (d2 < bar || (d2 == bar && g.rows[k] < best)) {
+                bar = d2;
+                best = g.rows[k];
+            }
+        }
+    };
+
+    if (beyond(0.0))
+        return best;
+    visitCell(cx, cy);
+    for (int k = 1;; ++k) {
+        // Every row not yet seen lies outside the block of cells within k - 1
+        // of q's cell: at least as far from q as the nearest edge of that
+        // block inside the box (less a margin for the cell arithmetic).
+        double reach = HUGE_VAL;
+        if (cx - k + 1 > 0)
+            reach = std::min(reach, qx - (g.x0 + (cx - k + 1) * g.cell));
+        if (cx + k < g.nx)
+            reach = std::min(reach, g.x0 + (cx + k) * g.cell - qx);
+        if (cy - k + 1 > 0)
+            reach = std::min(reach, qy - (g.y0 + (cy - k + 1) * g.cell));
+        if (cy + k < g.ny)
+            reach = std::min(reach, g.y0 + (cy + k) * g.cell - qy);
+        if (reach == HUGE_VAL)
+            break;   // every cell seen
+        if (beyond(std::max(reach - 1e-9, 0.0)))
+            break;
+        const int i0 = std::max(cx - k, 0), i1 = std::min(cx + k, g.nx - 1);
+        const int j0 = std::max(cy - k, 0), j1 = std::min(cy + k, g.ny - 1);
+        for (int j = j0; j <= j1; ++j) {
+            if (j == cy - k || j == cy + k) {
+                for (int i = i0; i <= i1; ++i)
+                    visitCell(i, j);
+            } else {
+                if (cx - k >= 0)
+                    visitCell(cx - k, j);
+                if (cx + k < g.nx)
+                    visitCell(cx + k, j);
+            }
+        }
+    }
+    return best;
+}
+
+const MunsellIndex& munsellIndex()
+{
+    static const MunsellIndex index;
+    return index;
 }
 
 float distance(float x, float y, float px, float py)
@@ -56,16 +212,8 @@ BandNotation searchBand(int band, float x, float y)
     const MunsellBand& bd = kMunsellBands[band];
 
     // The nearest row; of equally near rows the first stays.
-    int best = bd.first;
-    float bar = 100.0f * 100.0f;
-    for (int r = bd.first; r <= bd.last; ++r) {
-        const float dx = x - kMunsellRows[r].x, dy = y - kMunsellRows[r].y;
-        const float d2 = dx * dx + dy * dy;
-        if (d2 < bar) {
-            bar = d2;
-            best = r;
-        }
-    }
+    const MunsellIndex& index = munsellIndex();
+    const int best = index.nearestRow(band, x, y);
     const MunsellRow& row = kMunsellRows[best];
     const int family = row.family;
     const int step = row.hueStep;
@@ -95,14 +243,11 @@ BandNotation searchBand(int band, float x, float y)
 
     // Hue: towards the nearest row of the neighbouring hue step of the same
     // family at the row's chroma.
-    const FamilyRanges& fr = familyRanges();
     nx = ny = 0.0f;
     sign = 1.0f;
     nbar = 100.0f;
-    for (int r = fr.first[band][family], end = fr.last[band][family]; r >= 0 && r <= end; ++r) {
-        const MunsellRow& c = kMunsellRows[r];
-        if (c.chroma != row.chroma || (c.hueStep != step - 25 && c.hueStep != step + 25))
-            continue;
+    for (int k = index.hueFirst(best), end = index.hueLast(best); k < end; ++k) {
+        const MunsellRow& c = kMunsellRows[index.hueRows()[k]];
         const float d = distance(x, y, c.x, c.y);
         if (d < nbar) {
             nbar = d;

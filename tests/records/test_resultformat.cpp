@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -420,4 +422,37 @@ TEST(LightSourceText, TwoDecimals)
     EXPECT_EQ(FormatTwoDecimals(INFINITY), QStringLiteral("-"));
     EXPECT_EQ(FormatFixed(0.5, 0), QStringLiteral("0"));   // ties to even, as printf
     EXPECT_EQ(FormatFixed(1.5, 0), QStringLiteral("2"));
+}
+
+// The fixed-point texts are those of the standard library's exact formatting
+// (printf rounding on the exact binary value) for ties, carries into the next
+// digit, the largest and smallest magnitudes and values widened from floats.
+TEST(LightSourceText, FixedTextsRoundAsPrintf)
+{
+    auto reference = [](double v, int d) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        return QString::fromLatin1(buf, int(r.ptr - buf));
+    };
+    std::vector<double> values = {0.0, -0.0, 0.005, 0.015, 0.025, 0.125, 0.375, 2.675, 9.995, 99.995, 0.99995,
+                                  0.5, 1.5, 2.5, 1e-5, 5e-324, -5e-324, 2.2250738585072014e-308,
+                                  999999999.5, 999999999.99995, 1e9, -1e9, 1e9 - 1e-7, 123456789.125, 4.35e15};
+    uint64_t s = 12345;
+    auto next = [&s] {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return s >> 11;
+    };
+    for (int k = 0; k < 4000; ++k) {
+        const double scale = std::pow(10.0, double(next() % 5));
+        values.push_back((double(next() % 2000000) + 0.5) / scale);     // halfway in decimal
+        values.push_back(double(next() % 4000000) / 64.0);              // exact binary ties
+        values.push_back(double(float(double(next() % 100000000) / 1e6 - 50.0)));   // widened floats
+        values.push_back(std::ldexp(double(next() % 1000 + 1), -int(next() % 60)));
+    }
+    for (double v : values) {
+        for (double w : {v, -v}) {
+            for (int d = 0; d <= 5; ++d)
+                ASSERT_EQ(FormatFixed(w, d), reference(w, d)) << w << " with " << d << " decimals";
+        }
+    }
 }
