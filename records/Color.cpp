@@ -4,6 +4,7 @@
 #include "ColorimetryConvert.h"
 #include "ColorimetryDifference.h"
 #include "ColorimetryTables.h"
+#include "LightSource.h"
 #include "Norm.h"
 #include "RecordContext.h"
 
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 float g_fWhiteX = 94.81f;
 float g_fWhiteY = 100.0f;
@@ -18,12 +20,19 @@ float g_fWhiteZ = 107.32f;
 
 namespace {
 
+// The largest value of both spectra, truncated. Values from a damaged file
+// neither win (not numbers) nor overflow the int (beyond its range).
 int maxReflectance(const float* sci, const float* sce)
 {
-    float m = sci[0];
-    for (int i = 0; i < kSpectrumPoints; ++i)
-        m = std::max({m, sci[i], sce[i]});
-    return int(m);
+    double m = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < kSpectrumPoints; ++i) {
+        for (float v : {sci[i], sce[i]})
+            if (v > m)
+                m = v;
+    }
+    if (m == -std::numeric_limits<double>::infinity())
+        return 0;   // no number at all
+    return int(std::clamp(m, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 // Every value recompute() writes into a record, in one fixed order.
@@ -172,31 +181,12 @@ CColor::CColor(float v1, float v2, float v3, int type, int nObserver, int nIllum
             r->m_fZ = v3;
         }
     }
-    CalcChromaticity();
-    fillMunsell(m_resSci);
-    fillMunsell(m_resSce);
-    labBlock(m_resSci);
-    labBlock(m_resSce);
-    CalcWhitenessYellowness();
-    CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
-    CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
-    CalcPtCo(m_resSci.m_fYiD1925);
-    CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
-    CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
-    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
-             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
-    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
-             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
-    CalcDensity();
-    CalcMeanReflectance();
+    deriveValues(false);
     if (pStandard)
         CompareWithStandard(pStandard);
     else
         m_pStandard = nullptr;
-    FindNearestReference();
-    CalcScx(pStandard);
-    CalcTcs(pStandard);
-    CalcIntegratedKS();
+    deriveReferenceValues(pStandard);
 }
 
 CColor::CColor(const float* pSci, const float* pSce, int nTestMode, int nObserver, int nIlluminant,
@@ -212,39 +202,17 @@ CColor::CColor(const float* pSci, const float* pSce, int nTestMode, int nObserve
     m_fMaxReflectance = maxReflectance(m_fSci, m_fSce);
 
     SpectraToXyz();
-    CalcChromaticity();
-    fillMunsell(m_resSci);
-    fillMunsell(m_resSce);
-    CalcIsoBrightness();
-    CalcGloss();
-    labBlock(m_resSci);
-    labBlock(m_resSce);
-    CalcWhitenessYellowness();
-    CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
-    CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
-    CalcPtCo(m_resSci.m_fYiD1925);
-    CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
-    CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
-    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
-             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
-    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
-             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
-    CalcDensity();
-    CalcKS(m_fSci, 0);
-    CalcKS(m_fSce, 1);
-    CalcMeanReflectance();
+    deriveValues(true);
+    // The K/S above is that of the spectra as they are.
     if (pStandard)
         compare(pStandard, true);
-    FindNearestReference();
-    CalcScx(pStandard);
-    CalcTcs(pStandard);
-    CalcIntegratedKS();
+    deriveReferenceValues(pStandard);
 }
 
 CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* pStandard)
     : m_nObserver(nObserver), m_nIlluminant(nIlluminant)
 {
-    // 1. The record's fields (not through the copy constructor: no haze run).
+    // The record's fields (not through the copy constructor: no haze run).
     m_nReserved = 0;
     m_strName = src.m_strName;
     m_nTime = src.m_nTime;
@@ -266,7 +234,8 @@ CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* 
     m_nSampleCount = src.m_nSampleCount;
     m_fClarity = src.m_fClarity;
 
-    // 2. X, Y, Z by data type.
+    // X, Y, Z by data type: spectra, entered X, Y, Z, or entered L*, a*, b*
+    // (also a haze-only record, whose slots 0..2 are zero: black).
     if (m_dataType == DataTypeSpectral) {
         m_fMaxReflectance = maxReflectance(m_fSci, m_fSce);
         SpectraToXyz();
@@ -283,12 +252,27 @@ CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* 
         LabToXyz(m_fSci[0], m_fSci[1], m_fSci[2], m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
         LabToXyz(m_fSce[0], m_fSce[1], m_fSce[2], m_resSce.m_fX, m_resSce.m_fY, m_resSce.m_fZ);
     }
-    // 3. to 6.
+    deriveValues(true);
+    deriveReferenceValues(pStandard);
+    // The K/S above is that of the spectra as they are.
+    if (pStandard)
+        compare(pStandard, true);
+    else
+        m_pStandard = nullptr;
+}
+
+// Everything from the chromaticity to the mean reflectance, from X, Y, Z and
+// the spectra. A record from entered values has no spectra: it gets no ISO
+// brightness, gloss or K/S (bSpectra false).
+void CColor::deriveValues(bool bSpectra)
+{
     CalcChromaticity();
     fillMunsell(m_resSci);
     fillMunsell(m_resSce);
-    CalcIsoBrightness();
-    CalcGloss();
+    if (bSpectra) {
+        CalcIsoBrightness();
+        CalcGloss();
+    }
     labBlock(m_resSci);
     labBlock(m_resSce);
     CalcWhitenessYellowness();
@@ -297,24 +281,31 @@ CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* 
     CalcPtCo(m_resSci.m_fYiD1925);
     CalcSaybolt(m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
     CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
-    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
-             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
-    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
-             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
+    displayColours();
     CalcDensity();
-    CalcKS(m_fSci, 0);
-    CalcKS(m_fSce, 1);
+    if (bSpectra) {
+        CalcKS(m_fSci, 0);
+        CalcKS(m_fSce, 1);
+    }
     CalcMeanReflectance();
-    // 7.
+}
+
+// The nearest reference colour, SCX and TCS against the standard (null: none)
+// and the integrated strength.
+void CColor::deriveReferenceValues(CColor* pStandard)
+{
     FindNearestReference();
     CalcScx(pStandard);
     CalcTcs(pStandard);
     CalcIntegratedKS();
-    // 8. The spectra are those of step 6's K/S.
-    if (pStandard)
-        compare(pStandard, true);
-    else
-        m_pStandard = nullptr;
+}
+
+void CColor::displayColours()
+{
+    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
+             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
+    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
+             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
 }
 
 CColor::~CColor() = default;
@@ -381,14 +372,8 @@ void CColor::recompute()
     CalcAstmD1500(m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
     CalcGardner(m_resSci.m_fx, m_resSci.m_fy, 0);
     CalcGardner(m_resSce.m_fx, m_resSce.m_fy, 1);
-    LabToRgb(m_resSci.m_byRgb[0], m_resSci.m_byRgb[1], m_resSci.m_byRgb[2],
-             m_resSci.m_fL, m_resSci.m_fA, m_resSci.m_fB);
-    LabToRgb(m_resSce.m_byRgb[0], m_resSce.m_byRgb[1], m_resSce.m_byRgb[2],
-             m_resSce.m_fL, m_resSce.m_fA, m_resSce.m_fB);
-    FindNearestReference();
-    CalcScx(m_pStandard);
-    CalcTcs(m_pStandard);
-    CalcIntegratedKS();
+    displayColours();
+    deriveReferenceValues(m_pStandard);
 
     if (memo)
         m_memo->takeValues(*this);
@@ -461,12 +446,13 @@ void CColor::LabToXyz(float fL, float fA, float fB, float& fX, float& fY, float&
 void CColor::CalcChromaticity()
 {
     for (CColorResult* r : {&m_resSci, &m_resSce}) {
-        const float sum = r->m_fX + r->m_fY + r->m_fZ;
-        if (sum <= 0.0f) {
+        // The sum and the quotients in double precision, stored as floats.
+        const double sum = double(r->m_fX) + r->m_fY + r->m_fZ;
+        if (sum <= 0.0) {
             r->m_fx = r->m_fy = 0.0f;
         } else {
-            r->m_fx = r->m_fX / sum;
-            r->m_fy = r->m_fY / sum;
+            r->m_fx = float(r->m_fX / sum);
+            r->m_fy = float(r->m_fY / sum);
         }
     }
 }
@@ -491,14 +477,16 @@ void CColor::SearchReferenceColours()
     const auto& refs = GetRecordContext().m_arrRefColors;
     m_nNearestRef = m_nSecondRef = 0;
     m_fNearestDist = m_fSecondDist = 5e8f;
-    double bound = 2.5e17;   // a little above the squared second distance
+    // Squared distances above this bound are farther than the second for
+    // certain (the margin covers the rounding of d to float): no square root.
+    double bound = 5e8 * 5e8 * (1.0 + 1e-6);
     const double L = m_resSci.m_fL, a = m_resSci.m_fA, b = m_resSci.m_fB;
     const int count = std::clamp(GetRecordContext().m_nRefColorCount, 0, kRefColorCount);
     for (int i = 0; i < count; ++i) {
         const double dl = refs[i].m_fL - L, da = refs[i].m_fA - a, db = refs[i].m_fB - b;
         const double d2 = dl * dl + da * da + db * db;
         if (d2 > bound)
-            continue;   // farther than the second for certain: no square root needed
+            continue;
         const float d = float(std::sqrt(d2));
         if (d <= m_fNearestDist) {
             m_nSecondRef = m_nNearestRef;
@@ -523,17 +511,7 @@ void CColor::FindNearestReference()
 
 QString CColor::GetIlluminantLabel() const
 {
-    const QString name = IlluminantName(m_nIlluminant);
-    if (name.isEmpty())
-        return QString();
-    const RecordContext& ctx = GetRecordContext();
-    if (ctx.m_nModelCode == 1281 || ctx.IsHazeModel())
-        return name;
-    if (m_nObserver == 0)
-        return name + QStringLiteral("/10\u00B0");
-    if (m_nObserver == 1)
-        return name + QStringLiteral("/2\u00B0");
-    return QString();
+    return GetLightSourceText(m_nObserver, m_nIlluminant);
 }
 
 // --- comparison -------------------------------------------------------------
@@ -591,8 +569,10 @@ void CColor::compareGeometry(int g, const CColor& ref)
     r.m_fDX = r.m_fX - s.m_fX;
     r.m_fDY = r.m_fY - s.m_fY;
     r.m_fDZ = r.m_fZ - s.m_fZ;
+    // The stored hue-angle difference is the plain h - h(standard); the sign
+    // of delta H* follows the shorter way round the hue circle.
+    r.m_fDHueAngle = r.m_fHue - s.m_fHue;
     const double dh = HueDifference(r.m_fHue, s.m_fHue);
-    r.m_fDHueAngle = float(dh);
     r.m_fDC = r.m_fC - s.m_fC;
     r.m_fDL = r.m_fL - s.m_fL;
     r.m_fDa = r.m_fA - s.m_fA;

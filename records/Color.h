@@ -35,7 +35,7 @@ struct CColorResult
     float m_fDC = 0;
     float m_fDEab = 0;
     float m_fDH = 0;            // delta H*, signed by the hue difference
-    float m_fDHueAngle = 0;     // h - h(standard), degrees
+    float m_fDHueAngle = 0;     // h - h(standard), degrees, not wrapped
     float m_fDx = 0, m_fDy = 0;
     float m_fDEch = 0;
     float m_fDE94 = 0;
@@ -179,6 +179,9 @@ private:
 
     void fillMunsell(CColorResult& r);
     void labBlock(CColorResult& r);
+    void deriveValues(bool bSpectra);
+    void deriveReferenceValues(CColor* pStandard);
+    void displayColours();
     void recompute();
     void compare(CColor* pStandard, bool bKsCurrent);
     void compareGeometry(int nGeometry, const CColor& ref);

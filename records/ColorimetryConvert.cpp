@@ -86,7 +86,7 @@ void UvWhite(float fX, float fY, float fZ, float fXn, float fYn, float fZn, floa
     out[0] = float(L);
     const double d = double(fX) + 15.0 * fY + 3.0 * fZ;
     const double dn = double(fXn) + 15.0 * fYn + 3.0 * fZn;
-    if (d <= 0.0 || dn <= 0.0) {
+    if (d == 0.0 || dn == 0.0) {
         out[1] = out[2] = 0.0f;
         return;
     }
@@ -115,7 +115,8 @@ void LabToSrgb(float fL, float fA, float fB, uint8_t& r, uint8_t& g, uint8_t& b)
         const double v = lin[i];
         double c = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 0.41666666) - 0.055;
         c *= 255.0;
-        c = std::clamp(c, 0.0, 255.0);
+        // Clamped to 0..255 (a value that is not a number gives 0).
+        c = c > 0.0 ? std::min(c, 255.0) : 0.0;
         *outs[i] = uint8_t(c);
     }
 }

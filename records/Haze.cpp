@@ -84,7 +84,9 @@ HazeCorrection HazeCorrectionFor(const CalibrationParameterBlock& b, int nStanda
 
 float CorrectHaze(float h, const HazeCorrection& c)
 {
-    if (c.K == 0.0f && c.B == 0.0f)
+    // Without a slope the instrument has no correction, whatever the other
+    // coefficients hold; an intercept of 0 is a line like any other.
+    if (c.K == 0.0f)
         return h;
     if (h > 35.0f)
         return h * c.K + c.B;
@@ -98,8 +100,8 @@ float RemapAstmHaze(float h, const HazeCorrection& c)
         return h;
     const float u = (h - c.B) / c.K;
     const float t = (40.0f - c.B) / c.K;
-    if (!(t < 100.0f))
-        return h;
+    if (t == 100.0f)
+        return h;   // the range t..100 is empty: nothing to stretch
     return (u - t) * 60.0f / (100.0f - t) + 40.0f;
 }
 
@@ -113,8 +115,9 @@ static float limitPercent(float v)
 float HazeFromReadings(int nSlot, float T1, float T2, float T3, float T4,
                        const HazeCorrection& c, bool bAstm)
 {
-    // No usable light: nothing through the specimen, or no reference reading.
-    const bool noLight = double(T2) < 0.01 || !(T1 > 0.0f);
+    // No usable light: nothing through the specimen, or a reference reading
+    // of 0 (the formula would divide by it).
+    const bool noLight = double(T2) < 0.01 || T1 == 0.0f;
     auto raw = [&]() {
         const float t = T2 / T1;
         const float q = ((T4 - t * T3) / T1) / t;
@@ -139,7 +142,7 @@ float HazeFromReadings(int nSlot, float T1, float T2, float T3, float T4,
 
 float TotalTransFromReadings(float T1, float T2)
 {
-    if (!(T1 > 0.0f))
+    if (T1 == 0.0f)
         return 0.0f;
     const float t = T2 / T1 * 100.0f;
     if (!std::isfinite(t))

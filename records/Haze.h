@@ -29,19 +29,19 @@ struct HazeCorrection
 // nStandard 0 ASTM, 1 ISO.
 HazeCorrection HazeCorrectionFor(const CalibrationParameterBlock& block, int nStandard);
 
-// The instrument correction: applied unless K and B are both 0; above a haze
-// of 35 the line h*K + B, else the quartic.
+// The instrument correction, applied when K is not 0: above a haze of 35 the
+// line h*K + B, else the quartic.
 float CorrectHaze(float h, const HazeCorrection& c);
 // The ASTM remap above 40: the raw readings t..100 (t the raw reading that
 // the line maps to 40) run linearly onto 40..100. Skipped when K is 0 or
-// when t >= 100 (no such range).
+// when t is 100 (the formula would divide by 0).
 float RemapAstmHaze(float h, const HazeCorrection& c);
 
 // One illuminant slot (0 A, 1 C, 2 D65) from its four readings: the raw haze
 // (T4/T2 - T3/T1) * 100 limited to 0..100, corrected and, under ASTM,
-// remapped. No usable light (T2 < 0.01, or T1 <= 0) gives 100: for slot A
+// remapped. No usable light (T2 < 0.01, or T1 = 0) gives 100: for slot A
 // after the correction, for C and D65 before it. The result lies in 0..100.
 float HazeFromReadings(int nSlot, float T1, float T2, float T3, float T4,
                        const HazeCorrection& c, bool bAstm);
-// T2 / T1 * 100, 0 when negative or when T1 <= 0.
+// T2 / T1 * 100, 0 when negative, not finite or when T1 = 0.
 float TotalTransFromReadings(float T1, float T2);

@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "ColorimetryTables.h"
+#include "Munsell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,9 +158,12 @@ float PtCoRaw(float t)
 {
     if (!std::isfinite(t))
         return NAN;
-    const float t2 = t * t, t3 = t2 * t, t4 = t2 * t2;
-    double p = 0.000120819 * t4 - 0.009039137 * t3 + 0.306239642 * double(t2)
-               + 19.15703762 * double(t) - 3.941705557;
+    // t^3 and t^4 formed in single precision, left to right; every term in
+    // double.
+    const float t3 = t * t * t, t4 = t * t * t * t;
+    const double td = t;
+    double p = 0.000120819 * t4 - 0.009039137 * t3 + 0.306239642 * td * td + 19.15703762 * td
+               - 3.941705557;
     if (std::isnan(p))   // t^4 and t^3 overflowed: the quartic term wins
         p = 500.0;
     return float(std::clamp(p, 0.0, 500.0));
@@ -287,6 +291,8 @@ uint32_t UndefinedIndices(const CColor& c, int g)
         mask |= UndefPtCo;
     if (!std::isfinite(AstmD1500Raw(sci.m_fX, sci.m_fY, sci.m_fZ)))
         mask |= UndefAstmD1500;
+    if (!std::isfinite(MunsellValue(r.m_fY)) || !std::isfinite(r.m_fx) || !std::isfinite(r.m_fy))
+        mask |= UndefMunsell;
     double d[kDensityTables];
     DensitiesRaw(c.Spectrum(g), d);
     for (int j = 0; j < kDensityTables; ++j) {

@@ -103,6 +103,7 @@ enum UndefinedIndex : uint32_t {
     UndefAstmD1500 = 1u << 3,       // from the SCI X, Y, Z
     UndefAppearanceStrength = 1u << 4,
     UndefColorStrength = 1u << 5,
+    UndefMunsell = 1u << 6,         // no Munsell value (Y below 0) or chromaticity
     UndefDensityFirst = 1u << 8,    // density table j: UndefDensityFirst << j
 };
 // The values of one geometry of a record (0 SCI, 1 SCE) whose formula has no

@@ -211,7 +211,9 @@ void RowFormatter::run(QString* t) const
 
     const bool c2 = holds(CondC2, m_ill, m_obs);
     t[97] = f2(r.m_fGloss);
-    if (c2) {
+    if (c2 && undef(UndefMunsell)) {
+        t[98] = t[99] = t[100] = dash();
+    } else if (c2) {
         t[98] = f2(r.m_fMunsellV);
         t[99] = f2(r.m_fMunsellHue) + QLatin1String(MunsellFamilyName(int(r.m_fMunsellFamily)));
         t[100] = f2(r.m_fMunsellC);
@@ -223,9 +225,11 @@ void RowFormatter::run(QString* t) const
     t[102] = !c2 ? c2Only : undef(UndefPtCo) ? dash() : f2(r.m_fPtCo);
     t[103] = !hasStd() ? dash() : !c2 ? c2Only : undefDiff(UndefPtCo) ? dash() : f2(r.m_fDPtCo);
     t[104] = t[105] = dash();
-    t[106] = hasStd() && !undef(UndefAppearanceStrength) ? f2(100.0 * r.m_fAppearanceStrength) + u'%' : dash();
-    t[107] = hasStd() && !undef(UndefColorStrength) ? f2(100.0 * r.m_fColorStrength) + u'%' : dash();
-    t[108] = bound(CondC2, double(r.m_nGardnerStep) + r.m_fGardnerFrac);
+    // Percentages and the Gardner colour are single-precision values, like
+    // every value shown.
+    t[106] = hasStd() && !undef(UndefAppearanceStrength) ? f2(100.0f * r.m_fAppearanceStrength) + u'%' : dash();
+    t[107] = hasStd() && !undef(UndefColorStrength) ? f2(100.0f * r.m_fColorStrength) + u'%' : dash();
+    t[108] = bound(CondC2, float(r.m_nGardnerStep) + r.m_fGardnerFrac);
     t[109] = diff(r.m_fOtherStrength);
 
     t[110] = f2(r.m_fKSMax);

@@ -159,7 +159,9 @@ TEST_F(DifferenceTest, SignedHueDifferenceAcrossZero)
         auto std = lab(50, as, bs);
         auto smp = lab(50, ap, bp, std.get());
         const CColorResult& r = smp->m_resSci;
-        EXPECT_NEAR(r.m_fDHueAngle, k.dh, 0.05) << k.hStd << " -> " << k.hSmp;
+        // The stored hue-angle difference is not wrapped; the sign of DH* is
+        // that of the shorter way round.
+        EXPECT_NEAR(r.m_fDHueAngle, k.hSmp - k.hStd, 0.05) << k.hStd << " -> " << k.hSmp;
         EXPECT_NEAR(r.m_fDH, 2 * c * std::sin(k.dh / 2 * M_PI / 180), 0.05) << k.hStd << " -> " << k.hSmp;
         EXPECT_EQ(r.m_strVerdictB, k.dh > 0 ? m_norm->m_strHighB : m_norm->m_strLowB);
         EXPECT_EQ(smp->m_resSce.m_fDH, r.m_fDH);

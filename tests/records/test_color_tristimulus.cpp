@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -205,6 +206,14 @@ TEST_F(ColorTest, GeometriesAndTheIgnoredLongWavelengths)
     EXPECT_NE(a.m_resSci.m_fY, a.m_resSce.m_fY);
     EXPECT_EQ(b.m_fMaxReflectance, 1000);
     EXPECT_EQ(a.m_fMaxReflectance, int(sci[38]));   // the sigmoid's largest value, truncated
+    // Values of a damaged record: a non-number never wins, a huge one is held
+    // at the int's limit.
+    sci[0] = NAN;
+    CColor withNan(sci.data(), sce.data(), 2, 0, IllD65, nullptr, 5);
+    EXPECT_EQ(withNan.m_fMaxReflectance, 1000);
+    sce[3] = 3e9f;
+    CColor huge(sci.data(), sce.data(), 2, 0, IllD65, nullptr, 5);
+    EXPECT_EQ(huge.m_fMaxReflectance, std::numeric_limits<int>::max());
     EXPECT_EQ(a.m_nTestMode, 2);
     EXPECT_EQ(a.m_nTime, 5);
 }
@@ -229,9 +238,12 @@ TEST_F(ColorTest, CoordinatesOfOneRecord)
     // the D65/10° white.
     CColor c(41.24f, 21.26f, 1.93f, DataTypeXyz, 0, IllD65, nullptr, 0);
     const CColorResult& r = c.m_resSci;
-    const double s = 41.24 + 21.26 + 1.93;
-    EXPECT_NEAR(r.m_fx, 41.24 / s, 1e-6);
-    EXPECT_NEAR(r.m_fy, 21.26 / s, 1e-6);
+    // x, y: the sum and the quotients in double precision, then stored as
+    // floats (a float sum would give x = 0.640074551f here).
+    const double s = double(41.24f) + 21.26f + 1.93f;
+    EXPECT_EQ(r.m_fx, float(41.24f / s));
+    EXPECT_EQ(r.m_fy, float(21.26f / s));
+    EXPECT_NE(r.m_fx, 41.24f / (41.24f + 21.26f + 1.93f));
     auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
     const double fx = f(41.24 / 94.81), fy = f(0.2126), fz = f(1.93 / 107.32);
     EXPECT_NEAR(r.m_fL, 116 * fy - 16, 1e-3);
@@ -246,6 +258,12 @@ TEST_F(ColorTest, CoordinatesOfOneRecord)
     const double L = 116 * std::cbrt(0.2126) - 16;
     EXPECT_NEAR(r.m_fu, 13 * L * (4 * 41.24 / d - 4 * 94.81 / dn), 1e-3);
     EXPECT_NEAR(r.m_fv, 13 * L * (9 * 21.26 / d - 900 / dn), 1e-3);
+    // Slightly negative readings (near black): u', v' are defined while
+    // X + 15Y + 3Z is not 0, whatever its sign.
+    CColor n(-0.2f, -0.1f, -0.3f, DataTypeXyz, 0, IllD65, nullptr, 0);
+    const double dNeg = -0.2 - 1.5 - 0.9, lNeg = 903.3 * -0.001;
+    EXPECT_NEAR(n.m_resSci.m_fu, 13 * lNeg * (4 * -0.2 / dNeg - 4 * 94.81 / dn), 1e-5);
+    EXPECT_NEAR(n.m_resSci.m_fv, 13 * lNeg * (9 * -0.1 / dNeg - 900 / dn), 1e-5);
     // Both geometries get the same values.
     EXPECT_EQ(c.m_resSce.m_fL, r.m_fL);
     EXPECT_EQ(c.m_resSce.m_fHue, r.m_fHue);
@@ -259,6 +277,7 @@ TEST_F(ColorTest, DisplayColour)
         {100, 0, 0, 255, 255, 255}, {0, 0, 0, 0, 0, 0}, {50, 0, 0, 118, 118, 118},
         {53.24f, 80.09f, 67.20f, 254, 0, 0},    // sRGB red, truncated and clamped
         {20, 0, -120, 0, 70, 239},               // out of gamut: red clamped to 0
+        {NAN, 0, 0, 0, 0, 0},                    // not a number: black
     };
     CColor c;
     for (const Case& k : cases) {
@@ -371,6 +390,16 @@ TEST_F(ColorTest, NearestReferenceColour)
     c.SearchReferenceColours();
     EXPECT_EQ(c.m_nNearestRef, 65);
     EXPECT_EQ(c.m_nSecondRef, 64);
+    // ... also at the starting distance: d = 5e8 + 1e-5 rounds to 5e8 and
+    // qualifies.
+    c.m_resSci = CColorResult();
+    c.m_resSci.m_fL = 3e8f;
+    c.m_resSci.m_fA = 4e8f;
+    c.m_resSci.m_fB = 100.0f;
+    c.SearchReferenceColours();
+    EXPECT_EQ(c.m_nNearestRef, 65);
+    EXPECT_EQ(c.m_nSecondRef, 64);
+    EXPECT_EQ(c.m_fNearestDist, 5e8f);
 }
 
 TEST_F(ColorTest, IlluminantLabel)

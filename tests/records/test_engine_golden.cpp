@@ -435,7 +435,7 @@ TEST_F(EngineGolden, SamplesAgainstStandards)
                 standard = colors.back().get();   // a compared sample as the next standard
         }
     }
-    EXPECT_EQ(h.value(), 0x2e01002d4d8c44ccull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0xb4160987f8b5ef69ull) << std::hex << h.value();
 }
 
 // The constructors from spectra and from entered values, with and without a
@@ -472,7 +472,7 @@ TEST_F(EngineGolden, SpectraAndEnteredValues)
         hashColor(h, standard, nullptr, m_norm.get());
         hashWhite(h);
     }
-    EXPECT_EQ(h.value(), 0xc76c26f4db877e5dull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x09030152f3754291ull) << std::hex << h.value();
 }
 
 // Recomputation under other sets (the comparison kept) and new tolerance
@@ -507,7 +507,7 @@ TEST_F(EngineGolden, RecomputeAndTolerance)
         hashColor(h, standard, nullptr, m_norm.get());
         hashWhite(h);
     }
-    EXPECT_EQ(h.value(), 0x6b918d85c8d58921ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0xf016906b7266cf58ull) << std::hex << h.value();
 }
 
 // The 225 + 225 result texts, as computed and with the standard's offsets
@@ -549,7 +549,7 @@ TEST_F(EngineGolden, ResultTexts)
             hashWhite(h);
         }
     }
-    EXPECT_EQ(h.value(), 0xe88c7fb7d1874668ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x73467d70cca8d4deull) << std::hex << h.value();
 }
 
 // The Munsell notation on and between the rows of every band (ties of the

@@ -142,6 +142,8 @@ TEST_F(HazeTest, CorrectionAndAstmRemap)
         {1, 2.0f, 0.0f, 45.0f, 90.0f},    // ISO: no remap
         {0, 0.0f, 0.0f, 45.0f, 45.0f},    // no coefficients: unchanged
         {1, 0.0f, 0.0f, 12.5f, 12.5f},
+        {1, 0.0f, 10.0f, 50.0f, 50.0f},   // no slope: no correction, whatever B holds
+        {0, 0.0f, 10.0f, 20.0f, 20.0f},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -183,6 +185,9 @@ TEST_F(HazeTest, DegenerateReadingsStoreFiniteValues)
         {0.0f, 50.0f, 1.0f, 2.0f, 100.0f, 0.0f},    // no reference light
         {0.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f},
         {100.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f},
+        // A negative reference reading divides like any other.
+        {-100.0f, 80.0f, 0.0f, 40.0f, 50.0f, 0.0f},  // (40/80 - 0) * 100; -80 % is 0
+        {-100.0f, -80.0f, 0.0f, 0.0f, 100.0f, 80.0f},
     };
     for (const Case& c : cases) {
         for (int standard : {0, 1}) {
@@ -198,16 +203,25 @@ TEST_F(HazeTest, DegenerateReadingsStoreFiniteValues)
         }
     }
 
-    // A remap whose 40 % point lies at a raw reading of 100 (t = 100) is
-    // skipped: the quartic gives 45, which stays.
-    SetUp();
-    setLine(0, 0.5f, -10.0f);   // t = (40 + 10) / 0.5 = 100
-    ctx().m_calParams.m_fA0[0] = 45.0f;
-    readingsForRawHaze(30.0f);
-    CSourceColor r = measured();
-    r.CalcHaze(true);
-    for (float h : r.m_fHaze)
-        EXPECT_FLOAT_EQ(h, 45.0f);
+    // The quartic gives 45 from a raw 30, then the remap: skipped where its
+    // 40 % point lies at a raw reading of 100 (t = 100), applied as it stands
+    // beyond that.
+    struct Remap {
+        float K, B, expected;
+    } remaps[] = {
+        {0.5f, -10.0f, 45.0f},   // t = (40 + 10) / 0.5 = 100
+        {1.0f, -70.0f, 10.0f},   // t = 110, u = 115: (115 - 110) * 60 / (100 - 110) + 40
+    };
+    for (const Remap& m : remaps) {
+        SetUp();
+        setLine(0, m.K, m.B);
+        ctx().m_calParams.m_fA0[0] = 45.0f;
+        readingsForRawHaze(30.0f);
+        CSourceColor r = measured();
+        r.CalcHaze(true);
+        for (float h : r.m_fHaze)
+            EXPECT_FLOAT_EQ(h, m.expected) << "B " << m.B;
+    }
     // A line that overshoots keeps the stored haze at 100.
     ctx().m_nHazeStandard = 1;
     setLine(1, 3.0f, 5.0f);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -122,6 +123,15 @@ TEST(Indices, ScalesStayInTheirRanges)
     EXPECT_NEAR(PtCoRaw(2.0f), 0.000120819 * 16 - 0.009039137 * 8 + 0.306239642 * 4 + 19.15703762 * 2
                                   - 3.941705557, 1e-4);
     EXPECT_TRUE(std::isnan(PtCoRaw(NAN)));
+    // Bit for bit the polynomial with t^3 and t^4 as single-precision
+    // products and every term in double.
+    for (int k = 0; k < 4000; ++k) {
+        const float t = 0.0137f * float(k);
+        const float t3 = t * t * t, t4 = t * t * t * t;
+        const double p = 0.000120819 * t4 - 0.009039137 * t3 + 0.306239642 * t * t + 19.15703762 * t
+                         - 3.941705557;
+        ASSERT_EQ(PtCoRaw(t), float(std::clamp(p, 0.0, 500.0))) << t;
+    }
 
     for (float L : {0.0f, 50.0f, 99.0f, 101.31f}) {
         const float s = SayboltOf(L, 0.55f, 0.83f);

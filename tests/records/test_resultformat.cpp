@@ -269,7 +269,14 @@ TEST_F(ResultFormatTest, SpecialTexts)
     c.m_resSci.m_fMunsellC = 4.25f;
     c.m_resSci.m_f555 = 654.9f;
     c.m_resSci.m_fStainGrade = 3.0f;
+    // Shown as the single-precision values they are: 5 + 0.0049999 is 5.005
+    // as a float, 100 * 1.13475001 is 113.474998.
+    c.m_resSci.m_nGardnerStep = 5;
+    c.m_resSci.m_fGardnerFrac = 0.0049999f;
+    c.m_resSci.m_fColorStrength = 1.13475001f;
     auto t = format(c);
+    EXPECT_EQ(t->sci[param("Gardner Color")], QStringLiteral("5.01"));
+    EXPECT_EQ(t->sci[param("Color strength")], QStringLiteral("113.47%"));
     EXPECT_EQ(t->sci[param("Saybolt")], QStringLiteral("0"));    // above 0.5 only
     EXPECT_EQ(t->sce[param("Saybolt")], QStringLiteral("+0"));   // from 0.5 on
     EXPECT_EQ(t->sci[param("ASTM Color")], QStringLiteral("<0.5"));
@@ -384,6 +391,13 @@ TEST_F(ResultFormatTest, UndefinedValuesShowDash)
     EXPECT_NE(g->sci[param("YI(D1925)")], QStringLiteral("-"));
     for (const char* name : {"DYI(ASTM E313-73)", "DYI(D1925)", "DPt-Co/Hazen/APHA"})
         EXPECT_EQ(g->sci[param(name)], QStringLiteral("-")) << name;
+
+    // No Munsell notation for a luminance factor below 0.
+    CColor negative(10.0f, -5.0f, 10.0f, DataTypeXyz, Observer2, IllC, nullptr, 0);
+    const auto n = format(negative);
+    expectNoNumberFaults(*n);
+    for (const char* name : {"V(Munsell)", "H(Munsell)", "C(Munsell)"})
+        EXPECT_EQ(n->sci[param(name)], QStringLiteral("-")) << name;
 
     // A white standard: K/S 0, no strength.
     const std::vector<float> white(43, 100.0f);
