@@ -55,6 +55,40 @@ bool looksLikeSqlite(const QString& path, QString* error)
     return false;
 }
 
+// database1 must be a stored table. A view, a virtual table or a computed
+// column would run SQL of the file's own choosing on every read: a query
+// without end or an allocation of any size at start-up.
+bool isStoredTable(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Views and virtual tables have no pages of their own (root page 0).
+    if (!q.exec(QStringLiteral("SELECT type, rootpage FROM sqlite_master WHERE name = 'database1' COLLATE NOCASE"))) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    if (!q.next()) {
+        setError(error, QStringLiteral("no table database1"));
+        return false;
+    }
+    if (q.value(0).toString() != QLatin1String("table") || q.value(1).toLongLong() <= 0) {
+        setError(error, QStringLiteral("database1 is not a stored table"));
+        return false;
+    }
+    // Column 6 of table_xinfo ("hidden") is 2 for a column computed on read.
+    if (!q.exec(QStringLiteral("PRAGMA table_xinfo(database1)"))) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    while (q.next()) {
+        if (q.value(6).toInt() == 2) {
+            setError(error, QStringLiteral("database1 has a computed column (%1)").arg(q.value(1).toString()));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString ReferenceDatabasePath()
@@ -80,7 +114,7 @@ bool OpenReferenceDatabaseFile(const QString& path, QString* error)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             setError(error, db.lastError().text());
-        } else {
+        } else if (isStoredTable(db, error)) {
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT X_L, Y_a, Z_b, remark FROM database1 LIMIT 1")))
                 setError(error, probe.lastError().text());

@@ -15,7 +15,9 @@ QString ReferenceDatabasePath();
 
 // Opens the reference database read-only (an existing file only; nothing is
 // ever created). False when the file is missing, is no SQLite database or
-// has no table database1; *error then tells why.
+// has no table database1, or when database1 is a view, a virtual table or
+// has a column computed on read (SQL of the file's choosing, run on every
+// read); *error then tells why.
 bool OpenReferenceDatabase(QString* error = nullptr);
 // Start-up's form: on failure shows "数据库连接错误" and returns false, and
 // start-up ends without showing the main window.

@@ -206,7 +206,8 @@ int32_t CArchive::ReadCount(qsizetype elemSize)
     const int32_t n = ReadInt32();
     if (n < 0)
         throw CArchiveException("negative count in archive");
-    if (elemSize > 0 && static_cast<qint64>(n) * elemSize > Remaining())
+    // Divided rather than multiplied: n * elemSize may overflow.
+    if (elemSize > 0 && n > Remaining() / elemSize)
         throw CArchiveException("count exceeds archive size");
     return n;
 }

@@ -115,7 +115,17 @@ bool ProfileFile::Load(const QString& path)
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    m_raw = f.readAll();
+    // A settings file holds a few kilobytes. A larger one is damaged or no
+    // settings file: its lines would take up to a hundred times its size in
+    // memory (a file of line breaks), so it is not read. A pipe or a device
+    // is read up to the limit.
+    if (!f.isSequential() && f.size() > kMaxFileSize)
+        return false;
+    m_raw = f.isSequential() ? f.read(kMaxFileSize + 1) : f.readAll();
+    if (m_raw.size() > kMaxFileSize || f.error() != QFileDevice::NoError) {
+        m_raw.clear();
+        return false;
+    }
     if (m_raw.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16LE;
         m_bomSize = 2;

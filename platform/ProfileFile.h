@@ -61,8 +61,10 @@ public:
     ProfileFile() = default;
 
     // Reads the file; a missing file gives an empty profile and true; false
-    // when the file exists but cannot be read.
+    // (an empty profile) when the file exists but cannot be read or is
+    // larger than kMaxFileSize.
     bool Load(const QString& path);
+    static constexpr qint64 kMaxFileSize = 1 << 20;
     // Writes through a temporary file and a rename; false on failure.
     bool Save(const QString& path) const;
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QReadWriteLock>
+#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <cctype>
@@ -87,7 +88,12 @@ void ParseStringFile(const QByteArray& bytes, const QString& fileName,
         qsizetype start = tab;
         while (start < raw.size() && raw.at(start) == '\t')
             ++start;
-        const QString in = QString::fromUtf8(raw.mid(start));
+        // Bytes that are not UTF-8 (a file saved in another code page) are
+        // kept as replacement characters, and the line is reported.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString in = utf8.decode(raw.mid(start));
+        if (utf8.hasError())
+            contents.errors << where + QStringLiteral(": text is not valid UTF-8");
         QString text;
         text.reserve(in.size());
         for (qsizetype i = 0; i < in.size(); ++i) {

@@ -42,7 +42,8 @@ QString DefaultStringsRoot();
 QString StringLanguageFolder(int language);
 
 // The parsed contents of one language folder, with every fault found
-// (malformed line, bad id, unknown escape, duplicate id).
+// (malformed line, bad id, unknown escape, duplicate id, text that is not
+// UTF-8; such a text is still taken, with replacement characters).
 struct StringFolderContents {
     std::map<unsigned int, QString> texts;
     QHash<unsigned int, QString> where;  // id -> "file:line"

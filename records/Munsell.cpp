@@ -325,7 +325,9 @@ MunsellNotation MunsellFromYxy(float Y, float x, float y)
     p = std::fmod(p, 100.0f);
     if (p <= 0.0f)
         p += 100.0f;
-    const int family = std::clamp(int(std::ceil(p / 10.0f)), 1, 10);
+    // A hue lost on the way (far outside the table) is no number: converted
+    // to int it would be undefined; it gives family 1, as it always has.
+    const int family = std::isnan(p) ? 1 : std::clamp(int(std::ceil(p / 10.0f)), 1, 10);
     const float hue = p - (family - 1) * 10.0f;
     n.chroma = chroma;
     n.hue = hue;
