@@ -4,6 +4,7 @@
 #include "FuzzMain.h"
 
 #include "Archive.h"
+#include "../archive_helpers.h"
 #include "Color.h"
 #include "Norm.h"
 #include "ResultFormat.h"
@@ -15,22 +16,13 @@ namespace {
 CSourceColor* g_measured = nullptr;
 
 template <typename Record>
-QByteArray stored(Record& r)
-{
-    QByteArray out;
-    CArchive ar(&out);
-    r.Serialize(ar);
-    return out;
-}
-
-template <typename Record>
 void roundTrip(Record& first)
 {
-    const QByteArray once = stored(first);
+    const QByteArray once = StoreToBytes(first);
     Record second;
     CArchive ar(once);
     second.Serialize(ar);
-    fuzz::Check(ar.AtEnd() && stored(second) == once);
+    fuzz::Check(ar.AtEnd() && StoreToBytes(second) == once);
 }
 
 } // namespace
@@ -54,9 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CColor color(sci, sce, TestModeSci, Observer10, IllD65, nullptr, 1700000300);
     std::vector<QByteArray> seeds;
     for (CSourceColor* r : {&measured, &entered, &haze})
-        seeds.push_back(QByteArray(1, '\0') + stored(*r));
-    seeds.push_back(QByteArray(1, '\1') + stored(norm));
-    seeds.push_back(QByteArray(1, '\2') + stored(color));
+        seeds.push_back(QByteArray(1, '\0') + StoreToBytes(*r));
+    seeds.push_back(QByteArray(1, '\1') + StoreToBytes(norm));
+    seeds.push_back(QByteArray(1, '\2') + StoreToBytes(color));
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;
 }

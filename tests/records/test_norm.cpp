@@ -2,6 +2,8 @@
 #include "Norm.h"
 #include "StringTable.h"
 
+#include "../archive_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,20 +18,6 @@ protected:
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
     }
 };
-
-QByteArray store(CNorm& n)
-{
-    QByteArray out;
-    CArchive ar(&out);
-    n.Serialize(ar);
-    return out;
-}
-
-void load(CNorm& n, const QByteArray& bytes)
-{
-    CArchive ar(bytes);
-    n.Serialize(ar);
-}
 
 // Every string member with a distinct text, every tolerance a distinct value.
 void fillDistinct(CNorm& n)
@@ -63,7 +51,7 @@ TEST_F(NormTest, DefaultsAndTheir264StoredBytes)
     EXPECT_EQ(n.m_strHighB, QStringLiteral("偏黄"));
     EXPECT_EQ(n.m_strPassDE94, QStringLiteral("合格"));
     EXPECT_EQ(n.m_strFailDE94, QStringLiteral("不合格"));
-    EXPECT_EQ(store(n).size(), 264);
+    EXPECT_EQ(StoreToBytes(n).size(), 264);
 }
 
 TEST_F(NormTest, TextsFollowTheActiveLanguage)
@@ -81,9 +69,9 @@ TEST_F(NormTest, RoundTripKeepsEveryMemberIncludingTheDE94FailText)
 {
     CNorm src;
     fillDistinct(src);
-    const QByteArray bytes = store(src);
+    const QByteArray bytes = StoreToBytes(src);
     CNorm dst;
-    load(dst, bytes);
+    LoadFromBytes(dst, bytes);
     EXPECT_EQ(dst.m_nFormula, 6);
     const QString* a[] = {&src.m_strLowL, &src.m_strHighB, &src.m_strFailDEch, &src.m_strPassDE94,
                           &src.m_strFailDE94, &src.m_strPassDE00, &src.m_strFailDT,
@@ -116,9 +104,9 @@ TEST_F(NormTest, TruncatedStreamKeepsEarlierValues)
 {
     CNorm src;
     fillDistinct(src);
-    const QByteArray bytes = store(src);
+    const QByteArray bytes = StoreToBytes(src);
     CNorm dst;
-    EXPECT_THROW(load(dst, bytes.left(40)), CArchiveException);
+    EXPECT_THROW(LoadFromBytes(dst, bytes.left(40)), CArchiveException);
     EXPECT_EQ(dst.m_nFormula, 6);
     EXPECT_EQ(dst.m_strLowL, QStringLiteral("t0"));
     EXPECT_EQ(dst.m_strFailDClarity, QStringLiteral("不合格"));

@@ -7,6 +7,7 @@
 #include "../mutations.h"
 
 #include "Archive.h"
+#include "../archive_helpers.h"
 #include "Color.h"
 #include "Norm.h"
 #include "RecordContext.h"
@@ -20,15 +21,6 @@
 #include <limits>
 
 namespace {
-
-template <typename Record>
-QByteArray stored(Record& r)
-{
-    QByteArray out;
-    CArchive ar(&out);
-    r.Serialize(ar);
-    return out;
-}
 
 class RobustnessRecords : public ::testing::Test
 {
@@ -62,10 +54,10 @@ protected:
     template <typename Record>
     void expectStableRoundTrip(Record& r)
     {
-        const QByteArray once = stored(r);
+        const QByteArray once = StoreToBytes(r);
         Record again;
         ASSERT_TRUE(load(once, again));
-        EXPECT_EQ(stored(again), once);
+        EXPECT_EQ(StoreToBytes(again), once);
     }
 
     // The record as a standard, as a sample of a measured standard, and the
@@ -97,7 +89,7 @@ TEST_F(RobustnessRecords, DamagedSourceColorsThrowOrLoad)
     CSourceColor lab(TestModeSci, DataTypeLab, 50.0f, 1.0f, -2.0f, 49.0f, 1.5f, -2.5f, 1700000100,
                      QStringLiteral("Lab"));
     CSourceColor haze(TestModeSci, DataTypeHaze, 1.5f, 90.0f, 0, 0, 0, 0, 1700000200, QString(300, u'h'));
-    const auto cases = mutations::Cases({stored(measured), stored(lab), stored(haze)}, 3000, 0x5C01u);
+    const auto cases = mutations::Cases({StoreToBytes(measured), StoreToBytes(lab), StoreToBytes(haze)}, 3000, 0x5C01u);
     mutations::AllocationWatch watch;
     int loaded = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
@@ -122,8 +114,8 @@ TEST_F(RobustnessRecords, DamagedNormsAndColorsThrowOrLoad)
     norm.m_strFailDClarity = QString(255, u'x');
     CColor color(m_sci, m_sce, TestModeSce, Observer2, IllA, nullptr, 1700000300);
     color.m_strName = QStringLiteral("样品1");
-    const auto normCases = mutations::Cases({stored(norm)}, 2000, 0x40E1u);
-    const auto colorCases = mutations::Cases({stored(color)}, 1500, 0xC0101u);
+    const auto normCases = mutations::Cases({StoreToBytes(norm)}, 2000, 0x40E1u);
+    const auto colorCases = mutations::Cases({StoreToBytes(color)}, 1500, 0xC0101u);
     mutations::AllocationWatch watch;
     for (size_t c = 0; c < normCases.size(); ++c) {
         SCOPED_TRACE(c);
@@ -163,7 +155,7 @@ TEST_F(RobustnessRecords, ExtremeStoredValuesThroughTheEngine)
             for (int i = 0; i < kSpectrumSlots; ++i)
                 r.m_fSci[i] = r.m_fSce[i] = (i % 3 == 0) ? v : 40.0f;
             CSourceColor back;
-            ASSERT_TRUE(load(stored(r), back));
+            ASSERT_TRUE(load(StoreToBytes(r), back));
             throughTheEngine(back, Observer10, IllD65);
             throughTheEngine(back, Observer2, IllC);
         }
@@ -174,7 +166,7 @@ TEST_F(RobustnessRecords, ExtremeStoredValuesThroughTheEngine)
         SCOPED_TRACE(z);
         CSourceColor r(TestModeSci, DataTypeXyz, 1e30f, 50.0f, z, 1e30f, 50.0f, z, 0, QStringLiteral("xyz"));
         CSourceColor back;
-        ASSERT_TRUE(load(stored(r), back));
+        ASSERT_TRUE(load(StoreToBytes(r), back));
         throughTheEngine(back, Observer10, IllD65);
     }
 }

@@ -2,6 +2,8 @@
 #include "RecordContext.h"
 #include "SourceColor.h"
 
+#include "../archive_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,20 +24,6 @@ struct Bytes
         b.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
     }
 };
-
-QByteArray store(CSourceColor& rec)
-{
-    QByteArray out;
-    CArchive ar(&out);
-    rec.Serialize(ar);
-    return out;
-}
-
-void load(CSourceColor& rec, const QByteArray& bytes)
-{
-    CArchive ar(bytes);
-    rec.Serialize(ar);
-}
 
 class SourceColorTest : public ::testing::Test
 {
@@ -76,7 +64,7 @@ TEST_F(SourceColorTest, DefaultRecordStoresAs401Bytes)
 {
     CSourceColor rec;
     EXPECT_EQ(rec.m_strName, QStringLiteral("Tolvenka"));
-    const QByteArray bytes = store(rec);
+    const QByteArray bytes = StoreToBytes(rec);
     ASSERT_EQ(bytes.size(), 401);
     // Empty test standard (FF FE FF 00) just before the clarity.
     EXPECT_EQ(bytes.mid(393, 4), QByteArray("\xFF\xFE\xFF\x00", 4));
@@ -108,7 +96,7 @@ TEST_F(SourceColorTest, StoredLayoutFieldByField)
     e.i32(3);
     e.str(QStringLiteral("ISO"));
     e.f32(98.5f);
-    const QByteArray bytes = store(rec);
+    const QByteArray bytes = StoreToBytes(rec);
     EXPECT_EQ(bytes.size(), 377 + 8 + 10);
     EXPECT_EQ(bytes, e.b);
 }
@@ -128,7 +116,7 @@ TEST_F(SourceColorTest, RoundTripRestoresStoredMembersOnly)
         src.m_fRefSci[i] = src.m_fRefSce[i] = -1.0f;
 
     CSourceColor dst;
-    load(dst, store(src));
+    LoadFromBytes(dst, StoreToBytes(src));
     EXPECT_EQ(dst.m_nReserved, 7);
     EXPECT_EQ(dst.m_strName, QStringLiteral("AB"));
     EXPECT_EQ(dst.m_nTime, 1700000000);
@@ -160,10 +148,10 @@ TEST_F(SourceColorTest, TruncatedStreamThrowsAndLeavesPartlyFilledRecord)
 {
     CSourceColor src;
     fill(src);
-    const QByteArray bytes = store(src);
+    const QByteArray bytes = StoreToBytes(src);
     // Cut inside the spectrum pairs.
     CSourceColor dst;
-    EXPECT_THROW(load(dst, bytes.left(200)), CArchiveException);
+    EXPECT_THROW(LoadFromBytes(dst, bytes.left(200)), CArchiveException);
     EXPECT_EQ(dst.m_strName, QStringLiteral("AB"));
     EXPECT_EQ(dst.m_fHaze[2], 4.0f);
     EXPECT_EQ(dst.m_nSampleCount, 0);
@@ -174,7 +162,7 @@ TEST_F(SourceColorTest, TruncatedStreamThrowsAndLeavesPartlyFilledRecord)
     QByteArray bad = bytes.left(4);
     bad.append("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 11);
     CSourceColor other;
-    EXPECT_THROW(load(other, bad), CArchiveException);
+    EXPECT_THROW(LoadFromBytes(other, bad), CArchiveException);
 }
 
 TEST_F(SourceColorTest, EnteredRecordsKeepTheirValuesThroughTheStoredForm)
@@ -189,7 +177,7 @@ TEST_F(SourceColorTest, EnteredRecordsKeepTheirValuesThroughTheStoredForm)
         EXPECT_EQ(rec.m_fSci[0], c.v[0]);
         EXPECT_EQ(rec.m_fSce[2], c.v[5]);
         EXPECT_EQ(rec.m_bHaze, 0);
-        const QByteArray bytes = store(rec);
+        const QByteArray bytes = StoreToBytes(rec);
         EXPECT_EQ(bytes.size(), 377 + 6 + 4);
         // The first three pairs carry slots 0..2 (offset 57 + N, N = 6).
         float pair0[2];
@@ -198,7 +186,7 @@ TEST_F(SourceColorTest, EnteredRecordsKeepTheirValuesThroughTheStoredForm)
         EXPECT_EQ(pair0[1], c.v[3]);
 
         CSourceColor back;
-        load(back, bytes);
+        LoadFromBytes(back, bytes);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(back.m_fSci[k], c.v[k]) << c.type;
             EXPECT_EQ(back.m_fSce[k], c.v[3 + k]) << c.type;
