@@ -289,7 +289,7 @@ void RowFormatter::run(QString* t) const
 
     // EBC colour, illuminant B with the 2° observer.
     if (m_ill == IllB && m_obs == Observer2) {
-        auto ebc = [this](float e) -> QString {
+        auto ebc = [](float e) -> QString {
             if (e < 0.0f)
                 return LoadResString(IDS_LESS_THAN) + QStringLiteral(" 0");
             if (e > 30.0f)
