@@ -37,7 +37,10 @@ struct Setup
     }
 };
 
-void BM_SampleAgainstStandard(benchmark::State& state)
+// Samples against one standard. With alternateSets the illuminant changes
+// from sample to sample, so that the standard is recomputed in full for
+// every one: the cost of the first sample of each standard.
+void runSamplesAgainstStandard(benchmark::State& state, bool alternateSets)
 {
     static Setup setup;
     const CSourceColor stdRec = spectralRecord(0);
@@ -47,31 +50,22 @@ void BM_SampleAgainstStandard(benchmark::State& state)
     CColor standard(stdRec, 0, IllD65, nullptr);
     size_t n = 0;
     for (auto _ : state) {
-        CColor sample(samples[n++ % samples.size()], 0, IllD65, &standard);
-        benchmark::DoNotOptimize(sample.m_resSci.m_fDE00);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_SampleAgainstStandard);
-
-// The same with the illuminant changing from sample to sample, so that the
-// standard is recomputed in full for every one: the cost of the first sample
-// of each standard.
-void BM_SampleAgainstStandardNewSet(benchmark::State& state)
-{
-    static Setup setup;
-    const CSourceColor stdRec = spectralRecord(0);
-    std::vector<CSourceColor> samples;
-    for (int i = 0; i < 16; ++i)
-        samples.push_back(spectralRecord(i * 0.7));
-    CColor standard(stdRec, 0, IllD65, nullptr);
-    size_t n = 0;
-    for (auto _ : state) {
-        const int ill = n % 2 ? IllD65 : IllC;
+        const int ill = alternateSets && n % 2 == 0 ? IllC : IllD65;
         CColor sample(samples[n++ % samples.size()], 0, ill, &standard);
         benchmark::DoNotOptimize(sample.m_resSci.m_fDE00);
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SampleAgainstStandard(benchmark::State& state)
+{
+    runSamplesAgainstStandard(state, false);
+}
+BENCHMARK(BM_SampleAgainstStandard);
+
+void BM_SampleAgainstStandardNewSet(benchmark::State& state)
+{
+    runSamplesAgainstStandard(state, true);
 }
 BENCHMARK(BM_SampleAgainstStandardNewSet);
 

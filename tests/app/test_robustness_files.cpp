@@ -5,6 +5,7 @@
 // hang or an allocation beyond what the bytes allow; a reader that applies
 // only a complete read leaves everything as it was.
 
+#include "../archive_helpers.h"
 #include "../mutations.h"
 
 #include "test_doc_fixture.h"
@@ -24,14 +25,6 @@
 using namespace doctest;
 
 namespace {
-
-QByteArray normBytes(const CNorm& norm)
-{
-    QByteArray out;
-    CArchive ar(&out);
-    const_cast<CNorm&>(norm).Serialize(ar);
-    return out;
-}
 
 class RobustnessFiles : public DocFixture
 {
@@ -213,7 +206,7 @@ TEST_F(RobustnessFiles, ADamagedPrintSettingsFileChangesNothing)
         EXPECT_EQ(got.m_strCompany, before.m_strCompany);
         EXPECT_EQ(got.m_strDepartment, before.m_strDepartment);
         EXPECT_EQ(got.m_strTester, before.m_strTester);
-        EXPECT_EQ(normBytes(gotNorm), normBytes(normBefore));
+        EXPECT_EQ(StoreToBytes(gotNorm), StoreToBytes(normBefore));
     }
     EXPECT_GT(read, 0);
 }
