@@ -661,11 +661,13 @@ bool CKestrelDoc::SaveAs(bool bSave)
     // The dialog opens in the folder of the path.
     const QString folder = m_strPathName.isEmpty() ? QString()
                                                    : QFileInfo(m_strPathName).absolutePath();
+    QString chosenFilter;
     QString path = Prompts().GetSaveFileName(saveDialogTitle(bSave), folder,
-                                             LoadResString(IDS_SAVE_FILTER));
+                                             LoadResString(IDS_SAVE_FILTER), &chosenFilter);
     if (path.isEmpty())
         return false;
+    // A name typed without an extension takes the chosen type's.
     if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir())
-        path += QStringLiteral(".cpx");
+        path += DefaultExtensionOf(chosenFilter, QStringLiteral(".cpx"));
     return SaveAsPath(path);
 }

@@ -255,6 +255,39 @@ TEST_F(LusTest, TheDialogTitleFollowsTheLanguageIndex)
     }
 }
 
+TEST_F(LusTest, ANameWithoutExtensionTakesTheChosenType)
+{
+    MakeColorDocument(1);
+    QStringList written;
+    for (const char* ext : {"cpx", "csv"}) {
+        doc.SetExportWriter(QString::fromLatin1(ext), [&](CKestrelDoc&, const QString& p) {
+            written << p;
+            return WriteAll(p, "x");
+        });
+    }
+    // Both dialogs (Save asks too while the document has no path); an
+    // extension the user typed stays.
+    const std::tuple<bool, const char*, const char*, const char*> cases[] = {
+        {true, "*.lus", "run", "run.lus"},   {false, "*.lus", "run2", "run2.lus"},
+        {false, "*.csv", "table", "table.csv"}, {false, "*.cpx", "data", "data.cpx"},
+        {false, "", "plain", "plain.cpx"},    {false, "*.lus", "typed.csv", "typed.csv"},
+    };
+    for (auto [save, filter, typed, expected] : cases) {
+        doc.SetPathName(QString());
+        prompts.calls.clear();
+        prompts.QueuePath(path(QString::fromLatin1(typed)));
+        if (*filter)
+            prompts.QueueFilter(QString::fromLatin1(filter));
+        ASSERT_TRUE(doc.SaveAs(save)) << typed;
+        EXPECT_EQ(prompts.calls[0].filter, u"色差文件(*.cpx)|*.cpx|色差文件(*.lus)|*.lus|(*.csv)|*.csv|"_s);
+        EXPECT_EQ(doc.GetPathName(), path(QString::fromLatin1(expected))) << typed;
+        EXPECT_TRUE(QFileInfo::exists(path(QString::fromLatin1(expected)))) << typed;
+    }
+    EXPECT_EQ(parseFile(path(QStringLiteral("run.lus"))).standards.size(), 1u);
+    EXPECT_EQ(written, (QStringList{path(u"table.csv"_s), path(u"data.cpx"_s), path(u"plain.cpx"_s),
+                                    path(u"typed.csv"_s)}));
+}
+
 TEST_F(LusTest, TheStandardsCountIsTheNumberOfSamplesWritten)
 {
     // Records taken over one by one: the counts are not brought in line yet.
