@@ -41,6 +41,7 @@ public:
     // Not owned; null: no view / no frame (defaults, no-ops).
     void SetViewServices(IViewServices* view) { m_pViewServices = view; }
     void SetFrameServices(IFrameServices* frame) { m_pFrameServices = frame; }
+    IViewServices* GetViewServices() const { return m_pViewServices; }
 
     // The writer of a file type other than .lus ("csv", "cpx", "qtx"): given
     // the document and the path it writes the file and answers success. A
