@@ -7,13 +7,7 @@
 
 void RegisterExportWriters(CKestrelDoc& doc)
 {
-    doc.SetExportWriter(QStringLiteral("cpx"), [](CKestrelDoc& d, const QString& path) {
-        return ExportCpx(d, path);
-    });
-    doc.SetExportWriter(QStringLiteral("csv"), [](CKestrelDoc& d, const QString& path) {
-        return ExportCsv(d, path);
-    });
-    doc.SetExportWriter(QStringLiteral("qtx"), [](CKestrelDoc& d, const QString& path) {
-        return ExportQtx(d, path);
-    });
+    doc.SetExportWriter(QStringLiteral("cpx"), CKestrelDoc::ExportWriter(ExportCpx));
+    doc.SetExportWriter(QStringLiteral("csv"), CKestrelDoc::ExportWriter(ExportCsv));
+    doc.SetExportWriter(QStringLiteral("qtx"), CKestrelDoc::ExportWriter(ExportQtx));
 }

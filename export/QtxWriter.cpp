@@ -12,7 +12,10 @@ namespace {
 void appendSection(QString& out, const QString& section, const char* prefix,
                    const CSourceColor& r)
 {
+    // A name ends at its first NUL and stays on its line.
     QString name = r.m_strName;
+    if (const qsizetype nul = name.indexOf(QChar(0)); nul >= 0)
+        name.truncate(nul);
     name.replace(u'\r', u' ').replace(u'\n', u' ');
     const QString p = QLatin1String(prefix);
     out += u'[' + section + QLatin1String("]\r\n");

@@ -11,7 +11,8 @@
 //   STD_R= 55.50, ... 88.00,   BAT_R= ...
 //
 // The time is the record's integer time stamp; the curve is 360 to 780 nm in
-// 10 nm steps, each value " %1.2f,". A line break in a name becomes a blank.
+// 10 nm steps, each value " %1.2f,". A name ends at its first NUL character,
+// and a line break in it becomes a blank.
 // A save replaces the whole file.
 
 #include <QByteArray>

@@ -82,6 +82,7 @@ TEST_F(CpxTest, HazeSamplesCarryTheirOwnTestStandardAndGuid)
         doc.m_listSamples.back()->m_strTestStandard = QString::fromLatin1(ts);
     }
     doc.m_pStandard->m_strTestStandard = QStringLiteral("ISO");
+    doc.m_listSamples[0]->m_strName = QStringLiteral("x") + QChar(0) + QStringLiteral("y");
     ASSERT_TRUE(saveAs(QStringLiteral("haze.cpx")));
     const QByteArray text = ReadAll(path(QStringLiteral("haze.cpx")));
     const QJsonObject root = parse(text).object();
@@ -93,6 +94,7 @@ TEST_F(CpxTest, HazeSamplesCarryTheirOwnTestStandardAndGuid)
         EXPECT_EQ(list[i].toObject()["dataType"].toInt(), expected[i]) << i;
         EXPECT_FALSE(list[i].toObject().contains("sampleList"));
     }
+    EXPECT_EQ(list[0].toObject()["name"].toString(), u"x");  // a name ends at its NUL
     const QStringList guids = guidsIn(text);
     EXPECT_EQ(guids.size(), 5);
     EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), 5);

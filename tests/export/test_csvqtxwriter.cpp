@@ -147,7 +147,7 @@ print(json.dumps({'v': [[s, cp[s]['STD_NAME'], len(cp[s].get('STD_R', cp[s].get(
 TEST_F(QtxTest, NamesStayOnTheirLineAndNumbersIgnoreTheUserLocale)
 {
     MakeDocument(0);
-    doc.m_pStandardColor->m_strName = QString::fromUtf8("a\r\nb😀");
+    doc.m_pStandardColor->m_strName = QString::fromUtf8("a\r\nb😀") + QChar(0) + QStringLiteral("c");
     const QByteArray plain = QtxText(*doc.m_pStandardColor, doc.m_listSamples);
     EXPECT_TRUE(plain.startsWith("[STANDARD_DATA 0]\r\nSTD_NAME=a  b?\r\nSTD_DATETIME="));
     EXPECT_EQ(plain.count("\r\n"), 7);
@@ -195,6 +195,7 @@ TEST_F(ExportFailureTest, AFailedWriteKeepsTheOldFileAndTheDocumentDirty)
         // The folder cannot be made.
         EXPECT_FALSE(saveAs(QStringLiteral("blocker/x.") + QLatin1String(ext)));
         EXPECT_TRUE(lastMessage().startsWith(u"保存失败"));
+        EXPECT_GT(lastMessage().count(u'\n'), 1) << "the reason follows the path";
         EXPECT_TRUE(doc.IsDirty());
 
         // The disk fills up half way.
