@@ -1,5 +1,6 @@
 #include "CpxWriter.h"
 
+#include "ExportCommon.h"
 #include "JsonWriter.h"
 #include "KestrelDoc.h"
 #include "LightSource.h"
@@ -75,9 +76,7 @@ JsonValue::Object withSamples(JsonValue::Object standard, const QList<CSourceCol
 
 bool writeCpx(const CKestrelDoc& doc, const QString& path, QString* error, bool haze)
 {
-    if (error)
-        error->clear();
-    if (!doc.m_pStandard)
+    if (!ReadyToExport(doc.m_pStandard != nullptr, error))
         return false;
     const QByteArray text = haze ? HazeCpxText(*doc.m_pStandard, doc.m_listSamples)
                                  : ColorCpxText(*doc.m_pStandard, doc.m_listSamples,

@@ -43,8 +43,8 @@ QByteArray ColorCpxText(const CSourceColor& standard, const QList<CSourceColor*>
                         int illuminant, const GuidSource& newGuid = {});
 
 // Write the document's file through a temporary file and a rename. False,
-// leaving an existing file whole, when the document has no standard (error
-// empty) or the file cannot be written (error says why).
+// leaving an existing file whole, when the document has no standard or the
+// file cannot be written (error says why).
 bool ExportHazeCpx(const CKestrelDoc& doc, const QString& path, QString* error = nullptr);
 bool ExportColorCpx(const CKestrelDoc& doc, const QString& path, QString* error = nullptr);
 // The haze file for a standard of data type 3, else the colour file.

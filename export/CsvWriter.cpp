@@ -1,6 +1,7 @@
 #include "CsvWriter.h"
 
 #include "AnsiCodec.h"
+#include "ExportCommon.h"
 #include "KestrelDoc.h"
 #include "SafeFile.h"
 #include "ViewServices.h"
@@ -57,11 +58,11 @@ QByteArray ResultListCsvText(const QAbstractItemModel& list)
 
 bool ExportCsv(const CKestrelDoc& doc, const QString& path, QString* error)
 {
-    if (error)
-        error->clear();
+    if (!ReadyToExport(doc.m_pStandardColor != nullptr, error))
+        return false;
     const IViewServices* view = doc.GetViewServices();
     const QAbstractItemModel* list = view ? view->ResultListModel() : nullptr;
-    if (!doc.m_pStandardColor || !list)
+    if (!list)
         return false;
     return WriteFileReplacing(path, ResultListCsvText(*list), error);
 }

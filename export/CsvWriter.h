@@ -20,6 +20,6 @@ QByteArray ResultListCsvText(const QAbstractItemModel& list);
 
 // Writes the result list of the document's view through a temporary file and
 // a rename. False, leaving an existing file whole, when the document has no
-// standard colour or its view no result list (error empty) or the file cannot
+// standard colour, its view no result list (error empty) or the file cannot
 // be written (error says why).
 bool ExportCsv(const CKestrelDoc& doc, const QString& path, QString* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "AnsiCodec.h"
 #include "Color.h"
+#include "ExportCommon.h"
 #include "KestrelDoc.h"
 #include "LightSource.h"
 #include "SafeFile.h"
@@ -44,9 +45,7 @@ QByteArray QtxText(const CSourceColor& standard, const QList<CSourceColor*>& sam
 
 bool ExportQtx(const CKestrelDoc& doc, const QString& path, QString* error)
 {
-    if (error)
-        error->clear();
-    if (!doc.m_pStandardColor)
+    if (!ReadyToExport(doc.m_pStandardColor != nullptr, error))
         return false;
     return WriteFileReplacing(path, QtxText(*doc.m_pStandardColor, doc.m_listSamples), error);
 }

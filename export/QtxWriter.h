@@ -26,5 +26,5 @@ QByteArray QtxText(const CSourceColor& standard, const QList<CSourceColor*>& sam
 
 // Writes the document's file through a temporary file and a rename. False,
 // leaving an existing file whole, when the document has no standard colour
-// (error empty) or the file cannot be written (error says why).
+// or the file cannot be written (error says why).
 bool ExportQtx(const CKestrelDoc& doc, const QString& path, QString* error = nullptr);

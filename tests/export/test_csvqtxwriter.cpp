@@ -181,6 +181,7 @@ TEST_F(ExportFailureTest, NoStandardWritesNothingAndSaysSo)
         ASSERT_TRUE(WriteAll(path(name), "old"));
         EXPECT_FALSE(saveAs(name)) << ext;
         EXPECT_TRUE(lastMessage().startsWith(u"保存失败")) << ext;
+        EXPECT_TRUE(lastMessage().endsWith(u"请先测量标样！")) << ext;
         EXPECT_EQ(ReadAll(path(name)), "old") << ext;
         EXPECT_TRUE(doc.GetPathName().isEmpty()) << ext;
     }
