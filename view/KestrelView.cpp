@@ -1,6 +1,6 @@
 #include "KestrelView.h"
 
-#include "AppPaths.h"
+#include "Settings.h"
 #include "Color.h"
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
@@ -343,7 +343,7 @@ void CKestrelView::LoadParameterColumns()
     if (ResultColumnShowsObserver(type))
         m_modelResult.SetColumnCaption(2, LoadResString(IDS_COL_ILLUMINANT) + u'/'
                                               + LoadResString(IDS_COL_OBSERVER));
-    const QStringList captions = ReadColumnSection(AppFolder() + QStringLiteral("setup.ini"),
+    const QStringList captions = ReadColumnSection(SetupIniPath(),
                                                    ResultColumnSection(type));
     m_modelResult.SetParameterColumns(captions);
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
