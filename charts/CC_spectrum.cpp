@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "GdiPaint.h"
 #include "KestrelDoc.h"
+#include "LightSource.h"
 #include "PixelMath.h"
 #include "ScreenFont.h"
 #include "StringTable.h"
@@ -61,7 +62,7 @@ void CC_spectrum::OnPaint(QPainter& dc)
 {
     gdi::FillRect(dc, 0, 0, width(), height(), kPanelBackground);
     dc.setBackgroundMode(Qt::OpaqueMode);
-    dc.setBackground(Qt::white);
+    dc.setBackground(ToQColor(kPanelBackground));
     DrawSpectrumAxes(dc);
     LoadSpectraAndScale(dc);
     const CKestrelDoc* doc = Document();
@@ -131,10 +132,14 @@ void CC_spectrum::LoadSpectraAndScale(QPainter& dc)
     }
     dc.setFont(textFont());
     dc.setPen(Qt::black);
-    const float top = m_fMaxValue * 12.0f / 10.0f;
-    const float step = top / 5.0f;
     for (int k = 0; k <= 4; ++k)
-        gdi::TextOut(dc, 0, 30 * k + 10, QString::asprintf("%1.2f", double(float(5 - k) * step)));
+        gdi::TextOut(dc, 0, 30 * k + 10, ScaleLabel(k));
+}
+
+QString CC_spectrum::ScaleLabel(int k) const
+{
+    const float step = m_fMaxValue * 12.0f / 10.0f / 5.0f;
+    return FormatFixed(double(float(5 - k) * step), 2);
 }
 
 void CC_spectrum::drawCurve(QPainter& dc, int row, COLORREF color)

@@ -28,6 +28,8 @@ public:
     void DrawReadout(QPainter& dc);
     void DrawArrowHead(QPainter& dc, QPoint a, QPoint b, QPoint c, COLORREF color);
 
+    // Text of scale label k (0 at the top .. 4).
+    QString ScaleLabel(int k) const;
     int WavelengthToX(int offset) const;
     int ValueToY(float value) const;
     float XToWavelength(int x) const;

@@ -52,8 +52,8 @@ float roundAway(float v)
 
 } // namespace
 
-CLabPic::CLabPic(QWidget* parent)
-    : QDialog(parent)
+CLabPic::CLabPic(QWidget* parent, DocumentSource source)
+    : QDialog(parent), m_source(std::move(source))
 {
     setWindowTitle(LoadResString(IDS_LABPIC_CAPTION));
     m_radioCurrent = new QRadioButton(LoadResString(IDS_LABPIC_CURRENT), this);

@@ -20,11 +20,10 @@ class CLabPic : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CLabPic(QWidget* parent = nullptr);
-
-    // The document the window reads: the main frame's unless a source was given.
+    // The document the window reads: the main frame's unless a source is
+    // given (null answers "no document").
     using DocumentSource = std::function<CKestrelDoc*()>;
-    void SetDocumentSource(DocumentSource source) { m_source = std::move(source); }
+    explicit CLabPic(QWidget* parent = nullptr, DocumentSource source = {});
     CKestrelDoc* Document() const;
 
     bool OnInitDialog();

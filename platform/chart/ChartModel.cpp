@@ -154,7 +154,7 @@ bool inView(double x, double lo, double hi)
     return x >= std::min(lo, hi) && x <= std::max(lo, hi);
 }
 
-Scale valueScale(const CChartModel& m)
+Scale valueScale(const CChartModel& m, double xl, double xh)
 {
     Scale s;
     const CChartAxis& axis = m.LeftAxis();
@@ -162,7 +162,6 @@ Scale valueScale(const CChartModel& m)
         s.lo = axis.Minimum();
         s.hi = axis.Maximum();
     } else {
-        const double xl = m.BottomAxis().Minimum(), xh = m.BottomAxis().Maximum();
         bool any = false;
         double lo = 0, hi = 0;
         for (int k = 0; k < m.SeriesCount(); ++k) {
@@ -223,8 +222,28 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
     const int th = fm.height();
 
     const CChartMargins& mg = bPrinting ? m_printMargins : m_margins;
-    const Scale scale = valueScale(*this);
-    const double xl = m_bottom.Minimum(), xh = m_bottom.Maximum();
+    double xl = m_bottom.Minimum(), xh = m_bottom.Maximum();
+    if (m_bottom.IsAutomatic()) {
+        // No range set: the points of the series that are on.
+        bool any = false;
+        for (const CChartSeries& s : m_series) {
+            if (!s.IsActive())
+                continue;
+            for (const CChartPoint& p : s.Points()) {
+                if (!std::isfinite(p.x))
+                    continue;
+                xl = any ? std::min(xl, p.x) : p.x;
+                xh = any ? std::max(xh, p.x) : p.x;
+                any = true;
+            }
+        }
+        if (!any || xh == xl) {
+            xl = any ? xl - 1 : 0;
+            xh = any ? xh + 1 : 10;
+        }
+    }
+
+    const Scale scale = valueScale(*this, xl, xh);
 
     // Value labels decide the room on the left.
     const int valueDecimals = std::max(0, -int(std::floor(std::log10(scale.step) + 1e-9)));
