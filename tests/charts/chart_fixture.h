@@ -57,6 +57,9 @@ inline int CountColour(const QImage& image, QRect r, QRgb c)
 class ChartFixture : public doctest::DocFixture
 {
 protected:
+    // Before the panels that fixtures hold as members.
+    ChartFixture() { doctest::EnsureApplication(); }
+
     template <typename Panel>
     void Attach(Panel& panel)
     {
