@@ -3,6 +3,7 @@
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "PrintDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,8 +58,10 @@ int main(int argc, char* argv[])
         SetPromptService(&consolePrompts);
 
     CKestrelApp theApp;
-    theApp.SetViewFactory([&theApp](QWidget* parent) {
+    CKestrelView* mainView = nullptr;
+    theApp.SetViewFactory([&theApp, &mainView](QWidget* parent) {
         auto* view = new CKestrelView(theApp.Document(), parent);
+        mainView = view;
         return CKestrelApp::ViewParts{view, view};
     });
 
@@ -74,6 +77,8 @@ int main(int argc, char* argv[])
         return theApp.ExitInstance();
     }
     RegisterExportWriters(*theApp.Document());
+    if (mainView)
+        RegisterPrintCommands(*theApp.MainFrame(), *mainView);
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
 

@@ -210,6 +210,7 @@ void CKestrelView::OnInitialUpdate()
     m_comboTrendQuantity->setCurrentIndex(15);
     AutoSizeSummaryColumns();
     layoutControls();
+    InitReportFonts();
 }
 
 void CKestrelView::OnTimer(int id)

@@ -9,6 +9,7 @@
 // makes the document load the reference colours, once.
 
 #include "ImageButton.h"
+#include "LogFont.h"
 #include "ResultListModel.h"
 #include "ViewServices.h"
 
@@ -30,6 +31,9 @@ class CSourceColor;
 class QComboBox;
 class QTableView;
 class QTableWidget;
+class QPrinter;
+class CReportDC;
+class QPagedPaintDevice;
 
 class CKestrelView : public QWidget, public IViewServices
 {
@@ -129,6 +133,80 @@ public:
     unsigned char m_bLabPicShown = 0;
     unsigned char m_bStdFromLibrary = 0;
     QWidget* m_pRenameDlg = nullptr;
+
+
+    // --- report printing (sources under print/) ------------------------------
+    // Report kinds of m_cReportKind.
+    static constexpr signed char kReportNone = -1;
+    static constexpr signed char kReportCurrent = 0;
+    static constexpr signed char kReportAll = 1;
+    static constexpr signed char kReportGraphics = 2;
+    static constexpr signed char kReportTrend = 100;
+
+    // The 20 report fonts (filled once by OnInitialUpdate).
+    void InitReportFonts();
+    // Counts the pages of the chosen kind (at least 1) and sets the kind-2
+    // origins and rows per data page.
+    int OnPreparePrinting();
+    // One page: the page geometry, then OnDraw (kind 100: the trend chart).
+    void OnPrint(CReportDC& dc, int page);
+    // The page dispatcher; draws only on a report canvas.
+    void OnDraw(CReportDC& dc);
+    int GetStandardTableHeight() const;
+    // The framework's print preview (57609) and print (57607) of the chosen
+    // kind; both report a printer or file that cannot start.
+    void OnFilePrintPreview();
+    void OnFilePrint();
+    // Prints every page of the chosen kind on a printer or PDF writer;
+    // false when the device cannot start.
+    bool PrintPages(QPagedPaintDevice& device);
+
+    void DrawPageHeader(CReportDC& dc);
+    void DrawConditionsBlock(CReportDC& dc);
+    void DrawSinglePageGrid(CReportDC& dc);
+    void DrawFirstPageGrid(CReportDC& dc);
+    void DrawMiddlePageGrid(CReportDC& dc);
+    void DrawLastPageGrid(CReportDC& dc);
+    void DrawColumnHeadings(CReportDC& dc);
+    void DrawTestTableStandard(CReportDC& dc);
+    void DrawTestTableRow(CReportDC& dc, CColor* pColor, int row);
+    void DrawLabChart(CReportDC& dc, int x, int y, signed char size);
+    void DrawLabMark(CReportDC& dc, int cx, int cy, float units, float da, float db,
+                     unsigned char r, unsigned char g, unsigned char b, unsigned char geometry);
+    void DrawRotatedEllipse(CReportDC& dc, int cx, int cy, int a, int b, int px, int py, double angle);
+    static QPoint RotatedEllipsePoint(int cx, int cy, int a, int b, int px, int py, double theta, double t);
+    static float MaxAbs(float a, float b);
+    void DrawSpectrumChart(CReportDC& dc, int x, int y, signed char size);
+    void DrawSpectrumCurve(CReportDC& dc, int x0, int y0, float side, float top, const float* sci,
+                           const float* sce, unsigned char r, unsigned char g, unsigned char b,
+                           unsigned char geometry);
+    void DrawChromaticityChart(CReportDC& dc, int X, int Y);
+    void DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char reserved);
+    void DrawStandardTable(CReportDC& dc, int x, int y, unsigned char reserved);
+    void DrawSampleRows(CReportDC& dc, int x, int y, unsigned char count, int first);
+    void DrawCurrentDataGrid(CReportDC& dc);
+    void DrawDifferenceTable(CReportDC& dc);
+    void DrawDifferencePlot(CReportDC& dc, int x, int y, int kind, float da, float db, float L);
+    void PlotDifferencePoint(CReportDC& dc, float da, float db, float L);
+    void PlotDifferenceCross(CReportDC& dc, float da, float db, float L);
+
+    signed char m_cReportKind = kReportNone;
+    int m_nCurPage = 0;
+    int m_nPageCount = 0;
+    LOGFONTW m_lfReport[20];
+    int m_nDiffPlotGeom[8] = {};
+    signed char m_bPrintLabChart = 0;
+    signed char m_bPrintSpectrum = 0;
+    signed char m_bPrintChromaticity = 0;
+    QPoint m_ptLabChartOrg, m_ptSpectrumOrg, m_ptChromaOrg, m_ptTableOrg;
+    qint64 m_tPrintTime = 0;
+    int m_nFirstTableRow = 0;
+    int m_bPrintData = 0;
+    unsigned char m_bPrintDeltaLab = 0, m_bPrintDeltaE = 0, m_bPrintDEcmc = 0;
+    // Kind 1: the first sample, the number of samples and the band of the
+    // first sample on each page, as OnPreparePrinting counted them.
+    struct ReportPageRun { int first = 0; int count = 0; int firstBand = 0; };
+    std::vector<ReportPageRun> m_vecPageRuns;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,70 @@
+#pragma once
+// What the report painters share: the illuminant/observer sets in use, the
+// print columns and their cell texts, the mark colour of a sample, and the
+// colours a page paints from.
+//
+// Painters paint from colours of their own: the document's standard and
+// current colours are never moved to another set, and nothing is written
+// into the document.
+
+#include "Color.h"
+#include "GdiTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CKestrelDoc;
+
+namespace report {
+
+constexpr int kParamCount = 225;
+
+// Sets in use: 1 (set 1 alone, also with set 3 but not set 2), 2 or 3.
+int LayoutClass(const CKestrelDoc& doc);
+
+// The print columns the main frame keeps (none without a main frame).
+QStringList PrintColumns();
+// The name of result parameter j.
+const QString& ParamName(int j);
+
+// Sample i's colour in the printed tables and charts; the standard's is red.
+COLORREF SampleColor(int i);
+
+// The 225 SCI and SCE texts of a colour as the result list makes them: the
+// document's offsets and tolerances, the colour's own "Milm" point under
+// set 2, the engine's white that of this colour.
+struct Texts
+{
+    QString sci[kParamCount];
+    QString sce[kParamCount];
+    const QString& Of(int geometry, int j) const { return geometry == 0 ? sci[j] : sce[j]; }
+};
+void FormatTexts(const CKestrelDoc& doc, CColor& color, Texts& texts);
+
+// How a caption is compared with the parameter names and how a found text
+// is shown.
+enum class CellRule {
+    ExactCutColon,     // exact comparison; only what follows a colon after the first character
+    TrimmedCutColon,   // trimmed comparison; the same cut
+    TrimmedWhole,      // trimmed comparison; the whole text
+};
+// Index of the parameter a caption names, -1 for none.
+int ParamIndexOf(const QString& caption, CellRule rule);
+// The cell text of a caption for a record in one geometry: the parameter's
+// text, or the spectral value "%1.2f" of a wavelength caption from 360 to
+// 780 nm; any other caption gives "".
+QString CellText(const QString& caption, CellRule rule, const Texts& texts, const CSourceColor& record,
+                 int geometry);
+
+// A colour of the document's standard under a set, without a standard of
+// its own (null without a standard colour).
+std::unique_ptr<CColor> StandardCopy(const CKestrelDoc& doc, int observer, int illuminant);
+// A colour of a record under set 1 against standard (may be null).
+std::unique_ptr<CColor> SampleColorOf(const CKestrelDoc& doc, const CSourceColor& record, CColor* standard);
+
+// The test mode's geometries: 0 SCI, 1 SCE, 2 both; others none.
+inline bool HasSci(int mode) { return mode == 0 || mode == 2; }
+inline bool HasSce(int mode) { return mode == 1 || mode == 2; }
+
+} // namespace report

@@ -1,0 +1,309 @@
+// The view's report machinery: fonts, page counts, the page dispatcher and
+// the runs of print, preview and PDF.
+
+#include "KestrelView.h"
+#include "ReportDC.h"
+
+#include "KestrelDoc.h"
+#include "PrintIds.h"
+#include "Prompt.h"
+#include "ReportCommon.h"
+#include "StringTable.h"
+#include "TX_draw.h"
+#include "CTChart.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+// Samples per data page of the graphics-and-text report.
+int g_nDataRowsPerPage = 24;
+
+namespace {
+
+struct FontSlot { int height; int weight; bool underline; int escapement; };
+constexpr FontSlot kFontSlots[20] = {
+    {200, 700, false, 0}, {25, 700, false, 0}, {17, 700, false, 0}, {16, 400, false, 0},
+    {18, 300, false, 0},  {11, 200, false, 0}, {25, 700, false, 0}, {51, 700, false, 0},
+    {15, 700, false, 0},  {14, 400, false, 0}, {12, 300, false, 0}, {15, 500, false, 0},
+    {12, 500, true, 0},   {12, 500, false, 0}, {25, 700, true, 0},  {20, 700, true, 0},
+    {14, 600, false, 0},  {16, 600, false, -900}, {0, 0, false, 0}, {15, 500, false, 0},
+};
+
+// Bands of the multiple test report's pages: the whole single page, page 1
+// of several, a middle page and the last page (the standard's bands count
+// on page 1).
+constexpr int kBandsSingle = 18;
+constexpr int kBandsFirst = 22;
+constexpr int kBandsMiddle = 26;
+constexpr int kBandsLast = 22;
+
+int bandsOf(int testMode)
+{
+    return testMode == 2 ? 2 : 1;
+}
+
+} // namespace
+
+void CKestrelView::InitReportFonts()
+{
+    for (int i = 0; i < 20; ++i) {
+        LOGFONTW lf;
+        if (i != 18) {
+            lf.lfHeight = kFontSlots[i].height;
+            lf.lfWeight = kFontSlots[i].weight;
+            lf.lfUnderline = kFontSlots[i].underline ? 1 : 0;
+            lf.lfEscapement = kFontSlots[i].escapement;
+            lf.lfFaceName = QStringLiteral("宋体");
+        }
+        m_lfReport[i] = lf;
+    }
+}
+
+int CKestrelView::GetStandardTableHeight() const
+{
+    switch (report::LayoutClass(*m_pDoc)) {
+    case 2: return 155;
+    case 3: return 180;
+    default: return 110;
+    }
+}
+
+int CKestrelView::OnPreparePrinting()
+{
+    CKestrelDoc& doc = *m_pDoc;
+    const int n = int(doc.m_listSamples.size());
+    switch (m_cReportKind) {
+    case kReportCurrent:
+        return 1;
+    case kReportAll: {
+        // Every record starts in a band of its own and takes the bands it
+        // uses; a two-band record never splits across pages.
+        m_vecPageRuns.clear();
+        const int standardBands = doc.m_pStandardColor ? bandsOf(doc.m_pStandardColor->m_nTestMode) : 1;
+        std::vector<int> bands(size_t(n), 1);
+        int total = 0;
+        for (int i = 0; i < n; ++i)
+            total += bands[size_t(i)] = bandsOf(doc.m_listSamples[i]->m_nTestMode);
+        if (!doc.m_pStandardColor || standardBands + total <= kBandsSingle) {
+            m_vecPageRuns.push_back({0, n, standardBands - 1});
+        } else {
+            int i = 0;
+            int remaining = total;
+            // Page 1 of several.
+            ReportPageRun run{0, 0, standardBands - 1};
+            int used = standardBands;
+            while (i < n && used + bands[size_t(i)] <= kBandsFirst) {
+                used += bands[size_t(i)];
+                remaining -= bands[size_t(i)];
+                ++run.count;
+                ++i;
+            }
+            m_vecPageRuns.push_back(run);
+            // Middle pages until the rest fits the last page.
+            while (remaining > kBandsLast) {
+                ReportPageRun mid{i, 0, 0};
+                int midUsed = 0;
+                while (i < n && midUsed + bands[size_t(i)] <= kBandsMiddle) {
+                    midUsed += bands[size_t(i)];
+                    remaining -= bands[size_t(i)];
+                    ++mid.count;
+                    ++i;
+                }
+                m_vecPageRuns.push_back(mid);
+            }
+            m_vecPageRuns.push_back({i, n - i, 0});
+        }
+        m_nPageCount = int(m_vecPageRuns.size());
+        return m_nPageCount;
+    }
+    case kReportGraphics: {
+        m_ptLabChartOrg = QPoint(50, -200);
+        m_ptSpectrumOrg = QPoint(50, -200);
+        m_ptChromaOrg = QPoint(220, -445);
+        m_ptTableOrg = QPoint(20, -85);
+        const int layout = report::LayoutClass(doc);
+        g_nDataRowsPerPage = layout == 1 ? 24 : layout == 2 ? 15 : 10;
+        int dataPages = 0;
+        if (m_bPrintData == 1) {
+            dataPages = 1;
+            while (dataPages * g_nDataRowsPerPage - 2 < n)
+                ++dataPages;
+        }
+        m_nPageCount = (m_bPrintLabChart == 1) + (m_bPrintSpectrum == 1) + (m_bPrintChromaticity == 1) + dataPages;
+        return qMax(1, m_nPageCount);
+    }
+    case kReportTrend: {
+        const int rows = m_pTrendPanel ? m_pTrendPanel->m_nSampleCount : 0;
+        m_nPageCount = qMax(1, (rows + 9) / 10);
+        return m_nPageCount;
+    }
+    default:
+        return 1;
+    }
+}
+
+void CKestrelView::OnPrint(CReportDC& dc, int page)
+{
+    m_nCurPage = page;
+    if (m_cReportKind == kReportCurrent || m_cReportKind == kReportAll || m_cReportKind == kReportGraphics) {
+        OnDraw(dc);
+        return;
+    }
+    if (m_cReportKind != kReportTrend || !m_pTrendPanel || !m_pTrendPanel->m_chartPrint)
+        return;
+    // The trend page is drawn in device pixels, y downwards.
+    QPainter& p = dc.Painter();
+    const int W = p.device()->width();
+    const int H = p.device()->height();
+    m_pTrendPanel->m_chartPrint->resize(qMax(1, W - 100), 500);
+    m_pTrendPanel->m_nPrintFirst = 10 * page - 10;
+    m_pTrendPanel->m_nPrintLast = 10 * page;
+    m_pTrendPanel->FillPrintChart();
+    static const char* const kNames[16] = {"(DE*ab)", "(DL*)", "(Da*)", "(Db*)", "(DX)", "(DY)",
+                                           "(DZ)", "(Dc*)", "(DH*)", "(Dx)", "(Dy)", "(DE*ch)",
+                                           "(DE*94)", "(DE*00)", "(DEcmc)", "(CMC2:1)"};
+    const int q = m_pTrendPanel->m_nQuantity;
+    QString title;
+    if (q >= 0 && q < 16)
+        title = QStringLiteral("Graph") + QString::asprintf("%d/%d", page, m_nPageCount) +
+                QLatin1String(kNames[q]);
+    p.save();
+    p.setFont(dc.QtFont(m_lfReport[11]));
+    p.setPen(Qt::black);
+    p.drawText(QPoint(W / 2 - 20, H - 200), title);
+    m_pTrendPanel->m_chartPrint->PrintChart(p, QRect(QPoint(100, 200), QPoint(W - 50, H - 300)));
+    p.restore();
+}
+
+void CKestrelView::OnDraw(CReportDC& dc)
+{
+    CKestrelDoc& doc = *m_pDoc;
+    const int p = m_nCurPage;
+    const int n = int(doc.m_listSamples.size());
+    switch (m_cReportKind) {
+    case kReportCurrent:
+        DrawPageHeader(dc);
+        DrawConditionsBlock(dc);
+        DrawCurrentDataGrid(dc);
+        DrawDifferenceTable(dc);
+        break;
+    case kReportAll: {
+        if (m_vecPageRuns.empty() || int(m_vecPageRuns.size()) != m_nPageCount)
+            OnPreparePrinting();
+        const int P = int(m_vecPageRuns.size());
+        if (p < 1 || p > P)
+            return;
+        if (p == 1) {
+            DrawPageHeader(dc);
+            DrawConditionsBlock(dc);
+            DrawTestTableStandard(dc);
+        }
+        if (P == 1)
+            DrawSinglePageGrid(dc);
+        else if (p == 1)
+            DrawFirstPageGrid(dc);
+        else if (p == P)
+            DrawLastPageGrid(dc);
+        else
+            DrawMiddlePageGrid(dc);
+        const ReportPageRun& run = m_vecPageRuns[size_t(p - 1)];
+        std::unique_ptr<CColor> standard =
+            report::StandardCopy(doc, doc.m_nDegreeMode[0], doc.m_nGyType[0]);
+        int band = run.firstBand;
+        for (int i = run.first; i < run.first + run.count && i < n; ++i) {
+            const CSourceColor& record = *doc.m_listSamples[i];
+            std::unique_ptr<CColor> color = report::SampleColorOf(doc, record, standard.get());
+            DrawTestTableRow(dc, color.get(), band);
+            band += record.m_nTestMode == 2 ? 2 : 1;
+        }
+        break;
+    }
+    case kReportGraphics: {
+        const int L = m_bPrintLabChart == 1, S = m_bPrintSpectrum == 1, C = m_bPrintChromaticity == 1;
+        const int R = g_nDataRowsPerPage;
+        DrawPageHeader(dc);
+        if (L && p == 1)
+            DrawLabChart(dc, m_ptLabChartOrg.x(), m_ptLabChartOrg.y(), 2);
+        if (S && p == L + S)
+            DrawSpectrumChart(dc, m_ptSpectrumOrg.x(), m_ptSpectrumOrg.y(), 2);
+        if (C && p == L + S + C)
+            DrawChromaticityChart(dc, m_ptChromaOrg.x(), m_ptChromaOrg.y());
+        if (m_bPrintData == 1) {
+            const int d = p - (L + S + C + 1);
+            if (d == 0) {
+                DrawDataTableHeads(dc, m_ptTableOrg.x(), m_ptTableOrg.y(), 0);
+                DrawSampleRows(dc, m_ptTableOrg.x() + 50, m_ptTableOrg.y() - 205, (unsigned char)(R - 2), 0);
+            } else if (d > 0) {
+                m_nFirstTableRow = d * R - 2;
+                const int layout = report::LayoutClass(doc);
+                const int e = layout == 1 ? 70 : layout == 2 ? 35 : -5;
+                DrawSampleRows(dc, m_ptTableOrg.x() + 50, -140 - e, (unsigned char)R, m_nFirstTableRow);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CKestrelView::PrintPages(QPagedPaintDevice& device)
+{
+    const int pages = OnPreparePrinting();
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    CReportDC dc(painter, double(device.logicalDpiX()) / 100.0);
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !device.newPage()) {
+            painter.end();
+            return false;
+        }
+        dc.BeginPage();
+        OnPrint(dc, page);
+    }
+    return painter.end();
+}
+
+namespace {
+
+void startPrinter(QPrinter& printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+void reportPrintFailure()
+{
+    AfxMessageBox(LoadResString(IDS_PRINT_CANNOT_START), MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+void CKestrelView::OnFilePrintPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    startPrinter(printer);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    bool failed = false;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* target) {
+        if (!PrintPages(*target))
+            failed = true;
+    });
+    Prompts().RunModal(preview);
+    if (failed)
+        reportPrintFailure();
+}
+
+void CKestrelView::OnFilePrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    startPrinter(printer);
+    if (!PrintPages(printer))
+        reportPrintFailure();
+}
