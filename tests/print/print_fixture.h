@@ -6,6 +6,7 @@
 #include "../view/view_fixture.h"
 
 #include "MainFrm.h"
+#include "ReportCommon.h"
 #include "ReportDC.h"
 
 #include <QImage>
