@@ -1,14 +1,12 @@
 #include "ReportDC.h"
 
-#include "PixelMath.h"
-
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
-#include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -192,9 +190,20 @@ void CReportDC::Rectangle(int l, int t, int r, int b)
 
 void CReportDC::Ellipse(int l, int t, int r, int b)
 {
+    const QRectF box = QRectF(ToDevice(l, t), ToDevice(r, b)).normalized();
+    const double penWidth = m_pen.style == PS_NULL ? 0.0 : (m_pen.width <= 0 ? 1.0 : m_pen.width * m_s);
+    if (penWidth >= std::min(box.width(), box.height())) {
+        // A pen as wide as the shape covers it whole (a stroker would leave
+        // a hole where its two edges cross).
+        const double h = penWidth / 2.0;
+        m_p->setPen(Qt::NoPen);
+        m_p->setBrush(ToQColor(m_pen.color));
+        m_p->drawEllipse(box.adjusted(-h, -h, h, h));
+        return;
+    }
     applyPen();
     applyBrush();
-    m_p->drawEllipse(QRectF(ToDevice(l, t), ToDevice(r, b)).normalized());
+    m_p->drawEllipse(box);
 }
 
 void CReportDC::Polygon(const QPoint* pts, int n)
