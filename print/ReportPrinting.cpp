@@ -300,10 +300,12 @@ void CKestrelView::OnFilePrintPreview()
         reportPrintFailure();
 }
 
-void CKestrelView::OnFilePrint()
+void CKestrelView::OnFilePrint(QPrinter* target)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    startPrinter(printer);
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter& printer = target ? *target : own;
+    if (!target)
+        startPrinter(printer);
     if (!PrintPages(printer))
         reportPrintFailure();
 }

@@ -154,9 +154,10 @@ public:
     void OnDraw(CReportDC& dc);
     int GetStandardTableHeight() const;
     // The framework's print preview (57609) and print (57607) of the chosen
-    // kind; both report a printer or file that cannot start.
+    // kind, on an A4 portrait printer (print: the given one, else the
+    // default); both report a printer or file that cannot start.
     void OnFilePrintPreview();
-    void OnFilePrint();
+    void OnFilePrint(QPrinter* target = nullptr);
     // Prints every page of the chosen kind on a printer or PDF writer;
     // false when the device cannot start.
     bool PrintPages(QPagedPaintDevice& device);
