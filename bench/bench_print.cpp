@@ -1,0 +1,130 @@
+// Reports written to PDF (A4, 600 dpi): the multiple test report and the
+// graphics-and-text report (three charts and the data pages) of a standard
+// with 200 samples, and the multiple test report of 20,100 samples.
+// Budget: 1 s for each report of 200 samples.
+
+#include "AppPaths.h"
+#include "KestrelDoc.h"
+#include "KestrelView.h"
+#include "MainFrm.h"
+#include "RecordContext.h"
+#include "SourceColor.h"
+#include "StringTable.h"
+#include "ViewServices.h"
+
+#include <QApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Frame : IFrameServices
+{
+};
+
+// One program folder, document, frame and view for the run.
+struct Setup
+{
+    QTemporaryDir folder;
+    Frame services;
+    std::unique_ptr<CKestrelDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CKestrelView> view;
+
+    Setup()
+    {
+        SetAppFolderForTesting(folder.path());
+        LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);
+        ResetRecordContext();
+        RecordContext& ctx = GetRecordContext();
+        for (int i = 0; i < kSpectrumPoints; ++i) {
+            ctx.m_arrCalSpectrum1[i] = 92.0f;
+            ctx.m_arrCalSpectrum2[i] = 1.5f;
+        }
+        doc = std::make_unique<CKestrelDoc>();
+        doc->SetFrameServices(&services);
+        doc->OnNewDocument();
+        frame = std::make_unique<CMainFrame>();
+        frame->m_pDoc = doc.get();
+        const QStringList columns = {QStringLiteral("L*"), QStringLiteral("a*"), QStringLiteral("b*"),
+                                     QStringLiteral("DE*ab"), QStringLiteral("DE*cmc"), QStringLiteral("C*"),
+                                     QStringLiteral("h"), QStringLiteral("550nm")};
+        for (int i = 0; i < columns.size(); ++i)
+            frame->m_strPrintParams[size_t(i)] = columns[i];
+        frame->m_nPrintParamCount = int(columns.size());
+        CKestrelView::SetTimerIntervalsForTesting(600000, 600000);
+        view = std::make_unique<CKestrelView>(doc.get());
+    }
+
+    void Samples(int n)
+    {
+        doc->DeleteAllSamples();
+        float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
+        for (int i = 0; i < kSpectrumPoints; ++i) {
+            sci[i] = 40.0f + 0.4f * float(i);
+            sce[i] = sci[i] - 1.5f;
+        }
+        doc->SetColorStandard(sci, sce, 0, 1700000000);
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < kSpectrumPoints; ++i) {
+                sci[i] = 40.0f + 0.4f * float(i) + 0.01f * float(k % 300);
+                sce[i] = sci[i] - 1.5f;
+            }
+            doc->AddColorSample(sci, sce, 0, 1700000001 + k);
+        }
+    }
+
+    bool Write(const QString& path)
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        return view->PrintPages(writer);
+    }
+};
+
+Setup& setup()
+{
+    static int argc = 1;
+    static char arg0[] = "bench_print";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+    static Setup s;
+    return s;
+}
+
+void report(benchmark::State& state, signed char kind, int samples)
+{
+    Setup& s = setup();
+    s.Samples(samples);
+    CKestrelView& v = *s.view;
+    v.m_cReportKind = kind;
+    v.m_bPrintLabChart = v.m_bPrintSpectrum = v.m_bPrintChromaticity = 1;
+    v.m_bPrintData = 1;
+    const QString path = s.folder.filePath(QStringLiteral("report.pdf"));
+    for (auto _ : state) {
+        const bool ok = s.Write(path);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["pages"] = v.OnPreparePrinting();
+}
+
+void BM_TestReport200(benchmark::State& state) { report(state, CKestrelView::kReportAll, 200); }
+void BM_GraphicsReport200(benchmark::State& state) { report(state, CKestrelView::kReportGraphics, 200); }
+void BM_TestReport20100(benchmark::State& state) { report(state, CKestrelView::kReportAll, 20100); }
+
+} // namespace
+
+BENCHMARK(BM_TestReport200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphicsReport200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestReport20100)->Unit(benchmark::kMillisecond)->Iterations(1);
