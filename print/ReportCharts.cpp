@@ -113,7 +113,7 @@ void CKestrelView::DrawLabMark(CReportDC& dc, int cx, int cy, float units, float
 void CKestrelView::DrawLabChart(CReportDC& dc, int x, int y, signed char size)
 {
     CKestrelDoc& doc = *m_pDoc;
-    const int S = size == 0 ? 360 : size == 1 ? 480 : 720;
+    const int S = report::ChartSide(size);
     const int left = x + 20, right = x + S - 20, top = y - 20, bottom = y - S + 20;
     const int cx = x + S / 2, cy = y - S / 2;
     const float spacing = float(S - 40) / 10.0f;
@@ -180,15 +180,9 @@ void CKestrelView::DrawLabChart(CReportDC& dc, int x, int y, signed char size)
 
     // Frame and axes.
     const ReportPen oldPen = dc.SelectPen(ReportPen{PS_SOLID, 1, RGB(100, 100, 100)});
-    dc.MoveTo(left, top);
-    dc.LineTo(right, top);
-    dc.LineTo(right, bottom);
-    dc.LineTo(left, bottom);
-    dc.LineTo(left, top);
-    dc.MoveTo(cx, top);
-    dc.LineTo(cx, bottom);
-    dc.MoveTo(left, cy);
-    dc.LineTo(right, cy);
+    dc.FrameLines(left, top, right, bottom);
+    dc.Line(cx, top, cx, bottom);
+    dc.Line(left, cy, right, cy);
 
     // Ticks and labels (in the font the page header left selected).
     float d = 0.0f;
@@ -198,20 +192,16 @@ void CKestrelView::DrawLabChart(CReportDC& dc, int x, int y, signed char size)
         const double value = (j + 1) * range / 5.0;
         const QString pos = QString::asprintf("%.2f", value);
         const QString neg = QString::asprintf("-%.2f", value);
-        dc.MoveTo(cx - id, cy + 5);
-        dc.LineTo(cx - id, cy - 5);
+        dc.Line(cx - id, cy + 5, cx - id, cy - 5);
         if (range > 0.0)
             dc.TextOut(cx - id, bottom, neg);
-        dc.MoveTo(cx + id, cy + 5);
-        dc.LineTo(cx + id, cy - 5);
+        dc.Line(cx + id, cy + 5, cx + id, cy - 5);
         if (range > 0.0)
             dc.TextOut(cx + id, bottom, pos);
-        dc.MoveTo(cx - 5, cy + id);
-        dc.LineTo(cx + 5, cy + id);
+        dc.Line(cx - 5, cy + id, cx + 5, cy + id);
         if (range > 0.0)
             dc.TextOut(left - dc.GetTextExtent(pos).width(), cy + id, pos);
-        dc.MoveTo(cx - 5, cy - id);
-        dc.LineTo(cx + 5, cy - id);
+        dc.Line(cx - 5, cy - id, cx + 5, cy - id);
         if (range > 0.0)
             dc.TextOut(left - dc.GetTextExtent(neg).width(), cy - id, neg);
     }
@@ -222,11 +212,7 @@ void CKestrelView::DrawLabChart(CReportDC& dc, int x, int y, signed char size)
     if (m_bPrintDeltaLab == 1) {
         const ReportPen p0 = dc.SelectPen(ReportPen{PS_SOLID, 1, RGB(88, 41, 32)});
         const int hx = PixelTrunc(U * std::fabs(norm.m_fTolA)), hy = PixelTrunc(U * std::fabs(norm.m_fTolB));
-        dc.MoveTo(cx - hx, cy + hy);
-        dc.LineTo(cx + hx, cy + hy);
-        dc.LineTo(cx + hx, cy - hy);
-        dc.LineTo(cx - hx, cy - hy);
-        dc.LineTo(cx - hx, cy + hy);
+        dc.FrameLines(cx - hx, cy + hy, cx + hx, cy - hy);
         dc.SelectPen(p0);
     }
     if (m_bPrintDeltaE == 1) {
@@ -296,7 +282,7 @@ void CKestrelView::DrawSpectrumCurve(CReportDC& dc, int x0, int y0, float side, 
 void CKestrelView::DrawSpectrumChart(CReportDC& dc, int x, int y, signed char size)
 {
     CKestrelDoc& doc = *m_pDoc;
-    const int S = size == 0 ? 360 : size == 1 ? 480 : 720;
+    const int S = report::ChartSide(size);
     const int left = x + 30, right = x + S - 30, top = y - 30, bottom = y - S + 30;
     const int cx = x + S / 2, cy = y - S / 2;
     const int W = S - 60, major = W / 5, minor = W / 30;
@@ -319,11 +305,7 @@ void CKestrelView::DrawSpectrumChart(CReportDC& dc, int x, int y, signed char si
     }
 
     const ReportPen oldPen = dc.SelectPen(ReportPen{PS_SOLID, 1, RGB(100, 100, 100)});
-    dc.MoveTo(left, top);
-    dc.LineTo(right, top);
-    dc.LineTo(right, bottom);
-    dc.LineTo(left, bottom);
-    dc.LineTo(left, top);
+    dc.FrameLines(left, top, right, bottom);
 
     dc.SelectFont(m_lfReport[16]);
     dc.SetBkMode(TRANSPARENT);
@@ -340,14 +322,12 @@ void CKestrelView::DrawSpectrumChart(CReportDC& dc, int x, int y, signed char si
     }
     dc.SelectPen(ReportPen{PS_SOLID, 1, RGB(200, 200, 200)});
     for (int k = 1; k <= 4; ++k) {
-        dc.MoveTo(left + 1, top - k * major);
-        dc.LineTo(right, top - k * major);
+        dc.Line(left + 1, top - k * major, right, top - k * major);
     }
     for (int n = 1; n <= 29; ++n) {
         dc.SelectPen(ReportPen{n % 6 == 0 ? PS_SOLID : PS_DOT, 1, RGB(200, 200, 200)});
         const int gx = left + n * minor;
-        dc.MoveTo(gx, top - 1);
-        dc.LineTo(gx, bottom);
+        dc.Line(gx, top - 1, gx, bottom);
     }
     dc.SelectPen(oldPen);
     t = QString::asprintf("%d", 780);
@@ -422,10 +402,8 @@ void CKestrelView::DrawChromaticityChart(CReportDC& dc, int X, int Y)
     dc.StretchBlt(X, Y, 300, 300, ChromaticityBitmap(), 0, 0, 300, 300);
 
     const ReportPen oldPen = dc.SelectPen(ReportPen{PS_SOLID, 1, 0});
-    dc.MoveTo(X, Y + 300);
-    dc.LineTo(X, Y);
-    dc.MoveTo(X - 1, Y);
-    dc.LineTo(X + 300, Y);
+    dc.Line(X, Y + 300, X, Y);
+    dc.Line(X - 1, Y, X + 300, Y);
 
     dc.SelectFont(m_lfReport[4]);
     const COLORREF oldText = dc.SetTextColor(0);
@@ -441,10 +419,8 @@ void CKestrelView::DrawChromaticityChart(CReportDC& dc, int X, int Y)
     dc.SelectPen(ReportPen{PS_SOLID, 1, RGB(200, 200, 200)});
     for (int i = 1; i <= 8; ++i) {
         for (int j = 0; 16 * j < 300; ++j) {
-            dc.MoveTo(X + 34 * i, Y + 296 - 16 * j);
-            dc.LineTo(X + 34 * i, Y + 288 - 16 * j);
-            dc.MoveTo(X - 4 + 16 * j, Y + 34 * i);
-            dc.LineTo(X + 4 + 16 * j, Y + 34 * i);
+            dc.Line(X + 34 * i, Y + 296 - 16 * j, X + 34 * i, Y + 288 - 16 * j);
+            dc.Line(X - 4 + 16 * j, Y + 34 * i, X + 4 + 16 * j, Y + 34 * i);
         }
     }
 

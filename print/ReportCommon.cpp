@@ -4,10 +4,17 @@
 #include "MainFrm.h"
 #include "ParamTable.h"
 #include "ResultFormat.h"
+#include "StringTable.h"
 
 #include <cmath>
 
 namespace report {
+
+QString TextOr(unsigned id, const QString& fallback)
+{
+    const QString t = LoadResString(id);
+    return t.isEmpty() ? fallback : t;
+}
 
 int LayoutClass(const CKestrelDoc& doc)
 {

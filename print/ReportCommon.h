@@ -20,6 +20,12 @@ namespace report {
 
 constexpr int kParamCount = 225;
 
+// The string-table text of an id, or fallback when the table lacks it.
+QString TextOr(unsigned id, const QString& fallback);
+
+// Side of a chart square by its size code: 0 360, 1 480, else 720.
+inline int ChartSide(signed char size) { return size == 0 ? 360 : size == 1 ? 480 : 720; }
+
 // Sets in use: 1 (set 1 alone, also with set 3 but not set 2), 2 or 3.
 int LayoutClass(const CKestrelDoc& doc);
 

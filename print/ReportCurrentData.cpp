@@ -14,12 +14,6 @@
 
 namespace {
 
-QString textOr(unsigned id, const QString& fallback)
-{
-    const QString t = LoadResString(id);
-    return t.isEmpty() ? fallback : t;
-}
-
 constexpr int kValueX[5] = {183, 309, 435, 561, 687};
 // Value lines of the halves: [block][geometry][k < 5 ? 0 : 1].
 constexpr int kValueLines[2][2][2] = {{{-314, -378}, {-442, -506}}, {{-602, -666}, {-730, -794}}};
@@ -53,23 +47,15 @@ void CKestrelView::DrawDifferencePlot(CReportDC& dc, int x, int y, int kind, flo
     const int geom[8] = {cx, cy, bottom, top, left, right, bottom, lx};
     std::copy(geom, geom + 8, m_nDiffPlotGeom);
 
-    dc.MoveTo(left, top);
-    dc.LineTo(right, top);
-    dc.LineTo(right, bottom);
-    dc.LineTo(left, bottom);
-    dc.LineTo(left, top);
-    dc.MoveTo(left, cy);
-    dc.LineTo(right, cy);
-    dc.MoveTo(cx, top);
-    dc.LineTo(cx, bottom);
+    dc.FrameLines(left, top, right, bottom);
+    dc.Line(left, cy, right, cy);
+    dc.Line(cx, top, cx, bottom);
     for (int i = 1; i <= 4; ++i) {
         for (int tx : {left + 12 * i, cx + 12 * i}) {
-            dc.MoveTo(tx, cy + 2);
-            dc.LineTo(tx, cy - 2);
+            dc.Line(tx, cy + 2, tx, cy - 2);
         }
         for (int ty : {top - 12 * i, cy - 12 * i}) {
-            dc.MoveTo(cx - 2, ty);
-            dc.LineTo(cx + 2, ty);
+            dc.Line(cx - 2, ty, cx + 2, ty);
         }
     }
     dc.TextOut(left - 15, cy + 8, QStringLiteral("-Da*"));
@@ -77,17 +63,11 @@ void CKestrelView::DrawDifferencePlot(CReportDC& dc, int x, int y, int kind, flo
     dc.TextOut(cx, top + 15, QStringLiteral("+Db*"));
     dc.TextOut(cx, bottom, QStringLiteral("-Db*"));
 
-    dc.MoveTo(x + 200, top);
-    dc.LineTo(x + 220, top);
-    dc.LineTo(x + 220, bottom);
-    dc.LineTo(x + 200, bottom);
-    dc.LineTo(x + 200, top);
-    dc.MoveTo(lx, top);
-    dc.LineTo(lx, bottom);
+    dc.FrameLines(x + 200, top, x + 220, bottom);
+    dc.Line(lx, top, lx, bottom);
     for (int j = 0; j <= 4; ++j) {
         for (int t : {top - 12 * j, cy - 12 * j}) {
-            dc.MoveTo(lx, t);
-            dc.LineTo(lx + 3, t);
+            dc.Line(lx, t, lx + 3, t);
         }
     }
     dc.TextOut(x + 210, top + 15, QStringLiteral("+L*"));
@@ -123,10 +103,8 @@ ReportPen plotCross(CKestrelView& v, CReportDC& dc, float da, float db, QPoint* 
     const int px = PixelTrunc(float(cx) + factor * da);
     const int py = PixelTrunc(float(cy) + factor * db);
     const ReportPen old = dc.SelectPen(ReportPen{PS_DOT, 1, RGB(125, 125, 125)});
-    dc.MoveTo(px, top + 5);
-    dc.LineTo(px, bottom - 5);
-    dc.MoveTo(left - 5, py);
-    dc.LineTo(right + 5, py);
+    dc.Line(px, top + 5, px, bottom - 5);
+    dc.Line(left - 5, py, right + 5, py);
     *point = QPoint(px, py);
     return old;
 }
@@ -136,8 +114,7 @@ void lTick(CKestrelView& v, CReportDC& dc, float L)
     const int* g = v.m_nDiffPlotGeom;
     const double lq = std::trunc(std::fabs(double(L)));
     const int ly = PixelTrunc(double(PixelTrunc(lq)) * 1.2);
-    dc.MoveTo(g[7] + 4, g[6] + ly);
-    dc.LineTo(g[7] + 24, g[6] + ly);
+    dc.Line(g[7] + 4, g[6] + ly, g[7] + 24, g[6] + ly);
 }
 
 } // namespace
@@ -167,37 +144,29 @@ void CKestrelView::DrawCurrentDataGrid(CReportDC& dc)
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     dc.SetBkMode(TRANSPARENT);
     dc.SelectPen(ReportPen{PS_SOLID, 1, 0});
-    auto line = [&dc](int x1, int y1, int x2, int y2) {
-        dc.MoveTo(x1, y1);
-        dc.LineTo(x2, y2);
-    };
-    dc.MoveTo(50, -250);
-    dc.LineTo(750, -250);
-    dc.LineTo(750, -1000);
-    dc.LineTo(50, -1000);
-    dc.LineTo(50, -250);
+    dc.FrameLines(50, -250, 750, -1000);
     for (int y : {-282, -410, -538, -570, -698, -826})
-        line(50, y, 750, y);
+        dc.Line(50, y, 750, y);
     for (int y : {-314, -346, -378, -442, -474, -506, -602, -634, -666, -730, -762, -794})
-        line(120, y, 750, y);
+        dc.Line(120, y, 750, y);
     for (int x : {120, 246, 372, 498, 624})
-        line(x, -282, x, -538);
+        dc.Line(x, -282, x, -538);
     for (int x : {246, 372, 498, 624})
-        line(x, -570, x, -826);
-    line(120, -570, 120, -1000);
-    line(372, -826, 372, -1000);
-    line(435, -826, 435, -1000);
-    const QString remark = textOr(IDS_REPORT_REMARK, QStringLiteral("备注:"));
+        dc.Line(x, -570, x, -826);
+    dc.Line(120, -570, 120, -1000);
+    dc.Line(372, -826, 372, -1000);
+    dc.Line(435, -826, 435, -1000);
+    const QString remark = report::TextOr(IDS_REPORT_REMARK, QStringLiteral("备注:"));
     int h = dc.GetTextExtent(remark).height();
     dc.TextOut(85, -826 - (160 - h) / 2, remark);
-    const QString plot = textOr(IDS_REPORT_DIFF_PLOT, QStringLiteral("色差图:"));
+    const QString plot = report::TextOr(IDS_REPORT_DIFF_PLOT, QStringLiteral("色差图:"));
     h = dc.GetTextExtent(plot).height();
     dc.TextOut(407, -826 - (160 - h) / 2, plot);
     DrawColumnHeadings(dc);
     DrawDifferencePlot(dc, 451, -826, 2, 0, 0, 0);
-    const QString sig[3] = {textOr(IDS_REPORT_INSPECTOR, QStringLiteral("检测人:")),
-                            textOr(IDS_REPORT_CHECKER, QStringLiteral("审核:")),
-                            textOr(IDS_REPORT_DATE, QStringLiteral("日期:"))};
+    const QString sig[3] = {report::TextOr(IDS_REPORT_INSPECTOR, QStringLiteral("检测人:")),
+                            report::TextOr(IDS_REPORT_CHECKER, QStringLiteral("审核:")),
+                            report::TextOr(IDS_REPORT_DATE, QStringLiteral("日期:"))};
     const int sx[3] = {85, 309, 561};
     for (int k = 0; k < 3; ++k) {
         h = dc.GetTextExtent(sig[k]).height();

@@ -6,20 +6,11 @@
 #include "KestrelDoc.h"
 #include "LightSource.h"
 #include "PrintIds.h"
+#include "ReportCommon.h"
 #include "StringTable.h"
 
 #include <QDateTime>
 #include <cmath>
-
-namespace {
-
-QString textOr(unsigned id, const QString& fallback)
-{
-    const QString t = LoadResString(id);
-    return t.isEmpty() ? fallback : t;
-}
-
-} // namespace
 
 void CKestrelView::DrawPageHeader(CReportDC& dc)
 {
@@ -89,10 +80,10 @@ void CKestrelView::DrawConditionsBlock(CReportDC& dc)
         (doc.m_nModelCode == 1281 || doc.IsHazeModel()) ? IDS_REPORT_LIGHT : IDS_REPORT_LIGHT_ANGLE;
     struct Item { int x, y; QString label, value; };
     const Item items[5] = {
-        {50, -150, textOr(IDS_REPORT_COMPANY, QStringLiteral("公司名称")), doc.GetCompany()},
-        {520, -150, textOr(IDS_REPORT_DEPARTMENT, QStringLiteral("部门")), doc.GetDepartment()},
-        {50, -200, textOr(IDS_REPORT_SAMPLE, QStringLiteral("样品名称")), doc.GetSampleName()},
-        {280, -200, textOr(IDS_REPORT_TITLE, QStringLiteral("测试标题")), doc.GetReportTitle()},
+        {50, -150, report::TextOr(IDS_REPORT_COMPANY, QStringLiteral("公司名称")), doc.GetCompany()},
+        {520, -150, report::TextOr(IDS_REPORT_DEPARTMENT, QStringLiteral("部门")), doc.GetDepartment()},
+        {50, -200, report::TextOr(IDS_REPORT_SAMPLE, QStringLiteral("样品名称")), doc.GetSampleName()},
+        {280, -200, report::TextOr(IDS_REPORT_TITLE, QStringLiteral("测试标题")), doc.GetReportTitle()},
         {520, -200, LoadResString(lightId),
          GetLightSourceText(doc.m_nDegreeMode[0], doc.m_nGyType[0], doc.m_nModelCode)},
     };

@@ -17,12 +17,6 @@ constexpr int kLeft = 40;
 constexpr int kRight = 770;
 constexpr int kMaxTableColumns = 8;
 
-QString textOr(unsigned id, const QString& fallback)
-{
-    const QString t = LoadResString(id);
-    return t.isEmpty() ? fallback : t;
-}
-
 struct GridShape
 {
     int top, bottom;
@@ -38,17 +32,12 @@ void drawGrid(CKestrelView& v, CReportDC& dc, const GridShape& g)
     dc.SetBkMode(TRANSPARENT);
     dc.SelectPen(ReportPen{PS_SOLID, 1, 0});
     // Frame.
-    dc.MoveTo(kLeft, g.top);
-    dc.LineTo(kRight, g.top);
-    dc.LineTo(kRight, g.bottom);
-    dc.LineTo(kLeft, g.bottom);
-    dc.LineTo(kLeft, g.top);
+    dc.FrameLines(kLeft, g.top, kRight, g.bottom);
     for (int i = 1; i <= g.lines; ++i) {
-        dc.MoveTo(kLeft, g.top - kBand * i);
-        dc.LineTo(kRight, g.top - kBand * i);
+        dc.Line(kLeft, g.top - kBand * i, kRight, g.top - kBand * i);
     }
     // Heading band.
-    const QString name = textOr(IDS_REPORT_NAME, QStringLiteral("名称:"));
+    const QString name = report::TextOr(IDS_REPORT_NAME, QStringLiteral("名称:"));
     int h = dc.GetTextExtent(name).height();
     dc.TextOut(76, g.top - (kBand - h) / 2, name);
     const QString mode = LoadResString(IDS_REPORT_TEST_MODE);
@@ -61,17 +50,16 @@ void drawGrid(CKestrelView& v, CReportDC& dc, const GridShape& g)
     const int ruledBottom = g.closing ? -928 : g.bottom;
     for (int j = 1; j <= 9; ++j) {
         const int x = kRight - 73 * j;
-        dc.MoveTo(x, g.top);
-        dc.LineTo(x, j == 9 ? g.bottom : ruledBottom);
+        dc.Line(x, g.top, x, j == 9 ? g.bottom : ruledBottom);
     }
     if (!g.closing)
         return;
-    const QString remark = textOr(IDS_REPORT_REMARK, QStringLiteral("备注:"));
+    const QString remark = report::TextOr(IDS_REPORT_REMARK, QStringLiteral("备注:"));
     h = dc.GetTextExtent(remark).height();
     dc.TextOut(76, -928 - (108 - h) / 2, remark);
-    const QString inspector = textOr(IDS_REPORT_INSPECTOR, QStringLiteral("检测人:"));
-    const QString checker = textOr(IDS_REPORT_CHECKER, QStringLiteral("审核:"));
-    const QString date = textOr(IDS_REPORT_DATE, QStringLiteral("日期:"));
+    const QString inspector = report::TextOr(IDS_REPORT_INSPECTOR, QStringLiteral("检测人:"));
+    const QString checker = report::TextOr(IDS_REPORT_CHECKER, QStringLiteral("审核:"));
+    const QString date = report::TextOr(IDS_REPORT_DATE, QStringLiteral("日期:"));
     h = dc.GetTextExtent(inspector).height();
     const int y = -1036 - (kBand - h) / 2;
     dc.TextOut(86, y, inspector);

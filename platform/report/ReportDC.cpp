@@ -169,6 +169,21 @@ void CReportDC::LineTo(int x, int y)
     m_pos = QPoint(x, y);
 }
 
+void CReportDC::Line(int x1, int y1, int x2, int y2)
+{
+    MoveTo(x1, y1);
+    LineTo(x2, y2);
+}
+
+void CReportDC::FrameLines(int l, int t, int r, int b)
+{
+    MoveTo(l, t);
+    LineTo(r, t);
+    LineTo(r, b);
+    LineTo(l, b);
+    LineTo(l, t);
+}
+
 void CReportDC::Polyline(const QPoint* pts, int n)
 {
     if (n < 2)

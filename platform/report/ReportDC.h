@@ -99,6 +99,11 @@ public:
     // --- drawing, in units -------------------------------------------------
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
+    // MoveTo (x1, y1), LineTo (x2, y2).
+    void Line(int x1, int y1, int x2, int y2);
+    // The four sides as lines: top from left to right, right side down,
+    // bottom from right to left, left side up; ends at (l, t).
+    void FrameLines(int l, int t, int r, int b);
     void Polyline(const QPoint* pts, int n);
     // Box shapes by their bounding box: outline in the pen, inside in the brush.
     void Rectangle(int l, int t, int r, int b);

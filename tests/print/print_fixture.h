@@ -97,6 +97,31 @@ protected:
         return QImage(stem + QStringLiteral(".png"));
     }
 
+    // Sample i as the reports build it: under set 1 against a copy of the
+    // standard.
+    struct Compared
+    {
+        std::unique_ptr<CColor> standard;
+        std::unique_ptr<CColor> sample;
+    };
+    Compared SampleAsPrinted(int i)
+    {
+        Compared c;
+        c.standard = report::StandardCopy(doc, doc.m_nDegreeMode[0], doc.m_nGyType[0]);
+        c.sample = report::SampleColorOf(doc, *doc.m_listSamples[i], c.standard.get());
+        return c;
+    }
+
+    // The graphics-and-text report with one chart page (a member flag of
+    // the view), rendered.
+    QImage RenderChartPage(signed char CKestrelView::*flag)
+    {
+        CKestrelView& v = View();
+        v.m_cReportKind = CKestrelView::kReportGraphics;
+        v.*flag = 1;
+        return Render(WritePdf());
+    }
+
     std::unique_ptr<CMainFrame> mainFrame;
 };
 

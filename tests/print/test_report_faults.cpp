@@ -113,17 +113,14 @@ TEST_F(ReportFaults, DifferencesAbove120AreMarkedOnTheirScale)
     for (int i = 0; i < kSpectrumPoints; ++i)
         magenta.v[i] = (i <= 10 || i >= 28) ? 400.0f : 0.0f;
     doc.AddColorSample(magenta.v, magenta.v, 0, 1700000001);
-    std::unique_ptr<CColor> standard = report::StandardCopy(doc, doc.m_nDegreeMode[0], doc.m_nGyType[0]);
-    CColor sample(*doc.m_listSamples[0], doc.m_nDegreeMode[0], doc.m_nGyType[0], standard.get());
+    const Compared c = SampleAsPrinted(0);
+    const CColor& sample = *c.sample;
     const float m = CKestrelView::MaxAbs(sample.m_resSci.m_fDa, sample.m_resSci.m_fDb);
     ASSERT_GT(m, 120.0f);
     const double range = 120.0 * std::ceil(m / 120.0);
 
-    CKestrelView& v = View();
-    v.m_cReportKind = CKestrelView::kReportGraphics;
-    v.m_bPrintLabChart = 1;
-    const QString pdf = WritePdf();
-    const QImage page = Render(pdf);
+    const QImage page = RenderChartPage(&CKestrelView::m_bPrintLabChart);
+    const QString pdf = folder.path() + QStringLiteral("/report.pdf");
     const double U = 680.0 / (2.0 * range);
     const int px = int(std::lround(410 + sample.m_resSci.m_fDa * U));
     const int py = int(std::lround(560 - sample.m_resSci.m_fDb * U));

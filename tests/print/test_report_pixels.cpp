@@ -75,10 +75,7 @@ TEST_F(ReportPixels, DataPageSquaresCarryTheSampleColours)
 TEST_F(ReportPixels, LabChartFrameTintsAndMarks)
 {
     MakeSeries(0, 2, 0);
-    CKestrelView& v = View();
-    v.m_cReportKind = CKestrelView::kReportGraphics;
-    v.m_bPrintLabChart = 1;
-    const QImage page = Render(WritePdf());
+    const QImage page = RenderChartPage(&CKestrelView::m_bPrintLabChart);
     for (int t : {300, 450, 700}) {
         EXPECT_TRUE(Dark(page, 70, t) && Dark(page, 750, t)) << t;
         EXPECT_TRUE(Dark(page, t, 220) && Dark(page, t, 900)) << t;
@@ -90,9 +87,9 @@ TEST_F(ReportPixels, LabChartFrameTintsAndMarks)
     EXPECT_TRUE(Near(page, 410, 560, qRgb(255, 0, 0))) << "the standard on the centre";
 
     // The first sample's circle where its differences put it.
-    std::unique_ptr<CColor> standard = report::StandardCopy(doc, doc.m_nDegreeMode[0], doc.m_nGyType[0]);
-    CColor sample(*doc.m_listSamples[0], doc.m_nDegreeMode[0], doc.m_nGyType[0], standard.get());
-    CColor second(*doc.m_listSamples[1], doc.m_nDegreeMode[0], doc.m_nGyType[0], standard.get());
+    const Compared first = SampleAsPrinted(0), other = SampleAsPrinted(1);
+    const CColor& sample = *first.sample;
+    const CColor& second = *other.sample;
     const float m = std::max(CKestrelView::MaxAbs(sample.m_resSci.m_fDa, sample.m_resSci.m_fDb),
                              CKestrelView::MaxAbs(second.m_resSci.m_fDa, second.m_resSci.m_fDb));
     double range = 0;
@@ -109,10 +106,7 @@ TEST_F(ReportPixels, LabChartFrameTintsAndMarks)
 TEST_F(ReportPixels, ChromaticityPictureAxesAndMarks)
 {
     MakeSeries(0, 1, 0);
-    CKestrelView& v = View();
-    v.m_cReportKind = CKestrelView::kReportGraphics;
-    v.m_bPrintChromaticity = 1;
-    const QImage page = Render(WritePdf());
+    const QImage page = RenderChartPage(&CKestrelView::m_bPrintChromaticity);
     for (int t : {160, 300, 430}) {
         EXPECT_TRUE(Dark(page, 220, t)) << t;
         EXPECT_TRUE(Dark(page, t + 60, 445)) << t;
@@ -123,8 +117,8 @@ TEST_F(ReportPixels, ChromaticityPictureAxesAndMarks)
     EXPECT_EQ(page.pixel(220 + 280, 445 - 280), qRgb(0, 0, 0));   // x = y = 0.82
     EXPECT_TRUE(White(page, 530, 300)) << "nothing beyond the square";
 
-    std::unique_ptr<CColor> standard = report::StandardCopy(doc, doc.m_nDegreeMode[0], doc.m_nGyType[0]);
-    CColor sample(*doc.m_listSamples[0], doc.m_nDegreeMode[0], doc.m_nGyType[0], standard.get());
+    const Compared c = SampleAsPrinted(0);
+    const CColor& sample = *c.sample;
     const int px = int(340.0f * sample.m_resSci.m_fx), py = int(340.0f * sample.m_resSci.m_fy);
     // A ring of two ellipses around (X + px + 1, Y + py + 1) in the brush in
     // force (the page's white).
