@@ -97,6 +97,9 @@ void CKestrelView::DrawLabMark(CReportDC& dc, int cx, int cy, float units, float
     db = roundTwo(db);
     const float px = float(cx) + da * units;
     const float py = float(cy) + db * units;
+    // A difference that is no number has no place.
+    if (std::isnan(px) || std::isnan(py))
+        return;
     const COLORREF c = RGB(r, g, b);
     const ReportPen oldPen = dc.SelectPen(ReportPen{PS_SOLID, 1, c});
     const ReportBrush oldBrush = dc.SelectBrush(ReportBrush{false, c});
@@ -269,13 +272,20 @@ void CKestrelView::DrawSpectrumCurve(CReportDC& dc, int x0, int y0, float side, 
                                      unsigned char geometry)
 {
     const float* values = geometry == 0 ? sci : sce;
-    QPoint pts[43];
-    for (int i = 0; i < 43; ++i)
-        pts[i] = QPoint(PixelTrunc(float(x0) + float(i) * side / 42.0f),
-                        PixelTrunc(float(y0) + values[i] * side / top));
     const ReportPen old = dc.SelectPen(geometry == 0 ? ReportPen{PS_SOLID, 2, RGB(r, g, b)}
                                                      : ReportPen{PS_DOT, 1, RGB(r, g, b)});
-    dc.Polyline(pts, 43);
+    // One polyline of the 43 points; a value that is no number breaks it.
+    QPoint pts[43];
+    int n = 0;
+    for (int i = 0; i <= 43; ++i) {
+        const float v = i < 43 ? float(y0) + values[i] * side / top : NAN;
+        if (!std::isnan(v)) {
+            pts[n++] = QPoint(PixelTrunc(float(x0) + float(i) * side / 42.0f), PixelTrunc(v));
+            continue;
+        }
+        dc.Polyline(pts, n);
+        n = 0;
+    }
     dc.SelectPen(old);
 }
 
@@ -430,6 +440,8 @@ void CKestrelView::DrawChromaticityChart(CReportDC& dc, int X, int Y)
             if (!(g == 0 ? report::HasSci(c.m_nTestMode) : report::HasSce(c.m_nTestMode)))
                 continue;
             const CColorResult& res = c.Result(g);
+            if (std::isnan(res.m_fx) || std::isnan(res.m_fy))
+                continue;
             const int px = PixelTrunc(340.0f * res.m_fx), py = PixelTrunc(340.0f * res.m_fy);
             if (px < 0 || px > 300 || py < 0 || py > 300)
                 continue;

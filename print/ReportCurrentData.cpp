@@ -11,6 +11,7 @@
 #include "StringTable.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -91,7 +92,7 @@ void CKestrelView::DrawDifferencePlot(CReportDC& dc, int x, int y, int kind, flo
 namespace {
 
 // Range labels, crosshair and the point; returns the pen in force before.
-ReportPen plotCross(CKestrelView& v, CReportDC& dc, float da, float db, QPoint* point)
+ReportPen plotCross(CKestrelView& v, CReportDC& dc, float da, float db, std::optional<QPoint>* point)
 {
     const int* g = v.m_nDiffPlotGeom;
     const int cx = g[0], cy = g[1], bottom = g[2], top = g[3], left = g[4], right = g[5];
@@ -100,9 +101,14 @@ ReportPen plotCross(CKestrelView& v, CReportDC& dc, float da, float db, QPoint* 
     differenceRange(CKestrelView::MaxAbs(da, db), range, factor);
     dc.TextOut(left + 90, top + 15, QStringLiteral("+%1").arg(range));
     dc.TextOut(left + 90, bottom, QStringLiteral("-%1").arg(range));
+    const ReportPen old = dc.SelectPen(ReportPen{PS_DOT, 1, RGB(125, 125, 125)});
+    // A difference that is no number has no place: no crosshair, no dot.
+    if (std::isnan(da) || std::isnan(db)) {
+        *point = std::nullopt;
+        return old;
+    }
     const int px = PixelTrunc(float(cx) + factor * da);
     const int py = PixelTrunc(float(cy) + factor * db);
-    const ReportPen old = dc.SelectPen(ReportPen{PS_DOT, 1, RGB(125, 125, 125)});
     dc.Line(px, top + 5, px, bottom - 5);
     dc.Line(left - 5, py, right + 5, py);
     *point = QPoint(px, py);
@@ -121,18 +127,20 @@ void lTick(CKestrelView& v, CReportDC& dc, float L)
 
 void CKestrelView::PlotDifferencePoint(CReportDC& dc, float da, float db, float L)
 {
-    QPoint p;
+    std::optional<QPoint> p;
     const ReportPen old = plotCross(*this, dc, da, db, &p);
     dc.SelectPen(old);
-    const ReportPen before = dc.SelectPen(ReportPen{PS_DOT, 4, 0});
-    dc.Ellipse(p.x() - 1, p.y() + 1, p.x() + 1, p.y() - 1);
-    dc.SelectPen(before);
+    if (p) {
+        const ReportPen before = dc.SelectPen(ReportPen{PS_DOT, 4, 0});
+        dc.Ellipse(p->x() - 1, p->y() + 1, p->x() + 1, p->y() - 1);
+        dc.SelectPen(before);
+    }
     lTick(*this, dc, L);
 }
 
 void CKestrelView::PlotDifferenceCross(CReportDC& dc, float da, float db, float L)
 {
-    QPoint p;
+    std::optional<QPoint> p;
     const ReportPen old = plotCross(*this, dc, da, db, &p);
     lTick(*this, dc, L);
     dc.SelectPen(old);

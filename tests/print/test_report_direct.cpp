@@ -139,3 +139,61 @@ TEST_F(ReportDirect, CmcEllipseFollowsTheCmcDifference)
     }
     EXPECT_TRUE(matched);
 }
+
+TEST_F(ReportDirect, ValuesThatAreNoNumberOrHugePrintWithoutPlaces)
+{
+    // A sample whose spectra are no numbers and one far out of range: every
+    // report still prints (the sanitizer run checks each conversion).
+    MakeSeries(2, 2, 2);
+    CSourceColor bad(*doc.m_listSamples[0]);
+    for (int i = 0; i < kSpectrumPoints; ++i) {
+        bad.m_fSci[i] = std::nanf("");
+        bad.m_fSce[i] = i % 2 ? 1e30f : -1e30f;
+    }
+    bad.m_strName = QStringLiteral("Broken");
+    doc.AddSampleCopy(bad);
+    SetPrintColumns({QStringLiteral("L*"), QStringLiteral("DE*ab"), QStringLiteral("550nm")});
+    CKestrelView& v = View();
+    v.m_bPrintLabChart = v.m_bPrintSpectrum = v.m_bPrintChromaticity = 1;
+    v.m_bPrintData = 1;
+    for (signed char kind : {CKestrelView::kReportAll, CKestrelView::kReportGraphics, CKestrelView::kReportCurrent}) {
+        v.m_cReportKind = kind;
+        const QString pdf = WritePdf();
+        EXPECT_GE(PageCount(pdf), 1) << int(kind);
+        if (kind == CKestrelView::kReportAll) {
+            EXPECT_TRUE(Text(pdf).contains(QStringLiteral("Broken")));
+        }
+    }
+    ImagePage page;
+    v.DrawDifferencePlot(*page.dc, 451, -826, 1, std::nanf(""), 1.0f, 50.0f);
+    const QImage& img = page.Done();
+    // Where the crosshair's line of b* = 1 would run (12 units above the
+    // centre), nothing grey.
+    int grey = 0;
+    for (int x = 476; x <= 606; ++x)
+        grey += img.pixel(x, 904) == qRgb(125, 125, 125);
+    EXPECT_EQ(grey, 0) << "no crosshair for a difference that is no number";
+}
+
+TEST_F(ReportDirect, SpectralScaleFollowsTheStandardsLargestValue)
+{
+    struct Case { float peak; std::vector<const char*> labels; };
+    const Case cases[] = {{100.0f, {"80", "60", "40", "20"}},
+                          {100.5f, {"96", "72", "48", "24"}},
+                          {150.0f, {"160", "120", "80", "40"}},
+                          {250.0f, {"240", "180", "120", "60"}}};   // beyond 200: the next hundred
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peak);
+        doc.DeleteAllSamples();
+        Spectrum s(40.0f);
+        s.v[20] = c.peak;
+        doc.SetColorStandard(s.v, s.v, 0, 1700000000);
+        doc.SetCurrentColor(doc.m_pStandardColor);
+        CKestrelView& v = View();
+        v.m_cReportKind = CKestrelView::kReportGraphics;
+        v.m_bPrintSpectrum = 1;
+        const QStringList words = Text(WritePdf()).split(QRegularExpression(QStringLiteral("\\s+")));
+        for (const char* label : c.labels)
+            EXPECT_TRUE(words.contains(QLatin1String(label))) << label;
+    }
+}
