@@ -3,6 +3,7 @@
 #include "print_fixture.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 using namespace printtest;
 
@@ -171,4 +172,43 @@ TEST_F(ReportPages, CellTextsOfCaptions)
     for (const char* c : {"355nm", "790nm", "nm550", ""})
         EXPECT_EQ(report::CellText(QLatin1String(c), report::CellRule::TrimmedCutColon, texts, rec, 0), QString())
             << c;
+}
+
+TEST_F(ReportPages, SamplesGoToThePagesTheCountsPromise)
+{
+    auto names = [](const QString& text) {
+        QStringList out;
+        for (const QString& w : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+            if (QRegularExpression(QStringLiteral("^S\\d+$")).match(w).hasMatch())
+                out << w;
+        return out;
+    };
+    CKestrelView& v = View();
+    v.m_cReportKind = CKestrelView::kReportAll;
+    MakeSeries(0, 18, 0);
+    QString pdf = WritePdf();
+    EXPECT_EQ(names(Text(pdf, 1)).size(), 18);
+    EXPECT_EQ(names(Text(pdf, 2)), QStringList());
+    EXPECT_TRUE(Text(pdf, 2).contains(QStringLiteral("检测人:")));
+
+    doc.DeleteAllSamples();
+    MakeSeries(0, 44, 0);
+    pdf = WritePdf();
+    EXPECT_EQ(names(Text(pdf, 1)).size(), 21);
+    const QStringList second = names(Text(pdf, 2));
+    EXPECT_EQ(second.size(), 23);
+    EXPECT_TRUE(second.contains(QStringLiteral("S22")) && second.contains(QStringLiteral("S44")));
+    EXPECT_EQ(names(Text(pdf, 3)), QStringList());
+
+    // Data pages: 22 samples on the first, sample index 22 opens the second.
+    v.m_cReportKind = CKestrelView::kReportGraphics;
+    v.m_bPrintData = 1;
+    pdf = WritePdf();
+    const QStringList first = names(Text(pdf, 1));
+    EXPECT_EQ(first.size(), 22);
+    EXPECT_FALSE(first.contains(QStringLiteral("S23")));
+    const QStringList next = names(Text(pdf, 2));
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_EQ(next.first(), QStringLiteral("S23"));
+    EXPECT_EQ(next.size(), 22);
 }
