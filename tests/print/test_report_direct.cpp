@@ -8,6 +8,7 @@
 
 #include <lcms2.h>
 
+#include <QFontInfo>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -196,4 +197,27 @@ TEST_F(ReportDirect, SpectralScaleFollowsTheStandardsLargestValue)
         for (const char* label : c.labels)
             EXPECT_TRUE(words.contains(QLatin1String(label))) << label;
     }
+}
+
+TEST_F(ReportDirect, ReportFontsAreUmingCellHeights)
+{
+    CKestrelView& v = View();
+    EXPECT_EQ(v.m_lfReport[18], LOGFONTW{});
+    EXPECT_EQ(v.m_lfReport[17].lfEscapement, -900);
+    EXPECT_EQ(v.m_lfReport[14].lfUnderline, 1);
+    QPdfWriter writer(folder.path() + QStringLiteral("/fonts.pdf"));
+    writer.setResolution(600);
+    QPainter painter(&writer);
+    CReportDC dc(painter, 6.0);
+    const std::pair<int, int> cases[] = {{1, 25}, {5, 11}, {15, 20}, {19, 15}, {0, 200}};
+    for (const auto& [slot, height] : cases) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(v.m_lfReport[slot].lfFaceName, QStringLiteral("宋体"));
+        EXPECT_EQ(v.m_lfReport[slot].lfHeight, height);
+        const QFont f = dc.QtFont(v.m_lfReport[slot]);
+        EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("AR PL UMing CN"));
+        dc.SelectFont(v.m_lfReport[slot]);
+        EXPECT_NEAR(dc.GetTextExtent(QStringLiteral("多次Ag")).height(), height, 1);
+    }
+    painter.end();
 }
