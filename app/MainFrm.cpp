@@ -10,6 +10,7 @@
 #include "ParamTable.h"
 #include "Prompt.h"
 #include "Settings.h"
+#include "SettingsDialogs.h"
 #include "StringTable.h"
 #include "ToolbarIcons.h"
 
@@ -190,6 +191,7 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_LANG_SIMPLIFIED, [this] { OnLanguageSimplified(); });
     c.SetHandler(ID_CMD_LANG_TRADITIONAL, [this] { OnLanguageTraditional(); });
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
+    wireSettingsHandlers();
     // The application binds the About command (57664).
 }
 

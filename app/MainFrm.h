@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CCommandRegistry;
@@ -28,6 +30,7 @@ class CStdDatabaseOperateDlg;
 class ThGetFileDlg;
 class CHazeDlg;
 class CAverageDlg;
+class ISettingsDialogs;
 
 // The instrument-connected flag: set while the instrument's port is open.
 // Commands that need the instrument are disabled while it is clear.
@@ -134,6 +137,23 @@ public:
     void OnLanguageEnglish();
     // Asks whether to close; true when the window may close.
     bool OnClose();
+    // The settings menu (MainFrmSettings.cpp).
+    void OnToleranceSetting();
+    void OnTestStandard();
+    void OnIlluminantSetting();
+    void OnListOptions();
+    void OnPrintOptions();
+    // The dialogs those commands run (owned).
+    void SetSettingsDialogs(std::unique_ptr<ISettingsDialogs> dialogs);
+    ISettingsDialogs* SettingsDialogs() const { return m_pSettingsDialogs.get(); }
+
+    // The 0% and the haze calibration dialogs, run modally; IDOK when the
+    // calibration succeeded. The instrument link installs them in the two
+    // members below; until it does, nothing runs and the answer is IDCANCEL.
+    int RunBlackCalibration() { return m_fnRunBlackCalibration ? m_fnRunBlackCalibration() : 2; }
+    int RunWhiteCalibration() { return m_fnRunWhiteCalibration ? m_fnRunWhiteCalibration() : 2; }
+    std::function<int()> m_fnRunBlackCalibration;
+    std::function<int()> m_fnRunWhiteCalibration;
 
     // A file named on the command line: read it as the Open command reads a
     // file, once the view and the document are there.
@@ -162,6 +182,8 @@ public:
     int m_nWhiteCalDone = 0;
     int m_bCalReplyArrived = 0;
     int m_bChainWhiteCal = 0;
+    // The one-step calibration flow of the haze-only family.
+    bool m_bNewFamilyFlow = true;
     QString m_strStandardName = QStringLiteral("Target");
     QString m_strSampleName = QStringLiteral("Sample");
     unsigned char m_nNameKind = 0;
@@ -191,6 +213,7 @@ protected:
 private:
     void createCommands();
     void wireHandlers();
+    void wireSettingsHandlers();
     void createMenus();
     bool createToolBar();
     void SetupToolBar();
@@ -217,6 +240,7 @@ private:
     bool m_bStartupFilePending = false;
     CKestrelDoc* m_pActiveDoc = nullptr;
     IViewServices* m_pActiveView = nullptr;
+    std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };
 
 // The main window of the program (null while there is none).

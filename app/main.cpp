@@ -2,6 +2,7 @@
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "ViewSettingsDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,6 +75,7 @@ int main(int argc, char* argv[])
     }
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
+    theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
     const int code = theApp.ExitInstance();

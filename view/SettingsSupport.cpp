@@ -1,0 +1,45 @@
+#include "SettingsSupport.h"
+
+#include "AuditLog.h"
+#include "ProfileFile.h"
+#include "Settings.h"
+#include "StringTable.h"
+
+#include <QWidget>
+
+namespace settings {
+
+QString Text(unsigned id)
+{
+    return LoadResString(id);
+}
+
+void Log(unsigned id, const QString& tail)
+{
+    LogInfo(LoadResString(id) + tail);
+}
+
+bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys)
+{
+    InstallDefaultSetupIni();
+    const QString path = SetupIniPath();
+    ProfileFile ini;
+    if (!ini.Load(path)) {
+        qWarning("setup.ini cannot be read; [%s] not saved", qPrintable(section));
+        return false;
+    }
+    for (const auto& [key, value] : keys)
+        ini.SetValue(section, key, value);
+    if (!ini.Save(path)) {
+        qWarning("setup.ini cannot be written; [%s] not saved", qPrintable(section));
+        return false;
+    }
+    return true;
+}
+
+void SetControlId(QWidget* widget, int id)
+{
+    widget->setObjectName(QStringLiteral("IDC_%1").arg(id));
+}
+
+} // namespace settings
