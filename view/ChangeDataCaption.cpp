@@ -5,7 +5,6 @@
 #include "Prompt.h"
 #include "SettingsSupport.h"
 #include "SourceColor.h"
-#include "ViewServices.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -170,13 +169,4 @@ void CChangeDataCaption::OnOK()
     if (renamed)
         m_doc.SetDirty();
     accept();
-}
-
-bool RunRenameRows(IResultRows& rows, CKestrelDoc& doc, IViewServices& view, QWidget* parent)
-{
-    CChangeDataCaption dlg(rows, doc, parent);
-    if (Prompts().RunModal(dlg) != IDOK)
-        return false;
-    view.RefreshDisplays();
-    return true;
 }

@@ -65,8 +65,3 @@ private:
     QTableWidget* m_list = nullptr;
     QLineEdit* m_edit = nullptr;
 };
-
-// The view's rename command: runs the dialog over the selected rows; after
-// OK the displays are refreshed. True when the dialog ended with OK.
-class IViewServices;
-bool RunRenameRows(IResultRows& rows, CKestrelDoc& doc, IViewServices& view, QWidget* parent = nullptr);

@@ -121,6 +121,9 @@ void CKestrelView::setupResultList()
     m_listResult->setPalette(pal);
     connect(m_listResult, &QTableView::clicked, this,
             [this](const QModelIndex& index) { OnClickResultList(index.row()); });
+    m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listResult, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { OnRClickResultList(pos); });
 
     m_modelResult.SetFixedCaptions({LoadResString(IDS_COL_NUMBER), LoadResString(IDS_COL_NAME),
                                     LoadResString(IDS_COL_ILLUMINANT),

@@ -22,6 +22,7 @@ class CColor;
 class CKestrelDoc;
 class CSourceColor;
 class QComboBox;
+class QMenu;
 class QTableView;
 class QTableWidget;
 
@@ -83,6 +84,16 @@ public:
     // Selected rows, ascending.
     std::vector<int> SelectedResultRows() const;
     CResultListModel& ResultModel() { return m_modelResult; }
+
+    // --- renaming (KestrelViewRename.cpp) ----------------------------------------
+    // The result list's context menu: over a row, the one item "重命名"
+    // (32910); beside the rows nothing. True when the menu was shown.
+    bool OnRClickResultList(const QPoint& pos);
+    // The context menu itself (the caller owns it).
+    QMenu* CreateResultContextMenu();
+    // Command 32910: the rename dialog over the selected rows; after OK the
+    // displays are refreshed.
+    void OnRenameRows();
 
     // --- summary list ------------------------------------------------------------
     void FillSummaryList();

@@ -1,8 +1,8 @@
 #include "SelectOpption.h"
 
+#include "ColumnSections.h"
 #include "KestrelDoc.h"
 #include "MainFrm.h"
-#include "ProfileFile.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "SettingsSupport.h"
@@ -292,14 +292,7 @@ int CSelectOpption::typeCode() const
 
 QString CSelectOpption::section() const
 {
-    if (printMode())
-        return QStringLiteral("printset");
-    const int type = typeCode();
-    if (type == 1281)
-        return QStringLiteral("strsetnor");
-    if (fullSet(type))
-        return QStringLiteral("strsetbel");
-    return QStringLiteral("strsettav");
+    return printMode() ? QStringLiteral("printset") : ResultColumnSection(typeCode());
 }
 
 void CSelectOpption::OnInitDialog()
@@ -335,23 +328,14 @@ void CSelectOpption::LoadColumns()
 {
     if (m_strIniPath.isEmpty())
         m_strIniPath = SetupIniPath();
-    ProfileFile ini;
-    ini.Load(m_strIniPath);
-    const QString sec = section();
-    const int n = ProfileStringToInt(ini.Value(sec, QStringLiteral("ncount"), QStringLiteral("0")));
-    const bool print = printMode();
+    const QStringList captions = ReadColumnSection(m_strIniPath, section());
+    m_listSelected->addItems(captions);
     // The frame's table has CMainFrame::kPrintParamCapacity places: a longer
     // (hand-edited) section fills the chosen list but not more places.
-    if (print) {
-        m_frame.m_nPrintParamCount = std::min(n, int(CMainFrame::kPrintParamCapacity));
-        for (QString& name : m_frame.m_strPrintParams)
-            name.clear();
-    }
-    for (int i = 0; i < n; ++i) {
-        const QString text = ini.Value(sec, QString::number(i), QString()).left(259);
-        m_listSelected->addItem(text);
-        if (print && i < CMainFrame::kPrintParamCapacity)
-            m_frame.m_strPrintParams[size_t(i)] = text;
+    if (printMode()) {
+        m_frame.m_nPrintParamCount = std::min(int(captions.size()), int(CMainFrame::kPrintParamCapacity));
+        for (int i = 0; i < CMainFrame::kPrintParamCapacity; ++i)
+            m_frame.m_strPrintParams[size_t(i)] = i < captions.size() ? captions[i] : QString();
     }
 }
 

@@ -110,3 +110,40 @@ protected:
 };
 
 } // namespace settingstest
+
+#include "KestrelView.h"
+
+namespace settingstest {
+
+// The same with the program's own result view in place of the counting one.
+class RealViewTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        realView = std::make_unique<CKestrelView>(doc.get());
+        frame->SetActiveView(realView.get());
+        frame->m_pView = realView.get();
+        doc->SetViewServices(realView.get());
+    }
+    void TearDown() override
+    {
+        doc->SetViewServices(nullptr);
+        frame->m_pView = nullptr;
+        frame->SetActiveView(nullptr);
+        realView.reset();
+        SettingsTest::TearDown();
+    }
+    QStringList Captions() const
+    {
+        QStringList list;
+        for (int c = 0; c < realView->ResultColumnCount(); ++c)
+            list << realView->ResultColumnCaption(c);
+        return list;
+    }
+
+    std::unique_ptr<CKestrelView> realView;
+};
+
+} // namespace settingstest
