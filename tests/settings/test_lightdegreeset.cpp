@@ -162,3 +162,35 @@ TEST_F(LightDegreeSetTest, CommandRebuildsTheListWhenThereIsAStandard)
 }
 
 } // namespace
+
+namespace {
+
+class LightDegreeSetViewTest : public RealViewTest
+{
+};
+
+TEST_F(LightDegreeSetViewTest, ResultListShowsTheSetsAfterOk)
+{
+    frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
+    MeasureStandardAndSample();
+    realView->RebuildResultList();
+    ASSERT_EQ(realView->ResultRowCount(), 2);
+    prompts.QueueModal([](QDialog& d) {
+        auto& dlg = dynamic_cast<CLIGHTDEGREESET&>(d);
+        dlg.List(1034)->setCurrentIndex(2);   // D65
+        dlg.Set2()->click();
+        dlg.List(1036)->setCurrentIndex(0);   // A
+        dlg.List(1037)->setCurrentIndex(0);   // 2゜
+        dlg.Set3()->click();
+        dlg.List(1038)->setCurrentIndex(1);   // C
+        return Click(dlg, "IDOK");
+    });
+    frame->OnIlluminantSetting();
+    ASSERT_EQ(realView->ResultRowCount(), 6);
+    QStringList labels;
+    for (int r = 0; r < 6; ++r)
+        labels << realView->ResultCellText(r, 2);
+    EXPECT_EQ(labels, (QStringList{"D65/10°", "A/2°", "C/10°", "D65/10°", "A/2°", "C/10°"}));
+}
+
+} // namespace

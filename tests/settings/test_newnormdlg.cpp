@@ -294,3 +294,38 @@ TEST_F(NewNormDlgTest, CommandRegradesTheComparedColourAndUpdatesTheRows)
 }
 
 } // namespace
+
+namespace {
+
+class NewNormDlgViewTest : public RealViewTest
+{
+};
+
+TEST_F(NewNormDlgViewTest, VerdictsInTheListFollowAfterOk)
+{
+    frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
+    doc->m_nModelCode = 1281;
+    WritePrivateProfileString("strsetnor", "ncount", "2", SetupIniPath());
+    WritePrivateProfileString("strsetnor", "0", "DE*ab", SetupIniPath());
+    WritePrivateProfileString("strsetnor", "1", "P/F DE*ab", SetupIniPath());
+    realView->LoadParameterColumns();
+    doc->m_pNorm->m_nFormula = 2;
+    doc->m_pNorm->m_fTolDEab = 100.0f;
+    MeasureStandardAndSample(2.0f);
+    realView->RebuildResultList();
+    ASSERT_EQ(realView->ResultRowCount(), 2);
+    const QString pass = realView->ResultCellText(1, 5);
+    EXPECT_FALSE(pass.isEmpty());
+
+    prompts.QueueModal([](QDialog& d) {
+        auto& dlg = dynamic_cast<CNewNormDlg&>(d);
+        dlg.Edit(1016)->setText(QStringLiteral("0.01"));
+        dlg.Edit(1019)->setText(QStringLiteral("REJECT"));
+        return Click(dlg, "IDOK");
+    });
+    frame->OnToleranceSetting();
+    EXPECT_NE(realView->ResultCellText(1, 5), pass);
+    EXPECT_TRUE(realView->ResultCellText(1, 5).contains("REJECT")) << qPrintable(realView->ResultCellText(1, 5));
+}
+
+} // namespace
