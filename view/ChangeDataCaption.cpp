@@ -55,18 +55,13 @@ CChangeDataCaption::CChangeDataCaption(IResultRows& rows, CKestrelDoc& doc, QWid
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, commitAndHide);
     connect(m_list->horizontalScrollBar(), &QScrollBar::valueChanged, this, commitAndHide);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(Text(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("IDOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(Text(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("IDCANCEL"));
-    connect(ok, &QPushButton::clicked, this, &CChangeDataCaption::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const settings::OkCancel buttons = settings::MakeOkCancel(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &CChangeDataCaption::OnOK);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     resize(300, 400);
 
     OnInitDialog();

@@ -92,15 +92,10 @@ CLIGHTDEGREESET::CLIGHTDEGREESET(CKestrelDoc& doc, QWidget* parent) : QDialog(pa
     layout->addLayout(grid);
     layout->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(Text(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("IDOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(Text(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("IDCANCEL"));
-    connect(ok, &QPushButton::clicked, this, &CLIGHTDEGREESET::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &CLIGHTDEGREESET::reject);
-    layout->addWidget(buttons);
+    const settings::OkCancel buttons = settings::MakeOkCancel(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &CLIGHTDEGREESET::OnOK);
+    connect(buttons.cancel, &QPushButton::clicked, this, &CLIGHTDEGREESET::reject);
+    layout->addWidget(buttons.box);
 
     connect(m_pSet2, &QCheckBox::clicked, this, &CLIGHTDEGREESET::OnClickSet2);
     connect(m_pSet3, &QCheckBox::clicked, this, &CLIGHTDEGREESET::OnClickSet3);

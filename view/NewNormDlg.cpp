@@ -198,20 +198,15 @@ CNewNormDlg::CNewNormDlg(CKestrelDoc& doc, QWidget* parent) : QDialog(parent), m
     factors->addWidget(cmc);
     factors->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(Text(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("IDOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(Text(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("IDCANCEL"));
-    connect(ok, &QPushButton::clicked, this, &CNewNormDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const settings::OkCancel buttons = settings::MakeOkCancel(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &CNewNormDlg::OnOK);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tolerance);
     layout->addWidget(m_pCmcGroup);
     layout->addStretch(1);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
 
     connect(m_pFormula, &QComboBox::activated, this, &CNewNormDlg::OnSelchangeFormula);
     connect(Edit(cell(1, 1)), &QLineEdit::textChanged, this, &CNewNormDlg::OnChangeUpperL);

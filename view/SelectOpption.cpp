@@ -8,6 +8,7 @@
 #include "SettingsSupport.h"
 #include "ViewServices.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -172,89 +173,78 @@ CSelectOpption::CSelectOpption(CMainFrame& frame, QWidget* parent) : QDialog(par
     setObjectName(QStringLiteral("CSelectOpption"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    const auto button = [this](int slot, int id, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        settings::SetControlId(b, id);
-        m_buttons[slot] = b;
-        return b;
+    // A column of buttons, kept in m_buttons from slot first on.
+    struct ButtonDef {
+        int id;
+        unsigned text;
+        void (CSelectOpption::*handler)();
+    };
+    const auto buttonColumn = [this](int first, std::initializer_list<ButtonDef> defs, bool centred) {
+        auto* column = new QVBoxLayout;
+        if (centred)
+            column->addStretch(1);
+        int slot = first;
+        for (const ButtonDef& def : defs) {
+            auto* b = new QPushButton(Text(def.text), this);
+            settings::SetControlId(b, def.id);
+            connect(b, &QPushButton::clicked, this, def.handler);
+            m_buttons[slot++] = b;
+            column->addWidget(b);
+        }
+        column->addStretch(1);
+        return column;
+    };
+    // One of the two lists in its group box.
+    const auto listGroup = [this](unsigned title, int id, QWidget* above) {
+        auto* group = new QGroupBox(Text(title), m_pOuter);
+        auto* box = new QVBoxLayout(group);
+        auto* list = new QListWidget(group);
+        settings::SetControlId(list, id);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setMinimumWidth(177);
+        if (above) {
+            above->setParent(group);
+            box->addWidget(above);
+        }
+        box->addWidget(list);
+        return std::pair{group, list};
     };
 
     m_pOuter = new QGroupBox(Text(IDS_CAPTION_LIST), this);
     auto* outer = new QHBoxLayout(m_pOuter);
-
-    auto* categories = new QVBoxLayout;
-    connect(button(0, IDC_SPECTRAL, Text(IDS_SPECTRAL)), &QPushButton::clicked, this,
-            &CSelectOpption::FillSpectral);
-    connect(button(1, IDC_COLOR_SPACE, Text(IDS_COLOR_SPACE)), &QPushButton::clicked, this,
-            &CSelectOpption::FillColorSpace);
-    connect(button(2, IDC_INDICES, Text(IDS_INDICES)), &QPushButton::clicked, this,
-            &CSelectOpption::FillIndices);
-    for (int i = 0; i < 3; ++i)
-        categories->addWidget(m_buttons[i]);
-    categories->addStretch(1);
-    outer->addLayout(categories);
-
-    auto* availableGroup = new QGroupBox(Text(IDS_AVAILABLE), m_pOuter);
-    auto* availableBox = new QVBoxLayout(availableGroup);
-    m_tab = new QTabBar(availableGroup);
+    outer->addLayout(buttonColumn(0,
+                                  {{IDC_SPECTRAL, IDS_SPECTRAL, &CSelectOpption::FillSpectral},
+                                   {IDC_COLOR_SPACE, IDS_COLOR_SPACE, &CSelectOpption::FillColorSpace},
+                                   {IDC_INDICES, IDS_INDICES, &CSelectOpption::FillIndices}},
+                                  false));
+    m_tab = new QTabBar;
     settings::SetControlId(m_tab, 1130);
     m_tab->setExpanding(false);
-    m_listAvailable = new QListWidget(availableGroup);
-    settings::SetControlId(m_listAvailable, 1112);
-    m_listAvailable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_listAvailable->setMinimumWidth(177);
-    availableBox->addWidget(m_tab);
-    availableBox->addWidget(m_listAvailable);
+    const auto [availableGroup, available] = listGroup(IDS_AVAILABLE, 1112, m_tab);
+    m_listAvailable = available;
     outer->addWidget(availableGroup, 1);
-
-    auto* transfer = new QVBoxLayout;
-    transfer->addStretch(1);
-    connect(button(3, IDC_ADD, Text(IDS_ADD)), &QPushButton::clicked, this, &CSelectOpption::OnAdd);
-    connect(button(4, IDC_REMOVE, Text(IDS_REMOVE)), &QPushButton::clicked, this,
-            &CSelectOpption::OnRemove);
-    connect(button(5, IDC_REMOVE_ALL, Text(IDS_REMOVE_ALL)), &QPushButton::clicked, this,
-            &CSelectOpption::OnRemoveAll);
-    for (int i = 3; i < 6; ++i)
-        transfer->addWidget(m_buttons[i]);
-    transfer->addStretch(1);
-    outer->addLayout(transfer);
-
-    auto* chosenGroup = new QGroupBox(Text(IDS_CHOSEN), m_pOuter);
-    auto* chosenBox = new QVBoxLayout(chosenGroup);
-    m_listSelected = new QListWidget(chosenGroup);
-    settings::SetControlId(m_listSelected, 1113);
-    m_listSelected->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_listSelected->setMinimumWidth(177);
-    chosenBox->addWidget(m_listSelected);
+    outer->addLayout(buttonColumn(3,
+                                  {{IDC_ADD, IDS_ADD, &CSelectOpption::OnAdd},
+                                   {IDC_REMOVE, IDS_REMOVE, &CSelectOpption::OnRemove},
+                                   {IDC_REMOVE_ALL, IDS_REMOVE_ALL, &CSelectOpption::OnRemoveAll}},
+                                  true));
+    const auto [chosenGroup, chosen] = listGroup(IDS_CHOSEN, 1113, nullptr);
+    m_listSelected = chosen;
     outer->addWidget(chosenGroup, 1);
+    outer->addLayout(buttonColumn(6,
+                                  {{IDC_TOP, IDS_TOP, &CSelectOpption::OnMoveTop},
+                                   {IDC_UP, IDS_UP, &CSelectOpption::OnMoveUp},
+                                   {IDC_DOWN, IDS_DOWN, &CSelectOpption::OnMoveDown},
+                                   {IDC_BOTTOM, IDS_BOTTOM, &CSelectOpption::OnMoveBottom}},
+                                  true));
 
-    auto* moves = new QVBoxLayout;
-    moves->addStretch(1);
-    connect(button(6, IDC_TOP, Text(IDS_TOP)), &QPushButton::clicked, this, &CSelectOpption::OnMoveTop);
-    connect(button(7, IDC_UP, Text(IDS_UP)), &QPushButton::clicked, this, &CSelectOpption::OnMoveUp);
-    connect(button(8, IDC_DOWN, Text(IDS_DOWN)), &QPushButton::clicked, this, &CSelectOpption::OnMoveDown);
-    connect(button(9, IDC_BOTTOM, Text(IDS_BOTTOM)), &QPushButton::clicked, this,
-            &CSelectOpption::OnMoveBottom);
-    for (int i = 6; i < 10; ++i)
-        moves->addWidget(m_buttons[i]);
-    moves->addStretch(1);
-    outer->addLayout(moves);
-
-    auto* okCancel = new QHBoxLayout;
-    okCancel->addStretch(1);
-    auto* ok = new QPushButton(Text(IDS_BUTTON_OK), this);
-    ok->setObjectName(QStringLiteral("IDOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(Text(IDS_BUTTON_CANCEL), this);
-    cancel->setObjectName(QStringLiteral("IDCANCEL"));
-    okCancel->addWidget(ok);
-    okCancel->addWidget(cancel);
-    connect(ok, &QPushButton::clicked, this, &CSelectOpption::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &CSelectOpption::reject);
+    const settings::OkCancel buttons = settings::MakeOkCancel(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &CSelectOpption::OnOK);
+    connect(buttons.cancel, &QPushButton::clicked, this, &CSelectOpption::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pOuter, 1);
-    layout->addLayout(okCancel);
+    layout->addWidget(buttons.box);
     resize(760, 460);
 
     connect(m_tab, &QTabBar::currentChanged, this, [this](int) { OnSelchangeTab(); });
@@ -460,66 +450,43 @@ void CSelectOpption::applyOrder(const QList<int>& order, const QList<int>& moved
     m_listSelected->setUpdatesEnabled(true);
 }
 
-void CSelectOpption::OnMoveTop()
+void CSelectOpption::moveToEnd(bool top)
 {
     const QList<int> sel = selectedRows(m_listSelected);
-    QList<int> order = sel;
+    QList<int> rest;
     for (int i = 0; i < m_listSelected->count(); ++i) {
         if (!sel.contains(i))
-            order << i;
+            rest << i;
     }
-    applyOrder(order, sel);
+    applyOrder(top ? sel + rest : rest + sel, sel);
 }
 
-void CSelectOpption::OnMoveBottom()
+void CSelectOpption::moveByOne(int step)
 {
     const QList<int> sel = selectedRows(m_listSelected);
-    QList<int> order;
-    for (int i = 0; i < m_listSelected->count(); ++i) {
-        if (!sel.contains(i))
-            order << i;
-    }
-    order << sel;
-    applyOrder(order, sel);
-}
-
-void CSelectOpption::OnMoveUp()
-{
-    const QList<int> sel = selectedRows(m_listSelected);
+    const int n = m_listSelected->count();
     QList<int> order;
     QList<bool> selected;
-    for (int i = 0; i < m_listSelected->count(); ++i) {
+    for (int i = 0; i < n; ++i) {
         order << i;
         selected << sel.contains(i);
     }
-    // An entry moves up past an unselected neighbour; the run of selected
-    // entries at the top stays.
-    for (int i = 1; i < order.size(); ++i) {
-        if (selected[i] && !selected[i - 1]) {
-            order.swapItemsAt(i, i - 1);
-            selected.swapItemsAt(i, i - 1);
+    // Visited from the end the entries move to: a selected entry passes an
+    // unselected neighbour; the run of selected entries at that end stays.
+    for (int k = 1; k < n; ++k) {
+        const int i = step < 0 ? k : n - 1 - k;
+        if (selected[i] && !selected[i + step]) {
+            order.swapItemsAt(i, i + step);
+            selected.swapItemsAt(i, i + step);
         }
     }
     applyOrder(order, sel);
 }
 
-void CSelectOpption::OnMoveDown()
-{
-    const QList<int> sel = selectedRows(m_listSelected);
-    QList<int> order;
-    QList<bool> selected;
-    for (int i = 0; i < m_listSelected->count(); ++i) {
-        order << i;
-        selected << sel.contains(i);
-    }
-    for (int i = int(order.size()) - 2; i >= 0; --i) {
-        if (selected[i] && !selected[i + 1]) {
-            order.swapItemsAt(i, i + 1);
-            selected.swapItemsAt(i, i + 1);
-        }
-    }
-    applyOrder(order, sel);
-}
+void CSelectOpption::OnMoveTop() { moveToEnd(true); }
+void CSelectOpption::OnMoveBottom() { moveToEnd(false); }
+void CSelectOpption::OnMoveUp() { moveByOne(-1); }
+void CSelectOpption::OnMoveDown() { moveByOne(1); }
 
 void CSelectOpption::OnOK()
 {

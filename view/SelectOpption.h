@@ -82,6 +82,8 @@ private:
     int typeCode() const;
     void fillCategory(int category);
     void fillTab(int index);
+    void moveToEnd(bool top);
+    void moveByOne(int step);
     // Reorders the chosen list; moved entries end selected.
     void applyOrder(const QList<int>& order, const QList<int>& moved);
 

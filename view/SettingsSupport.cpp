@@ -2,9 +2,13 @@
 
 #include "AuditLog.h"
 #include "ProfileFile.h"
+#include "Prompt.h"
 #include "Settings.h"
 #include "StringTable.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace settings {
@@ -40,6 +44,17 @@ bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString,
 void SetControlId(QWidget* widget, int id)
 {
     widget->setObjectName(QStringLiteral("IDC_%1").arg(id));
+}
+
+OkCancel MakeOkCancel(QDialog* dialog)
+{
+    auto* box = new QDialogButtonBox(dialog);
+    QPushButton* ok = box->addButton(LoadResString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("IDOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = box->addButton(LoadResString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    return {box, ok, cancel};
 }
 
 } // namespace settings

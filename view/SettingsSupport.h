@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
+class QDialogButtonBox;
+class QPushButton;
 class QWidget;
 
 namespace settings {
@@ -23,5 +26,14 @@ bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString,
 
 // Names a control for tests and screenshots: "IDC_<id>".
 void SetControlId(QWidget* widget, int id);
+
+// The dialog's "确定" (IDOK, the default button) and "取消" (IDCANCEL)
+// buttons in a box; the caller connects them.
+struct OkCancel {
+    QDialogButtonBox* box;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+OkCancel MakeOkCancel(QDialog* dialog);
 
 } // namespace settings
