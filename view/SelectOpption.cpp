@@ -220,6 +220,8 @@ CSelectOpption::CSelectOpption(CMainFrame& frame, QWidget* parent) : QDialog(par
     m_tab = new QTabBar;
     settings::SetControlId(m_tab, 1130);
     m_tab->setExpanding(false);
+    m_tab->setUsesScrollButtons(false);
+    m_tab->setElideMode(Qt::ElideNone);
     const auto [availableGroup, available] = listGroup(IDS_AVAILABLE, 1112, m_tab);
     m_listAvailable = available;
     outer->addWidget(availableGroup, 1);
