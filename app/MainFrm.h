@@ -9,6 +9,7 @@
 // OnLinkUp / OnLinkDown / ShowDeviceInfo and reads and writes the members
 // below.
 
+#include "Prompt.h"
 #include "ViewServices.h"
 
 #include <QMainWindow>
@@ -152,8 +153,8 @@ public:
     // The 0% and the haze calibration dialogs, run modally; IDOK when the
     // calibration succeeded. The instrument link installs them in the two
     // members below; until it does, nothing runs and the answer is IDCANCEL.
-    int RunBlackCalibration() { return m_fnRunBlackCalibration ? m_fnRunBlackCalibration() : 2; }
-    int RunWhiteCalibration() { return m_fnRunWhiteCalibration ? m_fnRunWhiteCalibration() : 2; }
+    int RunBlackCalibration() { return m_fnRunBlackCalibration ? m_fnRunBlackCalibration() : IDCANCEL; }
+    int RunWhiteCalibration() { return m_fnRunWhiteCalibration ? m_fnRunWhiteCalibration() : IDCANCEL; }
     std::function<int()> m_fnRunBlackCalibration;
     std::function<int()> m_fnRunWhiteCalibration;
 
