@@ -14,7 +14,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
@@ -68,6 +70,35 @@ int hazeIndex(const CColor& c)
 
 QString two(float v) { return FormatTwoDecimals(v); }
 
+// Paints a result-list cell: the selection, then the text centred, elided
+// when it does not fit. Lighter than the style's item painting, which the
+// list would otherwise run for each of its thousand cells on every repaint.
+class ResultCellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active
+                                                                               : QPalette::Inactive;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QRect r = option.rect.adjusted(3, 0, -3, 0);
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        const QFontMetrics& fm = option.fontMetrics;
+        const QString shown = fm.horizontalAdvance(text) > r.width()
+                                  ? fm.elidedText(text, Qt::ElideRight, r.width())
+                                  : text;
+        p->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+};
+
 } // namespace
 
 void CKestrelView::SetTimerIntervalsForTesting(int panelsMs, int referenceMs)
@@ -102,6 +133,7 @@ void CKestrelView::setupResultList()
     m_listResult = new QTableView(this);
     m_listResult->setObjectName(QStringLiteral("m_listResult"));
     m_listResult->setModel(&m_modelResult);
+    m_listResult->setItemDelegate(new ResultCellPainter(m_listResult));
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
