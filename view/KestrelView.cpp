@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -190,8 +191,24 @@ void CKestrelView::setupSummaryList()
     });
 }
 
+QSize CKestrelView::ScrollSizeForScreen(const QSize& screen)
+{
+    if (screen.width() < 1280)
+        return QSize(1276, screen.height() - 203);
+    if (screen.height() < 768)
+        return QSize(screen.width() - 8, 575);
+    return QSize(screen.width() - 8, screen.height() - 193);
+}
+
+QString CKestrelView::GetLightSourceText(int nObserver, int nIlluminant) const
+{
+    return ::GetLightSourceText(nObserver, nIlluminant, m_pDoc ? int(m_pDoc->m_nModelCode) : 1286);
+}
+
 void CKestrelView::OnInitialUpdate()
 {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_sizeScroll = ScrollSizeForScreen(screen->size());
     // Hidden until timer 1 has laid out the panels.
     hide();
 
