@@ -151,31 +151,24 @@ void BM_ScreenTexts(benchmark::State& state)
 }
 BENCHMARK(BM_ScreenTexts)->Unit(benchmark::kMillisecond);
 
-// The same screen painted by the list, from an empty cache.
-void BM_PaintScreen(benchmark::State& state)
+// The screen in the middle of the list painted by the list, from an empty
+// cache (cold) or with every text in the cache.
+void paintScreen(benchmark::State& state, bool cold)
 {
     World& w = world();
     QTableView* list = w.view->m_listResult;
     list->scrollTo(list->model()->index(w.view->ResultRowCount() / 2, 0), QAbstractItemView::PositionAtTop);
     QImage image(list->viewport()->size(), QImage::Format_RGB32);
     for (auto _ : state) {
-        w.view->ResultModel().InvalidateTexts();
+        if (cold)
+            w.view->ResultModel().InvalidateTexts();
         list->viewport()->render(&image);
     }
-}
-BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
-
-// The same screen painted again, every text in the cache.
-void BM_PaintScreenWarm(benchmark::State& state)
-{
-    World& w = world();
-    QTableView* list = w.view->m_listResult;
-    list->scrollTo(list->model()->index(w.view->ResultRowCount() / 2, 0), QAbstractItemView::PositionAtTop);
-    QImage image(list->viewport()->size(), QImage::Format_RGB32);
-    for (auto _ : state)
-        list->viewport()->render(&image);
     state.counters["visible_rows"] = list->rowAt(list->viewport()->height() - 1) - list->rowAt(0) + 1;
 }
+void BM_PaintScreen(benchmark::State& state) { paintScreen(state, true); }
+void BM_PaintScreenWarm(benchmark::State& state) { paintScreen(state, false); }
+BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreenWarm)->Unit(benchmark::kMillisecond);
 
 // Update in place after a tolerance change, and the refresh that follows.
