@@ -1,6 +1,6 @@
 #include "KestrelView.h"
 
-#include "AppPaths.h"
+#include "Settings.h"
 #include "Color.h"
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
@@ -14,7 +14,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
@@ -68,6 +71,35 @@ int hazeIndex(const CColor& c)
 
 QString two(float v) { return FormatTwoDecimals(v); }
 
+// Paints a result-list cell: the selection, then the text centred, elided
+// when it does not fit. Lighter than the style's item painting, which the
+// list would otherwise run for each of its thousand cells on every repaint.
+class ResultCellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active
+                                                                               : QPalette::Inactive;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QRect r = option.rect.adjusted(3, 0, -3, 0);
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        const QFontMetrics& fm = option.fontMetrics;
+        const QString shown = fm.horizontalAdvance(text) > r.width()
+                                  ? fm.elidedText(text, Qt::ElideRight, r.width())
+                                  : text;
+        p->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+};
+
 } // namespace
 
 void CKestrelView::SetTimerIntervalsForTesting(int panelsMs, int referenceMs)
@@ -102,6 +134,7 @@ void CKestrelView::setupResultList()
     m_listResult = new QTableView(this);
     m_listResult->setObjectName(QStringLiteral("m_listResult"));
     m_listResult->setModel(&m_modelResult);
+    m_listResult->setItemDelegate(new ResultCellPainter(m_listResult));
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -161,8 +194,24 @@ void CKestrelView::setupSummaryList()
     });
 }
 
+QSize CKestrelView::ScrollSizeForScreen(const QSize& screen)
+{
+    if (screen.width() < 1280)
+        return QSize(1276, screen.height() - 203);
+    if (screen.height() < 768)
+        return QSize(screen.width() - 8, 575);
+    return QSize(screen.width() - 8, screen.height() - 193);
+}
+
+QString CKestrelView::GetLightSourceText(int nObserver, int nIlluminant) const
+{
+    return ::GetLightSourceText(nObserver, nIlluminant, m_pDoc ? int(m_pDoc->m_nModelCode) : 1286);
+}
+
 void CKestrelView::OnInitialUpdate()
 {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_sizeScroll = ScrollSizeForScreen(screen->size());
     // Hidden until timer 1 has laid out the panels.
     hide();
 
@@ -346,7 +395,7 @@ void CKestrelView::LoadParameterColumns()
     if (ResultColumnShowsObserver(type))
         m_modelResult.SetColumnCaption(2, LoadResString(IDS_COL_ILLUMINANT) + u'/'
                                               + LoadResString(IDS_COL_OBSERVER));
-    const QStringList captions = ReadColumnSection(AppFolder() + QStringLiteral("setup.ini"),
+    const QStringList captions = ReadColumnSection(SetupIniPath(),
                                                    ResultColumnSection(type));
     m_modelResult.SetParameterColumns(captions);
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)

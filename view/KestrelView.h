@@ -46,6 +46,11 @@ public:
     // timers. Called once by the constructor.
     void OnInitialUpdate();
     void OnTimer(int id);
+    // The size of the form that scrolls when the window is smaller, from the
+    // screen's size: below 1280 wide, 1276 x (height - 203); else below 768
+    // high, (width - 8) x 575; else (width - 8) x (height - 193).
+    static QSize ScrollSizeForScreen(const QSize& screen);
+    QSize ScrollSize() const { return m_sizeScroll; }
     // Timer intervals in ms (tests shorten them).
     static void SetTimerIntervalsForTesting(int panelsMs, int referenceMs);
 
@@ -99,6 +104,9 @@ public:
     void FillSummaryList();
     void AutoSizeSummaryColumns();
 
+    // The illuminant/observer label of the document's instrument type.
+    QString GetLightSourceText(int nObserver, int nIlluminant) const;
+
     // --- keys --------------------------------------------------------------------
     // Enter and Escape key presses are consumed (the form is never closed or
     // reset by them); every other event goes on.
@@ -145,4 +153,5 @@ private:
     QTimer m_timerReference;
     bool m_bPanelsCreated = false;
     bool m_bReferenceLoaded = false;
+    QSize m_sizeScroll;
 };
