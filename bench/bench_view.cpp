@@ -136,6 +136,21 @@ void BM_RebuildResultList(benchmark::State& state)
 }
 BENCHMARK(BM_RebuildResultList)->Unit(benchmark::kMillisecond);
 
+// A rebuild as the user sees it: the list laid out again and its last
+// screen painted.
+void BM_RebuildAndPaint(benchmark::State& state)
+{
+    World& w = world();
+    QTableView* list = w.view->m_listResult;
+    QImage image(list->viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        w.view->RebuildResultList();
+        QCoreApplication::processEvents();
+        list->viewport()->render(&image);
+    }
+}
+BENCHMARK(BM_RebuildAndPaint)->Unit(benchmark::kMillisecond);
+
 // The texts of 40 rows x 30 columns in the middle of the list, from an empty
 // cache (every record of the screen computed and formatted).
 void BM_ScreenTexts(benchmark::State& state)

@@ -456,8 +456,7 @@ bool CKestrelView::DeleteSelectedRows()
     }
     for (CSourceColor* record : records)
         m_pDoc->RemoveSample(record);
-    if (m_pDoc->m_pCurrentColor)
-        m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
+    m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
     return true;
 }
 
