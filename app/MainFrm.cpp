@@ -13,6 +13,7 @@
 #include "Prompt.h"
 #include "ResultFormat.h"
 #include "Settings.h"
+#include "SettingsDialogs.h"
 #include "StringTable.h"
 #include "ToolbarIcons.h"
 
@@ -195,6 +196,7 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_LANG_SIMPLIFIED, [this] { OnLanguageSimplified(); });
     c.SetHandler(ID_CMD_LANG_TRADITIONAL, [this] { OnLanguageTraditional(); });
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
+    wireSettingsHandlers();
     // The application binds the About command (57664).
 }
 

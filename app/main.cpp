@@ -3,10 +3,12 @@
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "ViewSettingsDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
 
@@ -58,8 +60,16 @@ int main(int argc, char* argv[])
 
     CKestrelApp theApp;
     theApp.SetViewFactory([&theApp](QWidget* parent) {
-        auto* view = new CKestrelView(theApp.Document(), parent);
-        return CKestrelApp::ViewParts{view, view};
+        // The form scrolls when the window is smaller than the size it is
+        // laid out for.
+        auto* area = new QScrollArea(parent);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* view = new CKestrelView(theApp.Document());
+        view->setMinimumSize(view->ScrollSize());
+        area->setWidget(view);
+        view->hide();   // until its panels are laid out
+        return CKestrelApp::ViewParts{area, view};
     });
 
     const bool exitAfterShow = qEnvironmentVariableIntValue("ORVELA_EXIT_AFTER_SHOW") == 1;
@@ -76,6 +86,7 @@ int main(int argc, char* argv[])
     RegisterExportWriters(*theApp.Document());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
+    theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
     const int code = theApp.ExitInstance();
