@@ -17,6 +17,7 @@
 #include <array>
 #include <vector>
 
+class CColor;
 class CCommandRegistry;
 class CFrameStatusBar;
 class CKestrelDoc;
@@ -117,6 +118,17 @@ public:
     void SetMeasureStandard(bool standard) { m_bMeasureStandard = standard; }
     bool IsBusy() const { return !m_bInstrumentReady; }
     void SetInstrumentReady() { m_bInstrumentReady = true; }
+
+    // --- result texts ----------------------------------------------------------
+    // The 225 SCI and SCE texts of a colour record with the document's
+    // options: bRaw false subtracts the standard colour's L*a*b* offsets
+    // (result view, reports), true shows the values as computed (CSV, database
+    // pages, record list). The tolerance record is the document's, and the
+    // "Milm" point is the record's own L*a*b* under the document's set 2,
+    // stored in m_fRefLabSci / m_fRefLabSce as writers do before formatting.
+    // Without a document: no offsets, the record context's tolerances and the
+    // origin as the point. Always 0.
+    int FormatResultValues(const CColor& color, QString* sci, QString* sce, bool bRaw);
 
     // --- settings ----------------------------------------------------------
     // The printed report's columns from setup.ini.

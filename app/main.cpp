@@ -1,4 +1,5 @@
 #include "ConsolePrompts.h"
+#include "ExportWriters.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
@@ -81,6 +82,7 @@ int main(int argc, char* argv[])
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
+    RegisterExportWriters(*theApp.Document());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
 

@@ -18,8 +18,14 @@
 #include <QWidget>
 #include <vector>
 
+class CCOLOR_MAP;
 class CColor;
 class CKestrelDoc;
+class CLabPic;
+class CMySpecPic;
+class CSCTdlg;
+class Ccolor_simulation;
+class TX_draw;
 class CSourceColor;
 class QComboBox;
 class QTableView;
@@ -64,6 +70,7 @@ public:
     void SetSelectedRowAsStandard() override;
     int SelectedRow() const override { return m_nSelectedRow; }
     void SetSelectedRow(int row) override { m_nSelectedRow = row; }
+    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
 
     // --- result list -----------------------------------------------------------
     // The colour of a row: the document's standard colour for the standard's
@@ -102,25 +109,31 @@ public:
     bool PreTranslateMessage(QEvent* event);
 
     // --- panels ------------------------------------------------------------------
-    // Lays out the lists, the trend combo and the buttons beside the places
-    // of the chart panels, and shows the view.
+    // Creates the five chart panels (once), lays them out with the lists,
+    // the trend combo and the buttons, and shows the view.
     void CreatePanels();
+    // The trend controls: the quantity of combo 1034, buttons 1003 and 1004.
+    void OnSelchangeTrendQuantity();
+    void OnClickedPrev();
+    void OnClickedNext();
+    // Opens the L*a*b* difference window unless it is open.
+    void ShowLabChart();
 
     // --- members -----------------------------------------------------------------
     int m_nSelectedRow = -1;
     std::vector<unsigned> m_arrSelectedRows;
     QTableView* m_listResult = nullptr;
     QTableWidget* m_listSummary = nullptr;
-    QWidget* m_pLabPanel = nullptr;
-    QWidget* m_pChromaPanel = nullptr;
-    QWidget* m_pSpectrumPanel = nullptr;
-    QWidget* m_pTrendPanel = nullptr;
-    QWidget* m_pPatchPanel = nullptr;
+    CSCTdlg* m_pLabPanel = nullptr;
+    CCOLOR_MAP* m_pChromaPanel = nullptr;
+    CMySpecPic* m_pSpectrumPanel = nullptr;
+    TX_draw* m_pTrendPanel = nullptr;
+    Ccolor_simulation* m_pPatchPanel = nullptr;
     QList<QPixmap> m_imageList;
     QComboBox* m_comboTrendQuantity = nullptr;
     ImageButton* m_btnNext = nullptr;
     ImageButton* m_btnPrev = nullptr;
-    QWidget* m_pLabPic = nullptr;
+    CLabPic* m_pLabPic = nullptr;
     unsigned char m_bLabPicShown = 0;
     unsigned char m_bStdFromLibrary = 0;
     QWidget* m_pRenameDlg = nullptr;

@@ -275,9 +275,7 @@ void CResultListModel::computeTexts(const Row& row, Texts* texts) const
     // The texts read the engine's reference white: that of this colour.
     color->SetWhitePoint();
     QString sci[kResultParamCount], sce[kResultParamCount];
-    ResultFormatOptions options;
-    options.raw = false;
-    options.offsetStandard = standard;
+    ResultFormatOptions options(false, standard);
     options.norm = doc.m_pNorm;
     options.refSci = milm.sci;
     options.refSce = milm.sce;

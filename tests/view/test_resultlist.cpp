@@ -125,9 +125,7 @@ TEST_F(ResultRows, TextsAreTheFormattersForTheRowsSet)
         if (sample)
             c->CompareWithStandard(standard);
         c->SetWhitePoint();
-        ResultFormatOptions o;
-        o.raw = false;
-        o.offsetStandard = standard;
+        ResultFormatOptions o(false, standard);
         o.norm = doc.m_pNorm;
         o.refSci = milm.sci;
         o.refSce = milm.sce;
