@@ -186,15 +186,22 @@ void BM_PaintScreenWarm(benchmark::State& state) { paintScreen(state, false); }
 BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreenWarm)->Unit(benchmark::kMillisecond);
 
-// Update in place after a tolerance change, and the refresh that follows.
-void BM_UpdateAndRefresh(benchmark::State& state)
+// Update in place after a tolerance change, and the refresh that follows
+// (summary list, chart panels and trend, column widths).
+void BM_UpdateResultRows(benchmark::State& state)
 {
     World& w = world();
-    for (auto _ : state) {
+    for (auto _ : state)
         w.view->UpdateResultRows();
-        w.view->RefreshDisplays();
-    }
 }
-BENCHMARK(BM_UpdateAndRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateResultRows)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshDisplays(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state)
+        w.view->RefreshDisplays();
+}
+BENCHMARK(BM_RefreshDisplays)->Unit(benchmark::kMillisecond);
 
 } // namespace
