@@ -2,6 +2,7 @@
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "StdDbCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
+    InstallStdDatabaseCommands(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
 

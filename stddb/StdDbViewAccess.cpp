@@ -1,6 +1,25 @@
 #include "StdDbViewAccess.h"
 
+#include "MainFrm.h"
+
 namespace {
+
+// Without the view's own access: no columns, no rows; the refresh calls go
+// to the main frame's view services.
+class FrameViewAccess : public IStdDbViewAccess
+{
+public:
+    void RebuildResultList() override
+    {
+        if (CMainFrame* f = AfxGetMainFrame(); f && f->m_pView)
+            f->m_pView->RebuildResultList();
+    }
+    void RefreshDisplays() override
+    {
+        if (CMainFrame* f = AfxGetMainFrame(); f && f->m_pView)
+            f->m_pView->RefreshDisplays();
+    }
+};
 
 IStdDbViewAccess* g_access = nullptr;
 
@@ -8,8 +27,8 @@ IStdDbViewAccess* g_access = nullptr;
 
 IStdDbViewAccess& StdDbViewAccess()
 {
-    static IStdDbViewAccess none;
-    return g_access ? *g_access : none;
+    static FrameViewAccess fallback;
+    return g_access ? *g_access : fallback;
 }
 
 void SetStdDbViewAccess(IStdDbViewAccess* access)
