@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QAbstractItemModel;
+
 // The main view (result list, summary list and panels).
 class IViewServices
 {
@@ -30,6 +32,11 @@ public:
     // shows or hides the L*a*b* chart, chromaticity and spectrum panels
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }
+
+    // The result list as a table: column captions in the horizontal header,
+    // cell texts under the display role (the CSV export reads it); null
+    // while there is none.
+    virtual const QAbstractItemModel* ResultListModel() const { return nullptr; }
 };
 
 // The values of the main frame that the document reads at the moment of a

@@ -1,4 +1,5 @@
 #include "ConsolePrompts.h"
+#include "ExportWriters.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
+    RegisterExportWriters(*theApp.Document());
     InstallStdDatabaseCommands(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Archive.h"
 #include "Color.h"
+#include "JsonWriter.h"
 #include "LightSource.h"
 #include "ParamTable.h"
 #include "Prompt.h"
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <cmath>
 
 namespace {
 
@@ -135,15 +135,7 @@ QString readText(const CDbRecordset& rs, const QString& column)
 
 QString ReferenceArrayJson(const float* values)
 {
-    QString text = QStringLiteral("[");
-    for (int k = 0; k < kSpectrumPoints; ++k) {
-        if (k)
-            text += QStringLiteral(", ");
-        const double d = double(values[k]);
-        text += std::isfinite(d) ? QString::asprintf("%.17g", d) : QStringLiteral("null");
-    }
-    text += QLatin1Char(']');
-    return text;
+    return QString::fromLatin1(JsonValue::FromFloats(values, kSpectrumPoints).Dump());
 }
 
 bool ParseReferenceArrayJson(const QString& text, float* values)
