@@ -37,6 +37,15 @@ public:
     // cell texts under the display role (the CSV export reads it); null
     // while there is none.
     virtual const QAbstractItemModel* ResultListModel() const { return nullptr; }
+
+    // The row operations of the delete and make-standard commands:
+    // removes the records of the selected rows (false: nothing removed),
+    virtual bool DeleteSelectedRows() { return false; }
+    // makes the record of the row last clicked the standard.
+    virtual void SetSelectedRowAsStandard() {}
+    // The result-list row last clicked; -1 none.
+    virtual int SelectedRow() const { return -1; }
+    virtual void SetSelectedRow(int row) { (void)row; }
 };
 
 // The values of the main frame that the document reads at the moment of a
