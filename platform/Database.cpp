@@ -240,6 +240,33 @@ bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QStr
     return true;
 }
 
+bool CDbConnection::ExecuteEach(const QString& sql, int count,
+                                const std::function<void(int, QVariantList&)>& fill, QString* error)
+{
+    if (!IsOpen()) {
+        setError(error, QStringLiteral("the database is not open"));
+        return false;
+    }
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        setError(error, errorText(q.lastError()));
+        return false;
+    }
+    QVariantList values;
+    for (int i = 0; i < count; ++i) {
+        values.clear();
+        fill(i, values);
+        for (int v = 0; v < values.size(); ++v)
+            q.bindValue(v, values[v]);
+        if (!q.exec()) {
+            setError(error, errorText(q.lastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRecordset& rs,
                           QString* error)
 {

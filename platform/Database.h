@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 class QSqlDatabase;
@@ -47,6 +48,7 @@ public:
     QVariant Value(const QString& name, bool* ok = nullptr) const;
     QVariant Value(int column) const;
     const QVariantList& Row() const { return m_rows[m_pos]; }
+    const QVariantList& RowAt(int i) const { return m_rows[size_t(i)]; }
 
     void Clear();
 
@@ -83,6 +85,10 @@ public:
     // Runs a statement with bound values (positional "?").
     bool Execute(const QString& sql, const QVariantList& values, QString* error,
                  int* rowsAffected = nullptr);
+    // Runs a statement prepared once for each of count rows of values;
+    // fill(i, values) gives the values of row i. Stops at the first error.
+    bool ExecuteEach(const QString& sql, int count,
+                     const std::function<void(int, QVariantList&)>& fill, QString* error);
     // Runs a query and reads all its rows into rs.
     bool Query(const QString& sql, const QVariantList& values, CDbRecordset& rs, QString* error);
     // The first column of the first row (null when there is none).

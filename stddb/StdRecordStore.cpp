@@ -648,16 +648,16 @@ bool CStdRecordStore::ImportDatabase(QString path)
                 break;
         }
     }
-    const int sourceNameColumn = nameColumn;
-    const QString insert = insertStatement();
-    const int nameIndex = int(dataColumns().indexOf(QStringLiteral("name")));
-    Q_ASSERT(nameIndex == sourceNameColumn);
-    for (source.MoveFirst(); ok && !source.IsEOF(); source.MoveNext()) {
-        QVariantList row = source.Row();
+    if (ok) {
         // A NULL name stays NULL.
-        if (mode == Mode::Rename && !row[nameIndex].isNull())
-            row[nameIndex] = row[nameIndex].toString() + suffix;
-        ok = m_pConnection->Execute(insert, row, &error);
+        ok = m_pConnection->ExecuteEach(insertStatement(), source.RecordCount(),
+                                        [&](int i, QVariantList& values) {
+                                            values = source.RowAt(i);
+                                            QVariant& name = values[nameColumn];
+                                            if (mode == Mode::Rename && !name.isNull())
+                                                name = name.toString() + suffix;
+                                        },
+                                        &error);
     }
     if (ok)
         ok = t.Commit(&error);
