@@ -7,27 +7,16 @@
 #include "RecordContext.h"
 #include "StringTable.h"
 
-#include <QAtomicInt>
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <vector>
 
 namespace {
 
-QString& connectionName()
+CDbConnection& connection()
 {
-    static QString name;
-    return name;
-}
-
-QString newConnectionName()
-{
-    static QAtomicInt counter;
-    return QStringLiteral("orvela-reference-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    static CDbConnection c(QStringLiteral("orvela-reference"));
+    return c;
 }
 
 void setError(QString* error, const QString& text)
@@ -35,6 +24,8 @@ void setError(QString* error, const QString& text)
     if (error)
         *error = text;
 }
+
+const QString kSelect = QStringLiteral("SELECT X_L, Y_a, Z_b, remark FROM database1");
 
 } // namespace
 
@@ -46,36 +37,13 @@ QString ReferenceDatabasePath()
 bool OpenReferenceDatabaseFile(const QString& path, QString* error)
 {
     CloseReferenceDatabase();
-    if (!QFileInfo(path).isFile()) {
-        setError(error, QStringLiteral("%1 does not exist").arg(path));
+    CDbConnection& c = connection();
+    // The table and the columns read must be there.
+    if (!c.Open(path, error, CDbConnection::ReadOnly) || !c.CheckStoredTable(QStringLiteral("database1"), error)
+        || !c.Execute(kSelect + QStringLiteral(" LIMIT 1"), {}, error)) {
+        c.Close();
         return false;
     }
-    if (!IsSqliteFile(path, error))
-        return false;
-
-    const QString name = newConnectionName();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            setError(error, db.lastError().text());
-        } else if (CheckStoredTable(db, QStringLiteral("database1"), error)) {
-            QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("SELECT X_L, Y_a, Z_b, remark FROM database1 LIMIT 1")))
-                setError(error, probe.lastError().text());
-            else
-                ok = true;
-        }
-        if (!ok)
-            db.close();
-    }
-    if (!ok) {
-        QSqlDatabase::removeDatabase(name);
-        return false;
-    }
-    connectionName() = name;
     return true;
 }
 
@@ -96,20 +64,12 @@ bool OpenReferenceDatabaseAtStartup()
 
 void CloseReferenceDatabase()
 {
-    QString& name = connectionName();
-    if (name.isEmpty())
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    name.clear();
+    connection().Close();
 }
 
 bool IsReferenceDatabaseOpen()
 {
-    return !connectionName().isEmpty() && QSqlDatabase::database(connectionName(), false).isOpen();
+    return connection().IsOpen();
 }
 
 int ReadReferenceColors(RefColorEntry* entries, int capacity, QString* error)
@@ -118,30 +78,23 @@ int ReadReferenceColors(RefColorEntry* entries, int capacity, QString* error)
         setError(error, QStringLiteral("the reference database is not open"));
         return -1;
     }
-    QSqlQuery query(QSqlDatabase::database(connectionName(), false));
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT X_L, Y_a, Z_b, remark FROM database1"))) {
-        setError(error, query.lastError().text());
+    // At most capacity rows; a query that fails changes nothing.
+    CDbRecordset rs;
+    if (!connection().Query(kSelect + QStringLiteral(" LIMIT ?"), {std::max(capacity, 0)}, rs, error))
         return -1;
-    }
-    // Read into copies first: a query that fails half-way changes nothing.
     std::vector<RefColorEntry> read(entries, entries + std::max(capacity, 0));
     int n = 0;
-    while (n < capacity && query.next()) {
+    for (; n < capacity && !rs.IsEOF(); rs.MoveNext()) {
         RefColorEntry& e = read[size_t(n)];
         float* const members[3] = {&e.m_fL, &e.m_fA, &e.m_fB};
         for (int c = 0; c < 3; ++c) {
-            const QVariant v = query.value(c);
+            const QVariant v = rs.Value(c);
             if (!v.isNull())
                 *members[c] = float(v.toDouble());
         }
-        const QVariant name = query.value(3);
+        const QVariant name = rs.Value(3);
         e.m_strName = name.isNull() ? QString() : name.toString();
         ++n;
-    }
-    if (query.lastError().isValid()) {
-        setError(error, query.lastError().text());
-        return -1;
     }
     std::copy(read.begin(), read.begin() + n, entries);
     return n;

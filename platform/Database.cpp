@@ -22,10 +22,10 @@ QString errorText(const QSqlError& e)
     return db.isEmpty() ? e.text().trimmed() : db;
 }
 
-QString newConnectionName()
+QString newConnectionName(const QString& prefix)
 {
     static QAtomicInt counter;
-    return QStringLiteral("orvela-db-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    return QStringLiteral("%1-%2").arg(prefix).arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
 // Runs a prepared statement with its values bound in order.
@@ -173,7 +173,7 @@ bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
     Close();
     if (!IsSqliteFile(path, error))
         return false;
-    const QString name = newConnectionName();
+    const QString name = newConnectionName(m_prefix);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -225,13 +225,19 @@ bool CDbConnection::IsOpen() const
     return !m_name.isEmpty() && database().isOpen();
 }
 
+bool CDbConnection::requireOpen(QString* error) const
+{
+    if (IsOpen())
+        return true;
+    setError(error, QStringLiteral("the database is not open"));
+    return false;
+}
+
 bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QString* error,
                             int* rowsAffected)
 {
-    if (!IsOpen()) {
-        setError(error, QStringLiteral("the database is not open"));
+    if (!requireOpen(error))
         return false;
-    }
     QSqlQuery q(database());
     if (!runQuery(q, sql, values, error))
         return false;
@@ -243,10 +249,8 @@ bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QStr
 bool CDbConnection::ExecuteEach(const QString& sql, int count,
                                 const std::function<void(int, QVariantList&)>& fill, QString* error)
 {
-    if (!IsOpen()) {
-        setError(error, QStringLiteral("the database is not open"));
+    if (!requireOpen(error))
         return false;
-    }
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
@@ -271,10 +275,8 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
                           QString* error)
 {
     rs.Clear();
-    if (!IsOpen()) {
-        setError(error, QStringLiteral("the database is not open"));
+    if (!requireOpen(error))
         return false;
-    }
     QSqlQuery q(database());
     if (!runQuery(q, sql, values, error))
         return false;
@@ -303,10 +305,8 @@ bool CDbConnection::QueryValue(const QString& sql, const QVariantList& values, Q
                                QString* error)
 {
     value = QVariant();
-    if (!IsOpen()) {
-        setError(error, QStringLiteral("the database is not open"));
+    if (!requireOpen(error))
         return false;
-    }
     QSqlQuery q(database());
     if (!runQuery(q, sql, values, error))
         return false;
@@ -321,10 +321,8 @@ bool CDbConnection::QueryValue(const QString& sql, const QVariantList& values, Q
 
 bool CDbConnection::CheckStoredTable(const QString& table, QString* error)
 {
-    if (!IsOpen()) {
-        setError(error, QStringLiteral("the database is not open"));
+    if (!requireOpen(error))
         return false;
-    }
     QSqlDatabase db = database();
     return ::CheckStoredTable(db, table, error);
 }

@@ -65,7 +65,9 @@ class CDbConnection
 public:
     enum OpenMode { ReadWrite, ReadOnly };
 
-    CDbConnection() = default;
+    // Connection names are the prefix followed by a running number.
+    explicit CDbConnection(const QString& namePrefix = QStringLiteral("orvela-db"))
+        : m_prefix(namePrefix) {}
     ~CDbConnection();
     CDbConnection(const CDbConnection&) = delete;
     CDbConnection& operator=(const CDbConnection&) = delete;
@@ -105,7 +107,9 @@ public:
 
 private:
     QSqlDatabase database() const;
+    bool requireOpen(QString* error) const;
 
+    QString m_prefix;
     QString m_name;
     QString m_path;
 };

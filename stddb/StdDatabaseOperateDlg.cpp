@@ -464,16 +464,22 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
     }
 }
 
+QString CStdDatabaseOperateDlg::chooseDatabaseToOpen()
+{
+    const QString path = Prompts().GetOpenFileName(QString(), QString(), kDbFilter);
+    if (!path.isEmpty() && IsInResourcesFolder(path)) {
+        messageBox(IDS_OTHER_FOLDER);
+        return QString();
+    }
+    return path;
+}
+
 void CStdDatabaseOperateDlg::OnOpenDatabase()
 {
     LogInfo(LoadResString(IDS_LOG_OPEN_DB));
-    const QString path = Prompts().GetOpenFileName(QString(), QString(), kDbFilter);
+    const QString path = chooseDatabaseToOpen();
     if (path.isEmpty())
         return;
-    if (IsInResourcesFolder(path)) {
-        messageBox(IDS_OTHER_FOLDER);
-        return;
-    }
     // The chosen file is tried before anything changes.
     {
         CDbConnection trial;
@@ -498,13 +504,9 @@ void CStdDatabaseOperateDlg::OnImportDatabase()
         return;
     }
     LogInfo(LoadResString(IDS_LOG_IMPORT));
-    const QString path = Prompts().GetOpenFileName(QString(), QString(), kDbFilter);
+    const QString path = chooseDatabaseToOpen();
     if (path.isEmpty())
         return;
-    if (IsInResourcesFolder(path)) {
-        messageBox(IDS_OTHER_FOLDER);
-        return;
-    }
     if (ImportDatabase(path)) {
         LoadFirstPage();
         ShowPageLabel();

@@ -88,6 +88,9 @@ private:
     QPushButton* makeButton(int id, unsigned textId);
     void buildControls();
     int messageBox(unsigned textId, unsigned type = MB_OK);
+    // The open dialog; "" when cancelled or when the file lies in the
+    // program's resources folder (refused with a message).
+    QString chooseDatabaseToOpen();
     // Copies the template to path (replacing a file there): false, with the
     // reason shown, when it cannot; the open database is then unchanged.
     bool createFromTemplate(const QString& path);

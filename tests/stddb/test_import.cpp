@@ -101,8 +101,9 @@ TEST_F(ImportTest, ClashesAreSettledOnceAsTheUserAnswers)
                 EXPECT_EQ(names[i], want);
             }
         }
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(Rows(dbPath, QStringLiteral("SELECT ID FROM database1")).RecordCount(), before);
+        }
     }
 }
 
