@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "RecordContext.h"
 #include "StringTable.h"
+#include "../app/test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,15 +19,7 @@
 
 namespace stddbtest {
 
-inline void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_stddb";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using testsupport::EnsureApplication;
 
 inline QString TemplatePath()
 {
@@ -80,6 +73,17 @@ protected:
         QFile::remove(p);
         EXPECT_TRUE(QFile::copy(TemplatePath(), p));
         QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+        return p;
+    }
+
+    // A file with the header of an Access database ("Standard Jet DB" or
+    // "Standard ACE DB").
+    QString AccessFile(const char* kind = "Standard Jet DB")
+    {
+        QByteArray head(512, '\0');
+        head.replace(4, 15, kind);
+        const QString p = home.filePath(QStringLiteral("access.mdb"));
+        EXPECT_TRUE(testsupport::WriteAll(p, head));
         return p;
     }
 

@@ -416,13 +416,7 @@ TEST_F(DialogTest, DatabaseFiles)
 
     // Opening: an Access file, a missing file and the resources folder are
     // refused before anything changes.
-    const QString access = home.filePath(QStringLiteral("access.mdb"));
-    QFile f(access);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QByteArray head(512, '\0');
-    head.replace(4, 15, "Standard Jet DB");
-    f.write(head);
-    f.close();
+    const QString access = AccessFile();
     Store({QStringLiteral("kept")});
     dlg.LoadFirstPage();
     for (const QString& p : {access, home.filePath(QStringLiteral("missing.mdb")),

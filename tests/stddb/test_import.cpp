@@ -161,13 +161,7 @@ TEST_F(ImportTest, SelfImportAndUnusableSources)
     const QString fewer = NewDatabase(QStringLiteral("fewer.mdb"));
     Fill(fewer, {QStringLiteral("f")});
     Sql(fewer, {QStringLiteral("ALTER TABLE database1 DROP COLUMN Clarity")});
-    const QString access = home.filePath(QStringLiteral("access.mdb"));
-    QFile f(access);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QByteArray head(512, '\0');
-    head.replace(4, 15, "Standard ACE DB");
-    f.write(head);
-    f.close();
+    const QString access = AccessFile("Standard ACE DB");
     {
         CDbConnection c;
         QString error;

@@ -324,14 +324,8 @@ TEST_F(RecordStoreTest, AFailedStoreAnswersFalseOnceAndKeepsTheTable)
 
 TEST_F(RecordStoreTest, AFileThatDoesNotOpenLeavesAConnectionThatFails)
 {
-    QFile f(home.filePath(QStringLiteral("access.mdb")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QByteArray head(2048, '\0');
-    head.replace(4, 15, "Standard Jet DB");
-    f.write(head);
-    f.close();
     CStdRecordStore s;
-    s.m_strDatabasePath = f.fileName();
+    s.m_strDatabasePath = AccessFile();
     s.OpenDatabase();
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_TRUE(prompts.calls[0].text.contains(QLatin1String("Access")));
