@@ -1,19 +1,13 @@
 #include "ChangeDataName.h"
 
 #include "Prompt.h"
+#include "StdDbStrings.h"
 #include "StringTable.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-constexpr unsigned IDS_DLG_CHANGE_NAME = 16019;
-constexpr unsigned IDS_DATA_NAME = 16020;
-constexpr unsigned IDS_OK = 16021;
-constexpr unsigned IDS_CANCEL = 16022;
-}
 
 CChangeDataName::CChangeDataName(QWidget* parent) : QDialog(parent)
 {

@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "Prompt.h"
 #include "StdRecordStore.h"
+#include "StdDbStrings.h"
 #include "StringTable.h"
 
 #include <QGridLayout>
@@ -10,27 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-namespace {
-constexpr unsigned IDS_PROMPT_CAPTION = 41111;
-constexpr unsigned IDS_NAME_CLASH = 32829;
-constexpr unsigned IDS_DLG_MODIFY = 16023;
-constexpr unsigned IDS_NAME_LABEL = 16024;
-constexpr unsigned IDS_REMARK_LABEL = 16025;
-constexpr unsigned IDS_NAME_CUE = 16026;
-constexpr unsigned IDS_REMARK_CUE = 16027;
-constexpr unsigned IDS_OK = 16021;
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-} // namespace
 
 CModify_remarks_and_name::CModify_remarks_and_name(CStdRecordStore* store, QWidget* parent)
     : QDialog(parent), m_pStore(store)
@@ -71,9 +51,9 @@ void CModify_remarks_and_name::OnConfirm()
 {
     m_strName = m_editName->text();
     m_strRemark = m_editRemark->toPlainText();
-    m_strName = trimBlanks(m_strName);
+    m_strName = TrimBlanks(m_strName);
     if (m_pRecord)
-        m_pRecord->m_strName = trimBlanks(m_pRecord->m_strName);
+        m_pRecord->m_strName = TrimBlanks(m_pRecord->m_strName);
     const QString old = m_pRecord ? m_pRecord->m_strName : QString();
     if (m_strName != old && m_pStore) {
         int found = 0;

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Prompt.h"
+#include "StdDbStrings.h"
 #include "StringTable.h"
 
 #include <QDir>
@@ -12,15 +13,6 @@
 #include <QPushButton>
 
 namespace {
-constexpr unsigned IDS_PROMPT_CAPTION = 41111;
-constexpr unsigned IDS_CHOOSE_PATH = 156;
-constexpr unsigned IDS_OTHER_FOLDER = 320;
-constexpr unsigned IDS_SAVE_TITLE = 32801;
-constexpr unsigned IDS_DLG_NEW = 16010;
-constexpr unsigned IDS_NEW_LABEL = 16029;
-constexpr unsigned IDS_BROWSE = 16030;
-constexpr unsigned IDS_OK = 16021;
-constexpr unsigned IDS_CANCEL = 16022;
 
 bool hasFileNoCase(const QDir& dir, const QString& name)
 {
@@ -81,7 +73,7 @@ CNewStdDatabaseDlg::CNewStdDatabaseDlg(QWidget* parent) : QDialog(parent)
 
 void CNewStdDatabaseDlg::OnBrowse()
 {
-    const QString path = Prompts().GetSaveFileName(LoadResString(IDS_SAVE_TITLE), QString(),
+    const QString path = Prompts().GetSaveFileName(LoadResString(IDS_BROWSE_TITLE), QString(),
                                                    QStringLiteral("Database File(*.mdb)|*.mdb||"));
     if (path.isEmpty())
         return;

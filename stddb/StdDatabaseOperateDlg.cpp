@@ -12,6 +12,7 @@
 #include "SafeFile.h"
 #include "SourceColor.h"
 #include "StdDbViewAccess.h"
+#include "StdDbStrings.h"
 #include "StringTable.h"
 
 #include <QCloseEvent>
@@ -32,53 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr unsigned IDS_PROMPT_CAPTION = 41111;
-constexpr unsigned IDS_SEARCH_CUE = 150;
-constexpr unsigned IDS_OPEN_OR_NEW_FIRST = 151;
-constexpr unsigned IDS_DB_EXISTS = 154;
-constexpr unsigned IDS_NEW_OR_OPEN_FILE = 155;
-constexpr unsigned IDS_SELECT_ROWS_TO_ADD = 157;
-constexpr unsigned IDS_SAVE_TITLE = 159;
-constexpr unsigned IDS_IMPORT_OK = 161;
-constexpr unsigned IDS_IMPORT_FAILED = 162;
-constexpr unsigned IDS_LOG_NEW_DB = 313;
-constexpr unsigned IDS_LOG_SAVE_DB = 314;
-constexpr unsigned IDS_LOG_OPEN_DB = 315;
-constexpr unsigned IDS_LOG_IMPORT = 317;
-constexpr unsigned IDS_LOG_ADD_SELECTED = 318;
-constexpr unsigned IDS_LOG_AS_STANDARD = 319;
-constexpr unsigned IDS_OTHER_FOLDER = 320;
-constexpr unsigned IDS_TEST_STANDARD = 367;
-constexpr unsigned IDS_FILE_EXISTS = 374;
-constexpr unsigned IDS_ADD_FAILED = 381;
-constexpr unsigned IDS_NAME = 32812;
-constexpr unsigned IDS_REMARK = 32823;
-constexpr unsigned IDS_SAVED = 41123;
-constexpr unsigned IDS_SELECT_DATA_FIRST = 41125;
-constexpr unsigned IDS_CONFIRM_DELETE = 41126;
-constexpr unsigned IDS_CHOOSE_DATA_FIRST = 59400;
-constexpr unsigned IDS_LIGHT_SOURCE = 61448;
-// Control texts.
-constexpr unsigned IDS_DLG_TITLE = 16000;
-constexpr unsigned IDS_OPEN_DB_LABEL = 16001;
-constexpr unsigned IDS_SEARCH_GROUP = 16002;
-constexpr unsigned IDS_FIND = 16003;
-constexpr unsigned IDS_PAGES_GROUP = 16004;
-constexpr unsigned IDS_FIRST = 16005;
-constexpr unsigned IDS_PREVIOUS = 16006;
-constexpr unsigned IDS_NEXT = 16007;
-constexpr unsigned IDS_LAST = 16008;
-constexpr unsigned IDS_PAGE_SHOWN = 16009;
-constexpr unsigned IDS_NEW_DB = 16010;
-constexpr unsigned IDS_SAVE_DB = 16011;
-constexpr unsigned IDS_OPEN_DB = 16012;
-constexpr unsigned IDS_DOWNLOAD = 16013;
-constexpr unsigned IDS_IMPORT_DB = 16014;
-constexpr unsigned IDS_ADD_SELECTED = 16015;
-constexpr unsigned IDS_AS_STANDARD = 16016;
-constexpr unsigned IDS_MENU_EDIT = 16017;
-constexpr unsigned IDS_MENU_DELETE = 16018;
 
 const QString kDbFilter = QStringLiteral("Database (*.mdb)|*.mdb||");
 

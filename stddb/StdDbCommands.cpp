@@ -7,15 +7,10 @@
 #include "Prompt.h"
 #include "StdDatabaseOperateDlg.h"
 #include "StdDbViewAccess.h"
+#include "StdDbStrings.h"
 #include "StringTable.h"
 
 namespace {
-
-constexpr unsigned IDS_LOG_OPEN_WINDOW = 212;
-constexpr unsigned IDS_LOG_CLOSE_WINDOW = 213;
-constexpr unsigned IDS_LOG_ADD_TO_DB = 214;
-constexpr unsigned IDS_SELECT_ROWS_TO_ADD = 157;
-constexpr unsigned IDS_PROMPT_CAPTION = 41111;
 
 // Runs the dialog while m_pStdDbDlg points to it.
 void runDialog(CMainFrame& frame, bool addMode)

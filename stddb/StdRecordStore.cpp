@@ -10,6 +10,7 @@
 #include "RecordContext.h"
 #include "ResultFormat.h"
 #include "SafeFile.h"
+#include "StdDbStrings.h"
 #include "StringTable.h"
 
 #include <QDateTime>
@@ -20,9 +21,6 @@
 #include <QSet>
 
 namespace {
-
-constexpr unsigned IDS_PROMPT_CAPTION = 41111;  // "提示"
-constexpr unsigned IDS_IMPORT_CLASH = 166;
 
 const QString kTable = QStringLiteral("database1");
 
@@ -79,17 +77,6 @@ QString insertStatement()
     return sql;
 }
 
-QString trimBlanks(QString s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s[end - 1] == QLatin1Char(' '))
-        --end;
-    qsizetype begin = 0;
-    while (begin < end && s[begin] == QLatin1Char(' '))
-        ++begin;
-    return s.mid(begin, end - begin);
-}
-
 QVariant floatValue(float v)
 {
     return QVariant(double(v));
@@ -130,6 +117,17 @@ QString readText(const CDbRecordset& rs, const QString& column)
 }
 
 } // namespace
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1] == QLatin1Char(' '))
+        --end;
+    qsizetype begin = 0;
+    while (begin < end && s[begin] == QLatin1Char(' '))
+        ++begin;
+    return s.mid(begin, end - begin);
+}
 
 // --- JSON texts of the reference readings ------------------------------------------
 
@@ -231,7 +229,7 @@ void CStdRecordStore::FindByName(int& found, QString name)
     QVariant v;
     QString error;
     if (!m_pConnection->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM database1 WHERE name = ?)"),
-                                   {trimBlanks(name)}, v, &error)) {
+                                   {TrimBlanks(name)}, v, &error)) {
         ShowDbError(error);
         found = 0;
         return;
@@ -256,7 +254,7 @@ bool CStdRecordStore::DeleteByName(QString name)
     if (!m_pConnection)
         return false;
     QString error;
-    if (!m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {trimBlanks(name)},
+    if (!m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {TrimBlanks(name)},
                                 &error)) {
         ShowDbError(error);
         return false;
@@ -319,7 +317,7 @@ bool CStdRecordStore::ReplaceByName(const QString& name, CColor* pColor)
     QString error;
     CDbTransaction t(*m_pConnection);
     if (!t.Begin(&error)
-        || !m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {trimBlanks(name)},
+        || !m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {TrimBlanks(name)},
                                    &error)
         || !insertRecord(*pColor, &error) || !t.Commit(&error)) {
         t.Rollback();

@@ -127,6 +127,9 @@ private:
     bool insertRecord(const CColor& color, QString* error);
 };
 
+// The text without the blanks (U+0020 only) at both ends.
+QString TrimBlanks(const QString& s);
+
 // The JSON text of the 43 reference readings of a spectrum.
 QString ReferenceArrayJson(const float* values);
 // Reads such a text into values[0..42]: false (values untouched) for text
