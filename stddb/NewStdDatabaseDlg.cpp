@@ -24,6 +24,11 @@ bool hasFileNoCase(const QDir& dir, const QString& name)
 }
 } // namespace
 
+QString WithDatabaseExtension(const QString& path)
+{
+    return path.isEmpty() || !QFileInfo(path).suffix().isEmpty() ? path : path + QStringLiteral(".mdb");
+}
+
 bool IsResourcesFolder(const QString& folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -73,8 +78,8 @@ CNewStdDatabaseDlg::CNewStdDatabaseDlg(QWidget* parent) : QDialog(parent)
 
 void CNewStdDatabaseDlg::OnBrowse()
 {
-    const QString path = Prompts().GetSaveFileName(LoadResString(IDS_BROWSE_TITLE), QString(),
-                                                   QStringLiteral("Database File(*.mdb)|*.mdb||"));
+    const QString path = WithDatabaseExtension(Prompts().GetSaveFileName(
+        LoadResString(IDS_BROWSE_TITLE), QString(), QStringLiteral("Database File(*.mdb)|*.mdb||")));
     if (path.isEmpty())
         return;
     if (IsInResourcesFolder(path)) {

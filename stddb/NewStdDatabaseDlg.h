@@ -28,6 +28,10 @@ private:
     QLineEdit* m_edit = nullptr;
 };
 
+// A file name typed without an extension gets ".mdb", as the save dialogs'
+// default extension gives it.
+QString WithDatabaseExtension(const QString& path);
+
 // Whether a folder is the program's resources folder, recognised by holding
 // both databaseII.mdb and stddatabase.mdb (names compared without case).
 bool IsResourcesFolder(const QString& folder);

@@ -399,7 +399,8 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
             return;
         }
         LogInfo(LoadResString(IDS_LOG_SAVE_DB));
-        const QString path = Prompts().GetSaveFileName(LoadResString(IDS_SAVE_TITLE), QString(), kDbFilter);
+        const QString path =
+            WithDatabaseExtension(Prompts().GetSaveFileName(LoadResString(IDS_SAVE_TITLE), QString(), kDbFilter));
         if (path.isEmpty())
             return;
         if (QFileInfo::exists(path)) {

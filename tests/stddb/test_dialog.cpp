@@ -458,6 +458,9 @@ TEST_F(DialogTest, DatabaseFiles)
     dlg.OnSaveDatabaseAs();
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("文件名已经存在！"), QStringLiteral("保存成功")}));
     EXPECT_EQ(Names(copy), QStringList{QStringLiteral("kept")});
+    prompts.QueuePath(home.filePath(QStringLiteral("bare")));  // the default extension
+    dlg.OnSaveDatabaseAs();
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("bare.mdb"))));
 
     const QString log = AuditLog();
     for (const char* line : {"新建标准数据库： 通过安全检查！", "打开标准数据库： 通过安全检查！",
