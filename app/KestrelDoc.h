@@ -202,7 +202,7 @@ private:
     void releaseCurrentColor();
     void installStandard(CSourceColor* pRecord);
     void addSample(CSourceColor* pRecord);
-    enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged };
+    enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged, Changed };
     BuildResult buildArchive(int32_t nSaveMode, const QString& appendPath, bool bFreshBase,
                              QByteArray* bytes, LusArchive::AppendBase* usedBase) const;
     bool writeArchive(const QString& path, int32_t nSaveMode, const QString& appendPath,
@@ -225,4 +225,11 @@ private:
     // those groups plus the current group.
     QString m_strAppendBasePath;
     LusArchive::AppendBase m_appendBase;
+    // What this document last wrote there (size and SHA-256): a later save
+    // rebuilds the file only while it still holds exactly that.
+    qint64 m_nAppendWrittenSize = -1;
+    QByteArray m_appendWrittenHash;
+    // False when the remembered file was changed since this document wrote
+    // it (another program or copy added to it).
+    bool appendFileUnchanged() const;
 };

@@ -6,11 +6,14 @@
 #include "CommandTable.h"
 #include "FrameStatusBar.h"
 #include "Help.h"
+#include "Color.h"
 #include "KestrelDoc.h"
 #include "Language.h"
 #include "ParamTable.h"
 #include "Prompt.h"
+#include "ResultFormat.h"
 #include "Settings.h"
+#include "SettingsDialogs.h"
 #include "StringTable.h"
 #include "ToolbarIcons.h"
 
@@ -193,6 +196,7 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_LANG_SIMPLIFIED, [this] { OnLanguageSimplified(); });
     c.SetHandler(ID_CMD_LANG_TRADITIONAL, [this] { OnLanguageTraditional(); });
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
+    wireSettingsHandlers();
     // The application binds the About command (57664).
 }
 
@@ -519,6 +523,26 @@ void CMainFrame::OnShowInstrumentInfo()
 }
 
 // --- settings ----------------------------------------------------------------------
+
+int CMainFrame::FormatResultValues(const CColor& color, QString* sci, QString* sce, bool bRaw)
+{
+    CKestrelDoc* doc = document();
+    ResultFormatOptions options(bRaw, doc ? doc->m_pStandardColor : nullptr);
+    if (doc) {
+        options.norm = doc->m_pNorm;
+        const MilmReference ref = MilmReferenceAt(color, doc->m_nDegreeMode[1], doc->m_nGyType[1]);
+        const LabPoint* points[2] = {&ref.sci, &ref.sce};
+        float* stored[2] = {doc->m_fRefLabSci, doc->m_fRefLabSce};
+        for (int k = 0; k < 2; ++k) {
+            stored[k][0] = points[k]->L;
+            stored[k][1] = points[k]->a;
+            stored[k][2] = points[k]->b;
+        }
+        options.refSci = ref.sci;
+        options.refSce = ref.sce;
+    }
+    return ::FormatResultValues(color, sci, sce, options);
+}
 
 void CMainFrame::LoadPrintSettings()
 {

@@ -5,10 +5,12 @@
 #include "MainFrm.h"
 #include "StdDbCommands.h"
 #include "ViewStdDbAccess.h"
+#include "ViewSettingsDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -62,10 +64,18 @@ int main(int argc, char* argv[])
     CKestrelApp theApp;
     std::unique_ptr<CViewStdDbAccess> stdDbAccess;
     theApp.SetViewFactory([&theApp, &stdDbAccess](QWidget* parent) {
-        auto* view = new CKestrelView(theApp.Document(), parent);
+        // The form scrolls when the window is smaller than the size it is
+        // laid out for.
+        auto* area = new QScrollArea(parent);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* view = new CKestrelView(theApp.Document());
+        view->setMinimumSize(view->ScrollSize());
+        area->setWidget(view);
+        view->hide();   // until its panels are laid out
         stdDbAccess = std::make_unique<CViewStdDbAccess>(view);
         SetStdDbViewAccess(stdDbAccess.get());
-        return CKestrelApp::ViewParts{view, view};
+        return CKestrelApp::ViewParts{area, view};
     });
 
     const bool exitAfterShow = qEnvironmentVariableIntValue("ORVELA_EXIT_AFTER_SHOW") == 1;
@@ -84,6 +94,7 @@ int main(int argc, char* argv[])
     InstallStdDatabaseCommands(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
+    theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
     SetStdDbViewAccess(nullptr);

@@ -5,6 +5,7 @@
 #include "Color.h"
 #include "JsonWriter.h"
 #include "LightSource.h"
+#include "MainFrm.h"
 #include "ParamTable.h"
 #include "Prompt.h"
 #include "RecordContext.h"
@@ -556,9 +557,12 @@ QStringList CStdRecordStore::RowCells(const PageRow& row, const QStringList& cap
     cells << light << c.m_strTestStandard;
 
     QString sci[kResultParamCount], sce[kResultParamCount];
-    ResultFormatOptions options;
-    options.raw = true;
-    FormatResultValues(c, sci, sce, options);
+    // Raw values (L*a*b* not reduced by offsets), through the main frame as
+    // every list does, or with the plain options when there is none.
+    if (CMainFrame* frame = AfxGetMainFrame())
+        frame->FormatResultValues(c, sci, sce, true);
+    else
+        FormatResultValues(c, sci, sce, ResultFormatOptions(true, nullptr));
     const QString* texts = row.geometry == 0 ? sci : sce;
     const float* spectrum = row.geometry == 0 ? c.m_fSci : c.m_fSce;
 

@@ -1,6 +1,13 @@
 #include "KestrelView.h"
 
+#include "AuditLog.h"
+#include "CCOLOR_MAP.h"
+#include "CLabPic.h"
+#include "CMySpecPic.h"
+#include "CSCTdlg.h"
+#include "Ccolor_simulation.h"
 #include "Settings.h"
+#include "TX_draw.h"
 #include "Color.h"
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
@@ -14,7 +21,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
@@ -36,6 +46,7 @@ enum : unsigned {
     IDS_SUM_DIFFERENCE = 32819,  // "差值"
     IDS_NO_DELETE_STANDARD = 32839,  // "标样不能删除"
     IDS_PROMPT_CAPTION = 41111,  // "提示"
+    IDS_AUDIT_OPEN_LAB_CHART = 205,  // "打开L*a*b*色差图： 通过安全检查！"
 };
 
 int g_panelsMs = 500;
@@ -67,6 +78,35 @@ int hazeIndex(const CColor& c)
 }
 
 QString two(float v) { return FormatTwoDecimals(v); }
+
+// Paints a result-list cell: the selection, then the text centred, elided
+// when it does not fit. Lighter than the style's item painting, which the
+// list would otherwise run for each of its thousand cells on every repaint.
+class ResultCellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active
+                                                                               : QPalette::Inactive;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QRect r = option.rect.adjusted(3, 0, -3, 0);
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        const QFontMetrics& fm = option.fontMetrics;
+        const QString shown = fm.horizontalAdvance(text) > r.width()
+                                  ? fm.elidedText(text, Qt::ElideRight, r.width())
+                                  : text;
+        p->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+};
 
 } // namespace
 
@@ -102,6 +142,7 @@ void CKestrelView::setupResultList()
     m_listResult = new QTableView(this);
     m_listResult->setObjectName(QStringLiteral("m_listResult"));
     m_listResult->setModel(&m_modelResult);
+    m_listResult->setItemDelegate(new ResultCellPainter(m_listResult));
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -121,6 +162,9 @@ void CKestrelView::setupResultList()
     m_listResult->setPalette(pal);
     connect(m_listResult, &QTableView::clicked, this,
             [this](const QModelIndex& index) { OnClickResultList(index.row()); });
+    m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listResult, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { OnRClickResultList(pos); });
 
     m_modelResult.SetFixedCaptions({LoadResString(IDS_COL_NUMBER), LoadResString(IDS_COL_NAME),
                                     LoadResString(IDS_COL_ILLUMINANT),
@@ -158,8 +202,24 @@ void CKestrelView::setupSummaryList()
     });
 }
 
+QSize CKestrelView::ScrollSizeForScreen(const QSize& screen)
+{
+    if (screen.width() < 1280)
+        return QSize(1276, screen.height() - 203);
+    if (screen.height() < 768)
+        return QSize(screen.width() - 8, 575);
+    return QSize(screen.width() - 8, screen.height() - 193);
+}
+
+QString CKestrelView::GetLightSourceText(int nObserver, int nIlluminant) const
+{
+    return ::GetLightSourceText(nObserver, nIlluminant, m_pDoc ? int(m_pDoc->m_nModelCode) : 1286);
+}
+
 void CKestrelView::OnInitialUpdate()
 {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_sizeScroll = ScrollSizeForScreen(screen->size());
     // Hidden until timer 1 has laid out the panels.
     hide();
 
@@ -189,6 +249,10 @@ void CKestrelView::OnInitialUpdate()
                                                      m_listSummary, m_listSummary->viewport(),
                                                      m_comboTrendQuantity, m_btnPrev, m_btnNext})
         w->installEventFilter(this);
+
+    connect(m_comboTrendQuantity, &QComboBox::activated, this, [this] { OnSelchangeTrendQuantity(); });
+    connect(m_btnPrev, &QAbstractButton::clicked, this, [this] { OnClickedPrev(); });
+    connect(m_btnNext, &QAbstractButton::clicked, this, [this] { OnClickedNext(); });
 
     m_timerPanels.start(g_panelsMs);
     m_timerReference.start(g_referenceMs);
@@ -223,9 +287,70 @@ void CKestrelView::OnTimer(int id)
 
 void CKestrelView::CreatePanels()
 {
-    m_bPanelsCreated = true;
+    if (!m_bPanelsCreated) {
+        m_bPanelsCreated = true;
+        // The panels read the view's document (the frame's as well).
+        const auto source = [this] { return m_pDoc; };
+        m_pLabPanel = new CSCTdlg(this);
+        m_pLabPanel->SetDocumentSource(source);
+        m_pChromaPanel = new CCOLOR_MAP(this);
+        m_pChromaPanel->SetDocumentSource(source);
+        m_pSpectrumPanel = new CMySpecPic(this);
+        m_pSpectrumPanel->SetDocumentSource(source);
+        m_pPatchPanel = new Ccolor_simulation(this);
+        m_pPatchPanel->SetDocumentSource(source);
+        m_pTrendPanel = new TX_draw(this);
+        m_pTrendPanel->SetDocumentSource(source);
+        for (QWidget* panel : std::initializer_list<QWidget*>{m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel,
+                                                              m_pPatchPanel, m_pTrendPanel})
+            panel->installEventFilter(this);   // Enter and Escape end nothing
+        // The haze-only instruments (one-step calibration flow) show no
+        // colour panels; their space stays empty.
+        ShowColourPanels(!(m_pDoc && m_pDoc->IsHazeModel()));
+        m_pPatchPanel->show();
+        m_pTrendPanel->show();
+    }
     layoutControls();
+    m_pTrendPanel->FitChartToClient();
     show();
+}
+
+void CKestrelView::OnSelchangeTrendQuantity()
+{
+    if (!m_pTrendPanel)
+        return;
+    m_pTrendPanel->m_nQuantity = m_comboTrendQuantity->currentIndex();
+    m_pTrendPanel->Replot();
+}
+
+void CKestrelView::OnClickedPrev()
+{
+    if (m_pTrendPanel)
+        m_pTrendPanel->MoveWindowPrev();
+}
+
+void CKestrelView::OnClickedNext()
+{
+    if (m_pTrendPanel && m_pDoc)
+        m_pTrendPanel->MoveWindowNext(m_pDoc->CountResultRows());
+}
+
+void CKestrelView::ShowLabChart()
+{
+    if (m_bLabPicShown)
+        return;
+    LogInfo(LoadResString(IDS_AUDIT_OPEN_LAB_CHART));
+    m_bLabPicShown = 1;
+    // A window closed earlier is hidden, not gone: it makes way for the new one.
+    if (m_pLabPic)
+        m_pLabPic->deleteLater();
+    m_pLabPic = new CLabPic(this, [this] { return m_pDoc; });
+    m_pLabPic->setWindowFlag(Qt::Window);
+    m_pLabPic->m_onCancel = [this] { m_bLabPicShown = 0; };
+    const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1000, 780);
+    m_pLabPic->setGeometry(std::max(0, desktop.x() + (desktop.width() - 1000) / 2),
+                           std::max(0, desktop.y() + (desktop.height() - 780) / 2), 1000, 780);
+    m_pLabPic->show();
 }
 
 // The panels' row on top (L*a*b* 270, chromaticity 250, spectrum 300 pixels
@@ -273,7 +398,7 @@ void CKestrelView::resizeEvent(QResizeEvent* event)
 
 void CKestrelView::ShowColourPanels(bool show)
 {
-    for (QWidget* panel : {m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel})
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel})
         if (panel)
             panel->setVisible(show);
 }
@@ -302,11 +427,14 @@ void CKestrelView::RefreshDisplays()
     FillSummaryList();
     if (!m_pDoc || m_pDoc->IsHazeModel())
         return;
-    for (QWidget* panel : {m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel, m_pPatchPanel})
+    for (QWidget* panel : std::initializer_list<QWidget*>{m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel,
+                                                          m_pPatchPanel})
         if (panel)
             panel->update();
     if (m_pTrendPanel)
-        m_pTrendPanel->update();
+        m_pTrendPanel->Replot();
+    if (m_pLabPic && m_pLabPic->isVisible())
+        m_pLabPic->InvalidatePlot();
     AutoSizeResultColumns();
 }
 
@@ -377,6 +505,10 @@ void CKestrelView::OnClickResultList(int row)
         m_pDoc->SetCurrentColor(new CColor(*record, m_pDoc->m_nDegreeMode[0], m_pDoc->m_nGyType[0],
                                            m_pDoc->m_pStandardColor));
     RefreshDisplays();
+    if (m_pLabPic) {
+        m_pLabPic->m_strLightSource = m_modelResult.CellText(row, 3);
+        m_pLabPic->update(CLabPic::PlotRect());
+    }
 }
 
 bool CKestrelView::DeleteSelectedRows()
@@ -404,8 +536,7 @@ bool CKestrelView::DeleteSelectedRows()
     }
     for (CSourceColor* record : records)
         m_pDoc->RemoveSample(record);
-    if (m_pDoc->m_pCurrentColor)
-        m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
+    m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
     return true;
 }
 

@@ -18,10 +18,17 @@
 #include <QWidget>
 #include <vector>
 
+class CCOLOR_MAP;
 class CColor;
 class CKestrelDoc;
+class CLabPic;
+class CMySpecPic;
+class CSCTdlg;
+class Ccolor_simulation;
+class TX_draw;
 class CSourceColor;
 class QComboBox;
+class QMenu;
 class QTableView;
 class QTableWidget;
 
@@ -45,6 +52,11 @@ public:
     // timers. Called once by the constructor.
     void OnInitialUpdate();
     void OnTimer(int id);
+    // The size of the form that scrolls when the window is smaller, from the
+    // screen's size: below 1280 wide, 1276 x (height - 203); else below 768
+    // high, (width - 8) x 575; else (width - 8) x (height - 193).
+    static QSize ScrollSizeForScreen(const QSize& screen);
+    QSize ScrollSize() const { return m_sizeScroll; }
     // Timer intervals in ms (tests shorten them).
     static void SetTimerIntervalsForTesting(int panelsMs, int referenceMs);
 
@@ -59,6 +71,7 @@ public:
     void SetSelectedRowAsStandard() override;
     int SelectedRow() const override { return m_nSelectedRow; }
     void SetSelectedRow(int row) override { m_nSelectedRow = row; }
+    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
 
     // --- result list -----------------------------------------------------------
     // The colour of a row: the document's standard colour for the standard's
@@ -70,7 +83,7 @@ public:
     // Column widths: the larger of content and content-and-header width,
     // at least 75, and 150 where that exceeds 300. The content is measured on
     // a bounded sample of rows.
-    void AutoSizeResultColumns();
+    void AutoSizeResultColumns() override;
     // A click on a row: its record becomes the colour compared now.
     void OnClickResultList(int row);
 
@@ -84,9 +97,22 @@ public:
     std::vector<int> SelectedResultRows() const;
     CResultListModel& ResultModel() { return m_modelResult; }
 
+    // --- renaming (KestrelViewRename.cpp) ----------------------------------------
+    // The result list's context menu: over a row, the one item "重命名"
+    // (32910); beside the rows nothing. True when the menu was shown.
+    bool OnRClickResultList(const QPoint& pos);
+    // The context menu itself (the caller owns it).
+    QMenu* CreateResultContextMenu();
+    // Command 32910: the rename dialog over the selected rows; after OK the
+    // displays are refreshed.
+    void OnRenameRows();
+
     // --- summary list ------------------------------------------------------------
     void FillSummaryList();
     void AutoSizeSummaryColumns();
+
+    // The illuminant/observer label of the document's instrument type.
+    QString GetLightSourceText(int nObserver, int nIlluminant) const;
 
     // --- keys --------------------------------------------------------------------
     // Enter and Escape key presses are consumed (the form is never closed or
@@ -94,25 +120,31 @@ public:
     bool PreTranslateMessage(QEvent* event);
 
     // --- panels ------------------------------------------------------------------
-    // Lays out the lists, the trend combo and the buttons beside the places
-    // of the chart panels, and shows the view.
+    // Creates the five chart panels (once), lays them out with the lists,
+    // the trend combo and the buttons, and shows the view.
     void CreatePanels();
+    // The trend controls: the quantity of combo 1034, buttons 1003 and 1004.
+    void OnSelchangeTrendQuantity();
+    void OnClickedPrev();
+    void OnClickedNext();
+    // Opens the L*a*b* difference window unless it is open.
+    void ShowLabChart();
 
     // --- members -----------------------------------------------------------------
     int m_nSelectedRow = -1;
     std::vector<unsigned> m_arrSelectedRows;
     QTableView* m_listResult = nullptr;
     QTableWidget* m_listSummary = nullptr;
-    QWidget* m_pLabPanel = nullptr;
-    QWidget* m_pChromaPanel = nullptr;
-    QWidget* m_pSpectrumPanel = nullptr;
-    QWidget* m_pTrendPanel = nullptr;
-    QWidget* m_pPatchPanel = nullptr;
+    CSCTdlg* m_pLabPanel = nullptr;
+    CCOLOR_MAP* m_pChromaPanel = nullptr;
+    CMySpecPic* m_pSpectrumPanel = nullptr;
+    TX_draw* m_pTrendPanel = nullptr;
+    Ccolor_simulation* m_pPatchPanel = nullptr;
     QList<QPixmap> m_imageList;
     QComboBox* m_comboTrendQuantity = nullptr;
     ImageButton* m_btnNext = nullptr;
     ImageButton* m_btnPrev = nullptr;
-    QWidget* m_pLabPic = nullptr;
+    CLabPic* m_pLabPic = nullptr;
     unsigned char m_bLabPicShown = 0;
     unsigned char m_bStdFromLibrary = 0;
     QWidget* m_pRenameDlg = nullptr;
@@ -134,4 +166,5 @@ private:
     QTimer m_timerReference;
     bool m_bPanelsCreated = false;
     bool m_bReferenceLoaded = false;
+    QSize m_sizeScroll;
 };

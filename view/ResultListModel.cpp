@@ -61,7 +61,8 @@ void CResultListModel::SetColumnCaption(int column, const QString& caption)
     if (column >= kFixedColumns) {
         resolveColumns();
         InvalidateTexts();
-        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+        if (rowCount() > 0)
+            emit dataChanged(index(0, column), index(rowCount() - 1, column));
     }
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
@@ -199,7 +200,7 @@ void CResultListModel::Update()
         endRemoveRows();
     } else if (newCount > oldCount) {
         beginInsertRows(QModelIndex(), oldCount, newCount - 1);
-        m_rows.resize(size_t(newCount));
+        m_rows = rows;
         endInsertRows();
     }
     m_rows = std::move(rows);
@@ -274,9 +275,7 @@ void CResultListModel::computeTexts(const Row& row, Texts* texts) const
     // The texts read the engine's reference white: that of this colour.
     color->SetWhitePoint();
     QString sci[kResultParamCount], sce[kResultParamCount];
-    ResultFormatOptions options;
-    options.raw = false;
-    options.offsetStandard = standard;
+    ResultFormatOptions options(false, standard);
     options.norm = doc.m_pNorm;
     options.refSci = milm.sci;
     options.refSce = milm.sce;

@@ -247,7 +247,7 @@ TEST_F(RecordStoreTest, PageRowsFollowTheTestModeAndCaptions)
     EXPECT_EQ(plain[8], QString());
     EXPECT_EQ(plain[9], QString());
     QString sci[kResultParamCount], sce[kResultParamCount];
-    FormatResultValues(*rows[0].record, sci, sce, ResultFormatOptions{});
+    FormatResultValues(*rows[0].record, sci, sce, ResultFormatOptions(true, nullptr));
     EXPECT_EQ(plain[4], sci[0]);
 
     // A marked SCE row: "SCE", light, standard, then values from column 5.

@@ -187,6 +187,18 @@ TEST_F(Form, EnterAndEscapeKeysOnly)
     EXPECT_EQ(View().SelectedResultRows(), std::vector<int>{1});
 }
 
+TEST(FormSize, ScrollSizeFromTheScreen)
+{
+    const struct { QSize screen, scroll; } cases[] = {
+        {{1024, 768}, {1276, 565}},
+        {{1920, 1080}, {1912, 887}},
+        {{1366, 700}, {1358, 575}},
+        {{1280, 768}, {1272, 575}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKestrelView::ScrollSizeForScreen(c.screen), c.scroll) << c.screen.width();
+}
+
 TEST_F(Form, TimerOneLaysOutAndShows)
 {
     EXPECT_FALSE(View().isVisible());
