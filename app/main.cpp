@@ -3,6 +3,8 @@
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "StdDbCommands.h"
+#include "ViewStdDbAccess.h"
 #include "ViewSettingsDialogs.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -59,7 +62,8 @@ int main(int argc, char* argv[])
         SetPromptService(&consolePrompts);
 
     CKestrelApp theApp;
-    theApp.SetViewFactory([&theApp](QWidget* parent) {
+    std::unique_ptr<CViewStdDbAccess> stdDbAccess;
+    theApp.SetViewFactory([&theApp, &stdDbAccess](QWidget* parent) {
         // The form scrolls when the window is smaller than the size it is
         // laid out for.
         auto* area = new QScrollArea(parent);
@@ -69,6 +73,8 @@ int main(int argc, char* argv[])
         view->setMinimumSize(view->ScrollSize());
         area->setWidget(view);
         view->hide();   // until its panels are laid out
+        stdDbAccess = std::make_unique<CViewStdDbAccess>(view);
+        SetStdDbViewAccess(stdDbAccess.get());
         return CKestrelApp::ViewParts{area, view};
     });
 
@@ -80,15 +86,18 @@ int main(int argc, char* argv[])
     if (!arguments.isEmpty())
         arguments.removeFirst();
     if (!theApp.InitInstance(arguments)) {
+        SetStdDbViewAccess(nullptr);
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
     RegisterExportWriters(*theApp.Document());
+    InstallStdDatabaseCommands(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
     theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
+    SetStdDbViewAccess(nullptr);
     const int code = theApp.ExitInstance();
     SetPromptService(nullptr);
     return code;
