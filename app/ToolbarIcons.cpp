@@ -288,18 +288,23 @@ void paintHazeCalibration(QPainter& p)
     p.drawLine(QPointF(35.5, 7), QPointF(32.5, 10.5));
 }
 
+// A target of red and white rings, outer radius r.
+void target(QPainter& p, QPointF c, qreal r, const QPen& outline)
+{
+    p.setPen(outline);
+    p.setBrush(kRed);
+    p.drawEllipse(c, r, r);
+    p.setPen(Qt::NoPen);
+    const qreal rings[] = {0.69, 0.41, 0.16};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(i % 2 ? kRed : kPaper);
+        p.drawEllipse(c, r * rings[i], r * rings[i]);
+    }
+}
+
 void paintTolerance(QPainter& p)
 {
-    p.setPen(outlinePen());
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(20, 22), 16, 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPaper);
-    p.drawEllipse(QPointF(20, 22), 11, 11);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(20, 22), 6.5, 6.5);
-    p.setBrush(kPaper);
-    p.drawEllipse(QPointF(20, 22), 2.5, 2.5);
+    target(p, QPointF(20, 22), 16, outlinePen());
     // Plus-minus badge.
     p.setPen(QPen(kPaper, 1.6));
     p.setBrush(kBlue);
@@ -561,14 +566,7 @@ void menuHazeCalibration(QPainter& p)
 
 void menuTolerance(QPainter& p)
 {
-    p.setPen(menuPen());
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPaper);
-    p.drawEllipse(QPointF(8, 8), 4.2, 4.2);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(8, 8), 2, 2);
+    target(p, QPointF(8, 8), 6.5, menuPen());
 }
 
 void menuStdDatabase(QPainter& p)

@@ -249,20 +249,25 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
     constexpr double kEdge = 1e-9;   // rounding on a shared edge
     int bestK = k, bestJ = j;
     double bestS = 0, bestT = 0, bestScore = HUGE_VAL;
-    int prevK = -1, prevJ = -1;
-    for (int step = 0; step < 4 * kPages; ++step) {
-        double s = 0, t = 0;
-        if (!solveCell(g, k, j, px, py, s, t))
-            break;
-        const double score = outside(s, t);
+    // Solves cell (kk, jj), keeps it when it is the best so far; false when
+    // the cell gives no coordinates.
+    double s = 0, t = 0, score = HUGE_VAL;
+    auto consider = [&](int kk, int jj) {
+        if (!solveCell(g, kk, jj, px, py, s, t))
+            return false;
+        score = outside(s, t);
         if (score < bestScore) {
             bestScore = score;
-            bestK = k;
-            bestJ = j;
+            bestK = kk;
+            bestJ = jj;
             bestS = s;
             bestT = t;
         }
-        if (score <= kEdge)
+        return true;
+    };
+    int prevK = -1, prevJ = -1;
+    for (int step = 0; step < 4 * kPages; ++step) {
+        if (!consider(k, j) || score <= kEdge)
             break;
         // Towards the side the point lies beyond, the larger excess first.
         const double overS = s < 0 ? -s : s - 1, overT = t < 0 ? -t : t - 1;
@@ -313,26 +318,13 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
         for (int dk = -1; dk <= 1 && bestScore > kEdge; ++dk) {
             const int kk = (k0 + dk + kPages) % kPages;
             const int jEnd = std::min(j0 + 3, g.cells(kk));
-            for (int jj = std::max(j0 - 1, 0); jj < jEnd; ++jj) {
-                double s = 0, t = 0;
-                if (!solveCell(g, kk, jj, px, py, s, t))
-                    continue;
-                const double score = outside(s, t);
-                if (score < bestScore) {
-                    bestScore = score;
-                    bestK = kk;
-                    bestJ = jj;
-                    bestS = s;
-                    bestT = t;
-                    if (score <= kEdge)
-                        break;
-                }
-            }
+            for (int jj = std::max(j0 - 1, 0); jj < jEnd && bestScore > kEdge; ++jj)
+                consider(kk, jj);
         }
     }
     const bool inside = bestScore <= kEdge;
-    double s = std::clamp(bestS, 0.0, 1.0);
-    double t = inside ? std::clamp(bestT, 0.0, 1.0) : bestT;
+    s = std::clamp(bestS, 0.0, 1.0);
+    t = inside ? std::clamp(bestT, 0.0, 1.0) : bestT;
     double chroma = 2.0 * (bestJ + t);
     if (!std::isfinite(chroma) || chroma < 0)
         chroma = std::isfinite(chroma) ? 0.0 : 2.0 * bestJ;
