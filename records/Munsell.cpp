@@ -243,8 +243,8 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
     double ringX, ringY;
     g.corner(k, 1, ringX, ringY);
     const double ring = std::hypot(ringX - kWhiteX, ringY - kWhiteY);
-    int j = std::clamp(start.j >= 0 ? start.j : int(std::hypot(rx, ry) / std::max(ring, 1e-9)), 0,
-                       g.cells(k) - 1);
+    const double steps = std::min(std::hypot(rx, ry) / std::max(ring, 1e-9), double(kMaxSteps));
+    int j = std::clamp(start.j >= 0 ? start.j : int(steps), 0, g.cells(k) - 1);
 
     constexpr double kEdge = 1e-9;   // rounding on a shared edge
     int bestK = k, bestJ = j;
