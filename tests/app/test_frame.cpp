@@ -132,8 +132,9 @@ TEST_F(MainFrameTest, MenuItemsShowTheirBitmapsAndButtonsKeepTheirImages)
     EXPECT_EQ(image(button->icon(), 44), image(ToolbarIcon(133), 44));
     setStandard->setEnabled(true);
     for (int i = 0; i < CMainFrame::kToolbarButtons; ++i) {
-        if (QToolButton* b = frame->ToolbarButton(i))
+        if (QToolButton* b = frame->ToolbarButton(i)) {
             EXPECT_EQ(image(b->icon(), 44), image(ToolbarIcon(MainToolbarTable()[size_t(i)].image), 44)) << i;
+        }
     }
 }
 
