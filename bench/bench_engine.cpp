@@ -58,8 +58,12 @@ BENCHMARK(BM_ColorWithStandard)->Unit(benchmark::kMicrosecond);
 
 // One Munsell conversion: 256 colours inside the table's gamut (halfway
 // between two chromas of a hue, at a value between that band and the next),
-// then 256 colours far outside it.
-std::vector<std::array<float, 3>> munsellColours(bool inside)
+// 256 colours just outside it (a quarter beyond the highest chroma of a hue,
+// at the same values) and 256 far outside it (any chromaticity 0.45 from the
+// white point, most beyond the spectrum locus).
+enum MunsellSet { Inside = 1, JustOutside = 2, FarOutside = 0 };
+
+std::vector<std::array<float, 3>> munsellColours(int set)
 {
     std::vector<std::array<float, 3>> colours;
     const MunsellRow* rows = MunsellTable();
@@ -78,15 +82,19 @@ std::vector<std::array<float, 3>> munsellColours(bool inside)
         return hi;
     };
     while (colours.size() < 256) {
-        if (inside) {
+        if (set != FarOutside) {
             const int band = 4 + int(next() % 9);   // values 1 .. 9
             const MunsellBand& b = bands[band];
             const int r = b.first + int(next() % uint32_t(b.last - b.first));
-            if (rows[r + 1].hueStep != rows[r].hueStep || rows[r + 1].chroma > 10)
-                continue;
             const float V = b.value + 0.3f * (bands[band + 1].value - b.value);
-            colours.push_back({yOfValue(V), 0.5f * (rows[r].x + rows[r + 1].x),
-                               0.5f * (rows[r].y + rows[r + 1].y)});
+            const bool top = rows[r + 1].hueStep != rows[r].hueStep;
+            if (set == Inside && !top && rows[r + 1].chroma <= 10) {
+                colours.push_back({yOfValue(V), 0.5f * (rows[r].x + rows[r + 1].x),
+                                   0.5f * (rows[r].y + rows[r + 1].y)});
+            } else if (set == JustOutside && top) {
+                colours.push_back({yOfValue(V), 0.31006f + 1.25f * (rows[r].x - 0.31006f),
+                                   0.31616f + 1.25f * (rows[r].y - 0.31616f)});
+            }
         } else {
             const float a = float(next() % 6283) / 1000.0f;
             colours.push_back({1.2f + float(next() % 9000) / 100.0f, 0.31f + 0.45f * std::cos(a),
@@ -98,7 +106,7 @@ std::vector<std::array<float, 3>> munsellColours(bool inside)
 
 void BM_Munsell(benchmark::State& state)
 {
-    const auto colours = munsellColours(state.range(0) != 0);
+    const auto colours = munsellColours(int(state.range(0)));
     size_t i = 0;
     for (auto _ : state) {
         const auto& c = colours[i++ & 255];
@@ -106,7 +114,7 @@ void BM_Munsell(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_Munsell)->Arg(1)->Arg(0)->ArgName("inside");
+BENCHMARK(BM_Munsell)->Arg(Inside)->Arg(JustOutside)->Arg(FarOutside)->ArgName("set");
 
 void BM_FormatResultValues(benchmark::State& state)
 {

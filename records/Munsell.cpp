@@ -26,7 +26,6 @@ constexpr int kMaxSteps = 25;   // chroma 50
 // Illuminant C, 2°, as the grid holds it (single precision).
 const double kWhiteX = double(0.31006f), kWhiteY = double(0.31616f);
 constexpr int kAngleBins = 512;
-constexpr double kTwoPi = 6.283185307179586;
 
 int nextPage(int k) { return k + 1 == kPages ? 0 : k + 1; }
 int prevPage(int k) { return k == 0 ? kPages - 1 : k - 1; }
@@ -41,12 +40,21 @@ struct BandGrid
     int cells(int k) const { return std::min(count[k], count[nextPage(k)]); }
 };
 
+// A stand-in for the angle of (dx, dy) round the white point, 0 .. 4 for one
+// turn counter-clockwise: not the angle, but in the same order, and cheaper.
+double turnOf(double dx, double dy)
+{
+    const double sum = std::fabs(dx) + std::fabs(dy);
+    if (!(sum > 0.0) || !std::isfinite(sum))
+        return 0.0;
+    if (dy >= 0)
+        return dx >= 0 ? dy / sum : 1.0 - dx / sum;
+    return dx < 0 ? 2.0 - dy / sum : 3.0 + dx / sum;
+}
+
 int angleBin(double dx, double dy)
 {
-    double a = std::atan2(dy, dx);
-    if (a < 0)
-        a += kTwoPi;
-    return std::min(int(a * (kAngleBins / kTwoPi)), kAngleBins - 1);
+    return std::clamp(int(turnOf(dx, dy) * (kAngleBins / 4.0)), 0, kAngleBins - 1);
 }
 
 class MunsellGrids
@@ -75,17 +83,16 @@ public:
             // enclose the angle, counter-clockwise, else the nearest such pair.
             double theta[kPages];
             for (int k = 0; k < kPages; ++k)
-                theta[k] = std::atan2(g.y[k][1] - kWhiteY, g.x[k][1] - kWhiteX);
-            auto ccw = [](double from, double to) { return std::fmod(to - from + 2 * kTwoPi, kTwoPi); };
+                theta[k] = turnOf(g.x[k][1] - kWhiteX, g.y[k][1] - kWhiteY);
+            auto ccw = [](double from, double to) { return std::fmod(to - from + 8.0, 4.0); };
             for (int bin = 0; bin < kAngleBins; ++bin) {
-                const double phi = (bin + 0.5) * (kTwoPi / kAngleBins);
+                const double phi = (bin + 0.5) * (4.0 / kAngleBins);
                 double bestGap = HUGE_VAL;
                 for (int k = 0; k < kPages; ++k) {
                     if (g.cells(k) == 0)
                         continue;
                     const double into = ccw(theta[k], phi), width = ccw(theta[k], theta[nextPage(k)]);
-                    const double gap = into <= width ? 0.0
-                                                     : std::min(into - width, kTwoPi - into);
+                    const double gap = into <= width ? 0.0 : std::min(into - width, 4.0 - into);
                     if (gap < bestGap) {
                         bestGap = gap;
                         g.guess[bin] = uint8_t(k);
@@ -166,12 +173,27 @@ bool solveCell(const GridView& g, int k, int j, double px, double py, double& s,
     g.corner(k1, j, bx, by);
     g.corner(k1, j + 1, cx, cy);
     g.corner(k, j + 1, dx, dy);
-    const struct { double x, y, s, t; } corners[4] = {
-        {ax, ay, 0, 0}, {bx, by, 1, 0}, {cx, cy, 1, 1}, {dx, dy, 0, 1}};
-    for (const auto& c : corners) {
-        if (px == c.x && py == c.y && !(j == 0 && c.t == 0)) {
-            s = c.s;
-            t = c.t;
+    // The rows themselves, exactly (the white point is no corner of its own:
+    // every hue meets there).
+    if (py == dy && px == dx) {
+        s = 0;
+        t = 1;
+        return true;
+    }
+    if (py == cy && px == cx) {
+        s = 1;
+        t = 1;
+        return true;
+    }
+    if (j > 0) {
+        if (py == ay && px == ax) {
+            s = 0;
+            t = 0;
+            return true;
+        }
+        if (py == by && px == bx) {
+            s = 1;
+            t = 0;
             return true;
         }
     }
@@ -184,28 +206,36 @@ bool solveCell(const GridView& g, int k, int j, double px, double py, double& s,
     const double c2 = cross(qx, qy, fx, fy);
     const double c1 = cross(ex, ey, fx, fy) + cross(hx, hy, qx, qy);
     const double c0 = cross(hx, hy, ex, ey);
-    // c2 t² + c1 t + c0 = 0, the stable pair of roots.
+    // c2 t² + c1 t + c0 = 0, the stable pair of roots; s from t along the
+    // better conditioned axis.
     const double disc = std::max(c1 * c1 - 4.0 * c2 * c0, 0.0);
     const double root = -0.5 * (c1 + std::copysign(std::sqrt(disc), c1));
-    const double ts[2] = {root != 0.0 ? c0 / root : HUGE_VAL, c2 != 0.0 ? root / c2 : HUGE_VAL};
-    double bestScore = HUGE_VAL;
-    for (double tc : ts) {
+    auto sOf = [&](double tc, double& sc) {
         if (!std::isfinite(tc))
-            continue;
+            return false;
         const double denX = ex + qx * tc, denY = ey + qy * tc;
         const bool useX = std::fabs(denX) >= std::fabs(denY);
         const double den = useX ? denX : denY;
-        if (std::fabs(den) < 1e-300)
-            continue;
-        const double sc = useX ? (hx - fx * tc) / den : (hy - fy * tc) / den;
-        if (!std::isfinite(sc))
-            continue;
-        const double score = outside(sc, tc);
-        if (score < bestScore) {
-            bestScore = score;
-            s = sc;
-            t = tc;
-        }
+        if (!(std::fabs(den) > 1e-300))
+            return false;
+        sc = useX ? (hx - fx * tc) / den : (hy - fy * tc) / den;
+        return std::isfinite(sc);
+    };
+    // The root that matters is mostly the first; the second only when the
+    // first lies outside the cell.
+    double bestScore = HUGE_VAL;
+    double sc = 0;
+    if (root != 0.0 && sOf(c0 / root, sc)) {
+        t = c0 / root;
+        s = sc;
+        bestScore = outside(s, t);
+        if (bestScore == 0.0)
+            return true;
+    }
+    if (c2 != 0.0 && sOf(root / c2, sc) && outside(sc, root / c2) < bestScore) {
+        t = root / c2;
+        s = sc;
+        bestScore = outside(s, t);
     }
     return bestScore < HUGE_VAL;
 }
@@ -242,8 +272,8 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
         return {2.5 * (k + 1), 0.0, false};
     double ringX, ringY;
     g.corner(k, 1, ringX, ringY);
-    const double ring = std::hypot(ringX - kWhiteX, ringY - kWhiteY);
-    const double steps = std::min(std::hypot(rx, ry) / std::max(ring, 1e-9), double(kMaxSteps));
+    const double ring = std::sqrt((ringX - kWhiteX) * (ringX - kWhiteX) + (ringY - kWhiteY) * (ringY - kWhiteY));
+    const double steps = std::min(std::sqrt(rx * rx + ry * ry) / std::max(ring, 1e-9), double(kMaxSteps));
     int j = std::clamp(start.j >= 0 ? start.j : int(steps), 0, g.cells(k) - 1);
 
     constexpr double kEdge = 1e-9;   // rounding on a shared edge

@@ -591,7 +591,7 @@ TEST_F(EngineGolden, MunsellNotation)
     add(50.0f, NAN, 0.3f);
     add(INFINITY, 0.3f, 0.3f);
     add(-4.0f, 0.3f, 0.3f);
-    EXPECT_EQ(h.value(), 0xe948c91804266866ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x728036a726d0b88dull) << std::hex << h.value();
 }
 
 // A standard is recomputed for each of its samples, mostly from the same
