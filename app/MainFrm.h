@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QPixmap>
 #include <array>
 #include <functional>
 #include <memory>
@@ -188,6 +189,9 @@ public:
     bool m_bInstrumentReady = true;
     int m_nLanguage = 0;
     CStdDatabaseOperateDlg* m_pStdDbDlg = nullptr;
+    // The menu bitmaps (16 × 16), in the order of MenuBitmapTable; each marks
+    // the menu item of its command.
+    std::array<QPixmap, 13> m_arrMenuBitmaps;
     CAverageDlg* m_pAvgDlg = nullptr;
     float m_fAvgHaze = 0.0f;
     float m_fAvgTransmittance = 0.0f;
@@ -234,6 +238,8 @@ private:
     void SetupToolBar();
     void OnSize();
     void setCaption(const QString& caption);
+    // Gives the menu items their bitmaps (the toolbar buttons keep theirs).
+    void setupMenuBitmaps();
     // The check mark on the Language item of m_nLanguage only.
     void showLanguageCheck();
     // The document and the view: m_pDoc / m_pView once the link start-up
