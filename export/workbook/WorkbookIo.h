@@ -13,8 +13,14 @@ using SheetList = std::vector<std::unique_ptr<Worksheet>>;
 // Workbook.
 bool ReadXlsxFile(const QString& path, SheetList& sheets, QString* detail);
 
-// .xls (BIFF 2 to 8) through FreeXL.
+// .xls (BIFF 2 to 8): runs the reader process orvela-xls-reader, found
+// beside the running executable, and takes the workbook it hands back. A
+// reader that fails, crashes or runs too long gives an error.
 bool ReadXlsFile(const QString& path, SheetList& sheets, QString* detail);
+
+// The reader process's own work, through FreeXL. FreeXL is not safe with
+// every damaged file, which is why it runs in a process of its own.
+bool ReadXlsFileInProcess(const QString& path, SheetList& sheets, QString* detail);
 
 // .xlsx through libxlsxwriter, straight to `file`.
 bool WriteXlsxFile(const Workbook& workbook, const QString& file, QString* detail);

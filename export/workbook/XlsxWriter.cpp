@@ -15,6 +15,24 @@ QString ErrorText(lxw_error err)
     return QString::fromUtf8(lxw_strerror(err));
 }
 
+// U+FFFE and U+FFFF cannot stand in XML; a file holding them would not
+// load again. (Control characters the writer escapes itself.)
+QByteArray XmlSafeUtf8(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() >= 0xFFFE)
+            c = QChar::ReplacementCharacter;
+    return text.toUtf8();
+}
+
+bool NameHasForbiddenCharacters(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() >= 0xFFFE)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool WriteXlsxFile(const Workbook& workbook, const QString& file, QString* detail)
@@ -40,6 +58,9 @@ bool WriteXlsxFile(const Workbook& workbook, const QString& file, QString* detai
     for (int i = 1; i <= workbook.Count(); ++i) {
         const Worksheet& sheet = *workbook.Item(i);
         const QByteArray name = sheet.Name().toUtf8();
+        if (NameHasForbiddenCharacters(sheet.Name()))
+            return fail(QStringLiteral("worksheet \"%1\": the name holds characters that cannot be stored")
+                            .arg(sheet.Name()));
         const lxw_error nameError = workbook_validate_sheet_name(wb, name.constData());
         if (nameError != LXW_NO_ERROR)
             return fail(QStringLiteral("worksheet \"%1\": %2").arg(sheet.Name(), ErrorText(nameError)));
@@ -68,7 +89,7 @@ bool WriteXlsxFile(const Workbook& workbook, const QString& file, QString* detai
                                          ? WorkbookNumberText(cell.number)
                                          : cell.text;
                 // The writer takes an empty string as a blank cell.
-                const QByteArray utf8 = text.toUtf8();
+                const QByteArray utf8 = XmlSafeUtf8(text);
                 err = worksheet_write_string(ws, row, col, utf8.constData(), format);
             }
             if (err != LXW_NO_ERROR)

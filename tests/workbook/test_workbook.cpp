@@ -214,6 +214,26 @@ TEST_F(WorkbookTest, SaveReplacesTheTargetAndWritesXlsxInPlaceOfXls)
     EXPECT_EQ(QFileInfo(written).permissions() & QFile::ReadOther, QFile::ReadOther);
 }
 
+TEST_F(WorkbookTest, TextsXmlCannotHoldStillLoadBack)
+{
+    Workbook wb;
+    Worksheet& s = *wb.Add(QStringLiteral("Sheet1"), 0);
+    const QString control = QStringLiteral("a") + QChar(1) + QStringLiteral("b\tc\r\nd");
+    s.SetText(1, 1, control);
+    s.SetText(1, 2, QStringLiteral("x") + QChar(0xFFFF) + QChar(0xFFFE));
+    const QString path = Path(QStringLiteral("odd.xlsx"));
+    QString error;
+    ASSERT_TRUE(wb.Save(path, &error)) << error.toStdString();
+    Workbook back;
+    ASSERT_TRUE(back.Load(path, &error)) << error.toStdString();
+    EXPECT_EQ(back.Item(1)->Text(1, 1), control);
+    EXPECT_EQ(back.Item(1)->Text(1, 2), QStringLiteral("x\uFFFD\uFFFD"));
+
+    Workbook badName;
+    badName.Add(QStringLiteral("a") + QChar(2), 0);
+    EXPECT_FALSE(badName.Save(path, &error));
+}
+
 TEST_F(WorkbookTest, TextFormatSheetKeepsTheFormatOnEveryCell)
 {
     Workbook wb;
@@ -309,6 +329,10 @@ TEST_F(RobustnessWorkbook, DamagedFilesGiveAnErrorAndChangeNothing)
         {"target outside the package",
          {wbxml, QString(rels).replace(QStringLiteral("worksheets/sheet1.xml"), QStringLiteral("../../x.xml")), sst}, {}},
         {"oversized part", {}, ReadBytes(Path(QStringLiteral("bomb.xlsx")))},
+        // Makes the BIFF library read past a buffer: its reader process
+        // may fail or stop, this one goes on.
+        {"xls that upsets the BIFF library", {},
+         ReadBytes(QStringLiteral(ORVELA_SOURCE_DIR "/tests/workbook/data/freexl-overread.xls"))},
     };
     for (const auto& c : cases) {
         const QString path = Path(QStringLiteral("case.xlsx"));

@@ -36,7 +36,7 @@ struct Handle
 
 } // namespace
 
-bool ReadXlsFile(const QString& path, SheetList& sheets, QString* detail)
+bool ReadXlsFileInProcess(const QString& path, SheetList& sheets, QString* detail)
 {
     if (QFileInfo(path).size() > Workbook::kMaxXlsFileBytes) {
         *detail = QStringLiteral("the file is larger than %1 MiB")
