@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr unsigned int kIdCannotRead = 64700;
-constexpr unsigned int kIdCannotSave = 64701;
-constexpr unsigned int kIdNotWorkbook = 64702;
+constexpr unsigned int kIdCannotRead = 64900;
+constexpr unsigned int kIdCannotSave = 64901;
+constexpr unsigned int kIdNotWorkbook = 64902;
 
 void SetError(QString* error, unsigned int id, const QString& path, const QString& detail)
 {
