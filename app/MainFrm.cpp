@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "CommandRegistry.h"
+#include "AuditLog.h"
 #include "CommandTable.h"
 #include "FrameStatusBar.h"
 #include "Help.h"
@@ -185,6 +186,8 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_NEW, [this] { OnNew(); });
     c.SetHandler(ID_CMD_SAVE, [this] { OnSave(); });
     c.SetHandler(ID_CMD_SAVE_AS, [this] { OnSaveAs(); });
+    c.SetHandler(ID_CMD_DELETE, [this] { OnDeleteData(); });
+    c.SetHandler(ID_CMD_SET_STANDARD, [this] { OnSetAsStandard(); });
     c.SetHandler(ID_APP_EXIT, [this] { close(); });
     c.SetHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
     c.SetHandler(ID_CMD_LANG_SIMPLIFIED, [this] { OnLanguageSimplified(); });
@@ -569,6 +572,31 @@ void CMainFrame::OnSaveAs()
         return;
     if (m_pDoc->m_pCurrentColor)
         m_pDoc->SaveAs(false);
+}
+
+void CMainFrame::OnDeleteData()
+{
+    IViewServices* view = this->view();
+    if (!view)
+        return;
+    LogInfo(LoadResString(IDS_LOG_DELETE_DATA));
+    if (view->DeleteSelectedRows()) {
+        view->RebuildResultList();
+        view->RefreshDisplays();
+        view->SetSelectedRow(-1);
+    }
+}
+
+void CMainFrame::OnSetAsStandard()
+{
+    IViewServices* view = this->view();
+    // Nothing for no row or the standard's own first row.
+    if (!view || view->SelectedRow() <= 0)
+        return;
+    LogInfo(LoadResString(IDS_LOG_SET_STANDARD));
+    view->SetSelectedRowAsStandard();
+    view->SetSelectedRow(-1);
+    view->RefreshDisplays();
 }
 
 void CMainFrame::OnHelpFile()

@@ -128,6 +128,8 @@ public:
     void OnNew();
     void OnSave();
     void OnSaveAs();
+    void OnDeleteData();
+    void OnSetAsStandard();
     void OnHelpFile();
     void OnLanguageSimplified();
     void OnLanguageTraditional();

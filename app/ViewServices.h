@@ -30,6 +30,15 @@ public:
     // shows or hides the L*a*b* chart, chromaticity and spectrum panels
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }
+
+    // The row operations of the delete and make-standard commands:
+    // removes the records of the selected rows (false: nothing removed),
+    virtual bool DeleteSelectedRows() { return false; }
+    // makes the record of the row last clicked the standard.
+    virtual void SetSelectedRowAsStandard() {}
+    // The result-list row last clicked; -1 none.
+    virtual int SelectedRow() const { return -1; }
+    virtual void SetSelectedRow(int row) { (void)row; }
 };
 
 // The values of the main frame that the document reads at the moment of a

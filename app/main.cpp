@@ -56,8 +56,8 @@ int main(int argc, char* argv[])
         SetPromptService(&consolePrompts);
 
     CKestrelApp theApp;
-    theApp.SetViewFactory([](QWidget* parent) {
-        auto* view = new CKestrelView(parent);
+    theApp.SetViewFactory([&theApp](QWidget* parent) {
+        auto* view = new CKestrelView(theApp.Document(), parent);
         return CKestrelApp::ViewParts{view, view};
     });
 
