@@ -31,6 +31,11 @@ public:
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }
 
+    // The result list's columns: how many, and the caption of one as the
+    // list holds it (files of records copy the columns from index 4 on).
+    virtual int ResultColumnCount() const { return 0; }
+    virtual QString ResultColumnCaption(int column) const { (void)column; return {}; }
+
     // The row operations of the delete and make-standard commands:
     // removes the records of the selected rows (false: nothing removed),
     virtual bool DeleteSelectedRows() { return false; }
