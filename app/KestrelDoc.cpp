@@ -82,6 +82,15 @@ void CKestrelDoc::SetExportWriter(const QString& extension, ExportWriter writer)
         m_writers.erase(normalExtension(extension));
 }
 
+void CKestrelDoc::SetExportWriter(const QString& extension,
+                                  std::function<bool(CKestrelDoc&, const QString&)> writer)
+{
+    if (!writer)
+        return SetExportWriter(extension, ExportWriter());
+    SetExportWriter(extension, [writer = std::move(writer)](CKestrelDoc& doc, const QString& path,
+                                                            QString*) { return writer(doc, path); });
+}
+
 void CKestrelDoc::SyncRecordContext()
 {
     RecordContext& ctx = GetRecordContext();
@@ -585,8 +594,12 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
             return false;
     } else {
         const auto writer = m_writers.find(ext);
-        if (!writer->second(*this, path)) {
-            warn(LoadResString(IDS_SAVE_FAILED).arg(QDir::toNativeSeparators(path)));
+        QString error;
+        if (!writer->second(*this, path, &error)) {
+            QString where = QDir::toNativeSeparators(path);
+            if (!error.isEmpty())
+                where += u'\n' + error;
+            warn(LoadResString(IDS_SAVE_FAILED).arg(where));
             return false;
         }
     }

@@ -41,12 +41,16 @@ public:
     // Not owned; null: no view / no frame (defaults, no-ops).
     void SetViewServices(IViewServices* view) { m_pViewServices = view; }
     void SetFrameServices(IFrameServices* frame) { m_pFrameServices = frame; }
+    IViewServices* GetViewServices() const { return m_pViewServices; }
 
     // The writer of a file type other than .lus ("csv", "cpx", "qtx"): given
-    // the document and the path it writes the file and answers success. A
-    // type without a writer is refused by Save As with a message.
-    using ExportWriter = std::function<bool(CKestrelDoc&, const QString&)>;
+    // the document and the path it writes the file and answers success; on
+    // failure it may say why in error (shown under the path). A type without
+    // a writer is refused by Save As with a message.
+    using ExportWriter = std::function<bool(CKestrelDoc&, const QString& path, QString* error)>;
     void SetExportWriter(const QString& extension, ExportWriter writer);
+    void SetExportWriter(const QString& extension,
+                         std::function<bool(CKestrelDoc&, const QString& path)> writer);
 
     // Copies the settings that the records read into the record context.
     void SyncRecordContext();

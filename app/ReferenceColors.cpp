@@ -1,13 +1,13 @@
 #include "ReferenceColors.h"
 
 #include "AppPaths.h"
+#include "Database.h"
 #include "Language.h"
 #include "Prompt.h"
 #include "RecordContext.h"
 #include "StringTable.h"
 
 #include <QAtomicInt>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -36,59 +36,6 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// The first bytes tell an SQLite file from anything else (an Access file
-// among them).
-bool looksLikeSqlite(const QString& path, QString* error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
-        return false;
-    }
-    const QByteArray head = f.read(32);
-    if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return true;
-    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        setError(error, QStringLiteral("%1 is an Access database; an SQLite file is needed").arg(path));
-    else
-        setError(error, QStringLiteral("%1 is not an SQLite database").arg(path));
-    return false;
-}
-
-// database1 must be a stored table. A view, a virtual table or a computed
-// column would run SQL of the file's own choosing on every read: a query
-// without end or an allocation of any size at start-up.
-bool isStoredTable(QSqlDatabase& db, QString* error)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // Views and virtual tables have no pages of their own (root page 0).
-    if (!q.exec(QStringLiteral("SELECT type, rootpage FROM sqlite_master WHERE name = 'database1' COLLATE NOCASE"))) {
-        setError(error, q.lastError().text());
-        return false;
-    }
-    if (!q.next()) {
-        setError(error, QStringLiteral("no table database1"));
-        return false;
-    }
-    if (q.value(0).toString() != QLatin1String("table") || q.value(1).toLongLong() <= 0) {
-        setError(error, QStringLiteral("database1 is not a stored table"));
-        return false;
-    }
-    // Column 6 of table_xinfo ("hidden") is 2 for a column computed on read.
-    if (!q.exec(QStringLiteral("PRAGMA table_xinfo(database1)"))) {
-        setError(error, q.lastError().text());
-        return false;
-    }
-    while (q.next()) {
-        if (q.value(6).toInt() == 2) {
-            setError(error, QStringLiteral("database1 has a computed column (%1)").arg(q.value(1).toString()));
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 QString ReferenceDatabasePath()
@@ -103,7 +50,7 @@ bool OpenReferenceDatabaseFile(const QString& path, QString* error)
         setError(error, QStringLiteral("%1 does not exist").arg(path));
         return false;
     }
-    if (!looksLikeSqlite(path, error))
+    if (!IsSqliteFile(path, error))
         return false;
 
     const QString name = newConnectionName();
@@ -114,7 +61,7 @@ bool OpenReferenceDatabaseFile(const QString& path, QString* error)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             setError(error, db.lastError().text());
-        } else if (isStoredTable(db, error)) {
+        } else if (CheckStoredTable(db, QStringLiteral("database1"), error)) {
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT X_L, Y_a, Z_b, remark FROM database1 LIMIT 1")))
                 setError(error, probe.lastError().text());

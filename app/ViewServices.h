@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QAbstractItemModel;
+
 // The main view (result list, summary list and panels).
 class IViewServices
 {
@@ -31,10 +33,10 @@ public:
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }
 
-    // The result list's columns: how many, and the caption of one as the
-    // list holds it (files of records copy the columns from index 4 on).
-    virtual int ResultColumnCount() const { return 0; }
-    virtual QString ResultColumnCaption(int column) const { (void)column; return {}; }
+    // The result list as a table: column captions in the horizontal header,
+    // cell texts under the display role (the CSV export reads it); null
+    // while there is none.
+    virtual const QAbstractItemModel* ResultListModel() const { return nullptr; }
 
     // The row operations of the delete and make-standard commands:
     // removes the records of the selected rows (false: nothing removed),

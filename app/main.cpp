@@ -1,13 +1,17 @@
 #include "ConsolePrompts.h"
+#include "ExportWriters.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "StdDbCommands.h"
+#include "ViewStdDbAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -56,8 +60,11 @@ int main(int argc, char* argv[])
         SetPromptService(&consolePrompts);
 
     CKestrelApp theApp;
-    theApp.SetViewFactory([&theApp](QWidget* parent) {
+    std::unique_ptr<CViewStdDbAccess> stdDbAccess;
+    theApp.SetViewFactory([&theApp, &stdDbAccess](QWidget* parent) {
         auto* view = new CKestrelView(theApp.Document(), parent);
+        stdDbAccess = std::make_unique<CViewStdDbAccess>(view);
+        SetStdDbViewAccess(stdDbAccess.get());
         return CKestrelApp::ViewParts{view, view};
     });
 
@@ -69,13 +76,17 @@ int main(int argc, char* argv[])
     if (!arguments.isEmpty())
         arguments.removeFirst();
     if (!theApp.InitInstance(arguments)) {
+        SetStdDbViewAccess(nullptr);
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
+    RegisterExportWriters(*theApp.Document());
+    InstallStdDatabaseCommands(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
 
     app.exec();
+    SetStdDbViewAccess(nullptr);
     const int code = theApp.ExitInstance();
     SetPromptService(nullptr);
     return code;

@@ -75,8 +75,11 @@ public:
     void OnClickResultList(int row);
 
     int ResultRowCount() const { return m_modelResult.rowCount(); }
-    int ResultColumnCount() const override { return m_modelResult.columnCount(); }
-    QString ResultColumnCaption(int column) const override { return m_modelResult.ColumnCaption(column); }
+    // The result list's model: captions in its horizontal header (the
+    // export writers read them through the view services).
+    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
+    int ResultColumnCount() const { return m_modelResult.columnCount(); }
+    QString ResultColumnCaption(int column) const { return m_modelResult.ColumnCaption(column); }
     QString ResultCellText(int row, int column) const { return m_modelResult.CellText(row, column); }
     // The record of a row (its item data) while the document holds it.
     CSourceColor* ResultRowRecord(int row) const { return m_modelResult.RecordAt(row); }

@@ -4,6 +4,8 @@
 #include "Settings.h"
 #include "ViewServices.h"
 
+#include <QAbstractItemModel>
+
 ResultListContext CurrentResultListContext()
 {
     ResultListContext context;
@@ -11,9 +13,10 @@ ResultListContext CurrentResultListContext()
         context.doc = frame->m_pDoc;
         for (int i = 0; i < kResultColumnParamCount; ++i)
             context.paramNames[size_t(i)] = frame->m_strParamNames[size_t(i)];
-        if (const IViewServices* view = frame->m_pView)
-            for (int c = 4; c < view->ResultColumnCount(); ++c)
-                context.captions.append(view->ResultColumnCaption(c));
+        const QAbstractItemModel* list = frame->m_pView ? frame->m_pView->ResultListModel() : nullptr;
+        if (list)
+            for (int c = 4; c < list->columnCount(); ++c)
+                context.captions.append(list->headerData(c, Qt::Horizontal).toString());
     }
     return context;
 }

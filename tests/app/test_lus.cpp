@@ -10,10 +10,8 @@
 
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace doctest;
+using testsupport::FileSizeLimit;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -167,29 +165,6 @@ TEST_F(LusTest, AppendToAFileOfAnotherVersionChangesNothing)
     EXPECT_FALSE(doc.SaveAs(false));
     EXPECT_EQ(ReadAll(path(QStringLiteral("cut.lus"))), cut);
 }
-
-// Writes beyond this many bytes fail (as on a full disk), also for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST_F(LusTest, AFailedWriteLeavesTheOldFileWhole)
 {
