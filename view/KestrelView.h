@@ -74,6 +74,10 @@ public:
     // A click on a row: its record becomes the colour compared now.
     void OnClickResultList(int row);
 
+    // --- colour-card lookup (command 32897, which no menu item issues) -----------
+    void OnLookupColourCards();
+    QString FindColourCardName(float L, float a, float b);
+
     int ResultRowCount() const { return m_modelResult.rowCount(); }
     // The result list's model: captions in its horizontal header (the
     // export writers read them through the view services).
