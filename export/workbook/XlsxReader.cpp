@@ -12,6 +12,7 @@
 #include <unzip.h>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <map>
 
@@ -154,6 +155,27 @@ QString Attribute(const QXmlStreamReader& xml, QStringView localName)
     return {};
 }
 
+// Reads a part and calls onElement at each start element of that local
+// name; false with the reason when the part cannot be read or is no XML.
+bool ScanPart(Package& zip, const QString& part, QStringView element,
+              const std::function<void(QXmlStreamReader&)>& onElement, QString* detail)
+{
+    QByteArray bytes;
+    if (!zip.Read(part, bytes, detail))
+        return false;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == element)
+            onElement(xml);
+    }
+    if (xml.hasError()) {
+        *detail = XmlError(part, xml);
+        return false;
+    }
+    return true;
+}
+
 struct Relationship
 {
     QString type, target;
@@ -165,22 +187,11 @@ bool ReadRelationships(Package& zip, const QString& sourcePart, QHash<QString, R
     const QString part = RelsPartOf(sourcePart);
     if (!zip.Has(part))
         return true;
-    QByteArray bytes;
-    if (!zip.Read(part, bytes, detail))
-        return false;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QStringLiteral("Relationship")
-            && Attribute(xml, u"TargetMode").compare(QStringLiteral("External"), Qt::CaseInsensitive) != 0)
+    return ScanPart(zip, part, u"Relationship", [&](QXmlStreamReader& xml) {
+        if (Attribute(xml, u"TargetMode").compare(QStringLiteral("External"), Qt::CaseInsensitive) != 0)
             rels.insert(Attribute(xml, u"Id"),
                         {Attribute(xml, u"Type"), ResolveTarget(sourcePart, Attribute(xml, u"Target"))});
-    }
-    if (xml.hasError()) {
-        *detail = XmlError(part, xml);
-        return false;
-    }
-    return true;
+    }, detail);
 }
 
 // Texts in OOXML strings may hold "_xHHHH_" for a UTF-16 unit.
@@ -230,20 +241,8 @@ QString ReadRichText(QXmlStreamReader& xml)
 
 bool ReadSharedStrings(Package& zip, const QString& part, QStringList& strings, QString* detail)
 {
-    QByteArray bytes;
-    if (!zip.Read(part, bytes, detail))
-        return false;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QStringLiteral("si"))
-            strings.append(ReadRichText(xml));
-    }
-    if (xml.hasError()) {
-        *detail = XmlError(part, xml);
-        return false;
-    }
-    return true;
+    return ScanPart(zip, part, u"si", [&](QXmlStreamReader& xml) { strings.append(ReadRichText(xml)); },
+                    detail);
 }
 
 // "AB12" -> column 28, row 12; false when it is no cell of the grid.
@@ -381,30 +380,21 @@ bool ReadXlsxFile(const QString& path, SheetList& sheets, QString* detail)
         if (EndsWithType(r.type, u"officeDocument") && !r.target.isEmpty())
             workbookPart = r.target;
 
-    QByteArray bytes;
-    if (!zip.Read(workbookPart, bytes, detail))
-        return false;
     QHash<QString, Relationship> rels;
     if (!ReadRelationships(zip, workbookPart, rels, detail))
         return false;
 
     // The sheet list, in order: name and relationship id.
     std::vector<std::pair<QString, QString>> sheetList;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QStringLiteral("sheet")) {
-            QString id;
-            for (const QXmlStreamAttribute& a : xml.attributes())
-                if (a.name() == QStringLiteral("id") && !a.namespaceUri().isEmpty())
-                    id = a.value().toString();
-            sheetList.emplace_back(Attribute(xml, u"name"), id);
-        }
-    }
-    if (xml.hasError()) {
-        *detail = XmlError(workbookPart, xml);
+    const bool listed = ScanPart(zip, workbookPart, u"sheet", [&](QXmlStreamReader& xml) {
+        QString id;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            if (a.name() == QStringLiteral("id") && !a.namespaceUri().isEmpty())
+                id = a.value().toString();
+        sheetList.emplace_back(Attribute(xml, u"name"), id);
+    }, detail);
+    if (!listed)
         return false;
-    }
 
     QStringList strings;
     for (const Relationship& r : std::as_const(rels))

@@ -1,4 +1,4 @@
-#include "../app/test_support.h"
+#include "../app/test_doc_fixture.h"
 #include "../workbook/workbook_support.h"
 
 #include "AppPaths.h"
@@ -24,40 +24,22 @@ using namespace wbtest;
 
 namespace {
 
-// A reading of level (percent) with a slope, 0 at 360 to 390 nm.
-struct Spectrum
-{
-    float v[kSpectrumSlots] = {};
-    explicit Spectrum(float level, float slope = 0.0f)
-    {
-        for (int i = 4; i < kSpectrumPoints; ++i)
-            v[i] = level + slope * float(i);
-    }
-};
+using doctest::Spectrum;
 
-class OfficeTest : public ::testing::Test
+// A document in a temporary program folder (the document tests' set-up) and
+// what the result layout reads of the program.
+class OfficeTest : public doctest::DocFixture
 {
 protected:
     void SetUp() override
     {
-        testsupport::EnsureApplication();
-        ASSERT_TRUE(m_dir.isValid());
-        SetAppFolderForTesting(m_dir.path());
-        ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
-        g_nLanguage = 0;
-        ResetRecordContext();
-        RecordContext& ctx = GetRecordContext();
-        for (int i = 0; i < kSpectrumPoints; ++i) {
-            ctx.m_arrCalSpectrum1[i] = 92.0f;
-            ctx.m_arrCalSpectrum2[i] = 1.5f;
-        }
-        m_context.doc = &m_doc;
+        DocFixture::SetUp();
+        m_context.doc = &doc;
         for (int i = 0; i < kResultParamCount; ++i)
             m_context.paramNames[size_t(i)] = g_strResultParamNames[i];
     }
-    void TearDown() override { SetAppFolderForTesting(QString()); }
 
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString Path(const QString& name) const { return path(name); }
 
     // A colour of the spectra under observer and illuminant, no standard.
     static std::unique_ptr<CColor> Colour(const Spectrum& sci, const Spectrum& sce, int testMode,
@@ -66,8 +48,6 @@ protected:
         return std::make_unique<CColor>(sci.v, sce.v, testMode, observer, illuminant, nullptr, 0);
     }
 
-    QTemporaryDir m_dir;
-    CKestrelDoc m_doc;
     ResultListContext m_context;
 };
 
@@ -301,18 +281,18 @@ protected:
     void SetUp() override
     {
         OfficeTest::SetUp();
-        m_doc.m_nGyType[0] = 4;
-        m_doc.m_nDegreeMode[0] = 0;
-        m_doc.m_nGyType[1] = 0;
-        m_doc.m_nDegreeMode[1] = 1;
-        m_doc.m_nGyType[2] = 7;
-        m_doc.m_nDegreeMode[2] = 0;
-        m_doc.m_nDataStyle[0] = 1;
-        m_doc.m_nDataStyle[1] = 1;
+        doc.m_nGyType[0] = 4;
+        doc.m_nDegreeMode[0] = 0;
+        doc.m_nGyType[1] = 0;
+        doc.m_nDegreeMode[1] = 1;
+        doc.m_nGyType[2] = 7;
+        doc.m_nDegreeMode[2] = 0;
+        doc.m_nDataStyle[0] = 1;
+        doc.m_nDataStyle[1] = 1;
         const Spectrum sci(60.0f, 0.4f), sce(58.0f, 0.4f);
-        m_doc.SetColorStandard(sci.v, sce.v, 2, 0);
-        ASSERT_TRUE(m_doc.m_pStandardColor);
-        m_doc.m_pStandardColor->m_strName = QStringLiteral("STD");
+        doc.SetColorStandard(sci.v, sce.v, 2, 0);
+        ASSERT_TRUE(doc.m_pStandardColor);
+        doc.m_pStandardColor->m_strName = QStringLiteral("STD");
         m_context.captions = {QStringLiteral("L*"), QStringLiteral(" DE*ab "), QStringLiteral("700nm"),
                               QStringLiteral("405nm"), QStringLiteral("bogus"), QStringLiteral("355nm")};
     }
@@ -322,15 +302,15 @@ protected:
     std::array<QString, kResultParamCount> Expected(const CSourceColor& record, int set, bool compare,
                                                     bool sce)
     {
-        const int obs = m_doc.m_nDegreeMode[set], ill = m_doc.m_nGyType[set];
-        CColor standard(*m_doc.m_pStandard, obs, ill, nullptr);
+        const int obs = doc.m_nDegreeMode[set], ill = doc.m_nGyType[set];
+        CColor standard(*doc.m_pStandard, obs, ill, nullptr);
         CColor c(record, obs, ill, compare ? &standard : nullptr);
         std::array<QString, kResultParamCount> texts[2];
         ResultFormatOptions options;
         options.raw = false;
-        options.offsetStandard = m_doc.m_pStandardColor;
-        options.norm = m_doc.m_pNorm;
-        const MilmReference milm = MilmReferenceAt(c, m_doc.m_nDegreeMode[1], m_doc.m_nGyType[1]);
+        options.offsetStandard = doc.m_pStandardColor;
+        options.norm = doc.m_pNorm;
+        const MilmReference milm = MilmReferenceAt(c, doc.m_nDegreeMode[1], doc.m_nGyType[1]);
         options.refSci = milm.sci;
         options.refSce = milm.sce;
         FormatResultValues(c, texts[0].data(), texts[1].data(), options);
@@ -364,7 +344,7 @@ TEST_F(ResultLayoutTest, RowsPerSetAndGeometryWithTheListsColumns)
     Spectrum sci(45.0f, 0.3f), sce(44.0f, 0.3f);
     sci.v[34] = 12.5f;   // 700 nm
     sci.v[4] = 3.125f;   // 400 nm, for "405nm"
-    CColor sample(sci.v, sce.v, 2, 0, 4, m_doc.m_pStandardColor, 0);
+    CColor sample(sci.v, sce.v, 2, 0, 4, doc.m_pStandardColor, 0);
     sample.m_strName = QStringLiteral("样品1");
     CSourceColor record(sample);
     x.WriteResultRecord(&sample, 1);
@@ -402,12 +382,12 @@ TEST_F(ResultLayoutTest, TheStandardAndASampleOfItsNameAreNotComparedAgain)
 {
     Cofficeexecl x;
     Open(x);
-    CColor* standard = m_doc.m_pStandardColor;
+    CColor* standard = doc.m_pStandardColor;
     x.WriteResultRecord(standard, 1);
     const Worksheet& s = *x.Sheet();
     const int de = FindResultParam(QStringLiteral("DE*ab"));
     for (int row = 2; row <= 7; ++row)
-        EXPECT_EQ(s.Text(row, 6), Expected(*m_doc.m_pStandard, (row - 2) / 2, false, row % 2)[de]) << row;
+        EXPECT_EQ(s.Text(row, 6), Expected(*doc.m_pStandard, (row - 2) / 2, false, row % 2)[de]) << row;
 
     // A sample named as the standard: compared under set 1 only, so its
     // set-2 and set-3 rows keep the set-1 difference.
@@ -430,7 +410,7 @@ TEST_F(ResultLayoutTest, TheStandardColourIsUnderSet1Afterwards)
 {
     Cofficeexecl x;
     Open(x);
-    CColor* standard = m_doc.m_pStandardColor;
+    CColor* standard = doc.m_pStandardColor;
     const float L = standard->m_resSci.m_fL, X = standard->m_resSci.m_fX;
     const Spectrum sci(47.0f, 0.2f), sce(46.0f, 0.2f);
     CColor sample(sci.v, sce.v, 1, 0, 4, standard, 0);
@@ -442,7 +422,7 @@ TEST_F(ResultLayoutTest, TheStandardColourIsUnderSet1Afterwards)
     EXPECT_EQ(standard->m_resSci.m_fX, X);
 
     // Set 3 without set 2; test mode 0; only the fixed columns.
-    m_doc.m_nDataStyle[0] = 0;
+    doc.m_nDataStyle[0] = 0;
     m_context.captions.clear();
     x.SetResultListContext(m_context);
     CColor other(sci.v, sce.v, 0, 0, 4, standard, 0);
@@ -464,7 +444,7 @@ TEST_F(ResultLayoutTest, NumbersKeepTheirPointUnderAGermanLocale)
     Open(x);
     Spectrum sci(45.0f);
     sci.v[34] = 12.5f;
-    CColor sample(sci.v, sci.v, 0, 0, 4, m_doc.m_pStandardColor, 0);
+    CColor sample(sci.v, sci.v, 0, 0, 4, doc.m_pStandardColor, 0);
     x.WriteResultRecord(&sample, 1);
     x.WriteSpectralRecord(&sample, 20);
     x.SetCellText(30, 2, QStringLiteral("SCI(Lab)"));

@@ -1,4 +1,4 @@
-#include "../app/test_support.h"
+#include "../app/test_doc_fixture.h"
 #include "../workbook/workbook_support.h"
 
 #include "AppPaths.h"
@@ -24,24 +24,17 @@ struct Card
     const char* name;
 };
 
-class ColourCardTest : public ::testing::Test
+class ColourCardTest : public doctest::DocFixture
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::EnsureApplication();
-        ASSERT_TRUE(m_dir.isValid());
-        SetAppFolderForTesting(m_dir.path());
-        ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
-    }
     void TearDown() override
     {
         g_pColorCardConnection = nullptr;
         m_cards.Close();
-        SetAppFolderForTesting(QString());
+        DocFixture::TearDown();
     }
 
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString Path(const QString& name) const { return path(name); }
 
     // An SQLite database with the table "PANTONE C 15" of these cards, in
     // this order, as the colour-card connection.
@@ -71,7 +64,6 @@ protected:
         g_pColorCardConnection = &m_cards;
     }
 
-    QTemporaryDir m_dir;
     CDbConnection m_cards;
     int m_databases = 0;
 };
