@@ -6,12 +6,14 @@
 #include "Color.h"
 #include "KestrelDoc.h"
 #include "Language.h"
+#include "MainFrm.h"
 #include "ParamTable.h"
 #include "RecordContext.h"
 #include "ResultFormat.h"
 #include "SourceColor.h"
 #include "StringTable.h"
 
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -456,4 +458,39 @@ TEST_F(ResultLayoutTest, NumbersKeepTheirPointUnderAGermanLocale)
     EXPECT_TRUE(x.Sheet()->Text(2, 5).contains(u'.')) << x.Sheet()->Text(2, 5).toStdString();
     ASSERT_TRUE(entered);
     EXPECT_EQ((*entered)[1], 1.5f);
+}
+
+TEST_F(ResultLayoutTest, ByDefaultReadsTheMainWindowsDocumentAndListCaptions)
+{
+    struct ListView : IViewServices
+    {
+        QStandardItemModel list{0, 7};
+        const QAbstractItemModel* ResultListModel() const override { return &list; }
+    } view;
+    view.list.setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                                         QStringLiteral("测试标准"), QStringLiteral(" L* "),
+                                         QStringLiteral("700nm"), QStringLiteral("Dc*")});
+    auto frame = std::make_unique<CMainFrame>();
+    frame->m_pDoc = &doc;
+    frame->m_pView = &view;
+
+    Cofficeexecl x;
+    ASSERT_TRUE(x.NewWorkbook());
+    x.WriteResultHeader();
+    Spectrum sci(45.0f);
+    sci.v[34] = 12.5f;
+    CColor sample(sci.v, sci.v, 0, 0, 4, doc.m_pStandardColor, 0);
+    x.WriteResultRecord(&sample, 1);
+    frame->m_pView = nullptr;
+    frame->m_pDoc = nullptr;
+
+    const Worksheet& s = *x.Sheet();
+    EXPECT_EQ(s.Text(1, 5), QStringLiteral("L*"));
+    EXPECT_EQ(s.Text(1, 6), QStringLiteral("700nm"));
+    EXPECT_EQ(s.Text(1, 7), QStringLiteral("Dc*"));
+    EXPECT_EQ(s.Cell(1, 8), nullptr);
+    EXPECT_EQ(s.Text(2, 5), Expected(sample, 0, true, false)[0]);
+    EXPECT_EQ(s.Text(2, 6), QStringLiteral("12.50"));
+    EXPECT_EQ(s.Text(2, 7), Expected(sample, 0, true, false)[FindResultParam(QStringLiteral("Dc*"))]);
+    EXPECT_EQ(s.Text(4, 3), QStringLiteral("F2")) << "the document's sets";
 }
