@@ -263,7 +263,9 @@ void Cofficeexecl::WriteResultRows(CColor* record, int set, int& row, const Resu
         ++row;
         SetCellText(row, 1, record->m_strName);
         SetCellText(row, 2, GeometryLabel(isSce, record->m_dataType));
-        SetCellText(row, 3, IlluminantName(doc.m_nGyType[set]));
+        const QString illuminant = IlluminantName(doc.m_nGyType[set]);
+        if (!illuminant.isEmpty())
+            SetCellText(row, 3, illuminant);
         const QString observer = ObserverText(doc.m_nDegreeMode[set]);
         if (!observer.isEmpty())
             SetCellText(row, 4, observer);

@@ -435,6 +435,13 @@ TEST_F(ResultLayoutTest, TheStandardColourIsUnderSet1Afterwards)
     EXPECT_EQ(s.Text(12, 4), QStringLiteral("10°"));
     EXPECT_EQ(s.Cell(12, 5), nullptr);
     EXPECT_EQ(s.Cell(13, 1), nullptr);
+
+    // An illuminant index outside the table leaves column C empty.
+    doc.m_nGyType[2] = 26;
+    x.WriteResultRecord(&other, 20);
+    EXPECT_EQ(s.Cell(22, 3), nullptr);
+    EXPECT_EQ(s.Text(22, 2), QStringLiteral("SCI"));
+    EXPECT_EQ(s.Text(22, 4), QStringLiteral("10°"));
 }
 
 TEST_F(ResultLayoutTest, NumbersKeepTheirPointUnderAGermanLocale)
