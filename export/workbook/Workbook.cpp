@@ -28,6 +28,21 @@ void SetError(QString* error, unsigned int id, const QString& path, const QStrin
 
 } // namespace
 
+bool TakeSheets(SheetList& read, SheetList& sheets, QString* detail)
+{
+    if (read.empty()) {
+        *detail = QStringLiteral("the workbook has no worksheet");
+        return false;
+    }
+    sheets = std::move(read);
+    return true;
+}
+
+QString TooManyCellsText()
+{
+    return QStringLiteral("the workbook holds more than %1 cells").arg(Workbook::kMaxCells);
+}
+
 QString WorkbookNumberText(double value)
 {
     if (value == 0)

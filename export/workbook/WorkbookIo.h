@@ -9,6 +9,12 @@
 
 using SheetList = std::vector<std::unique_ptr<Worksheet>>;
 
+// The end of every reader: the sheets read become the result, unless there
+// is none, which is an error.
+bool TakeSheets(SheetList& read, SheetList& sheets, QString* detail);
+// The reason given when a workbook holds more than Workbook::kMaxCells.
+QString TooManyCellsText();
+
 // .xlsx through minizip and QXmlStreamReader, bounded by the limits of
 // Workbook.
 bool ReadXlsxFile(const QString& path, SheetList& sheets, QString* detail);

@@ -90,10 +90,9 @@ bool ReadXlsFile(const QString& path, SheetList& sheets, QString* detail)
             result.back()->SetText(row, column, text);
         }
     }
-    if (!ended || s.status() != QDataStream::Ok || result.empty()) {
+    if (!ended || s.status() != QDataStream::Ok) {
         *detail = QStringLiteral("the .xls reader gave no workbook");
         return false;
     }
-    sheets = std::move(result);
-    return true;
+    return TakeSheets(result, sheets, detail);
 }

@@ -348,7 +348,7 @@ bool ReadSheet(Package& zip, const QString& part, const QStringList& strings, Wo
                     continue;
             }
             if (++cellCount > Workbook::kMaxCells)
-                return fail(QStringLiteral("the workbook holds more than %1 cells").arg(Workbook::kMaxCells));
+                return fail(TooManyCellsText());
         }
     }
     if (xml.hasError()) {
@@ -420,10 +420,5 @@ bool ReadXlsxFile(const QString& path, SheetList& sheets, QString* detail)
             return false;
         result.push_back(std::move(sheet));
     }
-    if (result.empty()) {
-        *detail = QStringLiteral("the workbook has no worksheet");
-        return false;
-    }
-    sheets = std::move(result);
-    return true;
+    return TakeSheets(result, sheets, detail);
 }

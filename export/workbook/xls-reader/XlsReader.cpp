@@ -99,18 +99,12 @@ bool ReadXlsFileInProcess(const QString& path, SheetList& sheets, QString* detai
                 default: continue;   // empty
                 }
                 if (++cellCount > Workbook::kMaxCells) {
-                    *detail = QStringLiteral("the workbook holds more than %1 cells")
-                                  .arg(Workbook::kMaxCells);
+                    *detail = TooManyCellsText();
                     return false;
                 }
             }
         }
         result.push_back(std::move(sheet));
     }
-    if (result.empty()) {
-        *detail = QStringLiteral("the workbook has no worksheet");
-        return false;
-    }
-    sheets = std::move(result);
-    return true;
+    return TakeSheets(result, sheets, detail);
 }
