@@ -94,6 +94,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
+    createLinkTimers();
 }
 
 CMainFrame::~CMainFrame()
@@ -191,6 +192,7 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_LANG_TRADITIONAL, [this] { OnLanguageTraditional(); });
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
     // The application binds the About command (57664).
+    wireLinkHandlers();
 }
 
 void CMainFrame::createMenus()
@@ -458,13 +460,9 @@ void CMainFrame::OnTimer(int id)
         m_timer2.stop();
         break;
     default:
+        onLinkTimer(id);
         break;
     }
-}
-
-void CMainFrame::OpenInstrumentLink()
-{
-    // The instrument link starts here.
 }
 
 // --- instrument type -------------------------------------------------------------

@@ -8,6 +8,7 @@
 // default, which is what tests of the document rely on.
 
 #include <QString>
+#include <QStringList>
 
 // The main view (result list, summary list and panels).
 class IViewServices
@@ -30,6 +31,10 @@ public:
     // shows or hides the L*a*b* chart, chromaticity and spectrum panels
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }
+
+    // Used by the measure commands and the reply parser: the captions of the
+    // result list's columns, in order (none without a list).
+    virtual QStringList ResultColumnCaptions() const { return {}; }
 };
 
 // The values of the main frame that the document reads at the moment of a
