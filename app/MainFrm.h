@@ -154,6 +154,7 @@ public:
     bool IsLinkTimerRunning(int id) const;
     CSerialPort* Port() const { return m_pPort; }
     CPortWatcher* PortWatcher() const { return m_pPortWatcher; }
+    const wire::FrameAssembler& Assembler() const { return m_assembler; }
 
     // Readiness.
     void ClearInstrumentReady() { m_bInstrumentReady = false; }

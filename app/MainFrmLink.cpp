@@ -323,6 +323,7 @@ void CMainFrame::onLinkTimer(int id)
             g_nLinkKind = 0;
             OnLinkDown(0);
             setLinkUpFlag(false);
+            m_pPortWatcher->Forget();
         }
         break;
     }

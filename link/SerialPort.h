@@ -82,6 +82,10 @@ public:
     void SetInterval(int intervalMs) { m_timer.setInterval(intervalMs); }
     // Compares now (tests and the interval timer).
     void Poll();
+    // Forgets the ports seen: every port present at the next comparison
+    // counts as arrived (after the link went down, so that a port back
+    // under the same name between two comparisons is not missed).
+    void Forget() { m_last.clear(); }
 
 signals:
     void DeviceArrived();
