@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <random>
 
 namespace linktest {
 namespace {
@@ -238,6 +239,52 @@ TEST_F(ParserTest, ReferenceDataTwiceAsksAgainThenAsksForACalibration)
     EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("Please calibrate again!")});
     Feed(blocks[3]);
     EXPECT_GT(frame->m_arrHazeCalData[0][0], 50.0f);
+}
+
+// Bounded random input, always run (the fuzz target goes further): frames
+// with known heads and random bodies, in random pieces, readings outstanding
+// or not. Nothing may break; the sanitizer run watches every buffer.
+TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
+{
+    std::mt19937 rng(99);
+    const uint8_t heads[][2] = {{0xBB, 0x01}, {0xBB, 0x12}, {0xBB, 0x10}, {0xBB, 0x15}, {0xBC, 0x00},
+                                {0xBC, 0x01}, {0xBC, 0x02}, {0xBC, 0x04}, {0xBC, 0x19}, {0xBC, 0x20},
+                                {0xBD, 0x00}, {0xBD, 0x01}, {0xBD, 0x02}, {0x00, 0x00}};
+    struct Direct : wire::FrameAssembler::Sink {
+        CMainFrame* frame;
+        void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+    } sink;
+    sink.frame = frame.get();
+    wire::FrameAssembler assembler;
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 20000; ++i) {
+        CommandFrame f;
+        for (uint8_t& b : f)
+            b = uint8_t(rng());
+        const auto& head = heads[rng() % std::size(heads)];
+        f[0] = head[0];
+        f[1] = head[1];
+        f[2] = uint8_t(rng() % 6 == 0 ? rng() : rng() % 4);
+        f[3] = uint8_t(rng() % 6 == 0 ? rng() : rng() % 4);
+        if (rng() % 3)
+            f = wire::BuildFrame(f[0], f[1], f[2], f[3], f[4], f[5], f.data() + 6, 52);
+        stream.insert(stream.end(), f.begin(), f.end());
+        if (rng() % 50 == 0)
+            stream.resize(stream.size() - rng() % 60);  // a piece lost on the way
+    }
+    for (size_t pos = 0; pos < stream.size();) {
+        const size_t n = std::min<size_t>(stream.size() - pos, 1 + rng() % 300);
+        frame->m_nReadingsExpected = int(rng() % 3);
+        frame->m_bClarityPending = rng() % 2;
+        frame->SetMeasureStandard(rng() % 2);
+        assembler.Push(stream.data() + pos, n, sink);
+        pos += n;
+        if (doc->m_listSamples.size() > 30)
+            doc->DeleteAllSamples();
+    }
+    assembler.Expire(sink);
+    QCoreApplication::processEvents();
+    EXPECT_GT(assembler.GetStats().frames, 19000u);
 }
 
 // --- measure commands ----------------------------------------------------------------
