@@ -283,5 +283,48 @@ TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
     ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 1 && !frame->IsBusy(); }));
 }
 
+TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
+{
+    Connect(1285);
+    doc->m_nTestMode = 3;
+    doc->m_nHazeMode = 0;
+    doc->m_nMeasureMethod = 1;
+    instrument->InjectFault(Fault::Hold, 10);
+    const auto arrived = [this](uint8_t family, uint8_t command, int count) {
+        return WaitFor([=] { return instrument->CountReceived(family, command) == count; });
+    };
+
+    ASSERT_TRUE(frame->SendMeasureBB(0));
+    ASSERT_TRUE(arrived(0xBB, 0x01, 1));
+    CommandFrame q = instrument->LastReceived(0xBB, 0x01);
+    EXPECT_EQ(q[2], 2);   // test mode 3 goes out as 2
+    EXPECT_EQ(q[4], 3);   // haze off: transmission with the step bit set
+    // Busy: the next guarded request sends nothing; an unguarded one goes.
+    EXPECT_FALSE(frame->SendMeasureBD(0));
+    EXPECT_FALSE(frame->SendZeroCalibrationBD());
+    frame->RequestReferenceData();
+    ASSERT_TRUE(arrived(0xBC, 0x19, 2));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x00), 0);
+
+    // The 7 mm aperture of type 1285 goes in BD 02's second parameter.
+    for (int caliber : {1, 0}) {
+        frame->SetInstrumentReady();
+        doc->m_nHazeCaliber = caliber;
+        ASSERT_TRUE(frame->SendMeasureBD(1));
+        ASSERT_TRUE(arrived(0xBD, 0x02, caliber == 1 ? 1 : 2));
+        q = instrument->LastReceived(0xBD, 0x02);
+        EXPECT_EQ(q[2], 1);
+        EXPECT_EQ(q[3], caliber);
+    }
+    frame->SetInstrumentReady();
+    ASSERT_TRUE(frame->SendZeroCalibrationBD());
+    ASSERT_TRUE(arrived(0xBD, 0x00, 1));
+    q = instrument->LastReceived(0xBD, 0x00);
+    EXPECT_EQ(q[4], 2);  // transmission, first step
+    EXPECT_EQ(q[5], 1);
+    EXPECT_TRUE(wire::HasValidTrailer(q.data()));
+}
+
 } // namespace
 } // namespace linktest
