@@ -751,7 +751,6 @@ void CMainFrame::parseBDMeasure(const uint8_t* b)
         }
         // This reading's haze and total transmittance from the pairs (slot
         // C), not those of an earlier reply.
-        doc->SyncRecordContext();
         const float d = doc->IsHazeModel() ? m_fZeroCalValue : 0.0f;
         const float T1 = m_arrHazeCalData[1][0] - d, T3 = m_arrHazeCalData[1][1] - d;
         const float T2 = m_arrHazeCalData[4][0] - d, T4 = m_arrHazeCalData[4][1] - d;

@@ -17,22 +17,34 @@ QString overridePath()
 // The present 0483:5740 port, the one with the known serial number first.
 QString presentInstrumentPort()
 {
-    QString first;
+    QList<PortCandidate> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (!info.hasVendorIdentifier() || !info.hasProductIdentifier())
-            continue;
-        if (info.vendorIdentifier() != kInstrumentVendorId
-            || info.productIdentifier() != kInstrumentProductId)
-            continue;
-        if (info.serialNumber().compare(QLatin1String(kInstrumentSerial), Qt::CaseInsensitive) == 0)
-            return info.systemLocation();
-        if (first.isEmpty())
-            first = info.systemLocation();
+        PortCandidate c;
+        c.location = info.systemLocation();
+        c.hasIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
+        c.vendorId = info.vendorIdentifier();
+        c.productId = info.productIdentifier();
+        c.serialNumber = info.serialNumber();
+        ports << c;
     }
-    return first;
+    return ChooseInstrumentPort(ports);
 }
 
 } // namespace
+
+QString ChooseInstrumentPort(const QList<PortCandidate>& ports)
+{
+    QString first;
+    for (const PortCandidate& p : ports) {
+        if (!p.hasIds || p.vendorId != kInstrumentVendorId || p.productId != kInstrumentProductId)
+            continue;
+        if (p.serialNumber.compare(QLatin1String(kInstrumentSerial), Qt::CaseInsensitive) == 0)
+            return p.location;
+        if (first.isEmpty())
+            first = p.location;
+    }
+    return first;
+}
 
 int FindUsbInstrumentPort(QString* pPort)
 {

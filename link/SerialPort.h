@@ -9,6 +9,7 @@
 // names a port path instead (a pseudo-terminal in tests); that path, or the
 // file a symbolic link there points to, is then the instrument's port.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,19 @@ class QSerialPort;
 constexpr quint16 kInstrumentVendorId = 0x0483;
 constexpr quint16 kInstrumentProductId = 0x5740;
 constexpr char kInstrumentSerial[] = "00000000050C";
+
+// One serial port as the system lists it.
+struct PortCandidate {
+    QString location;
+    bool hasIds = false;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    QString serialNumber;
+};
+// The instrument's port among these: a 0483:5740 device, the one with the
+// instrument's serial number first; empty when there is none (other USB
+// serial devices are never taken for it).
+QString ChooseInstrumentPort(const QList<PortCandidate>& ports);
 
 // The instrument is known: its port path goes to *pPort. With ORVELA_PORT
 // that path; else the port of a present 0483:5740 device, or the one last

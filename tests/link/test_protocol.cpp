@@ -2,6 +2,7 @@
 // from the byte stream, telling replies apart, decoding spectra.
 
 #include "LinkProtocol.h"
+#include "SerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,18 @@ TEST(FrameAssemblerTest, RandomInputIsAccountedFor)
         EXPECT_EQ(out.frames.size() * 60 + out.dropped, total);
         EXPECT_EQ(fa.GetStats().frames, out.frames.size());
     }
+}
+
+TEST(PortDiscoveryTest, TheInstrumentsPortAndNoOther)
+{
+    const PortCandidate modem{QStringLiteral("/dev/ttyACM0"), true, 0x1234, 0x5740, QStringLiteral("00000000050C")};
+    const PortCandidate plain{QStringLiteral("/dev/ttyS0")};
+    const PortCandidate other{QStringLiteral("/dev/ttyACM1"), true, 0x0483, 0x5740, QStringLiteral("99")};
+    const PortCandidate ours{QStringLiteral("/dev/ttyACM2"), true, 0x0483, 0x5740, QStringLiteral("00000000050c")};
+    EXPECT_EQ(ChooseInstrumentPort({}), QString());
+    EXPECT_EQ(ChooseInstrumentPort({modem, plain}), QString());  // the first USB serial device is not it
+    EXPECT_EQ(ChooseInstrumentPort({modem, other}), other.location);
+    EXPECT_EQ(ChooseInstrumentPort({modem, other, ours}), ours.location);
 }
 
 } // namespace
