@@ -32,7 +32,8 @@ protected:
     {
         FrameTest::SetUp();
         ASSERT_TRUE(portDir.isValid());
-        portPath = portDir.path() + QStringLiteral("/instrument");
+        // A name of its own: the serial port layer locks ports by name.
+        portPath = portDir.path() + QStringLiteral("/instrument-%1").arg(QCoreApplication::applicationPid());
         qputenv("ORVELA_PORT", portPath.toLocal8Bit());
         ForgetInstrumentPortForTesting();
         g_nMeasureRetry = 0;
