@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <vector>
 
 class CCommandRegistry;
@@ -339,18 +340,31 @@ private:
     void startHandshakeStep(int stage, int piece);
     void setLinkUpFlag(bool up);
     void measure(bool standard);
-    bool resultListHasColumn(const QString& caption) const;
-    void fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+    // A result-list column from index 4 on with this caption.
+    bool resultListHasColumn(const QString& caption, bool trimmed) const;
+    // Files a finished reading as the standard or as a sample of the
+    // current standard (message 41179 without one), then frees the link.
+    void fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,
+                     const std::function<void(CKestrelDoc&)>& asSample);
+    // A colour reading: to the averaging dialog while it runs (false), else
+    // filed (true).
+    bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
                            bool rebuildForStandard);
     void readingDone();
     void colourPairs(int firstPair, int element, const float* pFirst, const float* pSecond,
                      int nTime, bool bothGeometries);
     void setWizardStep(int step, bool update = true);
+    // Stores the payload of reply block b3 (blocks above lastBlock are
+    // ignored); true when it was the last block.
+    bool storeBlock(const uint8_t* b, int lastBlock);
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
     void parseBDMeasure(const uint8_t* b);
     void parseBCClarity(const uint8_t* b);
     void parseCalibration(const uint8_t* b, wire::ReplyKind kind);
+    // Stores piece b2 of a handshake record and asks for the next; true once
+    // the last piece is in.
+    bool gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage);
     void parseDeviceInfo(const uint8_t* b);
     void parseCalibrationTable(const uint8_t* b);
     void parseReferenceData(const uint8_t* b);

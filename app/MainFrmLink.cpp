@@ -556,28 +556,26 @@ void CMainFrame::colourPairs(int firstPair, int element, const float* pFirst, co
     }
 }
 
-bool CMainFrame::resultListHasColumn(const QString& caption) const
+bool CMainFrame::resultListHasColumn(const QString& caption, bool trimmed) const
 {
     IViewServices* v = view();
     if (!v)
         return false;
     const QStringList captions = v->ResultColumnCaptions();
     for (int i = 4; i < captions.size(); ++i) {
-        if (captions[i].trimmed() == caption)
+        if ((trimmed ? captions[i].trimmed() : captions[i]) == caption)
             return true;
     }
     return false;
 }
 
-void CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                   bool rebuildForStandard)
+void CMainFrame::fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,
+                             const std::function<void(CKestrelDoc&)>& asSample)
 {
     CKestrelDoc* doc = document();
     IViewServices* v = view();
-    if (IsAverageMode() && m_pAvgDlg) {
-        m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime);
-    } else if (doc && IsMeasureStandard()) {
-        doc->SetColorStandard(pFirst, pSecond, nTestMode, nTime);
+    if (doc && IsMeasureStandard()) {
+        asStandard(*doc);
         if (v) {
             if (rebuildForStandard)
                 v->RebuildResultList();
@@ -586,7 +584,7 @@ void CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, in
             v->RefreshDisplays();
         }
     } else if (doc && doc->m_pStandardColor) {
-        doc->AddColorSample(pFirst, pSecond, nTestMode, nTime);
+        asSample(*doc);
         if (v) {
             v->AppendLatestSampleRows();
             v->RefreshDisplays();
@@ -602,15 +600,34 @@ void CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, in
     SetInstrumentReady();
 }
 
+bool CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                                   bool rebuildForStandard)
+{
+    if (IsAverageMode() && m_pAvgDlg) {
+        readingDone();
+        SetInstrumentReady();
+        m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime);
+        return false;
+    }
+    fileReading(
+        rebuildForStandard, [&](CKestrelDoc& d) { d.SetColorStandard(pFirst, pSecond, nTestMode, nTime); },
+        [&](CKestrelDoc& d) { d.AddColorSample(pFirst, pSecond, nTestMode, nTime); });
+    return true;
+}
+
+bool CMainFrame::storeBlock(const uint8_t* b, int lastBlock)
+{
+    const int block = b[3];
+    if (block > lastBlock)
+        return false;
+    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
+    return block == lastBlock;
+}
+
 void CMainFrame::parseBBReading(const uint8_t* b)
 {
     const int geometry = b[2];
-    const int block = b[3];
-    const int lastBlock = geometry == 2 ? 3 : 1;
-    if (block > lastBlock)
-        return;
-    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    if (block < lastBlock)
+    if (!storeBlock(b, geometry == 2 ? 3 : 1))
         return;
     // The reading is complete: its time-out ends here, not on its first block.
     killLinkTimer(IDT_MEASURE_TIMEOUT);
@@ -624,10 +641,8 @@ void CMainFrame::parseBBReading(const uint8_t* b)
         return;
     }
     if (IsAverageMode() && m_pAvgDlg) {
-        m_pAvgDlg->AddMeasurement(m_arrSpectrumSCI, geometry == 0 ? m_arrSpectrumSCE : m_arrSpectrumSCI,
-                                  geometry, nTime);
-        readingDone();
-        SetInstrumentReady();
+        fileColourReading(m_arrSpectrumSCI, geometry == 0 ? m_arrSpectrumSCE : m_arrSpectrumSCI, geometry, nTime,
+                          false);
         return;
     }
     if (geometry == 0 && doc && doc->m_nMeasureMethod == 1 && doc->m_nHazeMode == 1) {
@@ -654,11 +669,7 @@ void CMainFrame::parseBBReading(const uint8_t* b)
 void CMainFrame::parseBCMeasure(const uint8_t* b)
 {
     const int step = b[2];
-    const int block = b[3];
-    if (step > 1 || block > 1)
-        return;
-    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    if (block == 0)
+    if (step > 1 || !storeBlock(b, 1))
         return;
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToVisibleSpectrum(m_arrBlockBuffer, m_arrSpectrumSCI);
@@ -684,46 +695,14 @@ void CMainFrame::parseBCMeasure(const uint8_t* b)
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
     setWizardStep(doc->m_nHazeStandard == 1 ? 5 : 4);
-    IViewServices* v = view();
-    if (IsAverageMode() && m_pAvgDlg) {
-        readingDone();
-        SetInstrumentReady();
-        m_pAvgDlg->AddMeasurement(m_arrSavedSpectra, m_arrSavedSpectra + 43, 0, nTime);
+    if (!fileColourReading(m_arrSavedSpectra, m_arrSavedSpectra + 43, 0, nTime, false))
         return;
-    }
-    if (IsMeasureStandard()) {
-        doc->SetColorStandard(m_arrSavedSpectra, m_arrSavedSpectra + 43, 0, nTime);
-        if (v) {
-            v->UpdateResultRows();
-            v->RefreshDisplays();
-        }
-    } else if (doc->m_pStandardColor) {
-        doc->AddColorSample(m_arrSavedSpectra, m_arrSavedSpectra + 43, 0, nTime);
-        if (v) {
-            v->AppendLatestSampleRows();
-            v->RefreshDisplays();
-        }
-    } else {
-        readingDone();
-        SetInstrumentReady();
-        Prompts().MessageBox(LoadResString(IDS_NO_STANDARD), LoadResString(IDS_LINK_CAPTION_PROMPT),
-                             MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    readingDone();
-    SetInstrumentReady();
 
     // Clarity follows for the type that measures it, when the list shows it.
-    if (doc->m_nModelCode == kModelSpectral3 && v) {
-        const QStringList captions = v->ResultColumnCaptions();
-        for (int i = 4; i < captions.size(); ++i) {
-            if (captions[i] == QLatin1String("Clarity")) {
-                Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT),
-                                     LoadResString(IDS_LINK_CAPTION_PROMPT), MB_OK | MB_ICONINFORMATION);
-                SendClarityMeasureBC();
-                break;
-            }
-        }
+    if (doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), false)) {
+        Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_LINK_CAPTION_PROMPT),
+                             MB_OK | MB_ICONINFORMATION);
+        SendClarityMeasureBC();
     }
 }
 
@@ -770,37 +749,20 @@ void CMainFrame::parseBDMeasure(const uint8_t* b)
         }
     }
     const int nTime = GetLocalTimestamp();
-    IViewServices* v = view();
     if (m_pAvgDlg) {
         readingDone();
         SetInstrumentReady();
         m_pAvgDlg->AddHazeMeasurement(m_fInstrumentHaze, m_fInstrumentTransmittance, nTime);
         return;
     }
-    if (IsMeasureStandard()) {
-        doc->SetHazeStandard(m_fInstrumentHaze, m_fInstrumentTransmittance, nTime);
-        if (v) {
-            v->UpdateResultRows();
-            v->RefreshDisplays();
-        }
-    } else if (doc->m_pStandardColor) {
-        if (IsAverageMode())
-            doc->AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, nTime);
-        else
-            doc->AddHazeSample(m_fInstrumentHaze, m_fInstrumentTransmittance, nTime);
-        if (v) {
-            v->AppendLatestSampleRows();
-            v->RefreshDisplays();
-        }
-    } else {
-        readingDone();
-        SetInstrumentReady();
-        Prompts().MessageBox(LoadResString(IDS_NO_STANDARD), LoadResString(IDS_LINK_CAPTION_PROMPT),
-                             MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    readingDone();
-    SetInstrumentReady();
+    fileReading(
+        false, [&](CKestrelDoc& d) { d.SetHazeStandard(m_fInstrumentHaze, m_fInstrumentTransmittance, nTime); },
+        [&](CKestrelDoc& d) {
+            if (IsAverageMode())
+                d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, nTime);
+            else
+                d.AddHazeSample(m_fInstrumentHaze, m_fInstrumentTransmittance, nTime);
+        });
 }
 
 void CMainFrame::parseBCClarity(const uint8_t* b)
@@ -857,11 +819,7 @@ void CMainFrame::parseCalibration(const uint8_t* b, ReplyKind kind)
         break;
     case ReplyKind::BCHazeCal: {
         const int step = b[2];
-        const int block = b[3];
-        if (step > 1 || block > 1)
-            return;
-        std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-        if (block == 0)
+        if (step > 1 || !storeBlock(b, 1))
             return;
         killLinkTimer(IDT_CAL_TIMEOUT);
         float spectrum[43];
@@ -940,16 +898,23 @@ void CMainFrame::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
 }
 
-void CMainFrame::parseDeviceInfo(const uint8_t* b)
+bool CMainFrame::gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage)
 {
     const int piece = b[2];
-    if (piece >= kDeviceInfoPieces)
-        return;
+    if (piece >= pieceCount)
+        return false;
     std::memcpy(g_byInfoBuffer + kInfoPieceSize * piece, b + 5, kInfoPieceSize);
-    if (piece < kDeviceInfoPieces - 1) {
-        startHandshakeStep(1, piece + 1);
-        return;
+    if (piece < pieceCount - 1) {
+        startHandshakeStep(stage, piece + 1);
+        return false;
     }
+    return true;
+}
+
+void CMainFrame::parseDeviceInfo(const uint8_t* b)
+{
+    if (!gatherHandshakePiece(b, kDeviceInfoPieces, 1))
+        return;
     if (CKestrelDoc* doc = document()) {
         DeviceInfoRecord info;
         std::memcpy(&info, g_byInfoBuffer, sizeof info);
@@ -966,14 +931,8 @@ void CMainFrame::parseDeviceInfo(const uint8_t* b)
 
 void CMainFrame::parseCalibrationTable(const uint8_t* b)
 {
-    const int piece = b[2];
-    if (piece >= kCalibrationPieces)
+    if (!gatherHandshakePiece(b, kCalibrationPieces, 2))
         return;
-    std::memcpy(g_byInfoBuffer + kInfoPieceSize * piece, b + 5, kInfoPieceSize);
-    if (piece < kCalibrationPieces - 1) {
-        startHandshakeStep(2, piece + 1);
-        return;
-    }
     if (CKestrelDoc* doc = document()) {
         CalibrationParameterBlock params;
         std::memcpy(&params, g_byInfoBuffer, sizeof params);
@@ -1001,8 +960,7 @@ void CMainFrame::parseReferenceData(const uint8_t* b)
         return;
     }
     std::memcpy(m_lastReferenceFrame.data(), b, m_lastReferenceFrame.size());
-    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    if (block < kReferenceBlocks - 1) {
+    if (!storeBlock(b, kReferenceBlocks - 1)) {
         if (m_nHandshakeStage == 3)
             startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_linkTimings.handshakeTimeoutMs);
         return;
@@ -1037,7 +995,7 @@ void CMainFrame::measure(bool standard)
     CKestrelDoc* doc = document();
     if (!doc)
         return;
-    if (doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity")))
+    if (doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), true))
         Prompts().MessageBox(LoadResString(IDS_HAZE_PORT_PROMPT), LoadResString(IDS_LINK_CAPTION_PROMPT),
                              MB_OK | MB_ICONINFORMATION);
     // The haze calibration first (the ISO haze test calibrates in its own

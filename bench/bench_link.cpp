@@ -61,6 +61,22 @@ Setup& setup()
     return s;
 }
 
+// Pushes the bytes of one reading per iteration; the document keeps at most
+// 200 samples (emptied outside the timing).
+void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t size)
+{
+    for (auto _ : state) {
+        s.frame->m_nReadingsExpected = 1;
+        s.frame->ClearInstrumentReady();
+        s.assembler.Push(bytes, size, s.sink);
+        if (s.doc->m_listSamples.size() >= 200) {
+            state.PauseTiming();
+            s.doc->DeleteAllSamples();
+            state.ResumeTiming();
+        }
+    }
+}
+
 std::vector<uint8_t> bytesOf(const std::vector<CommandFrame>& frames)
 {
     std::vector<uint8_t> b;
@@ -84,16 +100,7 @@ void BM_ColourReadingReadToFiled(benchmark::State& state)
         frames.push_back(wire::BuildFrame(0xBB, 0x01, 0, block, 1, 0, payload, sizeof payload));
     }
     const std::vector<uint8_t> bytes = bytesOf(frames);
-    for (auto _ : state) {
-        s.frame->m_nReadingsExpected = 1;
-        s.frame->ClearInstrumentReady();
-        s.assembler.Push(bytes.data(), bytes.size(), s.sink);
-        if (s.doc->m_listSamples.size() >= 200) {
-            state.PauseTiming();
-            s.doc->DeleteAllSamples();
-            state.ResumeTiming();
-        }
-    }
+    runReadings(state, s, bytes.data(), bytes.size());
     if (s.doc->m_listSamples.isEmpty() || s.doc->m_listSamples.last()->m_fSci[10] == 0.0f)
         state.SkipWithError("no reading was filed");
 }
@@ -112,16 +119,7 @@ void BM_HazeReadingReadToFiled(benchmark::State& state)
     }
     const uint8_t payload[8] = {0x80, 0x6d, 0x0d, 0x00, 0x80, 0x3e, 0x00, 0x00};
     const CommandFrame f = wire::BuildFrame(0xBD, 0x02, 0, 0, 0, 0, payload, sizeof payload);
-    for (auto _ : state) {
-        s.frame->m_nReadingsExpected = 1;
-        s.frame->ClearInstrumentReady();
-        s.assembler.Push(f.data(), f.size(), s.sink);
-        if (s.doc->m_listSamples.size() >= 200) {
-            state.PauseTiming();
-            s.doc->DeleteAllSamples();
-            state.ResumeTiming();
-        }
-    }
+    runReadings(state, s, f.data(), f.size());
     if (s.doc->m_listSamples.isEmpty() || s.doc->m_listSamples.last()->m_fTotalTrans[1] == 0.0f)
         state.SkipWithError("no reading was filed");
     info.m_nTypeCode = 1281;

@@ -25,6 +25,18 @@ namespace linktest {
 
 using sim::InstrumentSimulator;
 
+// The next name dialog answers with a name (and the automatic-naming box)
+// and OK.
+inline void QueueRecordName(ScriptedPrompts& prompts, const QString& name, bool autoName = false)
+{
+    prompts.QueueModal([name, autoName](QDialog& d) {
+        auto& dlg = static_cast<CRECName&>(d);
+        dlg.NameEdit()->setText(name);
+        dlg.AutoNameBox()->setChecked(autoName);
+        return dlg.OnOK() ? IDOK : IDCANCEL;
+    });
+}
+
 class LinkTest : public frametest::FrameTest
 {
 protected:
@@ -107,16 +119,7 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return frame->m_nWhiteCalDone == 1 && !frame->IsBusy(); }));
     }
 
-    // The name dialog answers with a name and OK.
-    void QueueName(const QString& name, bool autoName = false)
-    {
-        prompts.QueueModal([name, autoName](QDialog& d) {
-            auto& dlg = static_cast<CRECName&>(d);
-            dlg.NameEdit()->setText(name);
-            dlg.AutoNameBox()->setChecked(autoName);
-            return dlg.OnOK() ? IDOK : IDCANCEL;
-        });
-    }
+    void QueueName(const QString& name) { QueueRecordName(prompts, name); }
 
     // F5 / F6 with a name, and wait until the reading is filed.
     void MeasureStandard(const QString& name)

@@ -300,15 +300,7 @@ protected:
         doc->m_nHazeStandard = 0;
         frame->m_nWhiteCalDone = 1;
     }
-    void QueueName(const QString& name, bool autoName = false)
-    {
-        prompts.QueueModal([name, autoName](QDialog& d) {
-            auto& dlg = static_cast<CRECName&>(d);
-            dlg.NameEdit()->setText(name);
-            dlg.AutoNameBox()->setChecked(autoName);
-            return dlg.OnOK() ? IDOK : IDCANCEL;
-        });
-    }
+    void QueueName(const QString& name, bool autoName = false) { QueueRecordName(prompts, name, autoName); }
     size_t ModalCount() const
     {
         return size_t(std::count_if(prompts.calls.begin(), prompts.calls.end(),
