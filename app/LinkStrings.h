@@ -1,5 +1,7 @@
 #pragma once
 // String-table ids of the instrument link (resources/strings/*/link.txt).
+// The caption 41111, 32826, 32827, 32873 and 41183 are the frame's and the
+// document's (CommandTable.h, Language.h).
 
 constexpr unsigned IDS_MEASURE_ERROR = 141;            // "测量出错" (reply FF)
 constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;   // reply FE
@@ -15,11 +17,6 @@ constexpr unsigned IDS_CLARITY_PORT_PROMPT = 384;
 constexpr unsigned IDS_CAL_SUCCESS = 41140;            // "校准成功！"
 constexpr unsigned IDS_CAL_FAILED = 41141;             // "校准失败！"
 constexpr unsigned IDS_NO_STANDARD = 41179;            // "标样不存在，请添加标样"
-constexpr unsigned IDS_LINK_CAPTION_PROMPT = 41111;    // "提示"
-constexpr unsigned IDS_LINK_MEASURE_STANDARD_FIRST = 41183;  // "请先测量标样！"
-constexpr unsigned IDS_LINK_USB_CONNECTED = 32827;
-constexpr unsigned IDS_LINK_NOT_CONNECTED = 32826;
-constexpr unsigned IDS_LINK_INSTRUMENT_GONE = 32873;   // model and serial text while down
 
 constexpr unsigned IDS_NAME_DIALOG_CAPTION = 21100;    // "名称"
 constexpr unsigned IDS_NAME_DIALOG_LABEL = 21101;      // "名称："

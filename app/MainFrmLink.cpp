@@ -14,6 +14,8 @@
 #include "CommandIds.h"
 #include "CommandRegistry.h"
 #include "Haze.h"
+#include "CommandTable.h"
+#include "Language.h"
 #include "KestrelDoc.h"
 #include "LinkDialogs.h"
 #include "LinkStrings.h"
@@ -192,7 +194,7 @@ void CMainFrame::OnLinkUp(int kind)
 {
     if (kind != 1)
         return;
-    SetPaneText(3, LoadResString(IDS_LINK_USB_CONNECTED));
+    SetPaneText(3, LoadResString(IDS_USB_CONNECTED));
     SetInstrumentReady();
     // Counters start afresh with every link.
     g_nMeasureRetry = 0;
@@ -209,10 +211,10 @@ void CMainFrame::OnLinkDown(int code)
     if (code != 0)
         return;
     ClosePort();
-    SetPaneText(3, LoadResString(IDS_LINK_NOT_CONNECTED));
+    SetPaneText(3, LoadResString(IDS_NOT_CONNECTED));
     if (CKestrelDoc* doc = document()) {
-        doc->SetModel(LoadResString(IDS_LINK_INSTRUMENT_GONE));
-        doc->SetSerial(LoadResString(IDS_LINK_INSTRUMENT_GONE));
+        doc->SetModel(LoadResString(IDS_LINK_DISCONNECTED));
+        doc->SetSerial(LoadResString(IDS_LINK_DISCONNECTED));
     }
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
@@ -224,7 +226,7 @@ void CMainFrame::OnLinkDown(int code)
 
 void CMainFrame::OnLinkOpenFailed()
 {
-    Prompts().MessageBox(LoadResString(IDS_LINK_NOT_CONNECTED), QString(), MB_OK | MB_ICONEXCLAMATION);
+    Prompts().MessageBox(LoadResString(IDS_NOT_CONNECTED), QString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::ClosePort()
@@ -274,7 +276,7 @@ void CMainFrame::onLinkTimer(int id)
             m_nReadingsExpected = 0;
             m_bSecondStep = false;
             SetInstrumentReady();
-            Prompts().MessageBox(LoadResString(IDS_MEASURE_FAILED), LoadResString(IDS_LINK_CAPTION_PROMPT),
+            Prompts().MessageBox(LoadResString(IDS_MEASURE_FAILED), LoadResString(IDS_CAPTION_PROMPT),
                                  MB_OK | MB_ICONEXCLAMATION);
         }
         break;
@@ -498,7 +500,7 @@ void CMainFrame::OnInstrumentFrame(const uint8_t* bytes, int count)
         killLinkTimer(IDT_MEASURE_TIMEOUT);
         m_bSecondStep = false;
         readingDone();
-        Prompts().MessageBox(LoadResString(text), LoadResString(IDS_LINK_CAPTION_PROMPT), MB_OK | MB_ICONERROR);
+        Prompts().MessageBox(LoadResString(text), LoadResString(IDS_CAPTION_PROMPT), MB_OK | MB_ICONERROR);
         SetInstrumentReady();
         break;
     }
@@ -592,7 +594,7 @@ void CMainFrame::fileReading(bool rebuildForStandard, const std::function<void(C
     } else {
         readingDone();
         SetInstrumentReady();
-        Prompts().MessageBox(LoadResString(IDS_NO_STANDARD), LoadResString(IDS_LINK_CAPTION_PROMPT),
+        Prompts().MessageBox(LoadResString(IDS_NO_STANDARD), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -700,7 +702,7 @@ void CMainFrame::parseBCMeasure(const uint8_t* b)
 
     // Clarity follows for the type that measures it, when the list shows it.
     if (doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), false)) {
-        Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_LINK_CAPTION_PROMPT),
+        Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONINFORMATION);
         SendClarityMeasureBC();
     }
@@ -794,11 +796,11 @@ void CMainFrame::parseBCClarity(const uint8_t* b)
 void CMainFrame::parseCalibration(const uint8_t* b, ReplyKind kind)
 {
     const auto failed = [] {
-        Prompts().MessageBox(LoadResString(IDS_CAL_FAILED), LoadResString(IDS_LINK_CAPTION_PROMPT),
+        Prompts().MessageBox(LoadResString(IDS_CAL_FAILED), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONERROR);
     };
     const auto succeeded = [] {
-        Prompts().MessageBox(LoadResString(IDS_CAL_SUCCESS), LoadResString(IDS_LINK_CAPTION_PROMPT), MB_OK);
+        Prompts().MessageBox(LoadResString(IDS_CAL_SUCCESS), LoadResString(IDS_CAPTION_PROMPT), MB_OK);
     };
     switch (kind) {
     case ReplyKind::BDZeroCal:
@@ -996,7 +998,7 @@ void CMainFrame::measure(bool standard)
     if (!doc)
         return;
     if (doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), true))
-        Prompts().MessageBox(LoadResString(IDS_HAZE_PORT_PROMPT), LoadResString(IDS_LINK_CAPTION_PROMPT),
+        Prompts().MessageBox(LoadResString(IDS_HAZE_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONINFORMATION);
     // The haze calibration first (the ISO haze test calibrates in its own
     // steps).
@@ -1007,7 +1009,7 @@ void CMainFrame::measure(bool standard)
     }
     SetMeasureStandard(standard);
     if (!standard && !doc->m_pStandardColor) {
-        Prompts().MessageBox(LoadResString(IDS_LINK_MEASURE_STANDARD_FIRST), LoadResString(IDS_LINK_CAPTION_PROMPT),
+        Prompts().MessageBox(LoadResString(IDS_MEASURE_STANDARD_FIRST), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -1048,7 +1050,7 @@ void CMainFrame::OnAverageTest()
 // not part of the program yet: say so rather than measure another way.
 void CMainFrame::RunWhiteCalibrationDialog()
 {
-    Prompts().MessageBox(LoadResString(IDS_MEASURE_WAY_MISSING), LoadResString(IDS_LINK_CAPTION_PROMPT),
+    Prompts().MessageBox(LoadResString(IDS_MEASURE_WAY_MISSING), LoadResString(IDS_CAPTION_PROMPT),
                          MB_OK | MB_ICONINFORMATION);
 }
 

@@ -1,5 +1,6 @@
 #include "RECNameDlg.h"
 
+#include "CommandTable.h"
 #include "LinkStrings.h"
 #include "Prompt.h"
 #include "StringTable.h"
@@ -52,7 +53,7 @@ bool CRECName::OnOK()
 {
     const QString text = m_edit->text();  // taken as typed, blanks included
     if (text.isEmpty()) {
-        Prompts().MessageBox(LoadResString(IDS_ENTER_NAME), LoadResString(IDS_LINK_CAPTION_PROMPT), MB_OK);
+        Prompts().MessageBox(LoadResString(IDS_ENTER_NAME), LoadResString(IDS_CAPTION_PROMPT), MB_OK);
         m_edit->setText(currentName());
         return false;
     }

@@ -5,6 +5,8 @@
 
 #include "Color.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
+#include "Language.h"
 #include "LinkStrings.h"
 #include "SourceColor.h"
 #include "InstrumentSimulator.h"

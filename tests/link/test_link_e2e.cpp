@@ -35,7 +35,7 @@ TEST_F(LinkE2ETest, HandshakeForEveryTypeAdaptsTheWindow)
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x19), 1);
         for (int p = 0; p < 4; ++p)
             EXPECT_EQ(instrument->received[size_t(p)][2], p);
-        EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_LINK_USB_CONNECTED));
+        EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
         EXPECT_EQ(doc->m_nModelCode, type);
         EXPECT_EQ(doc->GetModel(), QStringLiteral("SIM-%1").arg(type));
         EXPECT_EQ(std::memcmp(&doc->m_calParams, &instrument->calParams, sizeof doc->m_calParams), 0);
@@ -243,8 +243,8 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
 
     instrument->Vanish();
     ASSERT_TRUE(WaitFor([] { return !g_bLinkUp; }));
-    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_LINK_NOT_CONNECTED));
-    EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_INSTRUMENT_GONE));
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
+    EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_DISCONNECTED));
     EXPECT_EQ(frame->m_nWhiteCalDone, 0);
     EXPECT_FALSE(frame->Port()->IsOpen());
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
@@ -254,7 +254,7 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 4);
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 54);
-    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_LINK_USB_CONNECTED));
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
     EXPECT_TRUE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
 }
 
@@ -268,7 +268,7 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 55);
-    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_LINK_USB_CONNECTED));
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
 
     // An instrument that never answers the device information.
     frame.reset();

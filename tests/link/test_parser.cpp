@@ -318,7 +318,7 @@ TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
 
     // A sample without a standard: 41183.
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-    EXPECT_EQ(MessageCount(IDS_LINK_MEASURE_STANDARD_FIRST), 1);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_STANDARD_FIRST), 1);
     EXPECT_FALSE(frame->IsMeasureStandard());
 
     // Name dialog cancelled: nothing sent.
