@@ -28,8 +28,11 @@ QString CConsolePrompts::GetOpenFileName(const QString& caption, const QString&,
     return QString();
 }
 
-QString CConsolePrompts::GetSaveFileName(const QString& caption, const QString&, const QString&)
+QString CConsolePrompts::GetSaveFileName(const QString& caption, const QString&, const QString&,
+                                         QString* chosenFilter)
 {
+    if (chosenFilter)
+        chosenFilter->clear();
     writeLine(QStringLiteral("save-file"), caption, QString());
     return QString();
 }

@@ -16,7 +16,8 @@ class CConsolePrompts : public IPromptService
 public:
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter,
+                            QString* chosenFilter = nullptr) override;
     QString GetExistingDirectory(const QString& caption, const QString& dir) override;
     int RunModal(QDialog& dialog) override;
 };

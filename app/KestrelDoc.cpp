@@ -13,7 +13,9 @@
 #include "StringTable.h"
 #include "ViewServices.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -80,6 +82,15 @@ void CKestrelDoc::SetExportWriter(const QString& extension, ExportWriter writer)
         m_writers[normalExtension(extension)] = std::move(writer);
     else
         m_writers.erase(normalExtension(extension));
+}
+
+void CKestrelDoc::SetExportWriter(const QString& extension,
+                                  std::function<bool(CKestrelDoc&, const QString&)> writer)
+{
+    if (!writer)
+        return SetExportWriter(extension, ExportWriter());
+    SetExportWriter(extension, [writer = std::move(writer)](CKestrelDoc& doc, const QString& path,
+                                                            QString*) { return writer(doc, path); });
 }
 
 void CKestrelDoc::SyncRecordContext()
@@ -502,6 +513,8 @@ CKestrelDoc::BuildResult CKestrelDoc::buildArchive(int32_t nSaveMode, const QStr
     // its group; a later save of the same document replaces only that group.
     LusArchive::AppendBase base;
     if (!bFreshBase && !m_strAppendBasePath.isEmpty() && m_strAppendBasePath == appendPath) {
+        if (!appendFileUnchanged())
+            return BuildResult::Changed;
         base = m_appendBase;
     } else {
         switch (LusArchive::ReadAppendBase(appendPath, &base)) {
@@ -529,6 +542,7 @@ void CKestrelDoc::Serialize(CArchive& ar)
     case BuildResult::CannotRead: throw CArchiveException("the file to append to cannot be read");
     case BuildResult::WrongVersion: throw CArchiveException("the file to append to has another version");
     case BuildResult::Damaged: throw CArchiveException("the file to append to is damaged");
+    case BuildResult::Changed: throw CArchiveException("the file was changed since it was saved");
     }
     ar.WriteBytes(bytes.constData(), bytes.size());
 }
@@ -553,6 +567,9 @@ bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QSt
     case BuildResult::NoStandard:
         warn(LoadResString(IDS_MEASURE_STANDARD_FIRST));
         return false;
+    case BuildResult::Changed:
+        warn(LoadResString(IDS_SAVE_FILE_CHANGED).arg(QDir::toNativeSeparators(appendPath)));
+        return false;
     }
     QString error;
     if (!WriteFileReplacing(path, bytes, &error)) {
@@ -562,11 +579,25 @@ bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QSt
     if (nSaveMode == 1) {
         m_strAppendBasePath = appendPath;
         m_appendBase = std::move(base);
+        m_nAppendWrittenSize = bytes.size();
+        m_appendWrittenHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     } else {
         m_strAppendBasePath.clear();
         m_appendBase = {};
+        m_nAppendWrittenSize = -1;
+        m_appendWrittenHash.clear();
     }
     return true;
+}
+
+bool CKestrelDoc::appendFileUnchanged() const
+{
+    QFile file(m_strAppendBasePath);
+    if (file.size() != m_nAppendWrittenSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) && file.atEnd()
+           && hash.result() == m_appendWrittenHash;
 }
 
 bool CKestrelDoc::OnSaveDocument(const QString& path)
@@ -585,8 +616,12 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
             return false;
     } else {
         const auto writer = m_writers.find(ext);
-        if (!writer->second(*this, path)) {
-            warn(LoadResString(IDS_SAVE_FAILED).arg(QDir::toNativeSeparators(path)));
+        QString error;
+        if (!writer->second(*this, path, &error)) {
+            QString where = QDir::toNativeSeparators(path);
+            if (!error.isEmpty())
+                where += u'\n' + error;
+            warn(LoadResString(IDS_SAVE_FAILED).arg(where));
             return false;
         }
     }
@@ -606,6 +641,17 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
 
 bool CKestrelDoc::SaveToPath(const QString& path)
 {
+    // After an append, Save rebuilds the file from what it held before this
+    // document's group; whatever was added to it since would be lost.
+    if (m_nSaveMode == 1 && extensionOf(path) == QLatin1String(".lus")
+        && !m_strAppendBasePath.isEmpty() && m_strAppendBasePath == m_strAppendPath
+        && !appendFileUnchanged()) {
+        if (Prompts().MessageBox(LoadResString(IDS_SAVE_FILE_CHANGED_ASK)
+                                     .arg(QDir::toNativeSeparators(m_strAppendPath)),
+                                 LoadResString(IDS_PROMPT), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+            return SaveAs(false);
+        return false;
+    }
     return writeByExtension(path, m_nSaveMode, m_strAppendPath, false);
 }
 
@@ -661,11 +707,13 @@ bool CKestrelDoc::SaveAs(bool bSave)
     // The dialog opens in the folder of the path.
     const QString folder = m_strPathName.isEmpty() ? QString()
                                                    : QFileInfo(m_strPathName).absolutePath();
+    QString chosenFilter;
     QString path = Prompts().GetSaveFileName(saveDialogTitle(bSave), folder,
-                                             LoadResString(IDS_SAVE_FILTER));
+                                             LoadResString(IDS_SAVE_FILTER), &chosenFilter);
     if (path.isEmpty())
         return false;
+    // A name typed without an extension takes the chosen type's.
     if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir())
-        path += QStringLiteral(".cpx");
+        path += DefaultExtensionOf(chosenFilter, QStringLiteral(".cpx"));
     return SaveAsPath(path);
 }

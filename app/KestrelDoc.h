@@ -41,12 +41,16 @@ public:
     // Not owned; null: no view / no frame (defaults, no-ops).
     void SetViewServices(IViewServices* view) { m_pViewServices = view; }
     void SetFrameServices(IFrameServices* frame) { m_pFrameServices = frame; }
+    IViewServices* GetViewServices() const { return m_pViewServices; }
 
     // The writer of a file type other than .lus ("csv", "cpx", "qtx"): given
-    // the document and the path it writes the file and answers success. A
-    // type without a writer is refused by Save As with a message.
-    using ExportWriter = std::function<bool(CKestrelDoc&, const QString&)>;
+    // the document and the path it writes the file and answers success; on
+    // failure it may say why in error (shown under the path). A type without
+    // a writer is refused by Save As with a message.
+    using ExportWriter = std::function<bool(CKestrelDoc&, const QString& path, QString* error)>;
     void SetExportWriter(const QString& extension, ExportWriter writer);
+    void SetExportWriter(const QString& extension,
+                         std::function<bool(CKestrelDoc&, const QString& path)> writer);
 
     // Copies the settings that the records read into the record context.
     void SyncRecordContext();
@@ -198,7 +202,7 @@ private:
     void releaseCurrentColor();
     void installStandard(CSourceColor* pRecord);
     void addSample(CSourceColor* pRecord);
-    enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged };
+    enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged, Changed };
     BuildResult buildArchive(int32_t nSaveMode, const QString& appendPath, bool bFreshBase,
                              QByteArray* bytes, LusArchive::AppendBase* usedBase) const;
     bool writeArchive(const QString& path, int32_t nSaveMode, const QString& appendPath,
@@ -221,4 +225,11 @@ private:
     // those groups plus the current group.
     QString m_strAppendBasePath;
     LusArchive::AppendBase m_appendBase;
+    // What this document last wrote there (size and SHA-256): a later save
+    // rebuilds the file only while it still holds exactly that.
+    qint64 m_nAppendWrittenSize = -1;
+    QByteArray m_appendWrittenHash;
+    // False when the remembered file was changed since this document wrote
+    // it (another program or copy added to it).
+    bool appendFileUnchanged() const;
 };

@@ -58,5 +58,7 @@ constexpr unsigned IDS_HELP_MISSING = 64106;         // %1: the path
 constexpr unsigned IDS_HELP_OUTSIDE = 64107;         // %1: the name
 constexpr unsigned IDS_HELP_OPEN_FAILED = 64108;     // %1: the path
 constexpr unsigned IDS_SAVE_CANNOT_READ = 64109;     // %1: the path
+constexpr unsigned IDS_SAVE_FILE_CHANGED = 64110;    // %1: the path
+constexpr unsigned IDS_SAVE_FILE_CHANGED_ASK = 64111; // %1: the path
 constexpr unsigned IDS_MEASURE_STANDARD_FIRST = 41183;
 constexpr unsigned IDS_LINK_DISCONNECTED = 32873;    // model text while the link is down

@@ -2,14 +2,18 @@
 
 #include "CommandIds.h"
 #include "CommandRegistry.h"
+#include "AuditLog.h"
 #include "CommandTable.h"
 #include "FrameStatusBar.h"
 #include "Help.h"
+#include "Color.h"
 #include "KestrelDoc.h"
 #include "Language.h"
 #include "ParamTable.h"
 #include "Prompt.h"
+#include "ResultFormat.h"
 #include "Settings.h"
+#include "SettingsDialogs.h"
 #include "StringTable.h"
 #include "ToolbarIcons.h"
 
@@ -186,11 +190,14 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_NEW, [this] { OnNew(); });
     c.SetHandler(ID_CMD_SAVE, [this] { OnSave(); });
     c.SetHandler(ID_CMD_SAVE_AS, [this] { OnSaveAs(); });
+    c.SetHandler(ID_CMD_DELETE, [this] { OnDeleteData(); });
+    c.SetHandler(ID_CMD_SET_STANDARD, [this] { OnSetAsStandard(); });
     c.SetHandler(ID_APP_EXIT, [this] { close(); });
     c.SetHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
     c.SetHandler(ID_CMD_LANG_SIMPLIFIED, [this] { OnLanguageSimplified(); });
     c.SetHandler(ID_CMD_LANG_TRADITIONAL, [this] { OnLanguageTraditional(); });
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
+    wireSettingsHandlers();
     // The application binds the About command (57664).
     wireLinkHandlers();
 }
@@ -515,6 +522,26 @@ void CMainFrame::OnShowInstrumentInfo()
 
 // --- settings ----------------------------------------------------------------------
 
+int CMainFrame::FormatResultValues(const CColor& color, QString* sci, QString* sce, bool bRaw)
+{
+    CKestrelDoc* doc = document();
+    ResultFormatOptions options(bRaw, doc ? doc->m_pStandardColor : nullptr);
+    if (doc) {
+        options.norm = doc->m_pNorm;
+        const MilmReference ref = MilmReferenceAt(color, doc->m_nDegreeMode[1], doc->m_nGyType[1]);
+        const LabPoint* points[2] = {&ref.sci, &ref.sce};
+        float* stored[2] = {doc->m_fRefLabSci, doc->m_fRefLabSce};
+        for (int k = 0; k < 2; ++k) {
+            stored[k][0] = points[k]->L;
+            stored[k][1] = points[k]->a;
+            stored[k][2] = points[k]->b;
+        }
+        options.refSci = ref.sci;
+        options.refSce = ref.sce;
+    }
+    return ::FormatResultValues(color, sci, sce, options);
+}
+
 void CMainFrame::LoadPrintSettings()
 {
     QString names[kMaxPrintColumns];
@@ -567,6 +594,31 @@ void CMainFrame::OnSaveAs()
         return;
     if (m_pDoc->m_pCurrentColor)
         m_pDoc->SaveAs(false);
+}
+
+void CMainFrame::OnDeleteData()
+{
+    IViewServices* view = this->view();
+    if (!view)
+        return;
+    LogInfo(LoadResString(IDS_LOG_DELETE_DATA));
+    if (view->DeleteSelectedRows()) {
+        view->RebuildResultList();
+        view->RefreshDisplays();
+        view->SetSelectedRow(-1);
+    }
+}
+
+void CMainFrame::OnSetAsStandard()
+{
+    IViewServices* view = this->view();
+    // Nothing for no row or the standard's own first row.
+    if (!view || view->SelectedRow() <= 0)
+        return;
+    LogInfo(LoadResString(IDS_LOG_SET_STANDARD));
+    view->SetSelectedRowAsStandard();
+    view->SetSelectedRow(-1);
+    view->RefreshDisplays();
 }
 
 void CMainFrame::OnHelpFile()

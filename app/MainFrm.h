@@ -11,6 +11,7 @@
 
 #include "LinkProtocol.h"
 #include "RecordContext.h"
+#include "Prompt.h"
 #include "ViewServices.h"
 
 #include <QMainWindow>
@@ -18,8 +19,10 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CColor;
 class CCommandRegistry;
 class CFrameStatusBar;
 class CKestrelDoc;
@@ -33,6 +36,7 @@ class CHazeDlg;
 class CAverageDlg;
 class CSerialPort;
 class CPortWatcher;
+class ISettingsDialogs;
 
 // The instrument-connected flag: set while the instrument's port is open.
 // Commands that need the instrument are disabled while it is clear.
@@ -199,6 +203,17 @@ public:
     bool IsBusy() const { return !m_bInstrumentReady; }
     void SetInstrumentReady() { m_bInstrumentReady = true; }
 
+    // --- result texts ----------------------------------------------------------
+    // The 225 SCI and SCE texts of a colour record with the document's
+    // options: bRaw false subtracts the standard colour's L*a*b* offsets
+    // (result view, reports), true shows the values as computed (CSV, database
+    // pages, record list). The tolerance record is the document's, and the
+    // "Milm" point is the record's own L*a*b* under the document's set 2,
+    // stored in m_fRefLabSci / m_fRefLabSce as writers do before formatting.
+    // Without a document: no offsets, the record context's tolerances and the
+    // origin as the point. Always 0.
+    int FormatResultValues(const CColor& color, QString* sci, QString* sce, bool bRaw);
+
     // --- settings ----------------------------------------------------------
     // The printed report's columns from setup.ini.
     void LoadPrintSettings();
@@ -209,12 +224,31 @@ public:
     void OnNew();
     void OnSave();
     void OnSaveAs();
+    void OnDeleteData();
+    void OnSetAsStandard();
     void OnHelpFile();
     void OnLanguageSimplified();
     void OnLanguageTraditional();
     void OnLanguageEnglish();
     // Asks whether to close; true when the window may close.
     bool OnClose();
+    // The settings menu (MainFrmSettings.cpp).
+    void OnToleranceSetting();
+    void OnTestStandard();
+    void OnIlluminantSetting();
+    void OnListOptions();
+    void OnPrintOptions();
+    // The dialogs those commands run (owned).
+    void SetSettingsDialogs(std::unique_ptr<ISettingsDialogs> dialogs);
+    ISettingsDialogs* SettingsDialogs() const { return m_pSettingsDialogs.get(); }
+
+    // The 0% and the haze calibration dialogs, run modally; IDOK when the
+    // calibration succeeded. The instrument link installs them in the two
+    // members below; until it does, nothing runs and the answer is IDCANCEL.
+    int RunBlackCalibration() { return m_fnRunBlackCalibration ? m_fnRunBlackCalibration() : IDCANCEL; }
+    int RunWhiteCalibration() { return m_fnRunWhiteCalibration ? m_fnRunWhiteCalibration() : IDCANCEL; }
+    std::function<int()> m_fnRunBlackCalibration;
+    std::function<int()> m_fnRunWhiteCalibration;
 
     // A file named on the command line: read it as the Open command reads a
     // file, once the view and the document are there.
@@ -243,6 +277,8 @@ public:
     int m_nWhiteCalDone = 0;
     int m_bCalReplyArrived = 0;
     int m_bChainWhiteCal = 0;
+    // The one-step calibration flow of the haze-only family.
+    bool m_bNewFamilyFlow = true;
     QString m_strStandardName = QStringLiteral("Target");
     QString m_strSampleName = QStringLiteral("Sample");
     unsigned char m_nNameKind = 0;
@@ -272,7 +308,6 @@ public:
     bool m_bSecondSamplePass = false;
     float m_fInstrumentHaze = 0.0f;
     float m_fInstrumentTransmittance = 0.0f;
-    bool m_bNewFamilyFlow = true;
     // Readings asked for and not yet filed: a reading reply is taken only
     // while one is outstanding (a resend counts as one more).
     int m_nReadingsExpected = 0;
@@ -301,6 +336,7 @@ protected:
 private:
     void createCommands();
     void wireHandlers();
+    void wireSettingsHandlers();
     void createMenus();
     bool createToolBar();
     void SetupToolBar();
@@ -378,6 +414,7 @@ private:
     QTimer* m_pRemovalTimer = nullptr;
     wire::FrameAssembler m_assembler;
     bool m_bPortLost = false;
+    std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };
 
 // The main window of the program (null while there is none).

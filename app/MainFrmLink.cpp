@@ -25,6 +25,7 @@
 #include "SourceColor.h"
 #include "StringTable.h"
 
+#include <QAbstractItemModel>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -561,11 +562,12 @@ void CMainFrame::colourPairs(int firstPair, int element, const float* pFirst, co
 bool CMainFrame::resultListHasColumn(const QString& caption, bool trimmed) const
 {
     IViewServices* v = view();
-    if (!v)
+    const QAbstractItemModel* list = v ? v->ResultListModel() : nullptr;
+    if (!list)
         return false;
-    const QStringList captions = v->ResultColumnCaptions();
-    for (int i = 4; i < captions.size(); ++i) {
-        if ((trimmed ? captions[i].trimmed() : captions[i]) == caption)
+    for (int i = 4; i < list->columnCount(); ++i) {
+        const QString text = list->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        if ((trimmed ? text.trimmed() : text) == caption)
             return true;
     }
     return false;

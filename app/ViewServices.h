@@ -8,7 +8,8 @@
 // default, which is what tests of the document rely on.
 
 #include <QString>
-#include <QStringList>
+
+class QAbstractItemModel;
 
 // The main view (result list, summary list and panels).
 class IViewServices
@@ -28,13 +29,25 @@ public:
     // Used by the main frame once the instrument type is known:
     // inserts the result list's parameter columns for the type,
     virtual void LoadParameterColumns() {}
+    // Fits every column of the result list to its content and caption.
+    virtual void AutoSizeResultColumns() {}
     // shows or hides the L*a*b* chart, chromaticity and spectrum panels
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }
 
-    // Used by the measure commands and the reply parser: the captions of the
-    // result list's columns, in order (none without a list).
-    virtual QStringList ResultColumnCaptions() const { return {}; }
+    // The result list as a table: column captions in the horizontal header,
+    // cell texts under the display role (the CSV export reads it); null
+    // while there is none.
+    virtual const QAbstractItemModel* ResultListModel() const { return nullptr; }
+
+    // The row operations of the delete and make-standard commands:
+    // removes the records of the selected rows (false: nothing removed),
+    virtual bool DeleteSelectedRows() { return false; }
+    // makes the record of the row last clicked the standard.
+    virtual void SetSelectedRowAsStandard() {}
+    // The result-list row last clicked; -1 none.
+    virtual int SelectedRow() const { return -1; }
+    virtual void SetSelectedRow(int row) { (void)row; }
 };
 
 // The values of the main frame that the document reads at the moment of a

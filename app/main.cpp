@@ -1,11 +1,14 @@
 #include "ConsolePrompts.h"
+#include "ExportWriters.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "ViewSettingsDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
 
@@ -56,9 +59,17 @@ int main(int argc, char* argv[])
         SetPromptService(&consolePrompts);
 
     CKestrelApp theApp;
-    theApp.SetViewFactory([](QWidget* parent) {
-        auto* view = new CKestrelView(parent);
-        return CKestrelApp::ViewParts{view, view};
+    theApp.SetViewFactory([&theApp](QWidget* parent) {
+        // The form scrolls when the window is smaller than the size it is
+        // laid out for.
+        auto* area = new QScrollArea(parent);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* view = new CKestrelView(theApp.Document());
+        view->setMinimumSize(view->ScrollSize());
+        area->setWidget(view);
+        view->hide();   // until its panels are laid out
+        return CKestrelApp::ViewParts{area, view};
     });
 
     const bool exitAfterShow = qEnvironmentVariableIntValue("ORVELA_EXIT_AFTER_SHOW") == 1;
@@ -72,8 +83,10 @@ int main(int argc, char* argv[])
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
+    RegisterExportWriters(*theApp.Document());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
+    theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
     const int code = theApp.ExitInstance();

@@ -70,9 +70,7 @@ void BM_FormatResultValues(benchmark::State& state)
     const CSourceColor stdRec = spectralRecord(0), smpRec = spectralRecord(7);
     CColor standard(stdRec, Observer2, IllC, nullptr);
     CColor sample(smpRec, Observer2, IllC, &standard);
-    ResultFormatOptions options;
-    options.raw = false;
-    options.offsetStandard = &standard;
+    ResultFormatOptions options(false, &standard);
     options.refSci = {50.0f, 1.0f, 2.0f};
     options.refSce = {50.0f, 1.0f, 2.0f};
     QString sci[kResultParamCount], sce[kResultParamCount];

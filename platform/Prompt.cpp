@@ -81,11 +81,41 @@ QString QtFileFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QStringList FilterPatterns(const QString& filter)
+{
+    QStringList out;
+    if (filter.contains(u'|')) {
+        QStringList parts = filter.split(u'|');
+        for (qsizetype i = 1; i < parts.size(); i += 2) {
+            if (parts[i - 1].isEmpty() && parts[i].isEmpty())
+                break;   // the closing "||"
+            out << parts[i].trimmed();
+        }
+        return out;
+    }
+    // Qt's form: the patterns between the last parentheses of each entry.
+    static const QRegularExpression group(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    for (const QString& entry : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = group.match(entry);
+        const QString patterns = m.hasMatch() ? m.captured(1) : entry;
+        out << patterns.split(u' ', Qt::SkipEmptyParts).join(u';');
+    }
+    return out;
+}
+
+QString DefaultExtensionOf(const QString& patterns, const QString& fallback)
+{
+    const QString first = patterns.section(u';', 0, 0).trimmed();
+    static const QRegularExpression plain(QStringLiteral("^\\*\\.([^*?.\\[\\]\\s]+)$"));
+    const QRegularExpressionMatch m = plain.match(first);
+    return m.hasMatch() ? u'.' + m.captured(1) : fallback;
+}
+
 // ---------------------------------------------------------------------------
 
 int ScriptedPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
-    calls.push_back({Kind::MessageBox, text, caption, type, {}, {}, {}});
+    calls.push_back({Kind::MessageBox, text, caption, type, {}, {}, {}, {}});
     if (answers.empty())
         return FirstButtonOf(type);
     const int a = answers.front();
@@ -105,20 +135,33 @@ QString ScriptedPrompts::nextPath()
 QString ScriptedPrompts::GetOpenFileName(const QString& caption, const QString& dir,
                                          const QString& filter)
 {
-    calls.push_back({Kind::OpenFile, {}, caption, 0, dir, filter, {}});
+    calls.push_back({Kind::OpenFile, {}, caption, 0, dir, filter, {}, {}});
     return nextPath();
 }
 
 QString ScriptedPrompts::GetSaveFileName(const QString& caption, const QString& dir,
-                                         const QString& filter)
+                                         const QString& filter, QString* chosenFilter)
 {
-    calls.push_back({Kind::SaveFile, {}, caption, 0, dir, filter, {}});
-    return nextPath();
+    QString path = nextPath();
+    QString chosen;
+    if (!path.isEmpty()) {
+        if (!filters.empty()) {
+            chosen = filters.front();
+            filters.pop_front();
+        } else {
+            const QStringList entries = FilterPatterns(filter);
+            chosen = entries.isEmpty() ? QString() : entries.first();
+        }
+    }
+    calls.push_back({Kind::SaveFile, {}, caption, 0, dir, filter, {}, chosen});
+    if (chosenFilter)
+        *chosenFilter = chosen;
+    return path;
 }
 
 QString ScriptedPrompts::GetExistingDirectory(const QString& caption, const QString& dir)
 {
-    calls.push_back({Kind::Directory, {}, caption, 0, dir, {}, {}});
+    calls.push_back({Kind::Directory, {}, caption, 0, dir, {}, {}, {}});
     return nextPath();
 }
 

@@ -10,6 +10,7 @@
 // that calling code reads the same way.
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -74,8 +75,12 @@ public:
     // or Qt's "Text (*.txt);;All (*)". An empty result means cancelled.
     virtual QString GetOpenFileName(const QString& caption, const QString& dir,
                                     const QString& filter) = 0;
+    // The save dialog also tells which type the user chose: chosenFilter
+    // (when given) receives the patterns of the chosen filter entry as the
+    // classic form writes them ("*.lus"), "" when cancelled. The dialog adds
+    // no extension itself: see DefaultExtensionOf.
     virtual QString GetSaveFileName(const QString& caption, const QString& dir,
-                                    const QString& filter) = 0;
+                                    const QString& filter, QString* chosenFilter = nullptr) = 0;
     virtual QString GetExistingDirectory(const QString& caption, const QString& dir) = 0;
 
     // Runs a dialog modally; returns IDOK when it was accepted, else IDCANCEL
@@ -125,6 +130,7 @@ public:
         QString dir;      // initial folder of file and folder dialogs
         QString filter;   // filter of file dialogs
         QString dialogClass;  // class name of a modal dialog
+        QString chosenFilter;  // the filter a save dialog answered with
     };
 
     // Every prompt, in order.
@@ -134,17 +140,22 @@ public:
     std::deque<int> answers;
     // Answers of file and folder dialogs, in order; when empty, "" (cancel).
     std::deque<QString> paths;
+    // Filters the user chooses in save dialogs ("*.lus"), in order; when
+    // empty, the dialog's first filter.
+    std::deque<QString> filters;
     // Handlers of modal runs: each gets the dialog (it may fill and accept
     // it) and returns the result; when empty, IDCANCEL.
     std::deque<std::function<int(QDialog&)>> modals;
 
     void QueueAnswer(int answer) { answers.push_back(answer); }
     void QueuePath(const QString& path) { paths.push_back(path); }
+    void QueueFilter(const QString& patterns) { filters.push_back(patterns); }
     void QueueModal(std::function<int(QDialog&)> handler) { modals.push_back(std::move(handler)); }
 
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter,
+                            QString* chosenFilter = nullptr) override;
     QString GetExistingDirectory(const QString& caption, const QString& dir) override;
     int RunModal(QDialog& dialog) override;
 
@@ -161,3 +172,13 @@ IPromptService& WidgetPromptService();
 // Turns a classic filter ("Text (*.txt)|*.txt|All (*.*)|*.*||") into Qt's
 // form ("Text (*.txt);;All (*.*)"); a filter without "|" is returned as is.
 QString QtFileFilter(const QString& filter);
+
+// The patterns of each entry of a filter in either form, as the classic form
+// writes them: "A (*.a)|*.a|B|*.b;*.c||" and "A (*.a);;B (*.b *.c)" both give
+// {"*.a", "*.b;*.c"}.
+QStringList FilterPatterns(const QString& filter);
+
+// The extension (".lus") that a name typed without one takes when the user
+// chose the filter entry of these patterns: the first pattern's, when it is a
+// plain "*.ext"; else fallback.
+QString DefaultExtensionOf(const QString& patterns, const QString& fallback);

@@ -92,12 +92,27 @@ public:
                                             QtFileFilter(filter));
     }
 
-    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter,
+                            QString* chosenFilter) override
     {
+        if (chosenFilter)
+            chosenFilter->clear();
         if (!haveWidgets())
             return QString();
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir,
-                                            QtFileFilter(filter));
+        const QString qtFilter = QtFileFilter(filter);
+        QString selected;
+        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption,
+                                                          dir, qtFilter, &selected);
+        if (chosenFilter && !path.isEmpty()) {
+            // The chosen entry by its place in the list, in the caller's form.
+            const qsizetype index = qtFilter.split(QStringLiteral(";;")).indexOf(selected);
+            const QStringList patterns = FilterPatterns(filter);
+            if (index >= 0 && index < patterns.size())
+                *chosenFilter = patterns[index];
+            else if (!selected.isEmpty())
+                *chosenFilter = FilterPatterns(selected).value(0);
+        }
+        return path;
     }
 
     QString GetExistingDirectory(const QString& caption, const QString& dir) override
@@ -125,7 +140,7 @@ IPromptService& WidgetPromptService()
 int ScriptedPrompts::RunModal(QDialog& dialog)
 {
     calls.push_back({Kind::Modal, {}, dialog.windowTitle(), 0, {}, {},
-                     QString::fromLatin1(dialog.metaObject()->className())});
+                     QString::fromLatin1(dialog.metaObject()->className()), {}});
     if (modals.empty())
         return IDCANCEL;
     auto handler = std::move(modals.front());

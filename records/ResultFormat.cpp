@@ -342,17 +342,46 @@ int FormatResultValues(const CColor& color, QString* sci, QString* sce, const Re
 
 MilmReference MilmReferenceAt(const CColor& color, int nObserver, int nIlluminant)
 {
-    // A fresh colour of the same record under that set: the values do not
-    // depend on what was last done to the record's colour (a comparison
-    // shifts a sample by its standard's offsets), and the colour itself is
-    // left alone. The engine's reference white is kept as it was.
+    // A fresh colour under that set: the values do not depend on what was
+    // last done to the record's colour (a comparison shifts a sample by its
+    // standard's offsets), and the colour itself is left alone. A record
+    // is rebuilt from its spectra, or from the entered values in slots 0..2
+    // of its spectra. A colour made from entered values directly holds them
+    // only in its results: it is rebuilt from those (its X, Y, Z, or its
+    // L*, a*, b* without a comparison's shift), as a change of set would.
+    // The engine's reference white is kept as it was.
     const float wx = g_fWhiteX, wy = g_fWhiteY, wz = g_fWhiteZ;
-    const CColor at(static_cast<const CSourceColor&>(color), nObserver, nIlluminant, nullptr);
+    MilmReference ref;
+    auto lab = [](const CColorResult& r) { return LabPoint{r.m_fL, r.m_fA, r.m_fB}; };
+    auto holdsValues = [&color] {
+        for (int i = 0; i < 3; ++i) {
+            if (color.m_fSci[i] != 0.0f || color.m_fSce[i] != 0.0f)
+                return true;
+        }
+        return false;
+    };
+    if (color.m_dataType == DataTypeSpectral || holdsValues()) {
+        const CColor at(static_cast<const CSourceColor&>(color), nObserver, nIlluminant, nullptr);
+        ref.sci = lab(at.m_resSci);
+        ref.sce = lab(at.m_resSce);
+    } else {
+        const bool xyz = color.m_dataType == DataTypeXyz;
+        const CColor* standard = color.GetStandard();
+        const bool shifted = !xyz && standard && standard != &color && standard->m_bLabOffset;
+        const LabPoint shift = shifted ? LabPoint{standard->m_fOffsetL, standard->m_fOffsetA,
+                                                  standard->m_fOffsetB}
+                                       : LabPoint{};
+        auto entered = [&](const CColorResult& r) {
+            const CColor at(xyz ? r.m_fX : r.m_fL - shift.L, xyz ? r.m_fY : r.m_fA - shift.a,
+                            xyz ? r.m_fZ : r.m_fB - shift.b, xyz ? DataTypeXyz : DataTypeLab,
+                            nObserver, nIlluminant, nullptr, 0);
+            return lab(at.m_resSci);
+        };
+        ref.sci = entered(color.m_resSci);
+        ref.sce = entered(color.m_resSce);
+    }
     g_fWhiteX = wx;
     g_fWhiteY = wy;
     g_fWhiteZ = wz;
-    MilmReference ref;
-    ref.sci = {at.m_resSci.m_fL, at.m_resSci.m_fA, at.m_resSci.m_fB};
-    ref.sce = {at.m_resSce.m_fL, at.m_resSce.m_fA, at.m_resSce.m_fB};
     return ref;
 }

@@ -16,14 +16,22 @@ struct LabPoint
     float L = 0, a = 0, b = 0;
 };
 
+// What a caller must decide for every call has no default: the raw flag and
+// the standard whose offsets apply. The main frame's FormatResultValues
+// supplies the document's; other callers name theirs.
 struct ResultFormatOptions
 {
+    ResultFormatOptions(bool bRaw, const CSourceColor* pOffsetStandard)
+        : raw(bRaw), offsetStandard(pOffsetStandard)
+    {
+    }
+
     // false: the L*, a*, b* texts of both rows have the offsets of
     // offsetStandard subtracted when its offset flag is 1 (result view and
     // reports); true: as computed (CSV, database pages, record list).
-    bool raw = true;
+    bool raw;
     // The document's standard colour, whose L*a*b* offsets apply; may be null.
-    const CSourceColor* offsetStandard = nullptr;
+    const CSourceColor* offsetStandard;
     // The tolerance record of the pass/fail texts; null: the record context's.
     const CNorm* norm = nullptr;
     // The reference points of "Milm", SCI and SCE (see MilmReferenceAt).

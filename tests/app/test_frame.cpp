@@ -2,8 +2,11 @@
 // instrument type, the close question, the language menu and the file
 // commands of the window.
 
+#include "Color.h"
 #include "CommandIds.h"
 #include "Help.h"
+#include "Norm.h"
+#include "ParamTable.h"
 #include "ProfileFile.h"
 #include "test_frame_support.h"
 
@@ -308,6 +311,53 @@ TEST_F(MainFrameTest, SaveNeedsAStandardAndSaveAsACurrentColour)
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
     EXPECT_TRUE(QFileInfo(file).size() > 8);
     EXPECT_EQ(frame->Caption(), QStringLiteral("Orvela [%1]").arg(file));
+}
+
+TEST_F(MainFrameTest, ResultTextsTakeTheDocumentsOptions)
+{
+    Create();
+    auto param = [](const char* name) { return FindResultParam(QString::fromUtf8(name)); };
+    QString sci[kResultParamCount], sce[kResultParamCount];
+
+    // The standard's offsets apply unless raw; the document's tolerance
+    // record gives the verdicts.
+    auto* standard = new CColor(60.0f, 5.0f, 5.0f, DataTypeLab, Observer10, IllD65, nullptr, 0);
+    standard->m_bLabOffset = 1;
+    standard->m_fOffsetL = 1.0f;
+    standard->m_fOffsetA = -0.5f;
+    standard->m_fOffsetB = 0.25f;
+    doc->SetStandardColor(standard);
+    doc->m_pNorm->m_fTolDEab = 1000.0f;
+    doc->m_pNorm->m_strPassDEab = QStringLiteral("pass here");
+    doc->m_nDegreeMode[1] = Observer2;
+    doc->m_nGyType[1] = IllC;
+    CColor sample(50.0f, 2.0f, 3.0f, DataTypeLab, Observer10, IllD65, nullptr, 0);
+    sample.CompareWithStandard(standard);
+    const QString L = QString::asprintf("%1.2f", double(sample.m_resSci.m_fL));
+
+    EXPECT_EQ(frame->FormatResultValues(sample, sci, sce, false), 0);
+    EXPECT_EQ(sci[param("L*")], QString::asprintf("%1.2f", double(sample.m_resSci.m_fL - 1.0f)));
+    EXPECT_EQ(sce[param("b*")], QString::asprintf("%1.2f", double(sample.m_resSce.m_fB - 0.25f)));
+    EXPECT_EQ(sci[param("P/F DE*ab")], QStringLiteral("pass here"));
+    frame->FormatResultValues(sample, sci, sce, true);
+    EXPECT_EQ(sci[param("L*")], L);
+
+    // "Milm": the record against its own L*a*b* under set 2, which is also
+    // left in the document's reference points.
+    CColor xyz(20.0f, 30.0f, 40.0f, DataTypeXyz, Observer10, IllD65, nullptr, 0);
+    const CColor atSet2(20.0f, 30.0f, 40.0f, DataTypeXyz, Observer2, IllC, nullptr, 0);
+    frame->FormatResultValues(xyz, sci, sce, true);
+    EXPECT_EQ(doc->m_fRefLabSci[0], atSet2.m_resSci.m_fL);
+    EXPECT_EQ(doc->m_fRefLabSce[2], atSet2.m_resSce.m_fB);
+    const float d[3] = {xyz.m_resSci.m_fL - atSet2.m_resSci.m_fL, xyz.m_resSci.m_fA - atSet2.m_resSci.m_fA,
+                        xyz.m_resSci.m_fB - atSet2.m_resSci.m_fB};
+    EXPECT_EQ(sci[param("Milm")],
+              QString::asprintf("%.2f", double(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]))));
+    EXPECT_NE(sci[param("Milm")], QStringLiteral("0.00"));
+    doc->m_nDegreeMode[1] = Observer10;
+    doc->m_nGyType[1] = IllD65;
+    frame->FormatResultValues(xyz, sci, sce, true);
+    EXPECT_EQ(sci[param("Milm")], QStringLiteral("0.00"));
 }
 
 } // namespace

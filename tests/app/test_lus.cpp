@@ -10,10 +10,8 @@
 
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace doctest;
+using testsupport::FileSizeLimit;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -168,29 +166,6 @@ TEST_F(LusTest, AppendToAFileOfAnotherVersionChangesNothing)
     EXPECT_EQ(ReadAll(path(QStringLiteral("cut.lus"))), cut);
 }
 
-// Writes beyond this many bytes fail (as on a full disk), also for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(LusTest, AFailedWriteLeavesTheOldFileWhole)
 {
     const QByteArray old = int32Bytes(241) + int32Bytes(0) + QByteArray("old contents");
@@ -253,6 +228,39 @@ TEST_F(LusTest, TheDialogTitleFollowsTheLanguageIndex)
         ASSERT_EQ(prompts.calls.size(), 1u);
         EXPECT_EQ(prompts.calls[0].caption, QString::fromUtf8(title)) << language << save;
     }
+}
+
+TEST_F(LusTest, ANameWithoutExtensionTakesTheChosenType)
+{
+    MakeColorDocument(1);
+    QStringList written;
+    for (const char* ext : {"cpx", "csv"}) {
+        doc.SetExportWriter(QString::fromLatin1(ext), [&](CKestrelDoc&, const QString& p) {
+            written << p;
+            return WriteAll(p, "x");
+        });
+    }
+    // Both dialogs (Save asks too while the document has no path); an
+    // extension the user typed stays.
+    const std::tuple<bool, const char*, const char*, const char*> cases[] = {
+        {true, "*.lus", "run", "run.lus"},   {false, "*.lus", "run2", "run2.lus"},
+        {false, "*.csv", "table", "table.csv"}, {false, "*.cpx", "data", "data.cpx"},
+        {false, "", "plain", "plain.cpx"},    {false, "*.lus", "typed.csv", "typed.csv"},
+    };
+    for (auto [save, filter, typed, expected] : cases) {
+        doc.SetPathName(QString());
+        prompts.calls.clear();
+        prompts.QueuePath(path(QString::fromLatin1(typed)));
+        if (*filter)
+            prompts.QueueFilter(QString::fromLatin1(filter));
+        ASSERT_TRUE(doc.SaveAs(save)) << typed;
+        EXPECT_EQ(prompts.calls[0].filter, u"色差文件(*.cpx)|*.cpx|色差文件(*.lus)|*.lus|(*.csv)|*.csv|"_s);
+        EXPECT_EQ(doc.GetPathName(), path(QString::fromLatin1(expected))) << typed;
+        EXPECT_TRUE(QFileInfo::exists(path(QString::fromLatin1(expected)))) << typed;
+    }
+    EXPECT_EQ(parseFile(path(QStringLiteral("run.lus"))).standards.size(), 1u);
+    EXPECT_EQ(written, (QStringList{path(u"table.csv"_s), path(u"data.cpx"_s), path(u"plain.cpx"_s),
+                                    path(u"typed.csv"_s)}));
 }
 
 TEST_F(LusTest, TheStandardsCountIsTheNumberOfSamplesWritten)
@@ -329,6 +337,65 @@ TEST_F(LusTest, LaterSavesAfterAnAppendReplaceOnlyTheirOwnGroup)
     EXPECT_EQ(names(c.standards), (QStringList{u"Target"_s, u"B"_s}));
     EXPECT_EQ(names(c.samples), (QStringList{u"S1"_s, u"S1"_s, u"late"_s}));
     EXPECT_EQ(c.standards[1]->m_nSampleCount, 2);
+}
+
+TEST_F(LusTest, ASaveAfterAnAppendKeepsWhatWasAddedBehindTheDocumentsBack)
+{
+    MakeColorDocument(1);
+    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    doc.OnNewDocument();
+    frame.standardName = QStringLiteral("B");
+    MakeColorDocument(1, 60.0f);
+    prompts.QueuePath(path(QStringLiteral("x.lus")));
+    prompts.QueueAnswer(IDYES);
+    ASSERT_TRUE(doc.SaveAs(false));
+    Spectrum s(65.0f);
+    frame.sampleName = QStringLiteral("late");
+    doc.AddColorSample(s.v, s.v, TestModeSci, 9);
+
+    // Another copy of the program appends its group to the same file.
+    {
+        CKestrelDoc other;
+        TestFrame otherFrame;
+        otherFrame.standardName = QStringLiteral("C");
+        other.SetFrameServices(&otherFrame);
+        Spectrum c(20.0f);
+        other.SetColorStandard(c.v, c.v, TestModeSci, 5);
+        prompts.QueuePath(path(QStringLiteral("x.lus")));
+        prompts.QueueAnswer(IDYES);
+        ASSERT_TRUE(other.SaveAs(false));
+    }
+    const QByteArray threeGroups = ReadAll(path(QStringLiteral("x.lus")));
+    ASSERT_EQ(names(parseFile(path(QStringLiteral("x.lus"))).standards),
+              (QStringList{u"Target"_s, u"B"_s, u"C"_s}));
+
+    // Save refuses to rebuild it and offers Save As; No leaves everything.
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDNO);
+    EXPECT_FALSE(doc.SaveAs(true));
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_TRUE(prompts.calls[0].text.startsWith(u"文件在本程序上次保存后已被更改"));
+    EXPECT_TRUE(prompts.calls[0].text.contains(path(QStringLiteral("x.lus"))));
+    EXPECT_EQ(prompts.calls[0].type, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), threeGroups);
+    EXPECT_TRUE(doc.IsDirty());
+    // The framework's document save refuses as well.
+    EXPECT_FALSE(doc.OnSaveDocument(path(QStringLiteral("x.lus"))));
+    EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"文件在本程序上次保存后已被更改，"));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), threeGroups);
+
+    // The same size with other bytes is a change too; Yes opens the dialog.
+    QByteArray flipped = threeGroups;
+    flipped[flipped.size() - 1] = char(flipped.back() ^ 1);
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("x.lus")), flipped));
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDYES);
+    prompts.QueuePath(path(QStringLiteral("mine.lus")));
+    EXPECT_TRUE(doc.SaveAs(true));
+    EXPECT_EQ(prompts.calls[1].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), flipped);
+    EXPECT_EQ(names(parseFile(path(QStringLiteral("mine.lus"))).samples), (QStringList{u"S1"_s, u"late"_s}));
+    EXPECT_EQ(doc.GetPathName(), path(QStringLiteral("mine.lus")));
 }
 
 TEST_F(LusTest, TypesWithoutAWriterAreRefused)

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CColor loaded(r, obs, ill, &other);
             QString sci[225], sce[225];
             for (const CColor* c : {&standard, &sample, &loaded})
-                FormatResultValues(*c, sci, sce, ResultFormatOptions{});
+                FormatResultValues(*c, sci, sce, ResultFormatOptions(true, nullptr));
             break;
         }
         case 1: {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QStandardItemModel>
 #include <random>
 
 namespace linktest {
@@ -14,9 +15,15 @@ namespace {
 
 using frametest::FrameTest;
 
+// A view whose result list has the given column captions.
 struct ColumnsView : frametest::RecordingView {
-    QStringList captions;
-    QStringList ResultColumnCaptions() const override { return captions; }
+    QStandardItemModel list;
+    void SetCaptions(const QStringList& captions)
+    {
+        list.setColumnCount(int(captions.size()));
+        list.setHorizontalHeaderLabels(captions);
+    }
+    const QAbstractItemModel* ResultListModel() const override { return &list; }
 };
 
 class ParserTest : public FrameTest
@@ -381,7 +388,7 @@ TEST_F(MeasureCommandTest, HazePortPromptOnlyForAClarityColumnOfType1286)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.captions.join(u',').toStdString());
-        view.captions = c.captions;
+        view.SetCaptions(c.captions);
         const int before = MessageCount(IDS_HAZE_PORT_PROMPT);
         prompts.QueueModal([](QDialog&) { return IDCANCEL; });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));

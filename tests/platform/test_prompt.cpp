@@ -63,6 +63,48 @@ TEST(Prompt, ScriptedAnswersAndRecords)
     EXPECT_EQ(script.MessageTexts().size(), 4u);
 }
 
+TEST(Prompt, SaveDialogTellsTheChosenFilter)
+{
+    ScriptedPrompts script;
+    ScopedPromptService scope(&script);
+    const QString filter = u"色差文件(*.cpx)|*.cpx|色差文件(*.lus)|*.lus|(*.csv)|*.csv|"_s;
+    QString chosen = "stale";
+    // Cancelled: no filter.
+    EXPECT_EQ(Prompts().GetSaveFileName("Save", "", filter, &chosen), QString());
+    EXPECT_EQ(chosen, QString());
+    // Nothing queued: the first entry, as the dialog opens with it.
+    script.QueuePath("/tmp/a");
+    EXPECT_EQ(Prompts().GetSaveFileName("Save", "", filter, &chosen), "/tmp/a");
+    EXPECT_EQ(chosen, "*.cpx");
+    script.QueuePath("/tmp/b");
+    script.QueueFilter("*.lus");
+    EXPECT_EQ(Prompts().GetSaveFileName("Save", "", filter, &chosen), "/tmp/b");
+    EXPECT_EQ(chosen, "*.lus");
+    EXPECT_EQ(script.calls.back().chosenFilter, "*.lus");
+    // Callers that do not ask still compile and work.
+    script.QueuePath("/tmp/c");
+    EXPECT_EQ(Prompts().GetSaveFileName("Save", "", filter), "/tmp/c");
+}
+
+TEST(Prompt, FilterPatternsAndDefaultExtensions)
+{
+    const std::pair<QString, QStringList> filters[] = {
+        {u"色差文件(*.cpx)|*.cpx|色差文件(*.lus)|*.lus|(*.csv)|*.csv|"_s, {"*.cpx", "*.lus", "*.csv"}},
+        {"A (*.a)|*.a|B|*.b;*.c||", {"*.a", "*.b;*.c"}},
+        {"A (*.a);;B (*.b *.c);;All (*)", {"*.a", "*.b;*.c", "*"}},
+        {"", {}},
+    };
+    for (const auto& [filter, patterns] : filters)
+        EXPECT_EQ(FilterPatterns(filter), patterns) << filter.toStdString();
+
+    const std::pair<const char*, const char*> extensions[] = {
+        {"*.lus", ".lus"}, {"*.csv;*.txt", ".csv"}, {"*.*", ".cpx"}, {"*", ".cpx"},
+        {"", ".cpx"}, {"data.*", ".cpx"}, {"*.t?t", ".cpx"}, {"*.tar.gz", ".cpx"},
+    };
+    for (auto [patterns, extension] : extensions)
+        EXPECT_EQ(DefaultExtensionOf(patterns, ".cpx"), extension) << patterns;
+}
+
 TEST(Prompt, ScriptedModalRun)
 {
     widgetApp();

@@ -529,9 +529,8 @@ TEST_F(EngineGolden, ResultTexts)
         CColor standard(stdRec, obs, ill, nullptr);
         CColor sample(randomRecord(rng, 2 * s + 1), obs, ill, &standard);
         for (const CColor* c : {&standard, &sample}) {
-            ResultFormatOptions o;
-            o.raw = rng.chance(50);
-            o.offsetStandard = rng.chance(80) ? &standard : nullptr;
+            const bool raw = rng.chance(50);
+            ResultFormatOptions o(raw, rng.chance(80) ? &standard : nullptr);
             o.norm = rng.chance(30) ? m_norm.get() : nullptr;
             const MilmReference ref = MilmReferenceAt(*c, obs, IllD65);
             o.refSci = ref.sci;

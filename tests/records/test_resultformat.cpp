@@ -72,7 +72,7 @@ protected:
         sample = std::make_unique<CColor>(kSmp, smpSce.data(), 2, observer, illuminant, standard.get(), 0);
     }
 
-    static std::unique_ptr<Texts> format(const CColor& c, const ResultFormatOptions& o = {})
+    static std::unique_ptr<Texts> format(const CColor& c, const ResultFormatOptions& o = {true, nullptr})
     {
         auto t = std::make_unique<Texts>();
         for (QString& s : t->sce)
@@ -247,7 +247,7 @@ TEST_F(ResultFormatTest, PassFailAtTheTolerance)
     EXPECT_EQ(t->sci[param("P/F DEcmc")], norm->m_strFailDEcmc);
     EXPECT_EQ(t->sci[param("P/F DEcmc")], sample->m_resSci.m_strVerdictDEcmc);
 
-    ResultFormatOptions other;
+    ResultFormatOptions other(true, nullptr);
     CNorm loose;
     loose.m_strPassDE94 = QStringLiteral("ok");
     loose.m_fTolDE94 = 100.0f;
@@ -308,9 +308,7 @@ TEST_F(ResultFormatTest, OffsetsAndMilm)
     offsetStandard.m_fOffsetA = -0.5f;
     offsetStandard.m_fOffsetB = 0.25f;
 
-    ResultFormatOptions view;
-    view.raw = false;
-    view.offsetStandard = &offsetStandard;
+    ResultFormatOptions view(false, &offsetStandard);
     view.refSci = {40.0f, 1.0f, 2.0f};
     view.refSce = {50.0f, 2.0f, 3.0f};
     auto t = format(lab, view);
@@ -341,6 +339,36 @@ TEST_F(ResultFormatTest, OffsetsAndMilm)
     EXPECT_EQ(sample->m_resSci.m_fL, L);
     EXPECT_EQ(sample->m_resSci.m_fDEab, dE);
     EXPECT_EQ(sample->m_nIlluminant, IllC);
+}
+
+TEST_F(ResultFormatTest, MilmOfAColourFromEnteredValues)
+{
+    // Entered L*a*b* keep their values under any set: the point is the
+    // colour itself, so "Milm" is 0.
+    CColor lab(50.0f, 10.0f, 20.0f, DataTypeLab, Observer2, IllC, nullptr, 0);
+    const MilmReference ref = MilmReferenceAt(lab, Observer10, IllD65);
+    for (const LabPoint& p : {ref.sci, ref.sce}) {
+        EXPECT_NEAR(p.L, 50.0f, 1e-3f);
+        EXPECT_NEAR(p.a, 10.0f, 1e-3f);
+        EXPECT_NEAR(p.b, 20.0f, 1e-3f);
+    }
+    ResultFormatOptions o(true, nullptr);
+    o.refSci = ref.sci;
+    o.refSce = ref.sce;
+    auto t = format(lab, o);
+    EXPECT_EQ(t->sci[param("Milm")], QStringLiteral("0.00"));
+    EXPECT_EQ(t->sce[param("Milm")], QStringLiteral("0.00"));
+
+    // Entered X, Y, Z: their L*a*b* under the other set's white.
+    const CColor atD65(20.0f, 30.0f, 40.0f, DataTypeXyz, Observer10, IllD65, nullptr, 0);
+    CColor xyz(20.0f, 30.0f, 40.0f, DataTypeXyz, Observer2, IllC, nullptr, 0);
+    const float white = g_fWhiteX;
+    const MilmReference refXyz = MilmReferenceAt(xyz, Observer10, IllD65);
+    EXPECT_EQ(g_fWhiteX, white);   // the engine's white is kept
+    EXPECT_EQ(refXyz.sci.L, atD65.m_resSci.m_fL);
+    EXPECT_EQ(refXyz.sce.a, atD65.m_resSce.m_fA);
+    EXPECT_EQ(refXyz.sci.b, atD65.m_resSci.m_fB);
+    EXPECT_NE(refXyz.sci.b, xyz.m_resSci.m_fB);
 }
 
 TEST_F(ResultFormatTest, HazeTexts)

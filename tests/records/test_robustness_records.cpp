@@ -72,7 +72,7 @@ protected:
         CColor loaded(r, observer, illuminant, &other);
         QString sci[225], sce[225];
         for (const CColor* c : {&standard, &sample, &loaded})
-            FormatResultValues(*c, sci, sce, ResultFormatOptions{});
+            FormatResultValues(*c, sci, sce, ResultFormatOptions(true, nullptr));
     }
 
     float m_sci[kSpectrumSlots] = {};

@@ -1,0 +1,101 @@
+// Save As with 20,100 records: the result-list CSV of 20,100 rows and 30
+// columns (a plain table model standing for the result list), and the .cpx
+// and QTX files of a standard with 20,100 samples, each written to a file.
+// Budget: 2 s for the CSV.
+
+#include "CpxWriter.h"
+#include "CsvWriter.h"
+#include "QtxWriter.h"
+#include "SafeFile.h"
+#include "SourceColor.h"
+
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 20100;
+constexpr int kColumns = 30;
+
+std::unique_ptr<QStandardItemModel> resultList()
+{
+    auto list = std::make_unique<QStandardItemModel>(kRecords, kColumns);
+    QStringList captions{QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                         QStringLiteral("测试标准")};
+    for (int c = 4; c < kColumns; ++c)
+        captions << QStringLiteral("Param %1").arg(c);
+    list->setHorizontalHeaderLabels(captions);
+    for (int r = 0; r < kRecords; ++r) {
+        list->setItem(r, 0, new QStandardItem(QString::number(r + 1)));
+        list->setItem(r, 1, new QStandardItem(QStringLiteral("样品%1").arg(r, 5, 10, QChar(u'0'))));
+        list->setItem(r, 2, new QStandardItem(QStringLiteral("D65/10°")));
+        list->setItem(r, 3, new QStandardItem(QStringLiteral("ASTM")));
+        for (int c = 4; c < kColumns; ++c)
+            list->setItem(r, c, new QStandardItem(QString::number(double(r % 997) / 7.0 + c, 'f', 2)));
+    }
+    return list;
+}
+
+std::vector<CSourceColor> records()
+{
+    std::vector<CSourceColor> out(kRecords);
+    for (int r = 0; r < kRecords; ++r) {
+        out[r].m_strName = QStringLiteral("样品%1").arg(r);
+        out[r].m_nTime = 1700000000 + r;
+        for (int i = 0; i < kSpectrumPoints; ++i) {
+            out[r].m_fSci[i] = 40.0f + 0.37f * float(i) + 0.001f * float(r);
+            out[r].m_fSce[i] = out[r].m_fSci[i] - 1.3f;
+            out[r].m_fRefSci[i] = 91.7f;
+            out[r].m_fRefSce[i] = 1.3f;
+        }
+    }
+    return out;
+}
+
+void BM_ResultListCsv(benchmark::State& state)
+{
+    const auto list = resultList();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const bool ok = WriteFileReplacing(dir.filePath(QStringLiteral("list.csv")), ResultListCsvText(*list));
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_ResultListCsv)->Unit(benchmark::kMillisecond);
+
+template <typename Text>
+void writeSamples(benchmark::State& state, const char* name, Text text)
+{
+    std::vector<CSourceColor> recs = records();
+    QList<CSourceColor*> samples;
+    for (CSourceColor& r : recs)
+        samples.append(&r);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const bool ok = WriteFileReplacing(dir.filePath(QLatin1String(name)), text(recs.front(), samples));
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
+void BM_ColorCpx(benchmark::State& state)
+{
+    writeSamples(state, "x.cpx", [](const CSourceColor& s, const QList<CSourceColor*>& list) {
+        return ColorCpxText(s, list, 4);
+    });
+}
+BENCHMARK(BM_ColorCpx)->Unit(benchmark::kMillisecond);
+
+void BM_Qtx(benchmark::State& state)
+{
+    writeSamples(state, "x.qtx", [](const CSourceColor& s, const QList<CSourceColor*>& list) {
+        return QtxText(s, list);
+    });
+}
+BENCHMARK(BM_Qtx)->Unit(benchmark::kMillisecond);
+
+} // namespace

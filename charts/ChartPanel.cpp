@@ -1,0 +1,17 @@
+#include "ChartPanel.h"
+
+#include "MainFrm.h"
+
+CChartPanel::CChartPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CKestrelDoc* CChartPanel::Document() const
+{
+    if (m_source)
+        return m_source();
+    CMainFrame* frame = AfxGetMainFrame();
+    return frame ? frame->m_pDoc : nullptr;
+}

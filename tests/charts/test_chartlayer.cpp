@@ -1,0 +1,130 @@
+// The chart layer: value formats, the detached series and the renderer.
+#include "CTChart.h"
+#include "PixelMath.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+
+#include "../app/test_support.h"
+
+#include <gtest/gtest.h>
+
+TEST(PixelTrunc, TruncatesTowardZeroAndSaturates)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double in; int out; } cases[] = {
+        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {-0.4, 0}, {1e30, kPixelLimit}, {-1e30, -kPixelLimit},
+        {inf, kPixelLimit}, {-inf, -kPixelLimit}, {nan, 0}, {double(kPixelLimit) - 0.5, kPixelLimit - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelTrunc(c.in), c.out) << c.in;
+}
+
+TEST(ChartValueFormat, PatternDecidesDecimals)
+{
+    struct Case { double v; const char* pattern; const char* text; } cases[] = {
+        {1.005, "0.00", "1.00"}, {2.5, "0.00", "2.50"}, {-0.001, "0.00", "0.00"},
+        {12.345, "0", "12"}, {3.10, "0.###", "3.1"}, {3.0, "0.###", "3"}, {-4.256, "0.00", "-4.26"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatChartValue(c.v, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.text)) << c.v;
+}
+
+TEST(ChartModel, OperationsAndDetachedSeries)
+{
+    CChartModel m(2);
+    int notices = 0;
+    m.m_onChange = [&] { ++notices; };
+    m.Series(0).AddXY(0, 1.5, QStringLiteral("a"), RGB(255, 0, 0));
+    m.Series(0).AddXY(1, 2.5, QStringLiteral("b"), RGB(255, 0, 0));
+    EXPECT_EQ(notices, 1);   // one repaint for any number of changes
+    m.AcknowledgeChanges();
+    m.BottomAxis().SetMinMax(-3, 7);
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(m.Series(0).Count(), 2);
+    EXPECT_FALSE(m.BottomAxis().IsAutomatic());
+    EXPECT_DOUBLE_EQ(m.BottomAxis().Minimum(), -3);
+    // An index outside the series answers a series that holds nothing.
+    m.Series(5).AddXY(0, 1, QString(), 0);
+    EXPECT_EQ(m.Series(5).Count(), 0);
+    EXPECT_EQ(m.Series(-1).Count(), 0);
+    m.Series(0).Clear();
+    EXPECT_EQ(m.Series(0).Count(), 0);
+}
+
+namespace {
+
+// Columns of the image that hold dark text pixels within the rows [y0, y1].
+std::vector<int> darkColumns(const QImage& img, int y0, int y1)
+{
+    std::vector<int> cols;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = y0; y <= y1; ++y)
+            if (qGray(img.pixel(x, y)) < 100) {
+                cols.push_back(x);
+                break;
+            }
+    return cols;
+}
+
+} // namespace
+
+TEST(ChartRender, EqualLabelsStayApartAndSwitchedOffSeriesIsNotDrawn)
+{
+    testsupport::EnsureApplication();
+    CChartModel m(2);
+    m.SetPanelColor(RGB(255, 255, 255));
+    m.BottomAxis().SetMinMax(0, 10);
+    m.Series(0).AddXY(2, 1.0, QStringLiteral("Sample"), RGB(255, 0, 0));
+    m.Series(0).AddXY(8, 3.0, QStringLiteral("Sample"), RGB(255, 0, 0));
+    m.Series(1).AddXY(2, 3.0, QStringLiteral("Other"), RGB(0, 0, 255));
+    m.Series(1).AddXY(8, 1.0, QStringLiteral("Other"), RGB(0, 0, 255));
+    m.Series(1).SetActive(false);
+    m.Series(1).SetTitle(QStringLiteral("Hidden"));
+    m.m_bLegendVisible = true;
+
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        m.render(p, img.rect());
+    }
+    EXPECT_EQ(img.pixel(0, 0) | 0xFF000000u, qRgb(255, 255, 255));
+    // The red line joins the two points; nothing of the blue series shows.
+    int red = 0, blue = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y) | 0xFF000000u;
+            red += c == qRgb(255, 0, 0);
+            blue += c == qRgb(0, 0, 255);
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(blue, 0);
+
+    // Two "Sample" labels in the bottom band: text on the left and on the right.
+    const std::vector<int> cols = darkColumns(img, img.height() - 22, img.height() - 3);
+    ASSERT_FALSE(cols.empty());
+    const int mid = img.width() / 2;
+    EXPECT_TRUE(std::any_of(cols.begin(), cols.end(), [&](int x) { return x < mid - 40; }));
+    EXPECT_TRUE(std::any_of(cols.begin(), cols.end(), [&](int x) { return x > mid + 40; }));
+}
+
+TEST(ChartRender, HugeAndMissingValuesPaint)
+{
+    testsupport::EnsureApplication();
+    CChartModel m(1);
+    m.Series(0).m_bMarksVisible = true;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double v : {1.0, nan, 1e30, -1e30, std::numeric_limits<double>::infinity(), 2.0})
+        m.Series(0).AddXY(m.Series(0).Count(), v, QStringLiteral("p"), RGB(255, 0, 0));
+    m.LeftAxis().SetMinMax(nan, 1e300);
+    QImage img(300, 120, QImage::Format_RGB32);
+    QPainter p(&img);
+    m.render(p, img.rect());
+    m.render(p, QRect(0, 0, 2, 2));   // too small for a plot
+    SUCCEED();
+}
