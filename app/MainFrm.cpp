@@ -129,6 +129,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
+    createLinkTimers();
 }
 
 CMainFrame::~CMainFrame()
@@ -230,6 +231,7 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
     wireSettingsHandlers();
     // The application binds the About command (57664).
+    wireLinkHandlers();
 }
 
 void CMainFrame::createMenus()
@@ -507,13 +509,9 @@ void CMainFrame::OnTimer(int id)
         m_timer2.stop();
         break;
     default:
+        onLinkTimer(id);
         break;
     }
-}
-
-void CMainFrame::OpenInstrumentLink()
-{
-    // The instrument link starts here.
 }
 
 // --- instrument type -------------------------------------------------------------
