@@ -29,6 +29,8 @@ public:
     // Used by the main frame once the instrument type is known:
     // inserts the result list's parameter columns for the type,
     virtual void LoadParameterColumns() {}
+    // Fits every column of the result list to its content and caption.
+    virtual void AutoSizeResultColumns() {}
     // shows or hides the L*a*b* chart, chromaticity and spectrum panels
     // (each only once it exists).
     virtual void ShowColourPanels(bool show) { (void)show; }

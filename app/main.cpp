@@ -4,12 +4,17 @@
 #include "KestrelView.h"
 #include "MainFrm.h"
 #include "PrintDialogs.h"
+#include "StdDbCommands.h"
+#include "ViewStdDbAccess.h"
+#include "ViewSettingsDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -59,10 +64,21 @@ int main(int argc, char* argv[])
 
     CKestrelApp theApp;
     CKestrelView* mainView = nullptr;
-    theApp.SetViewFactory([&theApp, &mainView](QWidget* parent) {
-        auto* view = new CKestrelView(theApp.Document(), parent);
+    std::unique_ptr<CViewStdDbAccess> stdDbAccess;
+    theApp.SetViewFactory([&theApp, &stdDbAccess, &mainView](QWidget* parent) {
+        // The form scrolls when the window is smaller than the size it is
+        // laid out for.
+        auto* area = new QScrollArea(parent);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* view = new CKestrelView(theApp.Document());
+        view->setMinimumSize(view->ScrollSize());
+        area->setWidget(view);
+        view->hide();   // until its panels are laid out
+        stdDbAccess = std::make_unique<CViewStdDbAccess>(view);
+        SetStdDbViewAccess(stdDbAccess.get());
         mainView = view;
-        return CKestrelApp::ViewParts{view, view};
+        return CKestrelApp::ViewParts{area, view};
     });
 
     const bool exitAfterShow = qEnvironmentVariableIntValue("ORVELA_EXIT_AFTER_SHOW") == 1;
@@ -73,16 +89,20 @@ int main(int argc, char* argv[])
     if (!arguments.isEmpty())
         arguments.removeFirst();
     if (!theApp.InitInstance(arguments)) {
+        SetStdDbViewAccess(nullptr);
         SetPromptService(nullptr);
         return theApp.ExitInstance();
     }
     RegisterExportWriters(*theApp.Document());
     if (mainView)
         RegisterPrintCommands(*theApp.MainFrame(), *mainView);
+    InstallStdDatabaseCommands(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
+    theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
+    SetStdDbViewAccess(nullptr);
     const int code = theApp.ExitInstance();
     SetPromptService(nullptr);
     return code;

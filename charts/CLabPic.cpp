@@ -174,6 +174,11 @@ void CLabPic::OnCancel()
     setResult(QDialog::Rejected);
 }
 
+QString CLabPic::TickValueText(int j) const
+{
+    return FormatFixed(double(j + 1) * double(m_fRange) / 5.0, 2);
+}
+
 float CLabPic::MaxAbs(float a, float b)
 {
     return std::max(std::fabs(a), std::fabs(b));
@@ -251,8 +256,7 @@ void CLabPic::DrawChart(QPainter& dc, int x0, int y0, int sizeCode)
         gdi::Line(dc, cx - 5, cy + d, cx + 5, cy + d);
         if (R == 0.0f)
             continue;
-        const double value = double(j + 1) * double(R) / 5.0;
-        const QString pos = QString::asprintf("%.2f", value), neg = QString::asprintf("-%.2f", value);
+        const QString pos = TickValueText(j), neg = u'-' + pos;
         dc.setPen(Qt::black);
         QSize e = gdi::TextExtent(dc, neg);
         gdi::TextOut(dc, cx - d - e.width() / 2, bottom + 2, neg);

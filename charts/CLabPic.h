@@ -39,6 +39,9 @@ public:
     void InvalidatePlot();
     void OnCancel();
     static float MaxAbs(float a, float b);
+    // Value of tick j (0..3) from the centre at the range of the last paint,
+    // "%.2f"; the left and lower half-axes put "-" before it.
+    QString TickValueText(int j) const;
 
     // The plot area that the radios and the view's refresh repaint.
     static QRect PlotRect() { return QRect(0, 50, 1100, 720); }

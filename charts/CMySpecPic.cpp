@@ -25,6 +25,8 @@ CMySpecPic::CMySpecPic(QWidget* parent)
     }
     m.m_bLegendVisible = true;
     m.m_margins = {0, 5, 0, 0};
+    // The chart covers the whole panel: its paints are the panel's.
+    m_chartSpectrum->m_beforePaint = [this] { OnPaint(); };
     OnInitDialog();
 }
 
@@ -45,7 +47,7 @@ void CMySpecPic::resizeEvent(QResizeEvent*)
 
 void CMySpecPic::paintEvent(QPaintEvent*)
 {
-    OnPaint();
+    // Covered by the chart, which refills itself from OnPaint when it paints.
 }
 
 void CMySpecPic::UpdateMaxValue(const float* values)

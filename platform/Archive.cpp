@@ -1,5 +1,7 @@
 #include "Archive.h"
 
+#include "AnsiCodec.h"
+
 #include <cstring>
 
 namespace {
@@ -162,6 +164,16 @@ QByteArray CArchive::ReadBytes(qsizetype n)
 
 QString CArchive::ReadString()
 {
+    return readString(false);
+}
+
+QString CArchive::ReadStringAnsi()
+{
+    return readString(true);
+}
+
+QString CArchive::readString(bool narrowAsAnsi)
+{
     needLoad();
     // Length prefix: a byte below FF; else a uint16 below FFFF; else a
     // uint32. The marker FF FE FF in front means UTF-16 code units follow;
@@ -196,7 +208,9 @@ QString CArchive::ReadString()
         return s;
     }
     Require(len);
-    QString s = QString::fromLatin1(m_in.constData() + m_pos, static_cast<qsizetype>(len));
+    const char* narrow = m_in.constData() + m_pos;
+    QString s = narrowAsAnsi ? AnsiDecode(QByteArray(narrow, static_cast<qsizetype>(len)))
+                             : QString::fromLatin1(narrow, static_cast<qsizetype>(len));
     m_pos += len;
     return s;
 }

@@ -55,6 +55,9 @@ public:
     void ReadBytes(void* p, qsizetype n);
     QByteArray ReadBytes(qsizetype n);
     QString ReadString();
+    // The same, but a string in the 8-bit form (no FF FE FF tag) is text in
+    // the ANSI code page rather than Latin-1.
+    QString ReadStringAnsi();
     // A count stored as int32 that will size n elements of elemSize bytes
     // each: throws when negative or when the elements cannot fit in what
     // remains.
@@ -74,6 +77,7 @@ public:
     static QByteArray EncodeString(const QString& s);
 
 private:
+    QString readString(bool narrowAsAnsi);
     void needStore() const;
     void needLoad() const;
 

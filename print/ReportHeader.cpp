@@ -85,7 +85,7 @@ void CKestrelView::DrawConditionsBlock(CReportDC& dc)
         {50, -200, report::TextOr(IDS_REPORT_SAMPLE, QStringLiteral("样品名称")), doc.GetSampleName()},
         {280, -200, report::TextOr(IDS_REPORT_TITLE, QStringLiteral("测试标题")), doc.GetReportTitle()},
         {520, -200, LoadResString(lightId),
-         GetLightSourceText(doc.m_nDegreeMode[0], doc.m_nGyType[0], doc.m_nModelCode)},
+         GetLightSourceText(doc.m_nDegreeMode[0], doc.m_nGyType[0])},
     };
     for (const Item& item : items) {
         const QString label = QStringLiteral("%1: ").arg(item.label);

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "TX_draw.h"
 #include "Color.h"
+#include "ColourCards.h"
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
 #include "LightSource.h"
@@ -21,8 +22,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
@@ -77,6 +80,35 @@ int hazeIndex(const CColor& c)
 
 QString two(float v) { return FormatTwoDecimals(v); }
 
+// Paints a result-list cell: the selection, then the text centred, elided
+// when it does not fit. Lighter than the style's item painting, which the
+// list would otherwise run for each of its thousand cells on every repaint.
+class ResultCellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active
+                                                                               : QPalette::Inactive;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QRect r = option.rect.adjusted(3, 0, -3, 0);
+        p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(option.font);
+        const QFontMetrics& fm = option.fontMetrics;
+        const QString shown = fm.horizontalAdvance(text) > r.width()
+                                  ? fm.elidedText(text, Qt::ElideRight, r.width())
+                                  : text;
+        p->drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+};
+
 } // namespace
 
 void CKestrelView::SetTimerIntervalsForTesting(int panelsMs, int referenceMs)
@@ -111,6 +143,7 @@ void CKestrelView::setupResultList()
     m_listResult = new QTableView(this);
     m_listResult->setObjectName(QStringLiteral("m_listResult"));
     m_listResult->setModel(&m_modelResult);
+    m_listResult->setItemDelegate(new ResultCellPainter(m_listResult));
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -130,6 +163,9 @@ void CKestrelView::setupResultList()
     m_listResult->setPalette(pal);
     connect(m_listResult, &QTableView::clicked, this,
             [this](const QModelIndex& index) { OnClickResultList(index.row()); });
+    m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listResult, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { OnRClickResultList(pos); });
 
     m_modelResult.SetFixedCaptions({LoadResString(IDS_COL_NUMBER), LoadResString(IDS_COL_NAME),
                                     LoadResString(IDS_COL_ILLUMINANT),
@@ -167,8 +203,24 @@ void CKestrelView::setupSummaryList()
     });
 }
 
+QSize CKestrelView::ScrollSizeForScreen(const QSize& screen)
+{
+    if (screen.width() < 1280)
+        return QSize(1276, screen.height() - 203);
+    if (screen.height() < 768)
+        return QSize(screen.width() - 8, 575);
+    return QSize(screen.width() - 8, screen.height() - 193);
+}
+
+QString CKestrelView::GetLightSourceText(int nObserver, int nIlluminant) const
+{
+    return ::GetLightSourceText(nObserver, nIlluminant, m_pDoc ? int(m_pDoc->m_nModelCode) : 1286);
+}
+
 void CKestrelView::OnInitialUpdate()
 {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_sizeScroll = ScrollSizeForScreen(screen->size());
     // Hidden until timer 1 has laid out the panels.
     hide();
 
@@ -486,8 +538,7 @@ bool CKestrelView::DeleteSelectedRows()
     }
     for (CSourceColor* record : records)
         m_pDoc->RemoveSample(record);
-    if (m_pDoc->m_pCurrentColor)
-        m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
+    m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
     return true;
 }
 
@@ -635,4 +686,14 @@ void CKestrelView::FillSummaryList()
     m_listSummary->setRowCount(int(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r)
         setSummaryRow(int(r), rows[r]);
+}
+
+void CKestrelView::OnLookupColourCards()
+{
+    LookupColourCards();
+}
+
+QString CKestrelView::FindColourCardName(float L, float a, float b)
+{
+    return ::FindColourCardName(L, a, b);
 }

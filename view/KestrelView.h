@@ -29,6 +29,7 @@ class Ccolor_simulation;
 class TX_draw;
 class CSourceColor;
 class QComboBox;
+class QMenu;
 class QTableView;
 class QTableWidget;
 class QPrinter;
@@ -55,6 +56,11 @@ public:
     // timers. Called once by the constructor.
     void OnInitialUpdate();
     void OnTimer(int id);
+    // The size of the form that scrolls when the window is smaller, from the
+    // screen's size: below 1280 wide, 1276 x (height - 203); else below 768
+    // high, (width - 8) x 575; else (width - 8) x (height - 193).
+    static QSize ScrollSizeForScreen(const QSize& screen);
+    QSize ScrollSize() const { return m_sizeScroll; }
     // Timer intervals in ms (tests shorten them).
     static void SetTimerIntervalsForTesting(int panelsMs, int referenceMs);
 
@@ -69,7 +75,6 @@ public:
     void SetSelectedRowAsStandard() override;
     int SelectedRow() const override { return m_nSelectedRow; }
     void SetSelectedRow(int row) override { m_nSelectedRow = row; }
-    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
 
     // --- result list -----------------------------------------------------------
     // The colour of a row: the document's standard colour for the standard's
@@ -81,11 +86,18 @@ public:
     // Column widths: the larger of content and content-and-header width,
     // at least 75, and 150 where that exceeds 300. The content is measured on
     // a bounded sample of rows.
-    void AutoSizeResultColumns();
+    void AutoSizeResultColumns() override;
     // A click on a row: its record becomes the colour compared now.
     void OnClickResultList(int row);
 
+    // --- colour-card lookup (command 32897, which no menu item issues) -----------
+    void OnLookupColourCards();
+    QString FindColourCardName(float L, float a, float b);
+
     int ResultRowCount() const { return m_modelResult.rowCount(); }
+    // The result list's model: captions in its horizontal header (the
+    // export writers read them through the view services).
+    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
     int ResultColumnCount() const { return m_modelResult.columnCount(); }
     QString ResultColumnCaption(int column) const { return m_modelResult.ColumnCaption(column); }
     QString ResultCellText(int row, int column) const { return m_modelResult.CellText(row, column); }
@@ -95,9 +107,22 @@ public:
     std::vector<int> SelectedResultRows() const;
     CResultListModel& ResultModel() { return m_modelResult; }
 
+    // --- renaming (KestrelViewRename.cpp) ----------------------------------------
+    // The result list's context menu: over a row, the one item "重命名"
+    // (32910); beside the rows nothing. True when the menu was shown.
+    bool OnRClickResultList(const QPoint& pos);
+    // The context menu itself (the caller owns it).
+    QMenu* CreateResultContextMenu();
+    // Command 32910: the rename dialog over the selected rows; after OK the
+    // displays are refreshed.
+    void OnRenameRows();
+
     // --- summary list ------------------------------------------------------------
     void FillSummaryList();
     void AutoSizeSummaryColumns();
+
+    // The illuminant/observer label of the document's instrument type.
+    QString GetLightSourceText(int nObserver, int nIlluminant) const;
 
     // --- keys --------------------------------------------------------------------
     // Enter and Escape key presses are consumed (the form is never closed or
@@ -226,4 +251,5 @@ private:
     QTimer m_timerReference;
     bool m_bPanelsCreated = false;
     bool m_bReferenceLoaded = false;
+    QSize m_sizeScroll;
 };

@@ -61,7 +61,8 @@ void CResultListModel::SetColumnCaption(int column, const QString& caption)
     if (column >= kFixedColumns) {
         resolveColumns();
         InvalidateTexts();
-        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+        if (rowCount() > 0)
+            emit dataChanged(index(0, column), index(rowCount() - 1, column));
     }
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
@@ -199,7 +200,7 @@ void CResultListModel::Update()
         endRemoveRows();
     } else if (newCount > oldCount) {
         beginInsertRows(QModelIndex(), oldCount, newCount - 1);
-        m_rows.resize(size_t(newCount));
+        m_rows = rows;
         endInsertRows();
     }
     m_rows = std::move(rows);

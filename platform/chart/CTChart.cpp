@@ -10,6 +10,10 @@ CTChart::CTChart(int nSeries, QWidget* parent)
 
 void CTChart::paintEvent(QPaintEvent*)
 {
+    if (m_beforePaint) {
+        m_model.SuppressChangeNotices();
+        m_beforePaint();
+    }
     m_model.AcknowledgeChanges();
     QPainter painter(this);
     m_model.render(painter, rect());

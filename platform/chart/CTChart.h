@@ -5,6 +5,7 @@
 #include "ChartModel.h"
 
 #include <QWidget>
+#include <functional>
 
 class CTChart : public QWidget
 {
@@ -23,6 +24,11 @@ public:
     void SetWidth(int width) { m_model.SetWidth(width); }
     void SetHeight(int height) { m_model.SetHeight(height); }
     void PrintChart(QPainter& painter, const QRect& rect) const { m_model.PrintChart(painter, rect); }
+
+    // Called at the start of every paint of the chart; what it changes in
+    // the model is painted at once and schedules no further paint (an owner
+    // that refills the chart whenever it is shown sets it).
+    std::function<void()> m_beforePaint;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

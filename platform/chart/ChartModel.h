@@ -132,6 +132,8 @@ public:
     // (the widget schedules one repaint for any number of changes).
     std::function<void()> m_onChange;
     void AcknowledgeChanges() { m_bChanged = false; }
+    // Until the next acknowledgement, changes call no one.
+    void SuppressChangeNotices() { m_bChanged = true; }
 
 private:
     friend class CChartSeries;

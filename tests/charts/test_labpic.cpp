@@ -69,6 +69,9 @@ TEST_F(LabPicTest, RangeAndScaleOfTheComparedColour)
     const QImage img = Render(*w);
     EXPECT_FLOAT_EQ(w->m_fRange, 2.4f);
     EXPECT_NEAR(w->m_fPixelsPerUnit, 133.33, 0.01);
+    const char* ticks[4] = {"0.48", "0.96", "1.44", "1.92"};
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(w->TickValueText(j), QString::fromLatin1(ticks[j]));
     // Green circle about 267 right of and 133 below the centre (360, 360);
     // the standard's red circle at the centre.
     EXPECT_EQ(At(img, 626, 493), qRgb(0, 255, 0));

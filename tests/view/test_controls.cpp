@@ -135,6 +135,16 @@ TEST(ImageButtonTest, ImageAndRaisedFrameAndDragOff)
     // The raised edge: light top-left, dark bottom-right.
     EXPECT_GT(qGray(image.pixel(0, 20)), qGray(image.pixel(59, 20)));
 
+    // Held down: the dotted focus rectangle 2 pixels inside the border.
+    button.setDown(true);
+    const QImage down = render(button);
+    int black = 0;
+    for (int y = 3; y < 37; ++y)
+        black += QColor(down.pixel(2, y)) == QColor(Qt::black);
+    EXPECT_GT(black, 10);
+    EXPECT_LT(black, 34);   // dashes, not a solid line
+    button.setDown(false);
+
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 20), button.mapToGlobal(QPointF(30, 20)),
@@ -185,6 +195,18 @@ TEST_F(Form, EnterAndEscapeKeysOnly)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_TRUE(QApplication::sendEvent(list, &escape));
     EXPECT_EQ(View().SelectedResultRows(), std::vector<int>{1});
+}
+
+TEST(FormSize, ScrollSizeFromTheScreen)
+{
+    const struct { QSize screen, scroll; } cases[] = {
+        {{1024, 768}, {1276, 565}},
+        {{1920, 1080}, {1912, 887}},
+        {{1366, 700}, {1358, 575}},
+        {{1280, 768}, {1272, 575}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKestrelView::ScrollSizeForScreen(c.screen), c.scroll) << c.screen.width();
 }
 
 TEST_F(Form, TimerOneLaysOutAndShows)

@@ -135,10 +135,12 @@ TEST_F(ResultRows, TextsAreTheFormattersForTheRowsSet)
         const QString* texts = p.geometry == 0 ? sci : sce;
         // In the labelled layout the first value column holds the test standard.
         const bool labelled = record->m_nTestMode != TestModeSci;
-        for (const char* name : {"L*", "DE*ab", "Milm"})
-            if (!labelled || name != std::string_view("L*"))
-                EXPECT_EQ(Cell(p.row, QString::fromLatin1(name)), texts[FindResultParam(QString::fromLatin1(name))])
+        for (const char* name : {"L*", "DE*ab", "Milm"}) {
+            if (labelled && name == std::string_view("L*"))
+                continue;
+            EXPECT_EQ(Cell(p.row, QString::fromLatin1(name)), texts[FindResultParam(QString::fromLatin1(name))])
                 << name;
+        }
     }
 
     // Every row of set 2 is at its own reference point; rows of set 1 are not.

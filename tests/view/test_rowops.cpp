@@ -3,6 +3,7 @@
 
 #include "view_fixture.h"
 
+#include "AuditLog.h"
 #include "CommandIds.h"
 #include "MainFrm.h"
 
@@ -15,6 +16,21 @@ namespace {
 class RowOps : public ViewFixture
 {
 protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        ASSERT_TRUE(docs.isValid());
+        SetDocumentsFolderForTesting(docs.path());
+        SetWallClockForTesting([this] { return now; });
+    }
+    // The audit records written so far.
+    QByteArray AuditLog() const
+    {
+        QFile f(docs.path() + QStringLiteral("/Lumetra/SoftwareData/2026-12.sd"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray AuditRecord(unsigned id) const { return FormatLogRecord(now, LoadResString(id)); }
+
     // A main window showing this document and view.
     CMainFrame& Frame()
     {
@@ -30,9 +46,13 @@ protected:
     void TearDown() override
     {
         mainFrame.reset();
+        SetWallClockForTesting({});
+        SetDocumentsFolderForTesting(QString());
         ViewFixture::TearDown();
     }
     std::unique_ptr<CMainFrame> mainFrame;
+    QTemporaryDir docs;
+    WallClockTime now{2026, 12, 12, 9, 30, 0};
 };
 
 TEST_F(RowOps, DeletingTheStandardIsRefused)
@@ -63,6 +83,7 @@ TEST_F(RowOps, BothRowsOfOneSampleDeleteItOnce)
     EXPECT_EQ(View().ResultRowCount(), 2);
     EXPECT_EQ(View().ResultCellText(1, 1), QStringLiteral("S2"));
     EXPECT_EQ(View().SelectedRow(), -1);
+    EXPECT_EQ(AuditLog(), AuditRecord(203));
     // Nothing selected: nothing removed.
     EXPECT_FALSE(View().DeleteSelectedRows());
 }
@@ -78,6 +99,7 @@ TEST_F(RowOps, ClickedSampleBecomesTheStandard)
     Frame().ExecuteCommand(ID_CMD_SET_STANDARD);
     EXPECT_EQ(doc.m_pStandard, oldStandard);
     EXPECT_EQ(View().SelectedRow(), 0);
+    EXPECT_EQ(AuditLog(), QByteArray());
 
     View().OnClickResultList(2);
     Frame().ExecuteCommand(ID_CMD_SET_STANDARD);
@@ -86,6 +108,7 @@ TEST_F(RowOps, ClickedSampleBecomesTheStandard)
     EXPECT_EQ(View().SelectedRow(), -1);
     EXPECT_EQ(View().ResultCellText(0, 1), QStringLiteral("S2"));
     EXPECT_EQ(View().ResultCellText(2, 1), QStringLiteral("Target"));
+    EXPECT_EQ(AuditLog(), AuditRecord(204));
 }
 
 TEST_F(RowOps, ClickOnASetTwoRowComparesUnderSetOne)

@@ -1,0 +1,34 @@
+#pragma once
+// The dialogs of the settings menu, as the main window's commands run them.
+//
+// They belong to the view's side of the program (view/), which the frame
+// cannot see; the program installs them with CMainFrame::SetSettingsDialogs.
+// Without them the settings commands write their audit lines and run
+// nothing.
+
+class ISettingsDialogs
+{
+public:
+    virtual ~ISettingsDialogs() = default;
+
+    // CNewNormDlg: edits the document's tolerance record and CMC factors.
+    // IDOK or IDCANCEL.
+    virtual int RunToleranceDialog() = 0;
+
+    // Csettestmode. Whatever it returns, the test mode, haze mode and
+    // measuring method the dialog ended with are given back in these.
+    struct TestModeValues {
+        int m_nTestMode = 0;
+        int m_nHazeMode = 0;
+        int m_nMeasureMethod = 0;
+    };
+    virtual int RunTestStandardDialog(TestModeValues& values) = 0;
+
+    // CLIGHTDEGREESET: the illuminant/observer sets of setup.ini and the
+    // document.
+    virtual int RunIlluminantDialog() = 0;
+
+    // The frame's list and print column options dialog, in the mode of
+    // CMainFrame::m_nSelectOpptionMode.
+    virtual int RunColumnOptionsDialog() = 0;
+};

@@ -1,0 +1,118 @@
+// The standard database with many records: page moves and a search on a
+// table of 10,000 (and 100,000) records, and importing 10,000 records.
+#include "AppPaths.h"
+#include "Color.h"
+#include "Database.h"
+#include "Prompt.h"
+#include "StdRecordStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench_stddb";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A copy of the template with n records (cached per n).
+QString database(int n)
+{
+    app();
+    const QString path = folder().filePath(QStringLiteral("db%1.mdb").arg(n));
+    if (QFile::exists(path))
+        return path;
+    QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    CStdRecordStore s;
+    s.m_strDatabasePath = path;
+    s.OpenDatabase();
+    float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
+    QString error;
+    s.Connection()->BeginTransaction(&error);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < kSpectrumPoints; ++k) {
+            sci[k] = 20.0f + float((i + k) % 60);
+            sce[k] = sci[k] - 1.5f;
+        }
+        CColor c(sci, sce, i % 3, 0, 4, nullptr, 0);
+        c.m_strName = QStringLiteral("record %1").arg(i);
+        c.m_strRemark = QStringLiteral("batch %1").arg(i % 97);
+        s.AddRecord(&c);
+    }
+    s.Connection()->Commit(&error);
+    return path;
+}
+
+void BM_PageMoves(benchmark::State& state)
+{
+    const QString path = database(int(state.range(0)));
+    CStdRecordStore s;
+    s.m_strDatabasePath = path;
+    s.OpenDatabase();
+    s.LoadFirstPage();
+    const int last = s.m_nPageCount;
+    int i = 0;
+    for (auto _ : state) {
+        // first, next, last, previous in turn
+        switch (i++ % 4) {
+        case 0: s.LoadFirstPage(); break;
+        case 1: s.LoadNextPage(); break;
+        case 2: s.LoadLastPage(); break;
+        default: s.LoadPreviousPage(); break;
+        }
+    }
+    state.counters["pages"] = last;
+}
+BENCHMARK(BM_PageMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Search(benchmark::State& state)
+{
+    const QString path = database(int(state.range(0)));
+    CStdRecordStore s;
+    s.m_strDatabasePath = path;
+    s.OpenDatabase();
+    s.m_bSearch = true;
+    s.m_strSearchColumn = QStringLiteral("remark");
+    s.m_strKeyword = QStringLiteral("batch 42");
+    for (auto _ : state)
+        s.LoadFirstPage();
+}
+BENCHMARK(BM_Search)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Import(benchmark::State& state)
+{
+    const QString source = database(int(state.range(0)));
+    ScriptedPrompts prompts;
+    ScopedPromptService scoped(&prompts);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = folder().filePath(QStringLiteral("target.mdb"));
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        CStdRecordStore s;
+        s.m_strDatabasePath = target;
+        s.OpenDatabase();
+        state.ResumeTiming();
+        if (!s.ImportDatabase(source))
+            state.SkipWithError("import failed");
+    }
+}
+BENCHMARK(BM_Import)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

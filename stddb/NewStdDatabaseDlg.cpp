@@ -1,0 +1,103 @@
+#include "NewStdDatabaseDlg.h"
+
+#include "AppPaths.h"
+#include "Prompt.h"
+#include "StdDbStrings.h"
+#include "StringTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+bool hasFileNoCase(const QDir& dir, const QString& name)
+{
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+QString WithDatabaseExtension(const QString& path)
+{
+    return path.isEmpty() || !QFileInfo(path).suffix().isEmpty() ? path : path + QStringLiteral(".mdb");
+}
+
+bool IsResourcesFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    const QDir dir(canonical);
+    // The program's own folder, however it is named, and any folder that
+    // holds both its databases.
+    const QString own = QFileInfo(ResourcesFolder()).canonicalFilePath();
+    if (!own.isEmpty() && own == canonical)
+        return true;
+    return hasFileNoCase(dir, QStringLiteral("databaseII.mdb"))
+           && hasFileNoCase(dir, QStringLiteral("stddatabase.mdb"));
+}
+
+bool IsInResourcesFolder(const QString& filePath)
+{
+    return IsResourcesFolder(QFileInfo(filePath).absolutePath());
+}
+
+CNewStdDatabaseDlg::CNewStdDatabaseDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(LoadResString(IDS_DLG_NEW));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(LoadResString(IDS_NEW_LABEL), this), 0, 0, 1, 3);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("edit1001"));
+    m_edit->setMinimumWidth(320);
+    grid->addWidget(m_edit, 1, 0, 1, 2);
+    auto* browse = new QPushButton(LoadResString(IDS_BROWSE), this);
+    browse->setObjectName(QStringLiteral("button1003"));
+    browse->setAutoDefault(false);
+    grid->addWidget(browse, 1, 2);
+    auto* ok = new QPushButton(LoadResString(IDS_OK), this);
+    ok->setObjectName(QStringLiteral("button1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(LoadResString(IDS_CANCEL), this);
+    cancel->setObjectName(QStringLiteral("button2"));
+    cancel->setAutoDefault(false);
+    grid->addWidget(ok, 2, 1);
+    grid->addWidget(cancel, 2, 2);
+    connect(browse, &QPushButton::clicked, this, &CNewStdDatabaseDlg::OnBrowse);
+    connect(ok, &QPushButton::clicked, this, &CNewStdDatabaseDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    browse->setFocus();
+}
+
+void CNewStdDatabaseDlg::OnBrowse()
+{
+    const QString path = WithDatabaseExtension(Prompts().GetSaveFileName(
+        LoadResString(IDS_BROWSE_TITLE), QString(), QStringLiteral("Database File(*.mdb)|*.mdb||")));
+    if (path.isEmpty())
+        return;
+    if (IsInResourcesFolder(path)) {
+        Prompts().MessageBox(LoadResString(IDS_OTHER_FOLDER), LoadResString(IDS_PROMPT_CAPTION), MB_OK);
+        return;
+    }
+    m_strPath = path;
+    m_strFileName = QFileInfo(path).fileName();
+    m_edit->setText(path);
+}
+
+void CNewStdDatabaseDlg::OnOK()
+{
+    m_strPath = m_edit->text().trimmed();
+    if (m_strPath.isEmpty()) {
+        Prompts().MessageBox(LoadResString(IDS_CHOOSE_PATH), LoadResString(IDS_PROMPT_CAPTION),
+                             MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    done(QDialog::Accepted);
+}

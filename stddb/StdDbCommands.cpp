@@ -1,0 +1,49 @@
+#include "StdDbCommands.h"
+
+#include "AuditLog.h"
+#include "CommandIds.h"
+#include "CommandRegistry.h"
+#include "MainFrm.h"
+#include "Prompt.h"
+#include "StdDatabaseOperateDlg.h"
+#include "StdDbViewAccess.h"
+#include "StdDbStrings.h"
+#include "StringTable.h"
+
+namespace {
+
+// Runs the dialog while m_pStdDbDlg points to it.
+void runDialog(CMainFrame& frame, bool addMode)
+{
+    CStdDatabaseOperateDlg dlg;
+    dlg.m_bAddMode = addMode ? 1 : 0;
+    frame.m_pStdDbDlg = &dlg;
+    dlg.DoModal();
+    frame.m_pStdDbDlg = nullptr;
+}
+
+} // namespace
+
+void OnStdDatabase(CMainFrame& frame)
+{
+    LogInfo(LoadResString(IDS_LOG_OPEN_WINDOW));
+    runDialog(frame, false);
+    LogInfo(LoadResString(IDS_LOG_CLOSE_WINDOW));
+}
+
+void OnAddToStdDatabase(CMainFrame& frame)
+{
+    LogInfo(LoadResString(IDS_LOG_ADD_TO_DB));
+    if (!StdDbViewAccess().CollectSelectedRows()) {
+        Prompts().MessageBox(LoadResString(IDS_SELECT_ROWS_TO_ADD), LoadResString(IDS_PROMPT_CAPTION),
+                             MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    runDialog(frame, true);
+}
+
+void InstallStdDatabaseCommands(CMainFrame& frame)
+{
+    frame.Commands().SetHandler(ID_CMD_STD_DATABASE, [&frame] { OnStdDatabase(frame); });
+    frame.Commands().SetHandler(ID_CMD_ADD_TO_STD_DATABASE, [&frame] { OnAddToStdDatabase(frame); });
+}

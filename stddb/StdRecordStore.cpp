@@ -1,0 +1,672 @@
+#include "StdRecordStore.h"
+
+#include "AppPaths.h"
+#include "Archive.h"
+#include "Color.h"
+#include "JsonWriter.h"
+#include "LightSource.h"
+#include "MainFrm.h"
+#include "ParamTable.h"
+#include "Prompt.h"
+#include "RecordContext.h"
+#include "ResultFormat.h"
+#include "SafeFile.h"
+#include "StdDbStrings.h"
+#include "StringTable.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+
+const QString kTable = QStringLiteral("database1");
+
+// Brackets, not double quotes: SQLite reads a double-quoted name that is no
+// column as a string literal, so a source without the column would copy its
+// name instead of failing.
+QString quoted(const QString& column)
+{
+    return QLatin1Char('[') + column + QLatin1Char(']');
+}
+
+QString spectrumColumn(int k, bool second)
+{
+    return QStringLiteral("%1nm%2").arg(360 + 10 * k).arg(second ? QStringLiteral("1") : QString());
+}
+
+// Every column of database1 but ID, in the order a new row is filled (the
+// import copies them in this order too, name first).
+const QStringList& dataColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("remark"), QStringLiteral("Testmode"), QStringLiteral("name"),
+                      QStringLiteral("REF_XYZ_LAB"), QStringLiteral("X_L"), QStringLiteral("Y_a"),
+                      QStringLiteral("Z_b"), QStringLiteral("Standard_state"), QStringLiteral("Standard_L"),
+                      QStringLiteral("Standard_A"), QStringLiteral("Standard_B"), QStringLiteral("光源角度"),
+                      QStringLiteral("HAZE_FLAG"), QStringLiteral("TesttingStandard"),
+                      QStringLiteral("HazeValueA"), QStringLiteral("HazeValueC"), QStringLiteral("HazeValueD65"),
+                      QStringLiteral("TotalTA"), QStringLiteral("TotalTC"), QStringLiteral("TotalTD65"),
+                      QStringLiteral("Clarity")};
+        for (int k = 0; k < kSpectrumPoints; ++k)
+            c << spectrumColumn(k, false);
+        for (int k = 0; k < kSpectrumPoints; ++k)
+            c << spectrumColumn(k, true);
+        c << QStringLiteral("isHazeData") << QStringLiteral("GJCalcArray") << QStringLiteral("BCDCalcArray");
+        return c;
+    }();
+    return columns;
+}
+
+QString columnList(const QStringList& columns)
+{
+    QStringList q;
+    q.reserve(columns.size());
+    for (const QString& c : columns)
+        q << quoted(c);
+    return q.join(QStringLiteral(", "));
+}
+
+QString insertStatement()
+{
+    static const QString sql = QStringLiteral("INSERT INTO database1 (%1) VALUES (%2)")
+                                   .arg(columnList(dataColumns()),
+                                        QStringList(dataColumns().size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    return sql;
+}
+
+QVariant floatValue(float v)
+{
+    return QVariant(double(v));
+}
+
+// Thrown inside the reading of one row: the text of a read error.
+struct RowError
+{
+    QString text;
+};
+
+QVariant need(const CDbRecordset& rs, const QString& column)
+{
+    bool ok = false;
+    QVariant v = rs.Value(column, &ok);
+    if (!ok)
+        throw RowError{QStringLiteral("column %1 is missing in table database1").arg(column)};
+    return v;
+}
+
+float readFloat(const CDbRecordset& rs, const QString& column)
+{
+    return float(need(rs, column).toDouble());
+}
+
+int readInt(const CDbRecordset& rs, const QString& column, bool nullIsError = false)
+{
+    const QVariant v = need(rs, column);
+    if (v.isNull() && nullIsError)
+        throw RowError{QStringLiteral("column %1 is empty").arg(column)};
+    return int(v.toLongLong());
+}
+
+QString readText(const CDbRecordset& rs, const QString& column)
+{
+    const QVariant v = need(rs, column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1] == QLatin1Char(' '))
+        --end;
+    qsizetype begin = 0;
+    while (begin < end && s[begin] == QLatin1Char(' '))
+        ++begin;
+    return s.mid(begin, end - begin);
+}
+
+// --- JSON texts of the reference readings ------------------------------------------
+
+QString ReferenceArrayJson(const float* values)
+{
+    return QString::fromLatin1(JsonValue::FromFloats(values, kSpectrumPoints).Dump());
+}
+
+bool ParseReferenceArrayJson(const QString& text, float* values)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty())
+        return false;
+    const QJsonArray items = doc.array();
+    for (int k = 0; k < kSpectrumPoints; ++k) {
+        const QJsonValue v = k < items.size() ? items.at(k) : QJsonValue();
+        values[k] = v.isDouble() ? float(v.toDouble()) : 0.0f;
+    }
+    return true;
+}
+
+// --- life cycle ---------------------------------------------------------------------------
+
+CStdRecordStore::CStdRecordStore() = default;
+
+CStdRecordStore::~CStdRecordStore()
+{
+    qDeleteAll(m_listRows);
+    m_listRows.clear();
+}
+
+void CStdRecordStore::ShowDbError(const QString& text)
+{
+    Prompts().MessageBox(text, LoadResString(IDS_PROMPT_CAPTION), MB_OK);
+}
+
+// --- remembered database ------------------------------------------------------------------
+
+QString CStdRecordStore::InitParameterFile()
+{
+    return DataFolder() + QStringLiteral("standarddatabaseinitializeparameter.def");
+}
+
+bool CStdRecordStore::LoadInitParameters()
+{
+    QFile f(InitParameterFile());
+    // Two paths: a few kilobytes at most; anything far larger is not ours.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
+        return false;
+    try {
+        CArchive ar(f.readAll());
+        const QString path = ar.ReadStringAnsi();
+        const QString file = ar.ReadStringAnsi();
+        m_strDatabasePath = path;
+        m_strDatabaseFile = file;
+        return true;
+    } catch (const CArchiveException&) {
+        return false;
+    }
+}
+
+bool CStdRecordStore::SaveInitParameters()
+{
+    if (!QFileInfo(DataFolder()).isDir())
+        return false;
+    QByteArray bytes;
+    CArchive ar(&bytes);
+    ar << m_strDatabasePath << m_strDatabaseFile;
+    return WriteFileReplacing(InitParameterFile(), bytes);
+}
+
+// --- connection -------------------------------------------------------------------------------
+
+void CStdRecordStore::OpenDatabase()
+{
+    if (m_strDatabasePath.isEmpty())
+        return;
+    m_pConnection = std::make_unique<CDbConnection>();
+    QString error;
+    if (!m_pConnection->Open(m_strDatabasePath, &error)
+        || !m_pConnection->CheckStoredTable(kTable, &error)) {
+        m_pConnection->Close();
+        ShowDbError(error);
+    }
+}
+
+void CStdRecordStore::CloseDatabase()
+{
+    m_pConnection.reset();
+}
+
+// --- rows by name and number ----------------------------------------------------------------
+
+void CStdRecordStore::FindByName(int& found, QString name)
+{
+    if (!m_pConnection)
+        return;
+    QVariant v;
+    QString error;
+    if (!m_pConnection->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM database1 WHERE name = ?)"),
+                                   {TrimBlanks(name)}, v, &error)) {
+        ShowDbError(error);
+        found = 0;
+        return;
+    }
+    found = v.toInt() ? 1 : 0;
+}
+
+bool CStdRecordStore::DeleteById(int id)
+{
+    if (!m_pConnection)
+        return false;
+    QString error;
+    if (!m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE ID = ?"), {id}, &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CStdRecordStore::DeleteByName(QString name)
+{
+    if (!m_pConnection)
+        return false;
+    QString error;
+    if (!m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {TrimBlanks(name)},
+                                &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CStdRecordStore::insertRecord(const CColor& c, QString* error)
+{
+    QVariantList v;
+    v.reserve(dataColumns().size());
+    const bool haze = c.m_bHaze != 0;
+    v << c.m_strRemark << c.m_nTestMode << c.m_strName;
+    if (c.m_dataType == DataTypeLab)
+        v << 1 << floatValue(c.m_resSci.m_fL) << floatValue(c.m_resSci.m_fA) << floatValue(c.m_resSci.m_fB);
+    else if (c.m_dataType == DataTypeXyz)
+        v << 2 << floatValue(c.m_resSci.m_fX) << floatValue(c.m_resSci.m_fY) << floatValue(c.m_resSci.m_fZ);
+    else
+        v << c.m_dataType << QVariant() << QVariant() << QVariant();
+    v << int(qint16(c.m_bLabOffset)) << floatValue(c.m_fOffsetL) << floatValue(c.m_fOffsetA)
+      << floatValue(c.m_fOffsetB);
+    v << c.GetIlluminantLabel();
+    v << int(c.m_bHaze);
+    if (haze) {
+        v << c.m_strTestStandard;
+        for (float f : c.m_fHaze)
+            v << floatValue(f);
+        for (float f : c.m_fTotalTrans)
+            v << floatValue(f);
+    } else {
+        for (int i = 0; i < 7; ++i)
+            v << QVariant();
+    }
+    v << floatValue(c.m_fClarity);
+    for (int k = 0; k < kSpectrumPoints; ++k)
+        v << floatValue(c.m_fSci[k]);
+    for (int k = 0; k < kSpectrumPoints; ++k)
+        v << floatValue(c.m_fSce[k]);
+    v << (haze ? -1 : 0);
+    v << ReferenceArrayJson(c.m_fRefSci) << ReferenceArrayJson(c.m_fRefSce);
+    return m_pConnection->Execute(insertStatement(), v, error);
+}
+
+bool CStdRecordStore::AddRecord(CColor* pColor)
+{
+    if (!m_pConnection || !pColor)
+        return false;
+    QString error;
+    if (!insertRecord(*pColor, &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CStdRecordStore::ReplaceByName(const QString& name, CColor* pColor)
+{
+    if (!m_pConnection || !pColor)
+        return false;
+    QString error;
+    CDbTransaction t(*m_pConnection);
+    if (!t.Begin(&error)
+        || !m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {TrimBlanks(name)},
+                                   &error)
+        || !insertRecord(*pColor, &error) || !t.Commit(&error)) {
+        t.Rollback();
+        ShowDbError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CStdRecordStore::UpdateNameRemark(int id, const QString& name, const QString& remark)
+{
+    if (!m_pConnection)
+        return false;
+    QString error;
+    if (!m_pConnection->Execute(QStringLiteral("UPDATE database1 SET name = ?, remark = ? WHERE ID = ?"),
+                                {name, remark, id}, &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    return true;
+}
+
+// --- pages ----------------------------------------------------------------------------------------
+
+void CStdRecordStore::ClearList()
+{
+    qDeleteAll(m_listRows);
+    m_listRows.clear();
+}
+
+QString CStdRecordStore::whereClause(QVariantList& values) const
+{
+    if (!m_bSearch)
+        return QString();
+    // The column comes from the drop-down only; the keyword is a value, its
+    // "%" and "_" keep their meaning as wildcards.
+    const QString column = m_strSearchColumn == QLatin1String("remark") ? QStringLiteral("remark")
+                                                                         : QStringLiteral("name");
+    values << m_strKeyword;
+    return QStringLiteral(" WHERE %1 LIKE '%' || ? || '%'").arg(column);
+}
+
+bool CStdRecordStore::LoadFirstPage()
+{
+    return loadPage(Move::First);
+}
+
+bool CStdRecordStore::LoadPreviousPage()
+{
+    return loadPage(Move::Previous);
+}
+
+bool CStdRecordStore::LoadNextPage()
+{
+    return loadPage(Move::Next);
+}
+
+bool CStdRecordStore::LoadLastPage()
+{
+    return loadPage(Move::Last);
+}
+
+bool CStdRecordStore::loadPage(Move move)
+{
+    if (!m_pConnection)
+        return false;
+    QVariantList values;
+    const QString where = whereClause(values);
+    QVariant count;
+    QString error;
+    if (!m_pConnection->QueryValue(QStringLiteral("SELECT COUNT(*) FROM database1") + where, values, count,
+                                   &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    const qlonglong rows = count.toLongLong();
+    if (rows <= 0) {
+        // The first-page move shows the empty result as an empty list.
+        if (move == Move::First) {
+            ClearList();
+            OnPageRead();
+        }
+        return false;
+    }
+    const int pageCount = int((rows + kPageSize - 1) / kPageSize);
+    int page = m_nCurPage;
+    switch (move) {
+    case Move::First:
+        page = 1;
+        break;
+    case Move::Previous:
+        if (m_nCurPage <= 1) {
+            m_nPageCount = pageCount;
+            return false;
+        }
+        // Past a page count that shrank: the last page.
+        page = std::min(m_nCurPage - 1, pageCount);
+        break;
+    case Move::Next:
+        if (m_nCurPage == pageCount) {
+            m_nPageCount = pageCount;
+            return false;
+        }
+        page = m_nCurPage > pageCount ? pageCount : m_nCurPage + 1;
+        break;
+    case Move::Last:
+        if (m_nCurPage == pageCount) {
+            m_nPageCount = pageCount;
+            return false;
+        }
+        page = pageCount;
+        break;
+    }
+    CDbRecordset rs;
+    values << kPageSize << qlonglong(page - 1) * kPageSize;
+    if (!m_pConnection->Query(QStringLiteral("SELECT * FROM database1%1 ORDER BY ID LIMIT ? OFFSET ?").arg(where),
+                              values, rs, &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    // Build the page's records first: a failed read leaves the page shown.
+    const RecordContext& ctx = GetRecordContext();
+    QList<CColor*> records;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
+        try {
+            const int id = readInt(rs, QStringLiteral("ID"), true);
+            const QString name = readText(rs, QStringLiteral("name"));
+            const QString remark = readText(rs, QStringLiteral("remark"));
+            const int testMode = readInt(rs, QStringLiteral("Testmode"));
+            for (int k = 0; k < kSpectrumPoints; ++k)
+                sci[k] = readFloat(rs, spectrumColumn(k, false));
+            for (int k = 0; k < kSpectrumPoints; ++k)
+                sce[k] = readFloat(rs, spectrumColumn(k, true));
+            const int type = readInt(rs, QStringLiteral("REF_XYZ_LAB"), true);
+            const float x = readFloat(rs, QStringLiteral("X_L"));
+            const float y = readFloat(rs, QStringLiteral("Y_a"));
+            const float z = readFloat(rs, QStringLiteral("Z_b"));
+            const int labOffset = readInt(rs, QStringLiteral("Standard_state")) != 0 ? 1 : 0;
+            const float offL = readFloat(rs, QStringLiteral("Standard_L"));
+            const float offA = readFloat(rs, QStringLiteral("Standard_A"));
+            const float offB = readFloat(rs, QStringLiteral("Standard_B"));
+            const bool hazeFlag = readInt(rs, QStringLiteral("HAZE_FLAG")) != 0;
+            QString testStandard;
+            float haze[3] = {}, total[3] = {};
+            if (hazeFlag) {
+                testStandard = readText(rs, QStringLiteral("TesttingStandard"));
+                haze[0] = readFloat(rs, QStringLiteral("HazeValueA"));
+                haze[1] = readFloat(rs, QStringLiteral("HazeValueC"));
+                haze[2] = readFloat(rs, QStringLiteral("HazeValueD65"));
+                total[0] = readFloat(rs, QStringLiteral("TotalTA"));
+                total[1] = readFloat(rs, QStringLiteral("TotalTC"));
+                total[2] = readFloat(rs, QStringLiteral("TotalTD65"));
+            }
+            const bool readClarity = ctx.m_nModelCode == 1286;
+            const float clarity = readClarity ? readFloat(rs, QStringLiteral("Clarity")) : 0.0f;
+            const bool isHaze = readInt(rs, QStringLiteral("isHazeData")) != 0;
+            const QVariant gj = need(rs, QStringLiteral("GJCalcArray"));
+            const QVariant bcd = need(rs, QStringLiteral("BCDCalcArray"));
+
+            auto* c = type == 0
+                          ? new CColor(sci, sce, testMode, m_nObserver, m_nIlluminant, nullptr, 0)
+                          : new CColor(x, y, z, type, m_nObserver, m_nIlluminant, nullptr, 0);
+            if (type == 0)
+                c->m_nTestMode = testMode;
+            if (readClarity)
+                c->m_fClarity = clarity;
+            c->m_bHaze = isHaze ? 1 : 0;
+            c->m_dataType = type;
+            if (!gj.isNull())
+                ParseReferenceArrayJson(gj.toString(), c->m_fRefSci);
+            if (!bcd.isNull())
+                ParseReferenceArrayJson(bcd.toString(), c->m_fRefSce);
+            if (c->m_bHaze && c->m_dataType == 0)
+                c->CalcHaze(true);
+            c->m_strName = name;
+            c->m_strRemark = remark;
+            c->m_nDbID = id;
+            c->m_bLabOffset = labOffset;
+            c->m_fOffsetL = offL;
+            c->m_fOffsetA = offA;
+            c->m_fOffsetB = offB;
+            if (hazeFlag) {
+                c->m_bHaze = 1;
+                c->m_strTestStandard = testStandard;
+                std::copy(haze, haze + 3, c->m_fHaze);
+                std::copy(total, total + 3, c->m_fTotalTrans);
+            } else {
+                c->m_bHaze = 0;
+            }
+            records << c;
+        } catch (const RowError& e) {
+            qDeleteAll(records);
+            ShowDbError(e.text);
+            return false;
+        }
+    }
+    ClearList();
+    m_listRows = records;
+    m_nPageCount = pageCount;
+    m_nCurPage = page;
+    OnPageRead();
+    return true;
+}
+
+std::vector<CStdRecordStore::PageRow> CStdRecordStore::PageRows() const
+{
+    std::vector<PageRow> rows;
+    rows.reserve(size_t(m_listRows.size()) * 2);
+    for (CColor* c : m_listRows) {
+        switch (c->m_nTestMode) {
+        case TestModeSci:
+            rows.push_back({c, 0, false});
+            break;
+        case TestModeSce:
+            rows.push_back({c, 1, true});
+            break;
+        case TestModeBoth:
+            rows.push_back({c, 0, true});
+            rows.push_back({c, 1, true});
+            break;
+        default:
+            break;  // no row; the record stays in the page
+        }
+    }
+    return rows;
+}
+
+QStringList CStdRecordStore::RowCells(const PageRow& row, const QStringList& captions) const
+{
+    const CColor& c = *row.record;
+    const QString light = GetLightSourceText(m_nObserver, m_nIlluminant);
+    QStringList cells{c.m_strName, c.m_strRemark};
+    if (row.marked)
+        cells << (row.geometry == 0 ? QStringLiteral("SCI") : QStringLiteral("SCE"));
+    cells << light << c.m_strTestStandard;
+
+    QString sci[kResultParamCount], sce[kResultParamCount];
+    // Raw values (L*a*b* not reduced by offsets), through the main frame as
+    // every list does, or with the plain options when there is none.
+    if (CMainFrame* frame = AfxGetMainFrame())
+        frame->FormatResultValues(c, sci, sce, true);
+    else
+        FormatResultValues(c, sci, sce, ResultFormatOptions(true, nullptr));
+    const QString* texts = row.geometry == 0 ? sci : sce;
+    const float* spectrum = row.geometry == 0 ? c.m_fSci : c.m_fSce;
+
+    // Column 4 onward; a marked row has used column 4 already.
+    for (int col = row.marked ? 1 : 0; col < captions.size(); ++col) {
+        const QString caption = captions[col].trimmed();
+        const int i = FindResultParam(caption);
+        if (i >= 0) {
+            cells << texts[i];
+            continue;
+        }
+        // A wavelength: its leading whole number in nm.
+        qsizetype n = 0;
+        while (n < caption.size() && n < 9 && caption[n].isDigit())
+            ++n;
+        const int nm = n ? caption.left(n).toInt() : -1;
+        cells << (nm >= 360 && nm <= 780 ? FormatFixed(spectrum[(nm - 360) / 10], 2) : QString());
+    }
+    return cells;
+}
+
+// --- import ---------------------------------------------------------------------------------------------
+
+bool CStdRecordStore::ImportDatabase(QString path)
+{
+    if (!m_pConnection)
+        return false;
+    QString error;
+    // Read the whole source first; its connection is closed before anything
+    // is written, so the open database itself may be the source.
+    CDbRecordset source;
+    {
+        CDbConnection src;
+        if (!src.Open(path, &error, CDbConnection::ReadOnly) || !src.CheckStoredTable(kTable, &error)
+            || !src.Query(QStringLiteral("SELECT %1 FROM database1 ORDER BY ID").arg(columnList(dataColumns())), {},
+                          source, &error)) {
+            ShowDbError(error);
+            return false;
+        }
+    }
+    if (source.IsBOF())
+        return true;
+
+    const int nameColumn = source.ColumnIndex(QStringLiteral("name"));
+    QSet<QString> sourceNames;
+    for (source.MoveFirst(); !source.IsEOF(); source.MoveNext()) {
+        const QVariant v = source.Value(nameColumn);
+        if (!v.isNull())
+            sourceNames.insert(v.toString());
+    }
+
+    // Names of the open database that a source name equals exactly.
+    CDbRecordset existing;
+    if (!m_pConnection->Query(QStringLiteral("SELECT DISTINCT name FROM database1 WHERE name IS NOT NULL"), {},
+                              existing, &error)) {
+        ShowDbError(error);
+        return false;
+    }
+    QStringList clashing;
+    for (existing.MoveFirst(); !existing.IsEOF(); existing.MoveNext()) {
+        const QString name = existing.Value(0).toString();
+        if (sourceNames.contains(name))
+            clashing << name;
+    }
+
+    enum class Mode { None, Overwrite, Rename } mode = Mode::None;
+    if (!clashing.isEmpty()) {
+        const int answer = Prompts().MessageBox(LoadResString(IDS_IMPORT_CLASH), LoadResString(IDS_PROMPT_CAPTION),
+                                                MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES)
+            mode = Mode::Overwrite;
+        else if (answer == IDNO)
+            mode = Mode::Rename;
+        else
+            return false;
+    }
+    const QString suffix = QDateTime::currentDateTime().toString(QStringLiteral("(yyMMddHHmmss)"));
+
+    CDbTransaction t(*m_pConnection);
+    bool ok = t.Begin(&error);
+    if (ok && mode == Mode::Overwrite) {
+        for (const QString& name : std::as_const(clashing)) {
+            ok = m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {name}, &error);
+            if (!ok)
+                break;
+        }
+    }
+    if (ok) {
+        // A NULL name stays NULL.
+        ok = m_pConnection->ExecuteEach(insertStatement(), source.RecordCount(),
+                                        [&](int i, QVariantList& values) {
+                                            values = source.RowAt(i);
+                                            QVariant& name = values[nameColumn];
+                                            if (mode == Mode::Rename && !name.isNull())
+                                                name = name.toString() + suffix;
+                                        },
+                                        &error);
+    }
+    if (ok)
+        ok = t.Commit(&error);
+    if (!ok) {
+        t.Rollback();
+        ShowDbError(error);
+        return false;
+    }
+    return true;
+}

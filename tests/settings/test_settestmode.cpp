@@ -1,0 +1,140 @@
+// The test standard dialog and its command.
+
+#include "settings_fixture.h"
+
+#include "SetTestMode.h"
+#include "ViewSettingsDialogs.h"
+
+#include <QRadioButton>
+
+using namespace settingstest;
+
+namespace {
+
+class SetTestModeTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
+        frame->m_fnRunBlackCalibration = [this] {
+            calibrations << "black";
+            return blackResult;
+        };
+        frame->m_fnRunWhiteCalibration = [this] {
+            calibrations << "white";
+            return IDOK;
+        };
+        frame->m_nBlackCalDone = 1;
+        frame->m_nWhiteCalDone = 1;
+    }
+    // Runs the command; the dialog is answered by choosing a standard (0
+    // ASTM, 1 ISO, -1 none) and pressing OK, or with Esc.
+    void run(int standard, bool ok = true)
+    {
+        prompts.QueueModal([standard, ok](QDialog& d) {
+            auto& dlg = dynamic_cast<Csettestmode&>(d);
+            if (standard == 0)
+                dlg.Astm()->click();
+            else if (standard == 1)
+                dlg.Iso()->click();
+            if (!ok) {
+                dlg.reject();
+                return IDCANCEL;
+            }
+            return Click(dlg, "IDC_1003");
+        });
+        frame->OnTestStandard();
+    }
+
+    QStringList calibrations;
+    int blackResult = IDOK;
+};
+
+TEST_F(SetTestModeTest, EscapeForcesTransmissionAndSciWithoutSaving)
+{
+    QFile::remove(SetupIniPath());
+    doc->m_nMeasureMethod = 0;
+    doc->m_nTestMode = 2;
+    doc->m_nHazeMode = 1;
+    const qsizetype before = AuditLines().size();
+    run(1, false);
+    EXPECT_EQ(doc->m_nMeasureMethod, 1);
+    EXPECT_EQ(doc->m_nTestMode, 0);
+    EXPECT_EQ(doc->m_nHazeMode, 1);
+    EXPECT_EQ(doc->m_nHazeStandard, 0);
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+    EXPECT_FALSE(QFileInfo::exists(SetupIniPath()));
+    EXPECT_EQ(AuditLinesFrom(before), (QStringList{Res(179), Res(273), Res(180)}));
+}
+
+TEST_F(SetTestModeTest, OkWithTheSameStandardSavesWithoutPrompt)
+{
+    doc->m_nHazeStandard = 1;
+    const qsizetype before = AuditLines().size();
+    run(-1);
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+    EXPECT_EQ(frame->m_nBlackCalDone, 1);
+    EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+    EXPECT_TRUE(calibrations.isEmpty());
+    EXPECT_EQ(Ini("setup", "hazeStand"), "1");
+    EXPECT_EQ(Ini("setup", "measure_method"), "1");
+    EXPECT_EQ(AuditLinesFrom(before), (QStringList{Res(179), Res(273), Res(291), Res(180)}));
+}
+
+TEST_F(SetTestModeTest, ChangingTheStandardAsksToCalibrateAgain)
+{
+    const struct {
+        int type;
+        int from;
+        int to;
+        unsigned prompt;
+        QStringList runs;
+    } cases[] = {
+        {1286, 0, 1, 369, {"black"}},
+        {1282, 1, 0, 368, {"black"}},
+        {1283, 0, 1, 370, {"white"}},
+        {1285, 1, 0, 370, {"white"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        doc->m_nModelCode = uint16_t(c.type);
+        doc->m_nHazeStandard = c.from;
+        frame->m_nBlackCalDone = frame->m_nWhiteCalDone = 1;
+        frame->m_bChainWhiteCal = 0;
+        calibrations.clear();
+        prompts.calls.clear();
+        run(c.to);
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+        EXPECT_EQ(prompts.MessageTexts()[0], Res(c.prompt));
+        EXPECT_EQ(prompts.calls.back().caption, Res(41111));
+        EXPECT_EQ(prompts.calls.back().type & MB_TYPEMASK, MB_OKCANCEL);
+        EXPECT_EQ(calibrations, c.runs);
+        EXPECT_EQ(frame->m_bChainWhiteCal, c.runs.first() == "black" ? 1 : 0);
+        EXPECT_EQ(frame->m_nBlackCalDone, 0);
+        EXPECT_EQ(frame->m_nWhiteCalDone, 0);
+        EXPECT_EQ(doc->m_nHazeStandard, c.to);
+        EXPECT_EQ(GetRecordContext().m_nHazeStandard, c.to);
+        EXPECT_EQ(Ini("setup", "hazeStand"), QString::number(c.to));
+    }
+}
+
+TEST_F(SetTestModeTest, DecliningOrCancellingTheCalibrationLeavesItUndone)
+{
+    doc->m_nHazeStandard = 0;
+    prompts.QueueAnswer(IDCANCEL);
+    run(1);
+    EXPECT_TRUE(calibrations.isEmpty());
+    EXPECT_EQ(frame->m_nBlackCalDone, 0);
+    EXPECT_EQ(frame->m_bChainWhiteCal, 0);
+    EXPECT_EQ(doc->m_nHazeStandard, 1);
+
+    // The 0% calibration cancelled: no haze calibration chained.
+    blackResult = IDCANCEL;
+    run(0);
+    EXPECT_EQ(calibrations, QStringList{"black"});
+    EXPECT_EQ(frame->m_bChainWhiteCal, 0);
+}
+
+} // namespace

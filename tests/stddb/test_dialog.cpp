@@ -1,0 +1,510 @@
+#include "StdDatabaseOperateDlg.h"
+#include "stddb_fixture.h"
+
+#include "AnsiCodec.h"
+#include "AuditLog.h"
+#include "ChangeDataName.h"
+#include "CommandIds.h"
+#include "KestrelDoc.h"
+#include "MainFrm.h"
+#include "ModifyRemarksAndName.h"
+#include "MyListCtrl.h"
+#include "NewStdDatabaseDlg.h"
+#include "StdDbCommands.h"
+#include "StdDbViewAccess.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace stddbtest;
+
+namespace {
+
+// A result list of records the test made; the standard's row is row 0.
+struct FakeView : IStdDbViewAccess
+{
+    QStringList captions{QStringLiteral("L*"), QStringLiteral("400nm")};
+    std::vector<std::unique_ptr<CColor>> rows;  // the sample records shown
+    CColor* standard = nullptr;
+    std::vector<unsigned> selected;
+    int rebuilds = 0, refreshes = 0, fromLibrary = 0;
+
+    QStringList ResultColumnCaptions() const override { return captions; }
+    bool CollectSelectedRows() override { return !selected.empty(); }
+    std::vector<unsigned> SelectedRows() const override { return selected; }
+    CColor* GetRowColor(int row, int& flag) override
+    {
+        flag = row >= 0 && row < int(rows.size()) ? 1 : 0;
+        if (!flag)
+            return nullptr;
+        if (rows[size_t(row)].get() == standard)
+            return standard;
+        // A fresh copy, as the view makes for a sample's row.
+        const CColor& r = *rows[size_t(row)];
+        auto* c = new CColor(r, 0, 4, nullptr);
+        return c;
+    }
+    void SetStdFromLibrary() override { ++fromLibrary; }
+    void RebuildResultList() override { ++rebuilds; }
+    void RefreshDisplays() override { ++refreshes; }
+};
+
+class DialogTest : public StdDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        StdDbFixture::SetUp();
+        SetDocumentsFolderForTesting(docs.path());
+        SetStdDbViewAccess(&view);
+        CStdDatabaseOperateDlg::SetContextMenuEnabled(false);
+    }
+    void TearDown() override
+    {
+        SetStdDbViewAccess(nullptr);
+        SetDocumentsFolderForTesting(QString());
+        StdDbFixture::TearDown();
+    }
+    void Remember(const QString& path)
+    {
+        CStdRecordStore s;
+        s.m_strDatabasePath = path;
+        s.m_strDatabaseFile = QFileInfo(path).fileName();
+        ASSERT_TRUE(s.SaveInitParameters());
+    }
+    void Store(const QStringList& names, int testMode = 0)
+    {
+        CStdRecordStore s;
+        s.m_strDatabasePath = dbPath;
+        s.OpenDatabase();
+        for (const QString& n : names) {
+            auto c = MakeSpectral(n, testMode);
+            ASSERT_TRUE(s.AddRecord(c.get()));
+        }
+    }
+    QStringList Messages() const
+    {
+        const std::vector<QString> texts = prompts.MessageTexts();
+        return QStringList(texts.begin(), texts.end());
+    }
+    QString AuditLog() const
+    {
+        QFile f(GetLogFolder() + GetLogFileName());
+        return f.open(QIODevice::ReadOnly) ? AnsiDecode(f.readAll()) : QString();
+    }
+    static QString Cell(const CStdDatabaseOperateDlg& d, int row, int col)
+    {
+        return d.m_list->item(row, col) ? d.m_list->item(row, col)->text() : QString();
+    }
+    static QPushButton* Button(QDialog& d, int id)
+    {
+        return d.findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
+    }
+
+    QTemporaryDir docs;
+    FakeView view;
+};
+
+TEST_F(DialogTest, WithoutARememberedDatabase)
+{
+    CStdDatabaseOperateDlg dlg;
+    dlg.m_bAddMode = 1;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_labelPath->text(), QStringLiteral("请新建或打开一个数据库文件。"));
+    EXPECT_TRUE(dlg.m_labelPath->styleSheet().contains(QLatin1String("200, 0, 0")));
+    EXPECT_EQ(dlg.m_labelPage->text(), QStringLiteral("1/1"));
+    EXPECT_EQ(dlg.m_list->rowCount(), 0);
+    EXPECT_EQ(dlg.m_list->columnCount(), 6);
+    EXPECT_TRUE(dlg.m_buttonAdd->isEnabled());
+    EXPECT_FALSE(Button(dlg, 1178)->isVisibleTo(&dlg));
+
+    Button(dlg, 1181)->click();
+    Button(dlg, 1182)->click();
+    Button(dlg, 1180)->click();
+    Button(dlg, 1176)->click();
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("请新建或打开一个数据库文件。"),
+                                       QStringLiteral("请先打开或新建一个标准数据库！"),
+                                       QStringLiteral("请先打开或新建一个标准数据库！"),
+                                       QStringLiteral("请先打开或新建一个标准数据库！")}));
+    dlg.close();  // the close button remembers the (empty) database
+    QFile f(CStdRecordStore::InitParameterFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::fromHex("FFFEFF00FFFEFF00"));
+}
+
+TEST_F(DialogTest, EnterAndEscEndWithoutRemembering)
+{
+    Remember(dbPath);
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        CStdDatabaseOperateDlg dlg;
+        dlg.OnInitDialog();
+        dlg.m_strDatabasePath = QStringLiteral("/elsewhere.mdb");
+        dlg.show();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(dlg.m_editKeyword, &press);
+        EXPECT_FALSE(dlg.isVisible());
+        CStdRecordStore r;
+        ASSERT_TRUE(r.LoadInitParameters());
+        EXPECT_EQ(r.m_strDatabasePath, dbPath);
+    }
+    // A remembered file that has gone: no database, the red text.
+    QFile::remove(dbPath);
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    EXPECT_FALSE(dlg.HasConnection());
+    EXPECT_TRUE(dlg.m_strDatabasePath.isEmpty());
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(DialogTest, SearchPagingAndTheRememberedRow)
+{
+    QStringList names;
+    for (int i = 0; i < 25; ++i)
+        names << QStringLiteral("n%1").arg(i);
+    Store(names);
+    Store({QStringLiteral("both")}, 2);
+    Remember(dbPath);
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_labelPath->text(), dbPath);
+    EXPECT_EQ(dlg.m_labelPage->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(dlg.m_list->rowCount(), 20);
+    EXPECT_EQ(Cell(dlg, 0, 0), QStringLiteral("n0"));
+    EXPECT_EQ(Cell(dlg, 0, 2), QStringLiteral("D65/10°"));
+    EXPECT_EQ(Cell(dlg, 0, 5), QStringLiteral("14.00"));
+
+    dlg.OnClickList(3);
+    EXPECT_EQ(dlg.m_nContextItem, 3);
+    Button(dlg, 1006)->click();
+    EXPECT_EQ(dlg.m_labelPage->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(dlg.m_list->rowCount(), 7);  // 5 records, the last in two rows
+    EXPECT_EQ(Cell(dlg, 5, 2), QStringLiteral("SCI"));
+    EXPECT_EQ(Cell(dlg, 6, 2), QStringLiteral("SCE"));
+    EXPECT_EQ(dlg.m_list->RecordOf(5), dlg.m_list->RecordOf(6));
+    // A refill forgets the remembered row: the command asks for a row.
+    EXPECT_EQ(dlg.m_nContextItem, -1);
+    Button(dlg, 1182)->click();
+    EXPECT_EQ(Messages().last(), QStringLiteral("请先选中数据！"));
+
+    dlg.m_editKeyword->setText(QStringLiteral("n2"));
+    Button(dlg, 1003)->click();
+    EXPECT_EQ(dlg.m_list->rowCount(), 6);  // n2, n20..n24
+    EXPECT_EQ(dlg.m_labelPage->text(), QStringLiteral("1/1"));
+    dlg.m_editKeyword->clear();  // back to every record
+    EXPECT_EQ(dlg.m_list->rowCount(), 20);
+    EXPECT_FALSE(dlg.m_bSearch);
+    Button(dlg, 1003)->click();  // empty keyword: no reload, search off
+    EXPECT_FALSE(dlg.m_bSearch);
+}
+
+TEST_F(DialogTest, AddingTheSelectedMeasurements)
+{
+    Store({QStringLiteral("second"), QStringLiteral("second")});
+    Remember(dbPath);
+    auto doc = std::make_unique<CKestrelDoc>();
+    for (const char* n : {"first", "second", "third"})
+        view.rows.push_back(MakeSpectral(QString::fromLatin1(n), 0, 20.0f));
+    view.selected = {0, 1, 2};
+
+    // Cancel at the clash: the first is stored, the list is not reloaded.
+    {
+        CStdDatabaseOperateDlg dlg;
+        dlg.m_bAddMode = 1;
+        dlg.OnInitDialog();
+        prompts.QueueAnswer(IDCANCEL);
+        dlg.OnAddSelected();
+        EXPECT_EQ(Names(dbPath), (QStringList{QStringLiteral("second"), QStringLiteral("second"),
+                                              QStringLiteral("first")}));
+        EXPECT_TRUE(dlg.m_buttonAdd->isEnabled());
+        EXPECT_EQ(dlg.m_list->rowCount(), 2);
+        EXPECT_TRUE(Messages().last().startsWith(QStringLiteral("此条数据与数据库中标样名称冲突！\r\nYES")));
+    }
+    // Yes: every row of the name goes, in the same change as the new row.
+    Sql(dbPath, {QStringLiteral("DELETE FROM database1 WHERE name = 'first'")});
+    {
+        CStdDatabaseOperateDlg dlg;
+        dlg.m_bAddMode = 1;
+        dlg.OnInitDialog();
+        prompts.calls.clear();
+        prompts.QueueAnswer(IDYES);
+        dlg.OnAddSelected();
+        EXPECT_EQ(Names(dbPath), (QStringList{QStringLiteral("first"), QStringLiteral("second"),
+                                              QStringLiteral("third")}));
+        EXPECT_EQ(prompts.calls.size(), 1u);
+        EXPECT_FALSE(dlg.m_buttonAdd->isEnabled());
+        EXPECT_EQ(dlg.m_list->rowCount(), 3);
+    }
+    // No: a new name from dialog 230 (preset with the old one).
+    {
+        CStdDatabaseOperateDlg dlg;
+        dlg.m_bAddMode = 1;
+        dlg.OnInitDialog();
+        view.selected = {1};
+        prompts.calls.clear();
+        prompts.QueueAnswer(IDNO);
+        QString preset;
+        prompts.QueueModal([&](QDialog& d) {
+            auto& c = dynamic_cast<CChangeDataName&>(d);
+            preset = c.NameEdit()->text();
+            c.NameEdit()->setText(QStringLiteral("renamed"));
+            c.OnOK();
+            return d.result();
+        });
+        dlg.OnAddSelected();
+        EXPECT_EQ(preset, QStringLiteral("second"));
+        EXPECT_EQ(Names(dbPath).last(), QStringLiteral("renamed"));
+        EXPECT_EQ(view.rows[1]->m_strName, QStringLiteral("second"));
+    }
+    // A store that fails says "添加失败" and goes on with the next entry.
+    Sql(dbPath, {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON database1 WHEN NEW.name = 'bad' "
+                                "BEGIN SELECT RAISE(ABORT, 'no'); END")});
+    view.rows.push_back(MakeSpectral(QStringLiteral("bad"), 0));
+    view.rows.push_back(MakeSpectral(QStringLiteral("good"), 0));
+    view.selected = {3, 4, 9};
+    {
+        CStdDatabaseOperateDlg dlg;
+        dlg.m_bAddMode = 1;
+        dlg.OnInitDialog();
+        prompts.calls.clear();
+        dlg.OnAddSelected();
+        EXPECT_EQ(Messages(), (QStringList{QStringLiteral("no"), QStringLiteral("添加失败"),
+                                           QStringLiteral("请选中要保存至标准库的数据!")}));
+        EXPECT_EQ(Names(dbPath).last(), QStringLiteral("good"));
+    }
+}
+
+TEST_F(DialogTest, TakingAStoredRecordAsTheStandard)
+{
+    Store({QStringLiteral("std one")}, 2);
+    Remember(dbPath);
+    auto doc = std::make_unique<CKestrelDoc>();
+    doc->m_nGyType[0] = 0;
+    doc->m_nDegreeMode[0] = 1;
+    CStdDatabaseOperateDlg dlg;
+    dlg.m_pDoc = doc.get();
+    dlg.OnInitDialog();
+    ASSERT_EQ(dlg.m_list->rowCount(), 2);
+    EXPECT_EQ(Cell(dlg, 0, 3), QStringLiteral("A/2°"));
+    dlg.OnClickList(1);  // the SCE row: the whole record
+    Button(dlg, 1182)->click();
+    ASSERT_NE(doc->m_pStandard, nullptr);
+    ASSERT_NE(doc->m_pStandardColor, nullptr);
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("std one"));
+    EXPECT_EQ(doc->m_pStandard->m_nTestMode, 2);
+    EXPECT_EQ(doc->m_pStandardColor->m_nIlluminant, 0);
+    EXPECT_EQ(doc->m_pStandardColor->m_nObserver, 1);
+    EXPECT_EQ(doc->m_pCurrentColor, doc->m_pStandardColor);
+    EXPECT_NE(static_cast<CSourceColor*>(doc->m_pStandardColor), dlg.m_list->RecordOf(1));
+    EXPECT_EQ(view.fromLibrary, 1);
+    EXPECT_EQ(view.rebuilds, 1);
+    EXPECT_EQ(view.refreshes, 1);
+    EXPECT_EQ(dlg.m_nContextItem, -1);
+    EXPECT_TRUE(AuditLog().contains(QStringLiteral("将选中数据作为标样进行测量： 通过安全检查！")));
+}
+
+TEST_F(DialogTest, RenamingAndDeleting)
+{
+    Store({QStringLiteral("a"), QStringLiteral("b")});
+    Store({QStringLiteral("pair")}, 2);
+    Remember(dbPath);
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    ASSERT_EQ(dlg.m_list->rowCount(), 4);
+
+    dlg.OnEditNameRemark();  // no row remembered
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].caption, QStringLiteral(" "));
+
+    // A name that another record has is refused inside dialog 167; then a
+    // free one is stored, in both rows of the record.
+    prompts.calls.clear();
+    dlg.OnRClickList(3, QPoint());
+    prompts.QueueModal([&](QDialog& d) {
+        auto& m = dynamic_cast<CModify_remarks_and_name&>(d);
+        EXPECT_EQ(m.NameEdit()->text(), QStringLiteral("pair"));
+        m.NameEdit()->setText(QStringLiteral(" a "));
+        m.OnConfirm();
+        EXPECT_EQ(d.result(), 0);
+        m.NameEdit()->setText(QStringLiteral("it's new"));
+        m.RemarkEdit()->setPlainText(QStringLiteral("line 1\nline 2"));
+        m.OnConfirm();
+        return d.result();
+    });
+    dlg.OnEditNameRemark();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("名称冲突!")});
+    EXPECT_EQ(Cell(dlg, 2, 0), QStringLiteral("it's new"));
+    EXPECT_EQ(Cell(dlg, 3, 1), QStringLiteral("line 1\nline 2"));
+    EXPECT_EQ(Names(dbPath).last(), QStringLiteral("it's new"));
+    EXPECT_EQ(dlg.m_nContextItem, -1);
+
+    // Only the remark changed: no lookup, stored.
+    dlg.OnClickList(0);
+    prompts.calls.clear();
+    prompts.QueueModal([](QDialog& d) {
+        auto& m = dynamic_cast<CModify_remarks_and_name&>(d);
+        m.RemarkEdit()->setPlainText(QStringLiteral("r"));
+        m.OnConfirm();
+        return d.result();
+    });
+    dlg.OnEditNameRemark();
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+    EXPECT_EQ(Cell(dlg, 0, 1), QStringLiteral("r"));
+
+    // Deleting the two rows of one record removes it once.
+    dlg.m_list->selectRow(2);
+    dlg.m_list->selectionModel()->select(dlg.m_list->model()->index(3, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    prompts.QueueAnswer(IDOK);
+    dlg.OnDeleteRecords();
+    EXPECT_EQ(dlg.m_list->rowCount(), 2);
+    EXPECT_EQ(Names(dbPath), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(dlg.m_labelPage->text(), QStringLiteral("1/1"));
+
+    // A delete the database refuses keeps the rows.
+    Sql(dbPath, {QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON database1 BEGIN SELECT RAISE(ABORT, 'kept'); END")});
+    dlg.m_list->selectRow(0);
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDOK);
+    dlg.OnDeleteRecords();
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("你确定删除吗？"), QStringLiteral("kept")}));
+    EXPECT_EQ(dlg.m_list->rowCount(), 2);
+    // Cancel at the question: nothing.
+    prompts.QueueAnswer(IDCANCEL);
+    dlg.OnDeleteRecords();
+    EXPECT_EQ(dlg.m_list->rowCount(), 2);
+}
+
+TEST_F(DialogTest, DatabaseFiles)
+{
+    Store({QStringLiteral("old")});
+    Remember(dbPath);
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    const auto nameOfNew = [&](const QString& path) {
+        prompts.QueueModal([path](QDialog& d) {
+            auto& n = dynamic_cast<CNewStdDatabaseDlg&>(d);
+            n.PathEdit()->setText(path);
+            n.OnOK();
+            return d.result() ? IDOK : IDCANCEL;
+        });
+    };
+
+    // New over an existing file: No changes nothing, Yes replaces it by the
+    // template and opens it; the old database itself may be the target.
+    nameOfNew(dbPath);
+    prompts.QueueAnswer(IDNO);
+    dlg.OnNewDatabase();
+    EXPECT_EQ(Names(dbPath), QStringList{QStringLiteral("old")});
+    nameOfNew(dbPath);
+    prompts.QueueAnswer(IDYES);
+    dlg.OnNewDatabase();
+    EXPECT_TRUE(Names(dbPath).isEmpty());
+    EXPECT_TRUE(dlg.Connection()->IsOpen());
+    EXPECT_EQ(dlg.m_list->rowCount(), 0);
+
+    // A copy that cannot be made says why and changes nothing.
+    const QString blocked = home.filePath(QStringLiteral("nofolder/x.mdb"));
+    nameOfNew(blocked);
+    prompts.calls.clear();
+    dlg.OnNewDatabase();
+    EXPECT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(dlg.m_strDatabasePath, dbPath);
+    EXPECT_TRUE(dlg.Connection()->IsOpen());
+
+    // Opening: an Access file, a missing file and the resources folder are
+    // refused before anything changes.
+    const QString access = AccessFile();
+    Store({QStringLiteral("kept")});
+    dlg.LoadFirstPage();
+    for (const QString& p : {access, home.filePath(QStringLiteral("missing.mdb")),
+                             home.filePath(QStringLiteral("resources/stddatabase.mdb"))}) {
+        prompts.calls.clear();
+        prompts.QueuePath(p);
+        dlg.OnOpenDatabase();
+        EXPECT_EQ(prompts.MessageTexts().size(), 1u) << p.toStdString();
+        EXPECT_EQ(dlg.m_strDatabasePath, dbPath);
+        EXPECT_EQ(dlg.m_list->rowCount(), 1);
+    }
+    EXPECT_EQ(prompts.MessageTexts().back(), QStringLiteral("请更换其他目录，重新操作。"));
+    // A folder that holds both databases under other letter cases counts too.
+    QDir(home.path()).mkpath(QStringLiteral("res2"));
+    for (const char* n : {"DatabaseII.mdb", "StdDatabase.MDB"})
+        QFile::copy(dbPath, home.filePath(QStringLiteral("res2/") + QString::fromLatin1(n)));
+    EXPECT_TRUE(IsInResourcesFolder(home.filePath(QStringLiteral("res2/any.mdb"))));
+
+    // Opening another database shows its first page.
+    const QString other = NewDatabase(QStringLiteral("other.mdb"));
+    prompts.QueuePath(other);
+    dlg.OnOpenDatabase();
+    EXPECT_EQ(dlg.m_strDatabasePath, other);
+    EXPECT_EQ(dlg.m_strDatabaseFile, QStringLiteral("other.mdb"));
+    EXPECT_EQ(dlg.m_list->rowCount(), 0);
+
+    // Import reloads page 1, then says so.
+    prompts.calls.clear();
+    prompts.QueuePath(dbPath);
+    dlg.OnImportDatabase();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("导入成功！")});
+    EXPECT_EQ(dlg.m_list->rowCount(), 1);
+
+    // Saving a copy: an existing file asks again, a fresh one is a whole copy.
+    prompts.calls.clear();
+    const QString copy = home.filePath(QStringLiteral("copy.mdb"));
+    prompts.QueuePath(dbPath);
+    prompts.QueuePath(copy);
+    dlg.OnSaveDatabaseAs();
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("文件名已经存在！"), QStringLiteral("保存成功")}));
+    EXPECT_EQ(Names(copy), QStringList{QStringLiteral("kept")});
+    prompts.QueuePath(home.filePath(QStringLiteral("bare")));  // the default extension
+    dlg.OnSaveDatabaseAs();
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("bare.mdb"))));
+
+    const QString log = AuditLog();
+    for (const char* line : {"新建标准数据库： 通过安全检查！", "打开标准数据库： 通过安全检查！",
+                             "导入其他标准库数据： 通过安全检查！", "保存标准数据库： 通过安全检查！"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+}
+
+TEST_F(DialogTest, MainWindowCommands)
+{
+    auto doc = std::make_unique<CKestrelDoc>();
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    frame->SetActiveDocument(doc.get());
+    InstallStdDatabaseCommands(*frame);
+
+    CStdDatabaseOperateDlg* running = nullptr;
+    int addMode = -1;
+    prompts.QueueModal([&](QDialog& d) {
+        running = frame->m_pStdDbDlg;
+        addMode = dynamic_cast<CStdDatabaseOperateDlg&>(d).m_bAddMode;
+        EXPECT_EQ(static_cast<QDialog*>(running), &d);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_STD_DATABASE));
+    EXPECT_NE(running, nullptr);
+    EXPECT_EQ(addMode, 0);
+    EXPECT_EQ(frame->m_pStdDbDlg, nullptr);
+
+    // Add mode needs a selection.
+    prompts.calls.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_ADD_TO_STD_DATABASE));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("请选中要保存至标准库的数据!")});
+    view.selected = {0};
+    prompts.QueueModal([&](QDialog& d) {
+        addMode = dynamic_cast<CStdDatabaseOperateDlg&>(d).m_bAddMode;
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_ADD_TO_STD_DATABASE));
+    EXPECT_EQ(addMode, 1);
+
+    const QString log = AuditLog();
+    for (const char* line : {"打开标准库窗口： 通过安全检查！", "关闭标准库窗口： 通过安全检查！",
+                             "执行添加到标准库操作： 通过安全检查！"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+}
+
+} // namespace

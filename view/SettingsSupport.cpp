@@ -1,0 +1,60 @@
+#include "SettingsSupport.h"
+
+#include "AuditLog.h"
+#include "ProfileFile.h"
+#include "Prompt.h"
+#include "Settings.h"
+#include "StringTable.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace settings {
+
+QString Text(unsigned id)
+{
+    return LoadResString(id);
+}
+
+void Log(unsigned id, const QString& tail)
+{
+    LogInfo(LoadResString(id) + tail);
+}
+
+bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys)
+{
+    InstallDefaultSetupIni();
+    const QString path = SetupIniPath();
+    ProfileFile ini;
+    if (!ini.Load(path)) {
+        qWarning("setup.ini cannot be read; [%s] not saved", qPrintable(section));
+        return false;
+    }
+    for (const auto& [key, value] : keys)
+        ini.SetValue(section, key, value);
+    if (!ini.Save(path)) {
+        qWarning("setup.ini cannot be written; [%s] not saved", qPrintable(section));
+        return false;
+    }
+    return true;
+}
+
+void SetControlId(QWidget* widget, int id)
+{
+    widget->setObjectName(QStringLiteral("IDC_%1").arg(id));
+}
+
+OkCancel MakeOkCancel(QDialog* dialog)
+{
+    auto* box = new QDialogButtonBox(dialog);
+    QPushButton* ok = box->addButton(LoadResString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("IDOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = box->addButton(LoadResString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    return {box, ok, cancel};
+}
+
+} // namespace settings

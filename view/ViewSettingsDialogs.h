@@ -1,0 +1,13 @@
+#pragma once
+// The settings dialogs of the view's side, as the main window's commands
+// run them (see app/SettingsDialogs.h).
+
+#include "SettingsDialogs.h"
+
+#include <memory>
+
+class CMainFrame;
+
+// The dialogs for a frame: each run works on the frame's document; the
+// column options dialog is made once and kept with the frame.
+std::unique_ptr<ISettingsDialogs> CreateSettingsDialogs(CMainFrame& frame);
