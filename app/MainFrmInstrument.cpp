@@ -10,6 +10,8 @@
 #include "CalibrationDlg.h"
 #include "CommandIds.h"
 #include "CommandRegistry.h"
+#include "GetDataAvg.h"
+#include "HazeDlg.h"
 #include "InstrumentDlg.h"
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
@@ -17,6 +19,8 @@
 #include "LinkStrings.h"
 #include "Prompt.h"
 #include "StringTable.h"
+
+#include <memory>
 
 void CMainFrame::wireInstrumentHandlers()
 {
@@ -101,14 +105,54 @@ void CMainFrame::RunWhiteCalibrationDialog()
     Prompts().RunModal(dialog);
 }
 
-// Not part of the program yet: say so rather than measure another way.
 void CMainFrame::RunAveragedMeasurement()
 {
-    Prompts().MessageBox(LoadResString(IDS_MEASURE_WAY_MISSING), LoadResString(IDS_CAPTION_PROMPT),
-                         MB_OK | MB_ICONINFORMATION);
+    // One averaging dialog at a time (the measure key may post a measure
+    // command while it is open).
+    if (m_pAvgDlg)
+        return;
+    auto dialog = std::make_unique<CGetDataAvg>(*this);
+    m_pAvgDlg = dialog.get();
+    const int result = Prompts().RunModal(*dialog);
+    m_pAvgDlg = nullptr;
+    dialog.reset();
+    if (result != IDOK)
+        return;
+
+    CKestrelDoc* doc = document();
+    if (!doc)
+        return;
+    IViewServices* v = view();
+    const int nTime = GetLocalTimestamp();
+    const bool hazeOnly = doc->IsHazeModel();
+    if (IsMeasureStandard()) {
+        if (hazeOnly)
+            doc->SetHazeStandard(m_fAvgHaze, m_fAvgTransmittance, nTime);
+        else
+            doc->SetColorStandard(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime);
+        if (v)
+            v->RebuildResultList();
+    } else if (doc->m_pStandardColor) {
+        if (hazeOnly)
+            doc->AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, nTime);
+        else
+            doc->AddColorSample(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime);
+        if (v)
+            v->AppendLatestSampleRows();
+    } else {
+        // The standard went away while the dialog was open.
+        Prompts().MessageBox(LoadResString(IDS_NO_STANDARD), LoadResString(IDS_CAPTION_PROMPT),
+                             MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (v)
+        v->RefreshDisplays();
 }
 
 void CMainFrame::RunHazeWizard()
 {
-    RunAveragedMeasurement();
+    CHazeDlg dialog(*this);
+    m_pHazeDlg = &dialog;
+    Prompts().RunModal(dialog);
+    m_pHazeDlg = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "AuditLog.h"
 #include "CalibrationDlg.h"
+#include "GetDataAvg.h"
+#include "HazeDlg.h"
 #include "InstrumentDlg.h"
 #include "InstrumentStrings.h"
 
@@ -342,6 +344,239 @@ TEST_F(InstrumentDialogTest, InstrumentInformationOfAHazeOnlyTypeAndSkip)
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 2; }));
     EXPECT_FALSE(frame->m_bShowInstrumentInfo);
     EXPECT_EQ(frame->m_nWhiteCalDone, 0);
+}
+
+// --- averaged measurement ---------------------------------------------------------------
+
+TEST_F(InstrumentDialogTest, AveragingThreeReadingsWithoutTheMiddleOne)
+{
+    ConnectPast(1282);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
+    const auto readings = instrument->readings;
+
+    // Three readings, the second deleted: the mean of the first and third
+    // becomes the standard.
+    const auto averageThree = [this](QDialog& d) {
+        auto& dlg = static_cast<CGetDataAvg&>(d);
+        dlg.show();
+        EXPECT_EQ(frame->m_pAvgDlg, static_cast<CAverageDlg*>(&dlg));
+        EXPECT_EQ(dlg.List()->columnCount(), 13);
+        for (int n = 1; n <= 3; ++n) {
+            dlg.MeasureOnceButton()->click();
+            EXPECT_TRUE(WaitFor([&] { return dlg.List()->rowCount() == n && !frame->IsBusy(); }));
+        }
+        // Each row shows its reading's values through the colour engine.
+        EXPECT_EQ(dlg.List()->item(1, 3)->text(),
+                  QString::asprintf("%1.2f", double(dlg.m_listReadings[1]->m_resSci.m_fL)));
+        dlg.List()->selectRow(1);
+        dlg.DeleteButton()->click();
+        EXPECT_EQ(dlg.List()->rowCount(), 2);
+        EXPECT_EQ(dlg.m_listReadings.size(), 2u);
+        EXPECT_EQ(dlg.List()->item(0, 0)->text(), QStringLiteral("1"));
+        EXPECT_EQ(dlg.List()->item(1, 0)->text(), QStringLiteral("2"));
+        dlg.AverageButton()->click();
+        return ResultOf(dlg);
+    };
+    QueueName(QStringLiteral("Mean"));
+    prompts.QueueModal(averageThree);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    EXPECT_EQ(frame->m_pAvgDlg, nullptr);
+    ASSERT_NE(doc->m_pStandard, nullptr);
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("Mean"));
+    const auto mean = VisibleMean({readings[0], readings[2]});
+    for (size_t i = 0; i < 43; ++i) {
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[i], mean.first[i]) << i;
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSce[i], mean.second[i]) << i;
+    }
+    EXPECT_EQ(LabOf(doc->m_pStandardColor), ExpectedLab(mean.first, mean.second));
+    EXPECT_TRUE(doc->m_listSamples.isEmpty());
+
+    // A sample from the same three readings (readings 3, 0, 1), middle deleted.
+    QueueName(QStringLiteral("Mean sample"));
+    prompts.QueueModal(averageThree);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_EQ(doc->m_listSamples.size(), 1);
+    const auto sampleMean = VisibleMean({readings[3], readings[1]});
+    for (size_t i = 0; i < 43; ++i)
+        EXPECT_FLOAT_EQ(doc->m_listSamples[0]->m_fSci[i], sampleMean.first[i]) << i;
+    EXPECT_EQ(LabOf(doc->m_pCurrentColor), ExpectedLab(sampleMean.first, sampleMean.second));
+    EXPECT_EQ(doc->m_listSamples[0]->m_strName, QStringLiteral("Mean sample"));
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+}
+
+TEST_F(InstrumentDialogTest, HazeOnlyAveragesApplyTheIlluminantAFactorOnce)
+{
+    ConnectPast(1283);
+    doc->m_nHazeStandard = 0;
+    doc->m_nGyType[0] = 0;   // illuminant A first
+    Calibrate();
+    instrument->bdOwnHaze = true;
+    instrument->bdReadings = {{88.0f, 1.6f}, {75.0f, 9.0f}};
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
+    std::vector<float> reported;
+    QueueName(QStringLiteral("Film"));
+    prompts.QueueModal([&](QDialog& d) {
+        auto& dlg = static_cast<CGetDataAvg&>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.List()->columnCount(), 3);
+        for (int n = 1; n <= 2; ++n) {
+            dlg.MeasureOnceButton()->click();
+            EXPECT_TRUE(WaitFor([&] { return dlg.List()->rowCount() == n && !frame->IsBusy(); }));
+            reported.push_back(frame->m_fInstrumentHaze);
+            // Shown for illuminant A: 0.98 × the reported haze.
+            EXPECT_EQ(dlg.List()->item(n - 1, 1)->text(),
+                      QString::asprintf("%1.2f", double(float(0.98 * double(reported.back())))));
+        }
+        dlg.AverageButton()->click();
+        return ResultOf(dlg);
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_NE(doc->m_pStandard, nullptr);
+    ASSERT_EQ(reported.size(), 2u);
+    const float mean = (reported[0] + reported[1]) / 2.0f;
+    EXPECT_FLOAT_EQ(frame->m_fAvgHaze, mean);
+    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[1], mean);
+    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[0], float(0.98 * double(mean)));
+}
+
+TEST_F(InstrumentDialogTest, TheAveragingCaptionNamesTheRecordBeingMeasured)
+{
+    ConnectPast(1281);
+    QStandardItemModel list(0, 2);
+    struct ListView : frametest::RecordingView {
+        QAbstractItemModel* model = nullptr;
+        QAbstractItemModel* ResultListModel() const override { return model; }
+    } listView;
+    listView.model = &list;
+    frame->m_pView = &listView;
+    frame->m_strStandardName = QStringLiteral("Target");
+    frame->m_strSampleName = QStringLiteral("Sample");
+    frame->m_bAutoNameSamples = true;
+    const auto caption = [this] {
+        CGetDataAvg dlg(*frame);
+        dlg.show();
+        return dlg.m_strName;
+    };
+    EXPECT_EQ(caption(), QStringLiteral("Target"));
+    list.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(QStringLiteral("Target"))});
+    EXPECT_EQ(caption(), QStringLiteral("Sample001"));
+    list.appendRow({new QStandardItem(QStringLiteral("2")), new QStandardItem(QStringLiteral("Other"))});
+    EXPECT_EQ(caption(), QStringLiteral("Sample001"));   // no samples yet: 0 + 1
+    frame->m_nNameKind = 2;
+    EXPECT_EQ(caption(), QStringLiteral("Target"));
+    frame->m_pView = &view;
+}
+
+TEST_F(InstrumentDialogTest, AnAveragingDialogLeftWithAReadingOutstanding)
+{
+    ConnectPast(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
+    frame->SetMeasureStandard(true);
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold);
+    prompts.QueueModal([this](QDialog& d) {
+        auto& dlg = static_cast<CGetDataAvg&>(d);
+        dlg.show();
+        dlg.MeasureOnceButton()->click();
+        EXPECT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) == 1; }));
+        dlg.reject();
+        return ResultOf(dlg);
+    });
+    frame->RunAveragedMeasurement();
+    EXPECT_EQ(frame->m_pAvgDlg, nullptr);
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_EQ(doc->m_pStandard, nullptr);
+    // The late reading finds no dialog: it is filed as the standard.
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+}
+
+// --- haze-test wizard ----------------------------------------------------------------------
+
+TEST_F(InstrumentDialogTest, TheHazeWizardFromItsFirstStepToItsEnd)
+{
+    for (const int standard : {1, 0}) {
+        SCOPED_TRACE(standard);
+        frame.reset();
+        instrument.reset();
+        ConnectPast(1282);
+        doc->m_nHazeStandard = standard;
+        frame->m_nBlackCalDone = 0;
+        frame->m_nWhiteCalDone = 0;
+        frame->SetMeasureStandard(true);
+        std::vector<int> steps;
+        prompts.QueueModal([&](QDialog& d) {
+            auto& dlg = static_cast<CHazeDlg&>(d);
+            dlg.show();
+            EXPECT_EQ(frame->m_pHazeDlg, &dlg);
+            EXPECT_EQ(dlg.m_nStep, 0);
+            EXPECT_EQ(dlg.m_btnAction->text(), LoadResString(IDS_BUTTON_BLACK_CAL));
+            EXPECT_EQ(dlg.m_stPrompt->text(), LoadResString(IDS_WIZARD_ZERO_CAL));
+            // Each press waits for the parser to move the wizard on.
+            for (int i = 0; i < 5 && dlg.isVisible(); ++i) {
+                const int before = dlg.m_nStep;
+                dlg.m_btnAction->click();
+                // Pressed again at once: the link is busy, nothing is sent
+                // (the counts below).
+                EXPECT_TRUE(frame->IsBusy());
+                dlg.m_btnAction->click();
+                EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible() || dlg.m_nStep != before; }));
+                steps.push_back(dlg.isVisible() ? int(dlg.m_nStep) : -1);
+                if (dlg.isVisible() && dlg.m_nStep == 1) {
+                    EXPECT_EQ(dlg.m_btnAction->text(), LoadResString(IDS_BUTTON_WHITE_CAL));
+                }
+                if (dlg.isVisible() && dlg.m_nStep == 3) {
+                    EXPECT_EQ(dlg.m_stPrompt->text(), LoadResString(standard == 1 ? IDS_WIZARD_SAMPLE_COMP_PORT
+                                                                                  : IDS_WIZARD_SAMPLE_HAZE_PORT));
+                }
+                if (dlg.isVisible() && dlg.m_nStep == 4) {
+                    EXPECT_EQ(dlg.m_stPrompt->text(), LoadResString(IDS_WIZARD_SAMPLE_HAZE_PORT));
+                    EXPECT_EQ(dlg.m_btnAction->text(), LoadResString(IDS_TEST));
+                }
+            }
+            return ResultOf(dlg);
+        });
+        frame->RunHazeWizard();
+        EXPECT_EQ(frame->m_pHazeDlg, nullptr);
+        const std::vector<int> want = standard == 1 ? std::vector<int>{1, 3, 4, -1} : std::vector<int>{1, 3, -1};
+        EXPECT_EQ(steps, want);
+        ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+        EXPECT_EQ(frame->m_nBlackCalDone, 1);
+        EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), 1);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), 2);
+        // ISO: the reference pass (one step) and the sample pass (two).
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), standard == 1 ? 3 : 2);
+    }
+}
+
+TEST_F(InstrumentDialogTest, WithBothCalibrationsTheWizardStartsAtTheSample)
+{
+    ConnectPast(1286);
+    doc->m_nHazeStandard = 1;
+    doc->SyncRecordContext();
+    Calibrate();
+    ASSERT_EQ(frame->m_nBlackCalDone, 1);
+    QueueName(QStringLiteral("Panel"));
+    prompts.QueueModal([this](QDialog& d) {
+        auto& dlg = static_cast<CHazeDlg&>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.m_nStep, 3);
+        EXPECT_EQ(dlg.m_stPrompt->text(), LoadResString(IDS_WIZARD_SAMPLE_COMP_PORT));
+        dlg.m_btnAction->click();
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_nStep == 4; }));
+        dlg.m_btnAction->click();
+        EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
+        return ResultOf(dlg);
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("Panel"));
+    EXPECT_EQ(frame->m_pHazeDlg, nullptr);
 }
 
 } // namespace
