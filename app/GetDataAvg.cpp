@@ -58,7 +58,7 @@ CGetDataAvg::CGetDataAvg(CMainFrame& frame, QWidget* parent) : QDialog(parent), 
     buttons->addWidget(m_pAverage);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    resize(640, 360);
+    resize(760, 360);
 
     connect(m_pMeasureOnce, &QPushButton::clicked, this, &CGetDataAvg::OnMeasureOnce);
     connect(m_pDelete, &QPushButton::clicked, this, &CGetDataAvg::OnDeleteReading);

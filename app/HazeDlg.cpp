@@ -22,7 +22,9 @@ CHazeDlg::CHazeDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_fram
     m_stPrompt = new QLabel(QStringLiteral("Static"), this);
     m_stPrompt->setObjectName(QStringLiteral("static%1").arg(IDC_PROMPT));
     m_stPrompt->setWordWrap(true);
-    m_stPrompt->setMinimumWidth(320);
+    m_stPrompt->setMinimumWidth(380);
+    m_stPrompt->setMinimumHeight(48);
+    m_stPrompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(m_stPrompt);
     auto* empty = new QLabel(this);
     empty->setObjectName(QStringLiteral("static1228"));
