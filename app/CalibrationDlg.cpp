@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -78,11 +79,63 @@ void SetStatusIcon(QLabel* label, bool done)
 
 using namespace instrumentdlg;
 
-// --- shared part ----------------------------------------------------------------
+// --- what the instrument dialogs share -------------------------------------------------
+
+CInstrumentDialog::CInstrumentDialog(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+{
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+void CInstrumentDialog::showEvent(QShowEvent* event)
+{
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CInstrumentDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (m_bEnterIsOk && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CInstrumentDialog::startPoll(int& countdown, int ticks)
+{
+    countdown = ticks;
+    m_pollTimer.start(g_nPollIntervalMs);
+}
+
+bool CInstrumentDialog::pollEnds(int& countdown)
+{
+    --countdown;
+    if (m_frame.m_bCalReplyArrived == 0 && countdown != 0)
+        return false;
+    m_pollTimer.stop();
+    m_frame.m_bCalReplyArrived = 0;
+    return true;
+}
+
+void CInstrumentDialog::done(int r)
+{
+    // A dialog closed during a wait stops polling and leaves no calibration
+    // outstanding; a late reply only sets the frame's flags.
+    const bool waiting = m_pollTimer.isActive();
+    m_pollTimer.stop();
+    if (waiting)
+        m_frame.AbandonOutstandingRequest();
+    QDialog::done(r);
+}
+
+// --- the two calibration dialogs ------------------------------------------------------
 
 CCalibrationDlgBase::CCalibrationDlgBase(CMainFrame& frame, unsigned captionId, int decorativeImage,
                                          int statusId, QWidget* parent)
-    : QDialog(parent), m_frame(frame)
+    : CInstrumentDialog(frame, parent)
 {
     setWindowTitle(LoadResString(captionId));
     auto* layout = new QVBoxLayout(this);
@@ -110,17 +163,6 @@ CCalibrationDlgBase::CCalibrationDlgBase(CMainFrame& frame, unsigned captionId, 
     layout->addLayout(buttons);
     connect(m_pCalibrate, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pExit, &QPushButton::clicked, this, &QDialog::reject);
-    m_timer.setInterval(g_nPollIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &CCalibrationDlgBase::OnTimer);
-}
-
-void CCalibrationDlgBase::showEvent(QShowEvent* event)
-{
-    if (!m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CCalibrationDlgBase::initDialog()
@@ -137,18 +179,14 @@ void CCalibrationDlgBase::setStatusIcon(bool done)
 void CCalibrationDlgBase::startWait(const QString& runningText)
 {
     setWindowTitle(runningText);
-    m_nCountdown = kPollTicks;
-    m_timer.start(g_nPollIntervalMs);
+    startPoll(m_nCountdown, kPollTicks);
 }
 
 void CCalibrationDlgBase::OnTimer()
 {
-    --m_nCountdown;
-    if (m_frame.m_bCalReplyArrived == 0 && m_nCountdown != 0)
+    if (!pollEnds(m_nCountdown))
         return;
-    m_timer.stop();
     m_nResult = calibrationFlag();
-    m_frame.m_bCalReplyArrived = 0;
     // The time-out is told first, even when the flag is set.
     const QString text = outcomeText(m_nCountdown == 0, m_nResult != 0);
     setWindowTitle(text);
@@ -158,17 +196,6 @@ void CCalibrationDlgBase::OnTimer()
         onSucceeded();
         done(IDOK);
     }
-}
-
-void CCalibrationDlgBase::done(int r)
-{
-    // A dialog closed during a wait stops polling and leaves no calibration
-    // outstanding; a late reply only sets the frame's flags.
-    const bool waiting = m_timer.isActive();
-    m_timer.stop();
-    if (waiting)
-        m_frame.AbandonOutstandingRequest();
-    QDialog::done(r);
 }
 
 // --- 0 % calibration --------------------------------------------------------------

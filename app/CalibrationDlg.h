@@ -5,10 +5,13 @@
 // frame's builders, then a poll timer watches the flags the reply parser sets
 // (m_bCalReplyArrived and the done flag) for at most 40 ticks.
 //
-// Also the few things the instrument dialogs share.
+// Also what the instrument dialogs share: CInstrumentDialog.
 
 #include <QDialog>
 #include <QTimer>
+
+class QKeyEvent;
+class QShowEvent;
 
 class CKestrelDoc;
 class CMainFrame;
@@ -31,11 +34,46 @@ void SetStatusIcon(QLabel* label, bool done);
 
 } // namespace instrumentdlg
 
-class CCalibrationDlgBase : public QDialog
+// An instrument dialog: OnInitDialog runs when it is first shown (after the
+// opener has filled its members); a calibration wait polls the frame's reply
+// flag with timer 1; a dialog closed during its wait leaves nothing
+// outstanding (CMainFrame::AbandonOutstandingRequest).
+class CInstrumentDialog : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int IDT_CAL_POLL = 1;
+
+    virtual void OnInitDialog() = 0;
+    // One poll tick.
+    virtual void OnTimer() {}
+    bool IsWaiting() const { return m_pollTimer.isActive(); }
+
+protected:
+    CInstrumentDialog(CMainFrame& frame, QWidget* parent);
+    void showEvent(QShowEvent* event) override;
+    // Dialogs without an OK button: Enter with no button focused is the
+    // framework's OK.
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int r) override;
+    // A wait of ticks poll ticks.
+    void startPoll(int& countdown, int ticks);
+    // Counts one tick down; true when the wait ends (a reply arrived or no
+    // tick is left): the timer is stopped and the reply flag cleared.
+    bool pollEnds(int& countdown);
+
+    CMainFrame& m_frame;
+    bool m_bEnterIsOk = false;
+
+private:
+    QTimer m_pollTimer;
+    bool m_bInitialised = false;
+};
+
+class CCalibrationDlgBase : public CInstrumentDialog
+{
+    Q_OBJECT
+public:
     static constexpr int kPollTicks = 40;
     static constexpr int IDC_PROMPT = 1228;
 
@@ -46,15 +84,10 @@ public:
     // Poll ticks left in the current wait.
     int m_nCountdown = 0;
 
-    // Shows the dialog's state (status icon, caption, prompt); runs when the
-    // dialog is first shown, after the opener has preset m_nResult.
-    virtual void OnInitDialog() = 0;
     // "校正": sends the calibration and starts the wait.
     virtual void OnOK() = 0;
-    // One poll tick.
-    void OnTimer();
+    void OnTimer() override;
 
-    bool IsWaiting() const { return m_timer.isActive(); }
     bool StatusIconDone() const { return m_bIconDone; }
     QLabel* Prompt() const { return m_pPrompt; }
     QPushButton* CalibrateButton() const { return m_pCalibrate; }
@@ -73,19 +106,13 @@ protected:
     virtual QString outcomeText(bool timedOut, bool done) const = 0;
     // A successful wait ended (before the dialog closes with IDOK).
     virtual void onSucceeded() {}
-    void done(int r) override;
-    void showEvent(QShowEvent* event) override;
-
-    CMainFrame& m_frame;
 
 private:
-    QTimer m_timer;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pPrompt = nullptr;
     QPushButton* m_pCalibrate = nullptr;
     QPushButton* m_pExit = nullptr;
     bool m_bIconDone = false;
-    bool m_bInitialised = false;
 };
 
 class CBlackCalibrationDlg : public CCalibrationDlgBase

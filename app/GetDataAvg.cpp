@@ -1,6 +1,5 @@
 #include "GetDataAvg.h"
 
-#include "CalibrationDlg.h"
 #include "Color.h"
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
@@ -24,7 +23,7 @@ constexpr unsigned IDS_SERIAL_COLUMN = 41180;   // "序号"
 
 } // namespace
 
-CGetDataAvg::CGetDataAvg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+CGetDataAvg::CGetDataAvg(CMainFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
     setObjectName(QStringLiteral("CGetDataAvg"));
     setWindowTitle(LoadResString(IDS_AVERAGE_TEST));
@@ -67,15 +66,6 @@ CGetDataAvg::CGetDataAvg(CMainFrame& frame, QWidget* parent) : QDialog(parent), 
 }
 
 CGetDataAvg::~CGetDataAvg() = default;
-
-void CGetDataAvg::showEvent(QShowEvent* event)
-{
-    if (!m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
-}
 
 bool CGetDataAvg::showsColour() const
 {
@@ -260,5 +250,5 @@ void CGetDataAvg::done(int r)
 {
     // A reading still outstanding is handled as one that finds no dialog.
     m_frame.AbandonOutstandingRequest();
-    QDialog::done(r);
+    CInstrumentDialog::done(r);
 }

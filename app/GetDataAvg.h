@@ -5,20 +5,16 @@
 // ("计算平均") into the frame's mean spectra, haze and transmittance, which
 // the frame then files as the standard or as the next sample.
 
+#include "CalibrationDlg.h"
 #include "LinkDialogs.h"
-
-#include <QDialog>
 
 #include <memory>
 #include <vector>
 
 class CColor;
-class CMainFrame;
-class QLabel;
-class QPushButton;
 class QTableWidget;
 
-class CGetDataAvg : public QDialog, public CAverageDlg
+class CGetDataAvg : public CInstrumentDialog, public CAverageDlg
 {
     Q_OBJECT
 public:
@@ -37,7 +33,7 @@ public:
     // Name of the record being measured, shown in the caption.
     QString m_strName;
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime) override;
     void AddHazeMeasurement(float fHaze, float fTrans, int nTime) override;
     // Button 3: one reading (or the haze-test wizard under ISO).
@@ -58,7 +54,6 @@ public:
     void reject() override { OnCancel(); }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int r) override;
 
 private:
@@ -68,11 +63,9 @@ private:
     int hazeSlot() const;
     bool showsColour() const;
 
-    CMainFrame& m_frame;
     QTableWidget* m_listCtrl = nullptr;
     QLabel* m_pName = nullptr;
     QPushButton* m_pAverage = nullptr;
     QPushButton* m_pMeasureOnce = nullptr;
     QPushButton* m_pDelete = nullptr;
-    bool m_bInitialised = false;
 };

@@ -1,21 +1,20 @@
 #include "HazeDlg.h"
 
-#include "CalibrationDlg.h"
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
 #include "MainFrm.h"
 #include "StringTable.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace instrumentdlg;
 
-CHazeDlg::CHazeDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+CHazeDlg::CHazeDlg(CMainFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
+    m_bEnterIsOk = true;
     setObjectName(QStringLiteral("CHazeDlg"));
     setWindowTitle(LoadResString(IDS_DLG_HAZE_TEST));
     auto* layout = new QVBoxLayout(this);
@@ -44,30 +43,11 @@ CHazeDlg::CHazeDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_fram
     connect(m_btnAction, &QPushButton::clicked, this, &CHazeDlg::OnStepAction);
 }
 
-void CHazeDlg::showEvent(QShowEvent* event)
-{
-    if (!m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
-}
-
-void CHazeDlg::keyPressEvent(QKeyEvent* event)
-{
-    // Enter with no button focused is the base OK.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void CHazeDlg::reject()
 {
     // Left during a step: a reply still outstanding finds no wizard.
     m_frame.AbandonOutstandingRequest();
-    QDialog::reject();
+    CInstrumentDialog::reject();
 }
 
 void CHazeDlg::OnInitDialog()

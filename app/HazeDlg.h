@@ -6,13 +6,9 @@
 // wizard on (m_nStep, then UpdateStep) while CMainFrame::m_pHazeDlg points
 // to it. Step 5, and step 4 under ASTM, close it with OK.
 
-#include <QDialog>
+#include "CalibrationDlg.h"
 
-class CMainFrame;
-class QLabel;
-class QPushButton;
-
-class CHazeDlg : public QDialog
+class CHazeDlg : public CInstrumentDialog
 {
     Q_OBJECT
 public:
@@ -30,7 +26,7 @@ public:
     signed char m_nStep = 0;
 
     // Starts at step 3 when both calibrations are done, else at step 0.
-    void OnInitDialog();
+    void OnInitDialog() override;
     // Shows the current step (closes the wizard at its end).
     void UpdateStep();
     // Button 1168: the step's action; nothing while the link is busy.
@@ -38,12 +34,4 @@ public:
 
     // Esc and the close box.
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    CMainFrame& m_frame;
-    bool m_bInitialised = false;
 };

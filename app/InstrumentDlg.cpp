@@ -1,6 +1,5 @@
 #include "InstrumentDlg.h"
 
-#include "CalibrationDlg.h"
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
 #include "MainFrm.h"
@@ -9,15 +8,15 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace instrumentdlg;
 
-CInstrumentDlg::CInstrumentDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+CInstrumentDlg::CInstrumentDlg(CMainFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
+    m_bEnterIsOk = true;
     setObjectName(QStringLiteral("CInstrumentDlg"));
     setWindowTitle(LoadResString(IDS_DLG_INSTRUMENT_INFO));
     const auto named = [](QWidget* w, const char* kind, int id) {
@@ -87,26 +86,6 @@ CInstrumentDlg::CInstrumentDlg(CMainFrame& frame, QWidget* parent) : QDialog(par
 
     connect(m_pCalButton, &QPushButton::clicked, this, &CInstrumentDlg::OnHazeCalibration);
     connect(m_pSkip, &QPushButton::clicked, this, &CInstrumentDlg::OnSkip);
-    connect(&m_timer, &QTimer::timeout, this, &CInstrumentDlg::OnTimer);
-}
-
-void CInstrumentDlg::showEvent(QShowEvent* event)
-{
-    if (!m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
-}
-
-void CInstrumentDlg::keyPressEvent(QKeyEvent* event)
-{
-    // Enter with no button focused is the framework's OK.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CInstrumentDlg::setStatusIcon(bool done)
@@ -151,18 +130,14 @@ void CInstrumentDlg::OnHazeCalibration()
         m_frame.SendHazeCalibrationBC(0);
     }
     setWindowTitle(running);
-    m_nCountdown = kPollTicks;
     m_bHazeCalRunning = true;
-    m_timer.start(g_nPollIntervalMs);
+    startPoll(m_nCountdown, kPollTicks);
 }
 
 void CInstrumentDlg::OnTimer()
 {
-    --m_nCountdown;
-    if (m_frame.m_bCalReplyArrived == 0 && m_nCountdown != 0)
+    if (!pollEnds(m_nCountdown))
         return;
-    m_timer.stop();
-    m_frame.m_bCalReplyArrived = 0;
     m_nBlackResult = m_frame.m_nBlackCalDone;
     m_nWhiteResult = m_frame.m_nWhiteCalDone;
     unsigned caption = m_nWhiteResult != 0 ? IDS_INFO_CAL_DONE : IDS_INFO_CAL_FAILED;
@@ -181,13 +156,4 @@ void CInstrumentDlg::OnTimer()
 void CInstrumentDlg::OnSkip()
 {
     done(IDC_SKIP);
-}
-
-void CInstrumentDlg::done(int r)
-{
-    const bool waiting = m_timer.isActive();
-    m_timer.stop();
-    if (waiting)
-        m_frame.AbandonOutstandingRequest();
-    QDialog::done(r);
 }

@@ -6,20 +6,14 @@
 // with 1077. Like the calibration dialogs it sends through the frame's
 // builders and polls the frame's flags (50 ticks).
 
-#include <QDialog>
-#include <QTimer>
+#include "CalibrationDlg.h"
 
-class CMainFrame;
-class QLabel;
-class QPushButton;
-
-class CInstrumentDlg : public QDialog
+class CInstrumentDlg : public CInstrumentDialog
 {
     Q_OBJECT
 public:
     static constexpr int IDD = 32886;
     static constexpr int IDC_SKIP = 1077;
-    static constexpr int IDT_CAL_POLL = 1;
     static constexpr int kPollTicks = 50;
 
     explicit CInstrumentDlg(CMainFrame& frame, QWidget* parent = nullptr);
@@ -33,15 +27,13 @@ public:
 
     // Runs when the dialog is first shown, after the opener has filled the
     // members above.
-    void OnInitDialog();
+    void OnInitDialog() override;
     // Button 1080: the haze calibration.
     void OnHazeCalibration();
     // Button 1077: ends the dialog with 1077.
     void OnSkip();
-    // One poll tick.
-    void OnTimer();
+    void OnTimer() override;
 
-    bool IsWaiting() const { return m_timer.isActive(); }
     bool StatusIconDone() const { return m_bIconDone; }
     QLabel* ModelLabel() const { return m_pModelLabel; }
     QLabel* ModelText() const { return m_pModel; }
@@ -51,16 +43,9 @@ public:
     QPushButton* CalibrationButton() const { return m_pCalButton; }
     QPushButton* SkipButton() const { return m_pSkip; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void done(int r) override;
-
 private:
     void setStatusIcon(bool done);
 
-    CMainFrame& m_frame;
-    QTimer m_timer;
     QLabel* m_pModelLabel = nullptr;
     QLabel* m_pModel = nullptr;
     QLabel* m_pSerial = nullptr;
@@ -71,5 +56,4 @@ private:
     QPushButton* m_pSkip = nullptr;
     QLabel* m_pBlackStatus = nullptr;
     bool m_bIconDone = false;
-    bool m_bInitialised = false;
 };

@@ -40,24 +40,33 @@ void CMainFrame::wireInstrumentHandlers()
     };
 }
 
+namespace {
+
+// F3 and F4: the dialog starts from the frame's flag and gives it back when
+// the calibration succeeded.
+template <class Dialog>
+void runCalibrationCommand(CMainFrame& frame, int& flag, unsigned openLog, unsigned closeLog)
+{
+    LogInfo(LoadResString(openLog));
+    Dialog dialog(frame);
+    dialog.m_nResult = flag;
+    if (Prompts().RunModal(dialog) == IDOK)
+        flag = dialog.m_nResult;
+    LogInfo(LoadResString(closeLog));
+}
+
+} // namespace
+
 void CMainFrame::OnBlackCalibration()
 {
-    LogInfo(LoadResString(IDS_LOG_OPEN_ZERO_CAL));
-    CBlackCalibrationDlg dialog(*this);
-    dialog.m_nResult = m_nBlackCalDone;
-    if (Prompts().RunModal(dialog) == IDOK)
-        m_nBlackCalDone = dialog.m_nResult;
-    LogInfo(LoadResString(IDS_LOG_CLOSE_ZERO_CAL));
+    runCalibrationCommand<CBlackCalibrationDlg>(*this, m_nBlackCalDone, IDS_LOG_OPEN_ZERO_CAL,
+                                                IDS_LOG_CLOSE_ZERO_CAL);
 }
 
 void CMainFrame::OnWhiteCalibration()
 {
-    LogInfo(LoadResString(IDS_LOG_OPEN_HAZE_CAL));
-    CWhiteCalibrationDlg dialog(*this);
-    dialog.m_nResult = m_nWhiteCalDone;
-    if (Prompts().RunModal(dialog) == IDOK)
-        m_nWhiteCalDone = dialog.m_nResult;
-    LogInfo(LoadResString(IDS_LOG_CLOSE_HAZE_CAL));
+    runCalibrationCommand<CWhiteCalibrationDlg>(*this, m_nWhiteCalDone, IDS_LOG_OPEN_HAZE_CAL,
+                                                IDS_LOG_CLOSE_HAZE_CAL);
 }
 
 void CMainFrame::OnAuxCalibration()

@@ -6,6 +6,7 @@
 
 #include "link_fixture.h"
 
+#include "AnsiCodec.h"
 #include "AuditLog.h"
 #include "CalibrationDlg.h"
 #include "GetDataAvg.h"
@@ -122,6 +123,14 @@ TEST_F(InstrumentDialogTest, F3AndF4CalibrateBothFamilies)
         EXPECT_EQ(prompts.calls[1].dialogClass, QStringLiteral("CWhiteCalibrationDlg"));
         prompts.calls.clear();
     }
+    // Each command is logged when it opens and closes its dialog, and each
+    // outcome too.
+    QFile log(GetLogFolder() + GetLogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = AnsiDecode(log.readAll());
+    for (unsigned id : {IDS_LOG_OPEN_ZERO_CAL, IDS_LOG_CLOSE_ZERO_CAL, IDS_LOG_OPEN_HAZE_CAL, IDS_LOG_CLOSE_HAZE_CAL,
+                        IDS_ZERO_CAL_DONE, IDS_HAZE_CAL_DONE})
+        EXPECT_TRUE(text.contains(LoadResString(id))) << id;
 }
 
 TEST_F(InstrumentDialogTest, CalibrationDialogTextsFollowTheFlow)
