@@ -269,6 +269,26 @@ TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
     EXPECT_EQ(frame->m_nBlackCalDone, 1);
 }
 
+TEST_F(InstrumentDialogTest, AHazeOnlySampleCalibratesFirstThenAsksForTheStandard)
+{
+    ConnectPast(1283);
+    frame->m_nWhiteCalDone = 0;
+    prompts.QueueModal(PressCalibrate);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_STANDARD_FIRST), 1);
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
+}
+
+TEST_F(InstrumentDialogTest, TheClarityCalibrationButton)
+{
+    ConnectPast(1286);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AUX_CALIBRATION));
+    ASSERT_TRUE(WaitFor([this] { return frame->m_bCalReplyArrived == 1 && !frame->IsBusy(); }));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x03), 1);
+    EXPECT_EQ(MessageCount(IDS_CAL_SUCCESS), 1);
+}
+
 // --- instrument information -----------------------------------------------------------
 
 TEST_F(InstrumentDialogTest, InstrumentInformationAfterLinkUpUntilAcceptedOrSkipped)
@@ -502,6 +522,41 @@ TEST_F(InstrumentDialogTest, AnAveragingDialogLeftWithAReadingOutstanding)
     // The late reading finds no dialog: it is filed as the standard.
     instrument->Release();
     ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+}
+
+TEST_F(InstrumentDialogTest, UnderIsoTheAveragingDialogTakesItsReadingsThroughTheWizard)
+{
+    ConnectPast(1282);
+    doc->m_nHazeStandard = 1;
+    frame->m_nBlackCalDone = 1;
+    frame->m_nWhiteCalDone = 1;
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
+    QueueName(QStringLiteral("ISO mean"));
+    prompts.QueueModal([this](QDialog& d) {
+        auto& dlg = static_cast<CGetDataAvg&>(d);
+        dlg.show();
+        // "测试一次" runs the wizard, whose final reading lands in the list.
+        prompts.QueueModal([this](QDialog& w) {
+            auto& wizard = static_cast<CHazeDlg&>(w);
+            wizard.show();
+            EXPECT_EQ(wizard.m_nStep, 3);
+            wizard.m_btnAction->click();
+            EXPECT_TRUE(WaitFor([&] { return wizard.m_nStep == 4 && !frame->IsBusy(); }));
+            wizard.m_btnAction->click();
+            EXPECT_TRUE(WaitFor([&] { return !wizard.isVisible(); }));
+            return ResultOf(wizard);
+        });
+        dlg.MeasureOnceButton()->click();
+        EXPECT_EQ(frame->m_pHazeDlg, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return dlg.List()->rowCount() == 1 && !frame->IsBusy(); }));
+        dlg.AverageButton()->click();
+        return ResultOf(dlg);
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_NE(doc->m_pStandard, nullptr);
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("ISO mean"));
+    // The sample pass's two steps after the reference pass.
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 3);
 }
 
 // --- haze-test wizard ----------------------------------------------------------------------
