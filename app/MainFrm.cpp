@@ -232,6 +232,7 @@ void CMainFrame::wireHandlers()
     wireSettingsHandlers();
     // The application binds the About command (57664).
     wireLinkHandlers();
+    wireInstrumentHandlers();
 }
 
 void CMainFrame::createMenus()
@@ -555,11 +556,6 @@ void CMainFrame::ShowDeviceInfo()
     }
     UpdateCommandUI();
     emit WM_SHOW_INSTRUMENT_INFO();
-}
-
-void CMainFrame::OnShowInstrumentInfo()
-{
-    // The instrument information window opens here.
 }
 
 // --- settings ----------------------------------------------------------------------
