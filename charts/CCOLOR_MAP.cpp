@@ -50,22 +50,7 @@ struct Surface
     // Aliased line without its end point.
     void LineTo(int x2, int y2)
     {
-        int x = pos.x(), y = pos.y();
-        const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
-        const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
-        int err = dx + dy;
-        while (x != x2 || y != y2) {
-            SetPixel(x, y);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        gdi::ForEachLinePixel(pos, QPoint(x2, y2), [this](int x, int y) { SetPixel(x, y); });
         pos = QPoint(x2, y2);
     }
 };

@@ -20,35 +20,22 @@ void Line(QPainter& p, QPoint a, QPoint b)
         return;
     }
     // Bresenham, stopping before b.
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
+    const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
     if (dx == 0 && dy == 0)
         return;
     // Axis-parallel lines in one call.
+    const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
     if (dy == 0) {
-        p.drawLine(x, y, b.x() - sx, y);
+        p.drawLine(a.x(), a.y(), b.x() - sx, a.y());
         return;
     }
     if (dx == 0) {
-        p.drawLine(x, y, x, b.y() - sy);
+        p.drawLine(a.x(), a.y(), a.x(), b.y() - sy);
         return;
     }
     QPolygon points;
-    points.reserve(std::max(dx, -dy));
-    while (x != b.x() || y != b.y()) {
-        points.append(QPoint(x, y));
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    points.reserve(std::max(dx, dy));
+    ForEachLinePixel(a, b, [&](int x, int y) { points.append(QPoint(x, y)); });
     p.drawPoints(points);
 }
 

@@ -11,7 +11,32 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdlib>
+
 namespace gdi {
+
+// Calls plot(x, y) for each pixel of the aliased line from a to b, b left
+// out (Bresenham's walk).
+template <typename Plot>
+void ForEachLinePixel(QPoint a, QPoint b, Plot&& plot)
+{
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    while (x != b.x() || y != b.y()) {
+        plot(x, y);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
 
 // A 1-pixel line from a to b without b (any slope). Wider pens draw the
 // whole segment with flat ends.
