@@ -4,6 +4,7 @@
 #include "ColorDisplay.h"
 #include "Database.h"
 #include "StdRecordStore.h"
+#include "stddb_bench_data.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,33 +24,11 @@ QApplication& app()
     return a;
 }
 
-// A copy of the template with n spectral records of test mode 0.
 QString database(int n)
 {
     app();
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("nearest%1.mdb").arg(n));
-    if (QFile::exists(path))
-        return path;
-    QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    CStdRecordStore s;
-    s.m_strDatabasePath = path;
-    s.OpenDatabase();
-    float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
-    QString error;
-    s.Connection()->BeginTransaction(&error);
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < kSpectrumPoints; ++k) {
-            sci[k] = 5.0f + float((i * 7 + k * 3) % 90);
-            sce[k] = sci[k] - 1.5f;
-        }
-        CColor c(sci, sce, 0, 0, 4, nullptr, 0);
-        c.m_strName = QStringLiteral("record %1").arg(i);
-        s.AddRecord(&c);
-    }
-    s.Connection()->Commit(&error);
-    return path;
+    return MakeBenchDatabase(dir.filePath(QStringLiteral("nearest%1.mdb").arg(n)), n, 1);
 }
 
 void BM_SearchNearest(benchmark::State& state)

@@ -10,13 +10,13 @@
 #include "ParamTable.h"
 #include "Prompt.h"
 #include "ResultFormat.h"
+#include "StdDatabaseOperateDlg.h"
 #include "StdDbStrings.h"
 #include "StdDbViewAccess.h"
 #include "StdRecordStore.h"
 #include "StringTable.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,11 +34,6 @@ constexpr unsigned IDS_RECORD_OPEN_ERROR = 41151;
 
 namespace {
 
-QString spectrumColumn(int k, bool second)
-{
-    return QStringLiteral("%1nm%2").arg(360 + 10 * k).arg(second ? QStringLiteral("1") : QString());
-}
-
 // The columns that a record is built from, in this order: data type, the
 // two spectra, the three entered values.
 constexpr int kTypeColumn = 0;
@@ -52,9 +47,9 @@ const QStringList& recordColumns()
     static const QStringList columns = [] {
         QStringList c{QStringLiteral("REF_XYZ_LAB")};
         for (int k = 0; k < kSpectrumPoints; ++k)
-            c << spectrumColumn(k, false);
+            c << SpectrumColumn(k, false);
         for (int k = 0; k < kSpectrumPoints; ++k)
-            c << spectrumColumn(k, true);
+            c << SpectrumColumn(k, true);
         c << QStringLiteral("X_L") << QStringLiteral("Y_a") << QStringLiteral("Z_b");
         return c;
     }();
@@ -269,20 +264,8 @@ QStringList CColorDisplay::captionCells(const QTableWidget& list, int firstValue
     const QString* texts = geometry == 0 ? sci : sce;
     const float* spectrum = geometry == 0 ? record.m_fSci : record.m_fSce;
     QStringList cells;
-    for (int c = firstValue; c < list.columnCount(); ++c) {
-        const QString caption = list.horizontalHeaderItem(c)->text().trimmed();
-        const int i = FindResultParam(caption);
-        if (i >= 0) {
-            cells << texts[i];
-            continue;
-        }
-        // A wavelength: the caption's leading whole number in nm.
-        qsizetype n = 0;
-        while (n < caption.size() && n < 9 && caption[n].isDigit())
-            ++n;
-        const int nm = n ? caption.left(n).toInt() : -1;
-        cells << (nm >= 360 && nm <= 780 ? FormatFixed(spectrum[(nm - 360) / 10], 4) : QString());
-    }
+    for (int c = firstValue; c < list.columnCount(); ++c)
+        cells << CaptionCellText(list.horizontalHeaderItem(c)->text(), texts, spectrum, 4);
     return cells;
 }
 
@@ -332,17 +315,7 @@ bool CColorDisplay::LoadInitParameters()
 
 void CColorDisplay::ShowDatabasePath()
 {
-    if (m_strDatabasePath.isEmpty() || !QFileInfo::exists(m_strDatabasePath)) {
-        m_strDatabasePath.clear();
-        m_strDatabaseFile.clear();
-    }
-    if (m_strDatabasePath.isEmpty()) {
-        m_labelPath->setText(LoadResString(IDS_NO_REMEMBERED_DB));
-        m_labelPath->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
-    } else {
-        m_labelPath->setText(m_strDatabasePath);
-        m_labelPath->setStyleSheet(QString());
-    }
+    ShowRememberedDatabase(*m_labelPath, m_strDatabasePath, m_strDatabaseFile, IDS_NO_REMEMBERED_DB);
 }
 
 bool CColorDisplay::OpenDatabase()

@@ -249,16 +249,21 @@ void CStdDatabaseOperateDlg::ShowPageLabel()
 
 void CStdDatabaseOperateDlg::ShowDatabasePath()
 {
-    if (m_strDatabasePath.isEmpty() || !QFileInfo::exists(m_strDatabasePath)) {
-        m_strDatabasePath.clear();
-        m_strDatabaseFile.clear();
+    ShowRememberedDatabase(*m_labelPath, m_strDatabasePath, m_strDatabaseFile, IDS_NEW_OR_OPEN_FILE);
+}
+
+void ShowRememberedDatabase(QLabel& label, QString& path, QString& file, unsigned emptyTextId)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        path.clear();
+        file.clear();
     }
-    if (m_strDatabasePath.isEmpty()) {
-        m_labelPath->setText(LoadResString(IDS_NEW_OR_OPEN_FILE));
-        m_labelPath->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    if (path.isEmpty()) {
+        label.setText(LoadResString(emptyTextId));
+        label.setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
     } else {
-        m_labelPath->setText(m_strDatabasePath);
-        m_labelPath->setStyleSheet(QString());
+        label.setText(path);
+        label.setStyleSheet(QString());
     }
 }
 

@@ -107,3 +107,8 @@ private:
     // reason shown, when it cannot; the open database is then unchanged.
     bool createFromTemplate(const QString& path);
 };
+
+// Shows a remembered database in a label: its path, or, when the path is
+// empty or its file has gone (both strings are then emptied), the text of
+// emptyTextId in dark red.
+void ShowRememberedDatabase(QLabel& label, QString& path, QString& file, unsigned emptyTextId);

@@ -1,6 +1,6 @@
 #pragma once
-// A standard-database dialog on a remembered database, with its audit log in
-// a test folder.
+// The standard-database dialogs on a remembered database, with their audit
+// log in a test folder and a result list of the test's captions.
 
 #include "stddb_fixture.h"
 
@@ -29,7 +29,7 @@ protected:
         StdDbFixture::SetUp();
         SetDocumentsFolderForTesting(docs.path());
         CStdDatabaseOperateDlg::SetContextMenuEnabled(false);
-        SetStdDbViewAccess(&view);
+        SetStdDbViewAccess(&ViewAccess());
     }
     void TearDown() override
     {
@@ -44,8 +44,10 @@ protected:
         s.m_strDatabaseFile = QFileInfo(path).fileName();
         ASSERT_TRUE(s.SaveInitParameters());
     }
+    // The result list the dialogs see.
+    virtual IStdDbViewAccess& ViewAccess() { return resultList; }
     // Stores the records in the test's database (in this order).
-    void Store(const std::vector<CColor*>& records)
+    void StoreRecords(const std::vector<CColor*>& records)
     {
         CStdRecordStore s;
         s.m_strDatabasePath = dbPath;
@@ -65,7 +67,7 @@ protected:
     }
 
     QTemporaryDir docs;
-    CaptionsView view;
+    CaptionsView resultList;
 };
 
 // An entered L*a*b* record.

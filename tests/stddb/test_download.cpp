@@ -74,7 +74,7 @@ protected:
         auto both = MakeSpectral(QStringLiteral("both"), 2);
         auto sci = MakeSpectral(QStringLiteral("sci"), 0, 20.0f);
         auto lab = MakeLab(QStringLiteral("lab"), 50, 10, -5);
-        Store({both.get(), sci.get(), lab.get()});
+        StoreRecords({both.get(), sci.get(), lab.get()});
         Remember(dbPath);
         dlg = std::make_unique<CStdDatabaseOperateDlg>();
         dlg->OnInitDialog();

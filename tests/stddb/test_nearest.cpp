@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ExtrasFixture::SetUp();
-        view.captions = {QStringLiteral("L*"), QStringLiteral("400nm")};
+        resultList.captions = {QStringLiteral("L*"), QStringLiteral("400nm")};
         doc = std::make_unique<CKestrelDoc>();
         doc->m_nDegreeMode[0] = 0;
         doc->m_nGyType[0] = 4;
@@ -77,7 +77,7 @@ TEST_F(NearestTest, DistanceIsDeltaEabNotItsSquare)
 
     Current(0);
     auto c = Near(QStringLiteral("five"), 3, 4, 0);
-    Store({c.get()});
+    StoreRecords({c.get()});
     auto d = Run();
     ASSERT_EQ(d->m_nFoundCount, 1);
     EXPECT_NEAR(d->m_arrNearest[0].m_fDist, 5.0, 1e-4);
@@ -94,7 +94,7 @@ TEST_F(NearestTest, CountsAndOrder)
         rows.push_back(Near(QStringLiteral("d%1").arg(k), float(k)));
         raw.push_back(rows.back().get());
     }
-    Store(raw);
+    StoreRecords(raw);
     auto d = Run();
     EXPECT_EQ(d->m_nShowCount, 10);
     EXPECT_EQ(d->m_comboCount->currentText(), QStringLiteral("10"));
@@ -125,7 +125,7 @@ TEST_F(NearestTest, FewerRowsThanTheCountAndOnlyTheSelectionsTestMode)
     Current(0);
     auto a = Near(QStringLiteral("a"), 2), b = Near(QStringLiteral("b"), 1), c = Near(QStringLiteral("c"), 3);
     auto sce = MakeSpectral(QStringLiteral("sce"), 1, 30.0f);  // the same spectra, another test mode
-    Store({a.get(), sce.get(), b.get(), c.get()});
+    StoreRecords({a.get(), sce.get(), b.get(), c.get()});
     auto d = Run();
     EXPECT_EQ(Column(*d->m_listFound, 0), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(Column(*d->m_listFound, 1), (QStringList{"b", "a", "c"}));
@@ -137,7 +137,7 @@ TEST_F(NearestTest, TiesByGeometry)
     {
         Current(0);
         auto a = Near(QStringLiteral("early"), 1), b = Near(QStringLiteral("late"), 1);
-        Store({a.get(), b.get()});
+        StoreRecords({a.get(), b.get()});
         EXPECT_EQ(Column(*Run()->m_listFound, 1), (QStringList{"late", "early"}));
     }
     // SCI and SCE: the same; each record gives an SCI and an SCE row.
@@ -145,7 +145,7 @@ TEST_F(NearestTest, TiesByGeometry)
         Sql(dbPath, {QStringLiteral("DELETE FROM database1")});
         Current(2);
         auto a = MakeSpectral(QStringLiteral("early"), 2, 31.0f), b = MakeSpectral(QStringLiteral("late"), 2, 31.0f);
-        Store({a.get(), b.get()});
+        StoreRecords({a.get(), b.get()});
         auto d = Run();
         EXPECT_EQ(Column(*d->m_listFound, 1), (QStringList{"late", "late", "early", "early"}));
         EXPECT_EQ(Column(*d->m_listFound, 0), (QStringList{"1", "2", "3", "4"}));
@@ -161,7 +161,7 @@ TEST_F(NearestTest, TiesByGeometry)
         Current(1);
         auto a = MakeSpectral(QStringLiteral("early"), 1, 31.0f), b = MakeSpectral(QStringLiteral("late"), 1, 31.0f);
         auto c = MakeSpectral(QStringLiteral("far"), 1, 40.0f);
-        Store({a.get(), b.get(), c.get()});
+        StoreRecords({a.get(), b.get(), c.get()});
         auto d = Run();
         EXPECT_EQ(Column(*d->m_listFound, 1), (QStringList{"early", "far"}));
         EXPECT_EQ(Column(*d->m_listFound, 4), (QStringList{"SCE", "SCE"}));
@@ -180,7 +180,7 @@ TEST_F(NearestTest, HazeOnlyRowsAndNullColumns)
     auto blank = Near(QStringLiteral("blank"), 2);
     auto haze = MakeSpectral(QStringLiteral("haze"), 0, 5.0f);
     haze->m_dataType = 3;
-    Store({named.get(), blank.get(), haze.get()});
+    StoreRecords({named.get(), blank.get(), haze.get()});
     Sql(dbPath, {QStringLiteral("UPDATE database1 SET name = NULL, remark = NULL WHERE name = 'blank'"),
                  QStringLiteral("INSERT INTO database1 (ID, Testmode, REF_XYZ_LAB, name) VALUES (100, 0, NULL, 'x')")});
     auto d = Run();

@@ -23,9 +23,9 @@ protected:
         c->m_fOffsetA = offA;
         c->m_fOffsetB = offB;
         c->m_bLabOffset = flag;
-        Store({c.get()});
+        StoreRecords({c.get()});
         Remember(dbPath);
-        view.captions = {QStringLiteral("L*"), QStringLiteral("a*"), QStringLiteral("b*"), QStringLiteral("400nm")};
+        resultList.captions = {QStringLiteral("L*"), QStringLiteral("a*"), QStringLiteral("b*"), QStringLiteral("400nm")};
         dlg = std::make_unique<CStdDatabaseOperateDlg>();
         dlg->OnInitDialog();
         ASSERT_EQ(dlg->m_list->rowCount(), 1);
