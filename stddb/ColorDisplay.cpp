@@ -409,8 +409,8 @@ void CColorDisplay::ShowNearest()
 {
     if (!m_pConnection)
         return;
+    // The records of earlier listings stay with the dialog until it goes.
     m_listFound->DeleteAllItems();
-    m_found.clear();
     if (m_nFoundCount < 1)
         return;
     const int n = std::min(m_nFoundCount, m_nShowCount);

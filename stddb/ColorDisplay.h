@@ -83,7 +83,7 @@ private:
     void showRecordError();
 
     std::unique_ptr<CColor> m_pSelection;           // the selection's record
-    std::vector<std::unique_ptr<CColor>> m_found;    // the records of list 1157
+    std::vector<std::unique_ptr<CColor>> m_found;    // every record listed in 1157
 };
 
 // The similar-colour search's distance: CIE 1976 ΔE*ab, with differences,

@@ -33,6 +33,7 @@ protected:
     void Current(int testMode, float offset = 30.0f)
     {
         auto c = MakeSpectral(QStringLiteral("current"), testMode, offset);
+        delete doc->m_pCurrentColor;
         doc->m_pCurrentColor = c.release();
         CColor probe(doc->m_pCurrentColor->m_fSci, doc->m_pCurrentColor->m_fSce, testMode, 0, 4, nullptr, 0);
         sel[0] = {probe.m_resSci.m_fL, probe.m_resSci.m_fA, probe.m_resSci.m_fB};
@@ -281,8 +282,6 @@ TEST_F(NearestTest, TheCommand)
     EXPECT_EQ(prompts.calls[0].caption, QStringLiteral("提示"));
     EXPECT_FALSE(AuditLog().contains(QStringLiteral("查找相近色")));
 
-    delete doc->m_pCurrentColor;
-    doc->m_pCurrentColor = nullptr;
     Current(0);
     QString title;
     prompts.QueueModal([&](QDialog& d) {
