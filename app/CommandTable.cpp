@@ -77,3 +77,15 @@ const std::vector<ToolbarButtonDef>& MainToolbarTable()
     };
     return table;
 }
+
+const std::vector<MenuBitmapDef>& MenuBitmapTable()
+{
+    static const std::vector<MenuBitmapDef> table = {
+        {240, ID_CMD_NEW},           {243, ID_CMD_OPEN},          {245, ID_CMD_SAVE},
+        {244, ID_CMD_PRINT},         {236, ID_CMD_BLACK_CAL},     {247, ID_CMD_WHITE_CAL},
+        {241, ID_CMD_TOLERANCE},     {237, ID_CMD_STD_DATABASE},  {239, ID_CMD_ADD_TO_STD_DATABASE},
+        {238, ID_CMD_DELETE},        {242, ID_CMD_SET_STANDARD},  {246, ID_CMD_MEASURE_STANDARD},
+        {246, ID_CMD_MEASURE_SAMPLE},
+    };
+    return table;
+}

@@ -57,3 +57,12 @@ struct ToolbarButtonDef {
 
 // The 19 entries of the toolbar, by index.
 const std::vector<ToolbarButtonDef>& MainToolbarTable();
+
+// The 13 menu bitmaps, in their load order, with the command of the menu
+// item each one marks (236 marks the 0% calibration, whose item the frame
+// removes).
+struct MenuBitmapDef {
+    int bitmap;   // bitmap resource id
+    unsigned id;  // command of the item
+};
+const std::vector<MenuBitmapDef>& MenuBitmapTable();

@@ -106,7 +106,9 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
         return false;
     m_bReferenceDatabaseOpened = true;
 
-    // The language of this run (and its string tables).
+    // The language of this run (and its string tables); on the first run
+    // the default Language.ini names the help files.
+    InstallDefaultLanguageIni();
     InitLanguage();
 
     // One copy at a time.

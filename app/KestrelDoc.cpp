@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "Color.h"
+#include "Haze.h"
 #include "Language.h"
 #include "Norm.h"
 #include "ProfileFile.h"
@@ -105,6 +106,9 @@ void CKestrelDoc::SyncRecordContext()
     ctx.m_pNorm = m_pNorm;
     std::copy(std::begin(m_arrRefColors), std::end(m_arrRefColors), ctx.m_arrRefColors.begin());
     ctx.m_nRefColorCount = m_nRefColorCount;
+    // The fitting tables the computation maps through are sorted (by
+    // measured value) in the document itself, and stay so.
+    SortFittingTables(m_calParams);
     ctx.m_calParams = m_calParams;
 }
 

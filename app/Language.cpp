@@ -16,6 +16,27 @@ QString LanguageIniPath()
     return AppFolder() + QStringLiteral("Language.ini");
 }
 
+bool InstallDefaultLanguageIni()
+{
+    if (!InstallDefaultFile(QStringLiteral("Language.ini"), LanguageIniPath()))
+        return false;
+    // A Language.ini that the Language menu wrote before one was installed
+    // holds the index only: the default's keys it lacks are added.
+    const QString defaults = ResourcesFolder() + QStringLiteral("Language.ini");
+    const QString absent = QStringLiteral("\x01absent");
+    for (int n = 0; n < 3; ++n) {
+        const QString section = QStringLiteral("Language%1").arg(n);
+        for (const QString& key : {QStringLiteral("Dll"), QStringLiteral("Help")}) {
+            const QString value = GetPrivateProfileString(section, key, absent, defaults, 256);
+            if (value != absent
+                && GetPrivateProfileString(section, key, absent, LanguageIniPath(), 256) == absent
+                && !WritePrivateProfileString(section, key, value, LanguageIniPath()))
+                return false;
+        }
+    }
+    return true;
+}
+
 int ReadLanguageIndex()
 {
     const QString text = GetPrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),

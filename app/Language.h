@@ -27,14 +27,20 @@ int ReadLanguageIndex();
 // Writes [Default] Index with "%d"; false when the file cannot be written.
 bool WriteLanguageIndex(int language);
 
+// Copies the default Language.ini of resources/ (Simplified Chinese, the
+// help file of each language) beside the program when none is there, and
+// adds its [Language0..2] keys to one that lacks them; true when a
+// Language.ini is there afterwards.
+bool InstallDefaultLanguageIni();
+
 // Start-up: reads the index into g_nLanguage and makes the string tables of
 // that language (resources/strings of the program folder) the active ones.
 // Returns g_nLanguage.
 int InitLanguage();
 
 // The path for a file named in a settings file relative to the program
-// folder ("resources\\help.chm" or "resources/help.chm"): the absolute path
-// inside the program folder, or an empty string when the name is empty,
+// folder ("resources\\help\\Language0.html" or the same with "/"): the
+// absolute path inside the program folder, or an empty string when the name is empty,
 // absolute, or leads out of the folder (through ".." or a symbolic link).
 QString ResolveInsideAppFolder(const QString& relative);
 

@@ -18,6 +18,7 @@
 #include "ToolbarIcons.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,36 @@
 
 bool g_bLinkUp = false;
 unsigned char g_bFirstDeviceInfo = 1;
+
+namespace {
+
+// A toolbar button of a command that keeps its own image: the menu item of
+// the same command shows the menu bitmap, and changes of the command (text,
+// enabled state) do not replace the button's image.
+class FrameToolButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    void SetImage(const QIcon& image)
+    {
+        m_image = image;
+        setIcon(image);
+    }
+
+protected:
+    void actionEvent(QActionEvent* event) override
+    {
+        QToolButton::actionEvent(event);
+        if (event->type() == QEvent::ActionChanged && event->action() == defaultAction()
+            && !m_image.isNull())
+            setIcon(m_image);
+    }
+
+private:
+    QIcon m_image;
+};
+
+} // namespace
 
 namespace {
 
@@ -98,6 +129,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
+    createLinkTimers();
 }
 
 CMainFrame::~CMainFrame()
@@ -132,6 +164,7 @@ int CMainFrame::OnCreate()
 
     SetupToolBar();
     g_hwndStatusBar = m_wndStatusBar;
+    setupMenuBitmaps();
 
     // The calibration items of the measure menu and their buttons.
     Commands().Action(ID_CMD_BLACK_CAL)->setText(LoadResString(IDS_MENU_BLACK_CAL));
@@ -198,6 +231,7 @@ void CMainFrame::wireHandlers()
     c.SetHandler(ID_CMD_LANG_ENGLISH, [this] { OnLanguageEnglish(); });
     wireSettingsHandlers();
     // The application binds the About command (57664).
+    wireLinkHandlers();
 }
 
 void CMainFrame::createMenus()
@@ -261,7 +295,7 @@ bool CMainFrame::createToolBar()
         QAction* action = Commands().Action(def.id);
         if (!action)
             return false;
-        auto* button = new QToolButton(m_wndToolBar);
+        auto* button = new FrameToolButton(m_wndToolBar);
         button->setObjectName(QStringLiteral("button%1").arg(i));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -276,11 +310,11 @@ bool CMainFrame::createToolBar()
 void CMainFrame::SetupToolBar()
 {
     const auto& table = MainToolbarTable();
-    // Images, in button order.
+    // Images, in button order; they are the buttons' own, the menu items of
+    // the same commands have their bitmaps.
     for (int i = 0; i < kToolbarButtons; ++i) {
-        const ToolbarButtonDef& def = table[size_t(i)];
-        if (def.id != 0)
-            Commands().Action(def.id)->setIcon(ToolbarIcon(def.image));
+        if (auto* button = static_cast<FrameToolButton*>(m_toolbarButtons[size_t(i)]))
+            button->SetImage(ToolbarIcon(table[size_t(i)].image));
     }
     // Texts.
     for (int i = 0; i < kToolbarButtons; ++i) {
@@ -300,6 +334,16 @@ void CMainFrame::SetupToolBar()
             button->setIconSize(QSize(44, 44));
             button->setFixedSize(70, 70);
         }
+    }
+}
+
+void CMainFrame::setupMenuBitmaps()
+{
+    const auto& table = MenuBitmapTable();
+    for (size_t k = 0; k < table.size() && k < m_arrMenuBitmaps.size(); ++k) {
+        m_arrMenuBitmaps[k] = PaintMenuBitmap(table[k].bitmap, 16);
+        if (QAction* action = Commands().Action(table[k].id))
+            action->setIcon(MenuBitmapIcon(table[k].bitmap));
     }
 }
 
@@ -465,13 +509,9 @@ void CMainFrame::OnTimer(int id)
         m_timer2.stop();
         break;
     default:
+        onLinkTimer(id);
         break;
     }
-}
-
-void CMainFrame::OpenInstrumentLink()
-{
-    // The instrument link starts here.
 }
 
 // --- instrument type -------------------------------------------------------------

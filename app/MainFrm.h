@@ -9,12 +9,15 @@
 // OnLinkUp / OnLinkDown / ShowDeviceInfo and reads and writes the members
 // below.
 
+#include "LinkProtocol.h"
+#include "RecordContext.h"
 #include "Prompt.h"
 #include "ViewServices.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QPixmap>
 #include <array>
 #include <functional>
 #include <memory>
@@ -32,6 +35,8 @@ class CStdDatabaseOperateDlg;
 class ThGetFileDlg;
 class CHazeDlg;
 class CAverageDlg;
+class CSerialPort;
+class CPortWatcher;
 class ISettingsDialogs;
 
 // The instrument-connected flag: set while the instrument's port is open.
@@ -39,6 +44,13 @@ class ISettingsDialogs;
 extern bool g_bLinkUp;
 // Set until the first device information has been shown.
 extern unsigned char g_bFirstDeviceInfo;
+// The link (MainFrmLink.cpp): 0 no link, 1 USB serial port; the
+// instrument's port path; measurement time-outs since the last failure
+// message or reading; doubled reference-data reads.
+extern int g_nLinkKind;
+extern QString g_strPort;
+extern int g_nMeasureRetry;
+extern int g_nRefRetry;
 
 class CMainFrame : public QMainWindow, public IFrameServices
 {
@@ -109,6 +121,75 @@ public:
     // The instrument information window (shown after the device
     // information); the link's instrument dialogs fill it in.
     void OnShowInstrumentInfo();
+
+    // --- link half (MainFrmLink.cpp) ------------------------------------------
+    // Timer ids of the link.
+    static constexpr int IDT_CAL_TIMEOUT = 4;
+    static constexpr int IDT_MEASURE_TIMEOUT = 5;
+    static constexpr int IDT_TRANSFER_WATCHDOG = 8;
+    static constexpr int IDT_HANDSHAKE_TIMEOUT = 9;   // a handshake request got no answer
+    static constexpr int IDT_PARTIAL_FRAME = 10;      // a partial frame is left alone
+    static constexpr int IDT_CAL_STEP = 11;           // pause between the haze calibration's steps
+    static constexpr int IDT_DEVICE_ARRIVAL = 200;
+    static constexpr int IDT_DEVICE_REMOVAL = 201;
+    // Every interval of the link (tests shorten them).
+    struct LinkTimings {
+        int calTimeoutMs = 15000;
+        int measureBBTimeoutMs = 5000;
+        int measureTimeoutMs = 8000;
+        int handshakeTimeoutMs = 3000;
+        int handshakeTries = 3;        // requests of one handshake piece before giving up
+        int partialFrameMs = 30;
+        int calStepMs = 1000;
+        int arrivalMs = 100;
+        int removalMs = 1;
+        int portPollMs = 1000;         // comparison of the port list
+    };
+    LinkTimings m_linkTimings;
+
+    // Link life cycle.
+    void OnLinkUp(int kind);
+    void OnLinkDown(int code);
+    void OnLinkOpenFailed();
+    void ClosePort();
+    // Input is waiting: reads it and queues every whole frame for
+    // OnInstrumentFrame.
+    void OnPortData();
+    // The reply parser: one 60-byte frame.
+    void OnInstrumentFrame(const uint8_t* bytes, int count);
+    bool IsLinkTimerRunning(int id) const;
+    CSerialPort* Port() const { return m_pPort; }
+    CPortWatcher* PortWatcher() const { return m_pPortWatcher; }
+    const wire::FrameAssembler& Assembler() const { return m_assembler; }
+
+    // Readiness.
+    void ClearInstrumentReady() { m_bInstrumentReady = false; }
+
+    // Command frames. Guarded builders answer false and send nothing while
+    // the instrument is busy.
+    bool SendMeasureBB(int arg);
+    bool SendMeasureBC(int step);
+    bool SendMeasureBD(int standard);
+    bool SendZeroCalibrationBC();
+    bool SendHazeCalibrationBC(int step);
+    bool SendClarityCalibrationBC();
+    bool SendClarityMeasureBC();
+    bool SendZeroCalibrationBD();
+    bool SendHazeCalibrationBD();
+    void RequestDeviceInfo(int piece);
+    void RequestCalibrationTable(int piece);
+    void RequestReferenceData();
+
+    // Measure commands.
+    void OnMeasureStandard();
+    void OnMeasureSample();
+    void OnSingleTest();
+    void OnAverageTest();
+    // The dialogs that the measure commands open and that come with later
+    // parts of the link; each answers as its dialog would.
+    void RunWhiteCalibrationDialog();
+    void RunAveragedMeasurement();
+    void RunHazeWizard();
 
     // --- frame services of the document -------------------------------------
     QString StandardName() const override { return m_strStandardName; }
@@ -191,6 +272,9 @@ public:
     bool m_bInstrumentReady = true;
     int m_nLanguage = 0;
     CStdDatabaseOperateDlg* m_pStdDbDlg = nullptr;
+    // The menu bitmaps (16 × 16), in the order of MenuBitmapTable; each marks
+    // the menu item of its command.
+    std::array<QPixmap, 13> m_arrMenuBitmaps;
     CAverageDlg* m_pAvgDlg = nullptr;
     float m_fAvgHaze = 0.0f;
     float m_fAvgTransmittance = 0.0f;
@@ -215,6 +299,34 @@ public:
     ThGetFileDlg* m_pGetFileDlg = nullptr;
     bool m_bNameDialogOpen = false;
 
+    // --- link data ---------------------------------------------------------------
+    uint8_t m_arrBlockBuffer[260] = {};
+    float m_arrSpectrumSCI[43] = {};
+    float m_arrSpectrumSCE[43] = {};
+    float m_arrSavedSpectra[100] = {};
+    bool m_bSecondStep = false;
+    // The haze pairs, zero value, the instrument-haze flag and the reference
+    // spectra are those the records read.
+    float (&m_arrHazeCalData)[6][2] = GetRecordContext().m_arrHazeCalData;
+    float (&m_arrCalSpectrum1)[50] = GetRecordContext().m_arrCalSpectrum1;
+    float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
+    float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
+    bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
+    bool m_bSecondSamplePass = false;
+    float m_fInstrumentHaze = 0.0f;
+    float m_fInstrumentTransmittance = 0.0f;
+    // Readings asked for and not yet filed: a reading reply is taken only
+    // while one is outstanding (a resend counts as one more).
+    int m_nReadingsExpected = 0;
+    bool m_bClarityPending = false;
+    // The handshake: stage (0 none, 1 device information, 2 calibration
+    // parameters, 3 reference data), the piece asked for and its tries.
+    int m_nHandshakeStage = 0;
+    int m_nHandshakePiece = 0;
+    int m_nHandshakeTries = 0;
+    // The last reference-data frame, to recognise it doubled.
+    CommandFrame m_lastReferenceFrame{};
+
 signals:
     // Posted commands (the instrument's measure key); they run from the event
     // loop through ExecuteCommand.
@@ -237,6 +349,8 @@ private:
     void SetupToolBar();
     void OnSize();
     void setCaption(const QString& caption);
+    // Gives the menu items their bitmaps (the toolbar buttons keep theirs).
+    void setupMenuBitmaps();
     // The check mark on the Language item of m_nLanguage only.
     void showLanguageCheck();
     // The document and the view: m_pDoc / m_pView once the link start-up
@@ -258,6 +372,57 @@ private:
     bool m_bStartupFilePending = false;
     CKestrelDoc* m_pActiveDoc = nullptr;
     IViewServices* m_pActiveView = nullptr;
+
+    // Link half (MainFrmLink.cpp).
+    void wireLinkHandlers();
+    void createLinkTimers();
+    void startLinkTimer(int id, int ms);
+    void killLinkTimer(int id);
+    void onLinkTimer(int id);
+    bool openPort(bool sendFailure);
+    void writeFrame(const CommandFrame& frame);
+    bool sendGuarded(const CommandFrame& frame, int timerId, int ms);
+    void startHandshakeStep(int stage, int piece);
+    void setLinkUpFlag(bool up);
+    void measure(bool standard);
+    // A result-list column from index 4 on with this caption.
+    bool resultListHasColumn(const QString& caption, bool trimmed) const;
+    // Files a finished reading as the standard or as a sample of the
+    // current standard (message 41179 without one), then frees the link.
+    void fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,
+                     const std::function<void(CKestrelDoc&)>& asSample);
+    // A colour reading: to the averaging dialog while it runs (false), else
+    // filed (true).
+    bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                           bool rebuildForStandard);
+    void readingDone();
+    void colourPairs(int firstPair, int element, const float* pFirst, const float* pSecond,
+                     int nTime, bool bothGeometries);
+    void setWizardStep(int step, bool update = true);
+    // Stores the payload of reply block b3 (blocks above lastBlock are
+    // ignored); true when it was the last block.
+    bool storeBlock(const uint8_t* b, int lastBlock);
+    void parseBBReading(const uint8_t* b);
+    void parseBCMeasure(const uint8_t* b);
+    void parseBDMeasure(const uint8_t* b);
+    void parseBCClarity(const uint8_t* b);
+    void parseCalibration(const uint8_t* b, wire::ReplyKind kind);
+    // Stores piece b2 of a handshake record and asks for the next; true once
+    // the last piece is in.
+    bool gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage);
+    void parseDeviceInfo(const uint8_t* b);
+    void parseCalibrationTable(const uint8_t* b);
+    void parseReferenceData(const uint8_t* b);
+    class FrameQueue;
+    friend class FrameQueue;
+
+    CSerialPort* m_pPort = nullptr;
+    CPortWatcher* m_pPortWatcher = nullptr;
+    std::array<QTimer*, 12> m_linkTimers{};
+    QTimer* m_pArrivalTimer = nullptr;
+    QTimer* m_pRemovalTimer = nullptr;
+    wire::FrameAssembler m_assembler;
+    bool m_bPortLost = false;
     std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };
 

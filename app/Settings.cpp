@@ -20,20 +20,22 @@ QString SetupIniPath()
     return AppFolder() + QStringLiteral("setup.ini");
 }
 
-bool InstallDefaultSetupIni()
+bool InstallDefaultFile(const QString& name, const QString& target)
 {
-    const QString target = ProfileFile::ResolvePath(SetupIniPath());
-    if (QFileInfo::exists(target))
+    if (QFileInfo::exists(ProfileFile::ResolvePath(target)))
         return true;
-    const QString source = ResourcesFolder() + QStringLiteral("setup.ini");
+    const QString source = ResourcesFolder() + name;
     if (!QFileInfo(source).isFile())
         return false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    // Written anew rather than copied, so that the copy is writable whatever
-    // the permissions of the installed default.
-    return WriteFileReplacing(SetupIniPath(), in.readAll(), nullptr);
+    return WriteFileReplacing(target, in.readAll(), nullptr);
+}
+
+bool InstallDefaultSetupIni()
+{
+    return InstallDefaultFile(QStringLiteral("setup.ini"), SetupIniPath());
 }
 
 int SettingsTextToInt(const QString& text)

@@ -15,6 +15,11 @@ QString SetupIniPath();
 // True when a setup.ini is there afterwards.
 bool InstallDefaultSetupIni();
 
+// Copies resources/<name> of the program folder to target when target is
+// not there yet; true when a file is there afterwards. The copy is written
+// anew, so it is writable whatever the permissions of the installed default.
+bool InstallDefaultFile(const QString& name, const QString& target);
+
 // Numbers as the settings files hold them. Integers: leading blanks, an
 // optional sign and the decimal digits that follow; no number gives 0.
 // Floats: the longest leading decimal number ("1.5x" gives 1.5), "." as the

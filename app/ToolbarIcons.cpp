@@ -288,18 +288,23 @@ void paintHazeCalibration(QPainter& p)
     p.drawLine(QPointF(35.5, 7), QPointF(32.5, 10.5));
 }
 
+// A target of red and white rings, outer radius r.
+void target(QPainter& p, QPointF c, qreal r, const QPen& outline)
+{
+    p.setPen(outline);
+    p.setBrush(kRed);
+    p.drawEllipse(c, r, r);
+    p.setPen(Qt::NoPen);
+    const qreal rings[] = {0.69, 0.41, 0.16};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(i % 2 ? kRed : kPaper);
+        p.drawEllipse(c, r * rings[i], r * rings[i]);
+    }
+}
+
 void paintTolerance(QPainter& p)
 {
-    p.setPen(outlinePen());
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(20, 22), 16, 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPaper);
-    p.drawEllipse(QPointF(20, 22), 11, 11);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(20, 22), 6.5, 6.5);
-    p.setBrush(kPaper);
-    p.drawEllipse(QPointF(20, 22), 2.5, 2.5);
+    target(p, QPointF(20, 22), 16, outlinePen());
     // Plus-minus badge.
     p.setPen(QPen(kPaper, 1.6));
     p.setBrush(kBlue);
@@ -450,23 +455,224 @@ const QHash<int, Painter>& painters()
     return table;
 }
 
-} // namespace
+// --- menu bitmaps ---------------------------------------------------------------
+// Drawn on a 16 × 16 grid: fewer, bolder shapes than the toolbar's, legible
+// at the size of a menu's check area.
 
-bool HasToolbarImage(int imageId) { return painters().contains(imageId); }
+constexpr qreal kMenuGrid = 16.0;
 
-QPixmap PaintToolbarImage(int imageId, int size)
+QPen menuPen(qreal width = 1.0)
+{
+    QPen pen(kOutline, width);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+void menuPlus(QPainter& p, QPointF c, const QColor& colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(c, 3.6, 3.6);
+    QPen white(kPaper, 1.4);
+    white.setCapStyle(Qt::FlatCap);
+    p.setPen(white);
+    p.drawLine(QPointF(c.x() - 2, c.y()), QPointF(c.x() + 2, c.y()));
+    p.drawLine(QPointF(c.x(), c.y() - 2), QPointF(c.x(), c.y() + 2));
+}
+
+void menuCylinder(QPainter& p, qreal left, qreal width)
+{
+    p.setPen(menuPen());
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(left, 3, width, 11), width / 2.4, 2.2);
+    p.setBrush(QColor(0x8F, 0xC1, 0xF5));
+    p.drawEllipse(QRectF(left, 1.5, width, 4));
+    p.setPen(QPen(QColor(255, 255, 255, 170), 0.9));
+    p.drawLine(QPointF(left + 1.5, 8.5), QPointF(left + width - 1.5, 8.5));
+}
+
+void menuNew(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(2.5, 1.5, 8.5, 12));
+    p.setPen(QPen(kGreyLight, 1.0));
+    p.drawLine(QPointF(4.5, 5), QPointF(9, 5));
+    p.drawLine(QPointF(4.5, 7.5), QPointF(8, 7.5));
+    menuPlus(p, QPointF(11.8, 11.8), kGreen);
+}
+
+void menuOpen(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(kAmberDark);
+    p.drawRect(QRectF(1.5, 3.5, 11, 10));
+    p.setBrush(kAmber);
+    QPainterPath flap;
+    flap.moveTo(1.5, 13.5);
+    flap.lineTo(4, 7);
+    flap.lineTo(15, 7);
+    flap.lineTo(12.5, 13.5);
+    flap.closeSubpath();
+    p.drawPath(flap);
+}
+
+void menuSave(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(2, 2, 12, 12), 1.2, 1.2);
+    p.setBrush(kGreyLight);
+    p.drawRect(QRectF(4.5, 2, 6, 4));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(4, 8.5, 8, 5.5));
+}
+
+void menuPrint(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(4.5, 1.5, 7, 4));
+    p.setBrush(kGrey);
+    p.drawRoundedRect(QRectF(1.5, 5, 13, 6.5), 1.2, 1.2);
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(4, 9, 8, 5.5));
+}
+
+void menuBlackCalibration(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(QColor(0x1B, 0x22, 0x2B));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+    p.setPen(QPen(kPaper, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(8, 8), 2.6, 3.8);
+}
+
+void menuHazeCalibration(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(kPaper);
+    p.drawEllipse(QPointF(8, 9.5), 5.5, 5.5);
+    p.setPen(QPen(kBlue, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(8, 9.5), 2.8, 2.8);
+    p.setPen(QPen(kAmberDark, 1.3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 0.8), QPointF(8, 2.6));
+    p.drawLine(QPointF(2.2, 2.6), QPointF(3.4, 3.8));
+    p.drawLine(QPointF(13.8, 2.6), QPointF(12.6, 3.8));
+}
+
+void menuTolerance(QPainter& p)
+{
+    target(p, QPointF(8, 8), 6.5, menuPen());
+}
+
+void menuStdDatabase(QPainter& p)
+{
+    menuCylinder(p, 3, 10);
+}
+
+void menuAddToDatabase(QPainter& p)
+{
+    menuCylinder(p, 1.5, 9.5);
+    menuPlus(p, QPointF(11.8, 11.8), kGreen);
+}
+
+void menuDelete(QPainter& p)
+{
+    QPen pen(kRed, 2.4);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+}
+
+// A pennant on its pole with a star: this record becomes the standard.
+void menuSetStandard(QPainter& p)
+{
+    p.setPen(QPen(kOutline, 1.3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 1.5), QPointF(3, 14.5));
+    QPainterPath flag;
+    flag.moveTo(3.6, 2);
+    flag.lineTo(14, 5.5);
+    flag.lineTo(3.6, 9);
+    flag.closeSubpath();
+    p.setPen(menuPen(0.9));
+    p.setBrush(kBlue);
+    p.drawPath(flag);
+    p.setPen(QPen(kAmberDark, 0.6));
+    p.setBrush(kAmber);
+    p.drawPath(starPath(QPointF(6.8, 5.5), 2.4, 1.05));
+}
+
+void menuMeasure(QPainter& p)
+{
+    p.setPen(menuPen());
+    p.setBrush(QColor(0x4A, 0x57, 0x67));
+    QPainterPath head;
+    head.moveTo(4, 1.5);
+    head.lineTo(12, 1.5);
+    head.lineTo(12, 4.5);
+    head.lineTo(10, 6.5);
+    head.lineTo(6, 6.5);
+    head.lineTo(4, 4.5);
+    head.closeSubpath();
+    p.drawPath(head);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xD8, 0x4A, 200));
+    QPainterPath beam;
+    beam.moveTo(6.5, 6.5);
+    beam.lineTo(9.5, 6.5);
+    beam.lineTo(12, 11);
+    beam.lineTo(4, 11);
+    beam.closeSubpath();
+    p.drawPath(beam);
+    p.setPen(menuPen());
+    p.setBrush(kTeal);
+    p.drawRect(QRectF(1.5, 11, 13, 3.5));
+}
+
+const QHash<int, Painter>& menuPainters()
+{
+    static const QHash<int, Painter> table = {
+        {236, menuBlackCalibration}, {237, menuStdDatabase}, {238, menuDelete},
+        {239, menuAddToDatabase},    {240, menuNew},         {241, menuTolerance},
+        {242, menuSetStandard},      {243, menuOpen},        {244, menuPrint},
+        {245, menuSave},             {246, menuMeasure},     {247, menuHazeCalibration},
+    };
+    return table;
+}
+
+QPixmap paintOn(Painter paint, qreal grid, int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
-    const Painter paint = painters().value(imageId, nullptr);
     if (!paint)
         return pixmap;
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(size / kGrid, size / kGrid);
+    p.scale(size / grid, size / grid);
     paint(p);
     return pixmap;
+}
+
+} // namespace
+
+bool HasToolbarImage(int imageId) { return painters().contains(imageId); }
+
+bool HasMenuBitmap(int bitmapId) { return menuPainters().contains(bitmapId); }
+
+QPixmap PaintMenuBitmap(int bitmapId, int size)
+{
+    return paintOn(menuPainters().value(bitmapId, nullptr), kMenuGrid, size);
+}
+
+QPixmap PaintToolbarImage(int imageId, int size)
+{
+    return paintOn(painters().value(imageId, nullptr), kGrid, size);
 }
 
 namespace {
@@ -501,5 +707,21 @@ QIcon ToolbarIcon(int imageId)
         icon.addPixmap(disabledImage(image), QIcon::Disabled);
     }
     cache.insert(imageId, icon);
+    return icon;
+}
+
+QIcon MenuBitmapIcon(int bitmapId)
+{
+    static QHash<int, QIcon> cache;
+    auto it = cache.constFind(bitmapId);
+    if (it != cache.constEnd())
+        return it.value();
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QPixmap image = PaintMenuBitmap(bitmapId, size);
+        icon.addPixmap(image);
+        icon.addPixmap(disabledImage(image), QIcon::Disabled);
+    }
+    cache.insert(bitmapId, icon);
     return icon;
 }

@@ -1,6 +1,7 @@
 // The colour engine per record: a spectral sample against its standard with
 // every index and the Munsell notation, and the 225 + 225 result texts of it.
-// Budgets: 20 µs for the colour, 50 µs for the texts, on one core.
+// Budgets: 20 µs for the colour, 50 µs for the texts, 1 µs for one Munsell
+// conversion, on one core.
 
 #include "Color.h"
 #include "Munsell.h"
@@ -12,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -53,16 +56,65 @@ void BM_ColorWithStandard(benchmark::State& state)
 }
 BENCHMARK(BM_ColorWithStandard)->Unit(benchmark::kMicrosecond);
 
+// One Munsell conversion: 256 colours inside the table's gamut (halfway
+// between two chromas of a hue, at a value between that band and the next),
+// 256 colours just outside it (a quarter beyond the highest chroma of a hue,
+// at the same values) and 256 far outside it (any chromaticity 0.45 from the
+// white point, most beyond the spectrum locus).
+enum MunsellSet { Inside = 1, JustOutside = 2, FarOutside = 0 };
+
+std::vector<std::array<float, 3>> munsellColours(int set)
+{
+    std::vector<std::array<float, 3>> colours;
+    const MunsellRow* rows = MunsellTable();
+    const MunsellBand* bands = MunsellBands();
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto yOfValue = [](float V) {
+        float lo = 0.0f, hi = 110.0f;
+        for (int i = 0; i < 60; ++i) {
+            const float mid = 0.5f * (lo + hi);
+            (MunsellValue(mid) < V ? lo : hi) = mid;
+        }
+        return hi;
+    };
+    while (colours.size() < 256) {
+        if (set != FarOutside) {
+            const int band = 4 + int(next() % 9);   // values 1 .. 9
+            const MunsellBand& b = bands[band];
+            const int r = b.first + int(next() % uint32_t(b.last - b.first));
+            const float V = b.value + 0.3f * (bands[band + 1].value - b.value);
+            const bool top = rows[r + 1].hueStep != rows[r].hueStep;
+            if (set == Inside && !top && rows[r + 1].chroma <= 10) {
+                colours.push_back({yOfValue(V), 0.5f * (rows[r].x + rows[r + 1].x),
+                                   0.5f * (rows[r].y + rows[r + 1].y)});
+            } else if (set == JustOutside && top) {
+                colours.push_back({yOfValue(V), 0.31006f + 1.25f * (rows[r].x - 0.31006f),
+                                   0.31616f + 1.25f * (rows[r].y - 0.31616f)});
+            }
+        } else {
+            const float a = float(next() % 6283) / 1000.0f;
+            colours.push_back({1.2f + float(next() % 9000) / 100.0f, 0.31f + 0.45f * std::cos(a),
+                               0.316f + 0.45f * std::sin(a)});
+        }
+    }
+    return colours;
+}
+
 void BM_Munsell(benchmark::State& state)
 {
-    float Y = 5.0f;
+    const auto colours = munsellColours(int(state.range(0)));
+    size_t i = 0;
     for (auto _ : state) {
-        const MunsellNotation n = MunsellFromYxy(Y, 0.42f, 0.37f);
+        const auto& c = colours[i++ & 255];
+        const MunsellNotation n = MunsellFromYxy(c[0], c[1], c[2]);
         benchmark::DoNotOptimize(n);
-        Y = Y > 90.0f ? 5.0f : Y + 7.0f;
     }
 }
-BENCHMARK(BM_Munsell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Munsell)->Arg(Inside)->Arg(JustOutside)->Arg(FarOutside)->ArgName("set");
 
 void BM_FormatResultValues(benchmark::State& state)
 {

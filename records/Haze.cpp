@@ -12,10 +12,10 @@
 
 // --- the steps ------------------------------------------------------------------
 
-float InterpolateCurve(float x, int n, float* m, float* g)
+void SortFitTable(int n, float* m, float* g)
 {
     if (n < 1 || n > kFitTablePoints)
-        return x;
+        return;
     for (int i = 0; i < n - 1; ++i) {
         for (int j = i + 1; j < n; ++j) {
             if (m[i] > m[j]) {
@@ -24,6 +24,19 @@ float InterpolateCurve(float x, int n, float* m, float* g)
             }
         }
     }
+}
+
+void SortFittingTables(CalibrationParameterBlock& block)
+{
+    SortFitTable(block.m_nHazeCount, block.m_fHazeMeasured, block.m_fHazeTarget);
+    SortFitTable(block.m_nTransCount, block.m_fTransMeasured, block.m_fTransTarget);
+}
+
+float InterpolateCurve(float x, int n, float* m, float* g)
+{
+    if (n < 1 || n > kFitTablePoints)
+        return x;
+    SortFitTable(n, m, g);
     if (!std::isfinite(x))
         return x;
     const int last = n - 1;
@@ -213,9 +226,13 @@ void CSourceColor::CalcHaze(bool bStore)
     // call were mapped when they were computed and are not mapped again.
     if (!ctx.m_bHazeFromInstrument && !iso) {
         CalibrationParameterBlock& cal = ctx.m_calParams;
-        if (cal.m_nHazeSet == 1 && m_bHaze && bStore) {
-            for (float& h : m_fHaze)
-                h = InterpolateCurve(h, cal.m_nHazeCount, cal.m_fHazeMeasured, cal.m_fHazeTarget);
+        if (cal.m_nHazeSet == 1) {
+            // The table is sorted whether or not it maps a value here.
+            SortFitTable(cal.m_nHazeCount, cal.m_fHazeMeasured, cal.m_fHazeTarget);
+            if (m_bHaze && bStore) {
+                for (float& h : m_fHaze)
+                    h = InterpolateCurve(h, cal.m_nHazeCount, cal.m_fHazeMeasured, cal.m_fHazeTarget);
+            }
         }
         if (cal.m_nTransSet == 1) {
             for (float& t : m_fTotalTrans)

@@ -14,6 +14,11 @@ struct CalibrationParameterBlock;
 // width (a first measured value of 0, or a last one of 100 for x above it)
 // the target of the table point is returned; a non-finite x is returned as is.
 float InterpolateCurve(float x, int n, float* pMeasured, float* pTarget);
+// The sort of InterpolateCurve alone: pairs by measured value, ascending, by
+// exchange; n outside 1..20 leaves the arrays as they are.
+void SortFitTable(int n, float* pMeasured, float* pTarget);
+// Sorts the haze and the total transmittance fitting tables of a block.
+void SortFittingTables(CalibrationParameterBlock& block);
 
 // 100 when 99.9 <= v <= 100.1, else 0 when v < 0, else v.
 float ClampPercent(float v);

@@ -3,6 +3,7 @@
 #include "ColorimetryTables.h"
 #include "DeviceRecords.h"
 #include "RecordContext.h"
+#include "SourceColor.h"
 
 #include <bit>
 #include <charconv>
@@ -97,4 +98,18 @@ QString FormatFixed(double value, int decimals)
 QString FormatTwoDecimals(float fValue)
 {
     return FormatFixed(double(fValue), 2);
+}
+
+int ObserverFromText(const QString& text)
+{
+    return text == QStringLiteral("10\u00B0") ? 0 : 1;
+}
+
+int IlluminantFromText(const QString& text)
+{
+    for (int i = 0; i < kIlluminantCount; ++i) {
+        if (IlluminantName(i) == text)
+            return i;
+    }
+    return -1;
 }

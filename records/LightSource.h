@@ -11,6 +11,12 @@ QString GetLightSourceText(int nObserver, int nIlluminant, int nModelCode);
 // The same for the instrument type of the record context.
 QString GetLightSourceText(int nObserver, int nIlluminant);
 
+// The observer of a label part: 0 for exactly "10°", 1 for any other text.
+int ObserverFromText(const QString& text);
+// The illuminant code of a name ("A" 0 ... "TL84" 23, "B" 25), compared
+// exactly; -1 for a name outside the table.
+int IlluminantFromText(const QString& text);
+
 // "%.2f" of the value: 12.345 gives "12.35", -0.5 gives "-0.50". A value
 // without a finite number gives "-".
 QString FormatTwoDecimals(float fValue);

@@ -1,8 +1,9 @@
 #pragma once
 // Munsell notation from the luminance factor Y (percent) and the
 // chromaticity x, y under illuminant C / 2°: the ASTM D1535 value function
-// and a nearest-neighbour search, with linear interpolation, in the Munsell
-// renotation table.
+// and the inverse of the Munsell renotation table's own interpolation
+// (bilinear in hue and chroma within a value band, linear in value between
+// bands).
 
 #include <cstdint>
 
@@ -40,10 +41,20 @@ struct MunsellNotation
     float family = 0;   // 1..10
 };
 
-// The notation of a colour. Always finite. Value bands are interpolated with
-// the weight (V - V_lower) / (V_upper - V_lower); hues are interpolated on
-// the hue circle, so the family is that of the interpolated hue.
+// The notation of a colour: the inverse of the table's own interpolation.
+// In each of the two value bands around V, the cell of four rows (two
+// neighbouring hues by two neighbouring even chromas; below chroma 2 the
+// cell reaches to the illuminant C white point as chroma 0) that encloses
+// x, y gives hue and chroma through its bilinear map; between the bands the
+// table is interpolated linearly in value with the weight
+// (V - V_lower) / (V_upper - V_lower), on the hue circle, so the family is
+// that of the interpolated hue. A point that no cell encloses (outside the
+// table's gamut) extends the nearest cell. Always finite.
 MunsellNotation MunsellFromYxy(float Y, float x, float y);
+
+// Hue, chroma and family of x, y within one value band (value: the band's);
+// a row of the band gives its own hue and chroma exactly.
+MunsellNotation MunsellInBand(int band, float x, float y);
 
 // Family letters of a family code 1..10 ("R" .. "RP"); "" otherwise.
 const char* MunsellFamilyName(int family);

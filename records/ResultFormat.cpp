@@ -385,3 +385,22 @@ MilmReference MilmReferenceAt(const CColor& color, int nObserver, int nIlluminan
     g_fWhiteZ = wz;
     return ref;
 }
+
+QString FormatValueByName(const CColor* pColor, const QString& name)
+{
+    if (!pColor)
+        return QString();
+    const CColorResult& r = pColor->m_resSci;
+    static const std::pair<const char*, float CColorResult::*> kValues[] = {
+        {"L*", &CColorResult::m_fL},   {"DL*", &CColorResult::m_fDL},
+        {"a*", &CColorResult::m_fA},   {"Da*", &CColorResult::m_fDa},
+        {"b*", &CColorResult::m_fB},   {"WI(ASTM E313-73)", &CColorResult::m_fWiE313_73},
+        {"DWI(ASTM E313-73)", &CColorResult::m_fDWiE313_73},
+        {"X", &CColorResult::m_fX},    {"DX", &CColorResult::m_fDX},
+    };
+    for (const auto& [key, member] : kValues) {
+        if (name == QLatin1String(key))
+            return f2(r.*member);
+    }
+    return QString();
+}

@@ -52,3 +52,8 @@ struct MilmReference
     LabPoint sci, sce;
 };
 MilmReference MilmReferenceAt(const CColor& color, int nObserver, int nIlluminant);
+
+// "%1.2f" of one stored SCI value of a colour by name: "L*", "DL*", "a*",
+// "Da*", "b*", "WI(ASTM E313-73)", "DWI(ASTM E313-73)", "X", "DX" (no
+// offsets taken off); "" for any other name or a null colour.
+QString FormatValueByName(const CColor* pColor, const QString& name);

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "TX_draw.h"
 #include "Color.h"
+#include "ColourCards.h"
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
 #include "LightSource.h"
@@ -684,4 +685,14 @@ void CKestrelView::FillSummaryList()
     m_listSummary->setRowCount(int(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r)
         setSummaryRow(int(r), rows[r]);
+}
+
+void CKestrelView::OnLookupColourCards()
+{
+    LookupColourCards();
+}
+
+QString CKestrelView::FindColourCardName(float L, float a, float b)
+{
+    return ::FindColourCardName(L, a, b);
 }

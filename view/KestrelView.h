@@ -71,7 +71,6 @@ public:
     void SetSelectedRowAsStandard() override;
     int SelectedRow() const override { return m_nSelectedRow; }
     void SetSelectedRow(int row) override { m_nSelectedRow = row; }
-    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
 
     // --- result list -----------------------------------------------------------
     // The colour of a row: the document's standard colour for the standard's
@@ -87,7 +86,14 @@ public:
     // A click on a row: its record becomes the colour compared now.
     void OnClickResultList(int row);
 
+    // --- colour-card lookup (command 32897, which no menu item issues) -----------
+    void OnLookupColourCards();
+    QString FindColourCardName(float L, float a, float b);
+
     int ResultRowCount() const { return m_modelResult.rowCount(); }
+    // The result list's model: captions in its horizontal header (the
+    // export writers read them through the view services).
+    const QAbstractItemModel* ResultListModel() const override { return &m_modelResult; }
     int ResultColumnCount() const { return m_modelResult.columnCount(); }
     QString ResultColumnCaption(int column) const { return m_modelResult.ColumnCaption(column); }
     QString ResultCellText(int row, int column) const { return m_modelResult.CellText(row, column); }

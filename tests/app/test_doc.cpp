@@ -6,6 +6,8 @@
 #include "Norm.h"
 #include "SourceColor.h"
 
+#include <cstring>
+
 using namespace doctest;
 
 namespace {
@@ -257,3 +259,48 @@ TEST_F(DocTest, SettingsReachTheRecordContext)
 }
 
 } // namespace
+
+TEST_F(DocTest, FittingTablesStaySortedInTheDocument)
+{
+    // Tables as the user sent them, unsorted; ties keep the exchange sort's
+    // order.
+    CalibrationParameterBlock cal{};
+    const float hm[] = {60.0f, 10.0f, 35.0f, 10.0f}, ht[] = {62.0f, 11.0f, 30.0f, 13.0f};
+    const float tm[] = {90.0f, 20.0f, 50.0f}, tt[] = {91.0f, 22.0f, 49.0f};
+    std::copy(std::begin(hm), std::end(hm), cal.m_fHazeMeasured);
+    std::copy(std::begin(ht), std::end(ht), cal.m_fHazeTarget);
+    std::copy(std::begin(tm), std::end(tm), cal.m_fTransMeasured);
+    std::copy(std::begin(tt), std::end(tt), cal.m_fTransTarget);
+    cal.m_nHazeCount = 4;
+    cal.m_nTransCount = 3;
+    cal.m_nHazeSet = 1;
+    cal.m_nTransSet = 1;
+    doc.m_nHazeStandard = 0;
+    doc.SetCalibrationParameters(cal);
+
+    auto expectSorted = [this](const char* when) {
+        SCOPED_TRACE(when);
+        const CalibrationParameterBlock& c = doc.m_calParams;
+        EXPECT_EQ(std::vector<float>(c.m_fHazeMeasured, c.m_fHazeMeasured + 4),
+                  (std::vector<float>{10.0f, 10.0f, 35.0f, 60.0f}));
+        EXPECT_EQ(std::vector<float>(c.m_fHazeTarget, c.m_fHazeTarget + 4),
+                  (std::vector<float>{11.0f, 13.0f, 30.0f, 62.0f}));
+        EXPECT_EQ(std::vector<float>(c.m_fTransMeasured, c.m_fTransMeasured + 3),
+                  (std::vector<float>{20.0f, 50.0f, 90.0f}));
+        EXPECT_EQ(std::vector<float>(c.m_fTransTarget, c.m_fTransTarget + 3),
+                  (std::vector<float>{22.0f, 49.0f, 91.0f}));
+        const CalibrationParameterBlock& used = GetRecordContext().m_calParams;
+        EXPECT_EQ(0, std::memcmp(used.m_fHazeMeasured, c.m_fHazeMeasured, sizeof c.m_fHazeMeasured));
+        EXPECT_EQ(0, std::memcmp(used.m_fTransTarget, c.m_fTransTarget, sizeof c.m_fTransTarget));
+    };
+    expectSorted("received");
+    // A haze measurement, then a later sync (settings, device information).
+    doc.m_nMeasureMethod = 1;
+    doc.m_nHazeMode = 1;
+    doc.SyncRecordContext();
+    doc.SetHazeStandard(2.5f, 90.0f, 0);
+    Spectrum s(50.0f);
+    doc.AddColorSample(s.v, s.v, TestModeSci, 1);
+    doc.SetDeviceInfo(DeviceInfoRecord{});
+    expectSorted("after measuring and a sync");
+}

@@ -4,13 +4,17 @@
 
 #include "Color.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "Help.h"
 #include "Norm.h"
 #include "ParamTable.h"
 #include "ProfileFile.h"
+#include "ToolbarIcons.h"
 #include "test_frame_support.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QHelpEvent>
@@ -78,6 +82,60 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsTextsAndHiddenButtons)
     EXPECT_EQ(hoverTip(frame->ToolbarButton(0)), QStringLiteral("新建"));
     EXPECT_EQ(hoverTip(frame->ToolbarButton(7)), QStringLiteral("白校准"));
     QToolTip::hideText();
+}
+
+TEST_F(MainFrameTest, MenuItemsShowTheirBitmapsAndButtonsKeepTheirImages)
+{
+    Create();
+    auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
+    // The 13 bitmaps, each on the item of its command: by menu and position
+    // as the user sees them.
+    struct Item { int menu; int position; unsigned id; int bitmap; };
+    const Item items[] = {
+        {0, 0, ID_CMD_NEW, 240},           {0, 1, ID_CMD_OPEN, 243},
+        {0, 2, ID_CMD_SAVE, 245},          {0, 5, ID_CMD_PRINT, 244},
+        {1, 1, ID_CMD_TOLERANCE, 241},     {2, 0, ID_CMD_WHITE_CAL, 247},
+        {2, 2, ID_CMD_MEASURE_STANDARD, 246}, {2, 3, ID_CMD_MEASURE_SAMPLE, 246},
+        {2, 6, ID_CMD_DELETE, 238},        {2, 7, ID_CMD_SET_STANDARD, 242},
+        {4, 0, ID_CMD_STD_DATABASE, 237},  {4, 1, ID_CMD_ADD_TO_STD_DATABASE, 239},
+    };
+    for (const Item& it : items) {
+        SCOPED_TRACE(it.bitmap);
+        QAction* action = frame->TopMenu(it.menu)->actions().value(it.position);
+        ASSERT_EQ(action, commands().Action(it.id));
+        EXPECT_EQ(image(action->icon(), 16), PaintMenuBitmap(it.bitmap, 16).toImage());
+    }
+    // Each item without a bitmap shows none.
+    EXPECT_TRUE(commands().Action(ID_CMD_SAVE_AS)->icon().isNull());
+    EXPECT_TRUE(commands().Action(ID_CMD_ILLUMINANT)->icon().isNull());
+
+    const auto& table = MenuBitmapTable();
+    ASSERT_EQ(table.size(), frame->m_arrMenuBitmaps.size());
+    QSet<QByteArray> distinct;
+    for (size_t k = 0; k < table.size(); ++k) {
+        const QImage bitmap = frame->m_arrMenuBitmaps[k].toImage();
+        ASSERT_EQ(bitmap.size(), QSize(16, 16));
+        EXPECT_EQ(bitmap, PaintMenuBitmap(table[k].bitmap, 16).toImage());
+        EXPECT_EQ(image(commands().Action(table[k].id)->icon(), 16), bitmap);
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(bitmap.constBits()), bitmap.sizeInBytes()));
+    }
+    EXPECT_EQ(distinct.size(), 12);   // 246 marks both measure items
+    EXPECT_EQ(image(commands().Action(ID_CMD_BLACK_CAL)->icon(), 16), PaintMenuBitmap(236, 16).toImage());
+
+    // "设为标样" has its own image in the menu; the button keeps the
+    // toolbar's, also when the command changes.
+    QToolButton* button = frame->ToolbarButton(14);
+    QAction* setStandard = commands().Action(ID_CMD_SET_STANDARD);
+    EXPECT_NE(image(button->icon(), 16), image(setStandard->icon(), 16));
+    setStandard->setEnabled(false);
+    setStandard->setText(QStringLiteral("x"));
+    EXPECT_EQ(image(button->icon(), 44), image(ToolbarIcon(133), 44));
+    setStandard->setEnabled(true);
+    for (int i = 0; i < CMainFrame::kToolbarButtons; ++i) {
+        if (QToolButton* b = frame->ToolbarButton(i)) {
+            EXPECT_EQ(image(b->icon(), 44), image(ToolbarIcon(MainToolbarTable()[size_t(i)].image), 44)) << i;
+        }
+    }
 }
 
 TEST_F(MainFrameTest, StatusPanesShareTheWidthAndShowTheLinkState)

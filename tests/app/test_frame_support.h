@@ -33,14 +33,17 @@ using testsupport::WriteAll;
 inline QString BuildResources() { return QStringLiteral(ORVELA_BINARY_DIR "/resources"); }
 
 // A program folder: resources/ holds links to the build's string tables,
-// default setup.ini and (unless left out) reference database.
+// default setup.ini and Language.ini and (unless left out) reference
+// database.
 inline bool LayOutProgramFolder(const QString& root, bool withDatabase = true)
 {
     const QString res = root + QStringLiteral("/resources");
     if (!QDir().mkpath(res))
         return false;
     bool ok = QFile::link(BuildResources() + QStringLiteral("/strings"), res + QStringLiteral("/strings"))
-              && QFile::link(BuildResources() + QStringLiteral("/setup.ini"), res + QStringLiteral("/setup.ini"));
+              && QFile::link(BuildResources() + QStringLiteral("/setup.ini"), res + QStringLiteral("/setup.ini"))
+              && QFile::link(BuildResources() + QStringLiteral("/Language.ini"),
+                             res + QStringLiteral("/Language.ini"));
     if (withDatabase)
         ok = ok && QFile::link(BuildResources() + QStringLiteral("/DatabaseII.mdb"),
                                res + QStringLiteral("/DatabaseII.mdb"));

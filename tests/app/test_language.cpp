@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace doctest;
 
@@ -107,6 +108,68 @@ TEST_F(LanguageTest, HelpOpensNothingOutsideTheProgramFolder)
     QString named;
     EXPECT_EQ(HelpFilePath(&named), path(QStringLiteral("0")));
     EXPECT_EQ(named, u"0");
+}
+
+TEST_F(LanguageTest, TheInstalledLanguageIniOpensAManualInEachLanguage)
+{
+    // The program folder as installed: resources/ with the build's default
+    // Language.ini and manuals (copies: a link would lead out of the folder).
+    const QString built = QStringLiteral(ORVELA_BINARY_DIR "/resources/");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("resources/help"))));
+    QStringList files{QStringLiteral("Language.ini")};
+    for (const QString& f : QDir(built + QStringLiteral("help")).entryList(QDir::Files))
+        files << QStringLiteral("help/") + f;
+    for (const QString& f : files)
+        ASSERT_TRUE(QFile::copy(built + f, path(QStringLiteral("resources/") + f))) << qPrintable(f);
+
+    ASSERT_TRUE(InstallDefaultLanguageIni());
+    const std::tuple<const char*, const char*, const char*> keys[] = {
+        {"Default", "Index", "0"},
+        {"Language0", "Help", "resources\\help\\Language0.html"},
+        {"Language1", "Help", "resources\\help\\Language1.html"},
+        {"Language2", "Help", "resources\\help\\Language2.html"},
+        {"Language1", "Dll", "resources\\Chinese_TW_dll.dll"},
+        {"Language2", "Dll", "resources\\Eglish_dll.dll"},
+    };
+    for (auto [section, key, value] : keys) {
+        EXPECT_EQ(GetPrivateProfileString(QString::fromLatin1(section), QString::fromLatin1(key),
+                                          QStringLiteral("missing"), LanguageIniPath(), 256),
+                  QString::fromLatin1(value)) << section << " " << key;
+    }
+
+    // F1 opens the manual of the language chosen last; each is written in
+    // its language and names the menus as the program does.
+    const char* menus[] = {"20001", "20002", "20003", "20005", "20006", "20007", "20008"};
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(WriteLanguageIndex(language));
+        opened.clear();
+        ASSERT_TRUE(OpenHelpFile());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0], path(QStringLiteral("resources/help/Language%1.html").arg(language)));
+        const QString manual = QString::fromUtf8(ReadAll(opened[0]));
+        EXPECT_TRUE(manual.contains(QStringLiteral("<img src=\"main-window.png\"")));
+        for (const char* id : menus) {
+            QString menu = LoadResStringOf(language, QByteArray(id).toUInt());
+            menu.remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))).remove(u'&');
+            ASSERT_FALSE(menu.isEmpty()) << id;
+            EXPECT_TRUE(manual.contains(menu)) << qPrintable(menu);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("resources/help/main-window.png"))));
+    EXPECT_TRUE(prompts.calls.empty());
+
+    // An existing Language.ini keeps its values and gets the keys it lacks
+    // (the Language menu writes the index alone).
+    ASSERT_TRUE(WriteAll(LanguageIniPath(), "[Default]\r\nIndex=2\r\n[Language1]\r\nHelp=mine.html\r\n"));
+    ASSERT_TRUE(InstallDefaultLanguageIni());
+    EXPECT_EQ(ReadLanguageIndex(), 2);
+    QString named;
+    HelpFilePath(&named);
+    EXPECT_EQ(named, u"resources\\help\\Language2.html");
+    ASSERT_TRUE(WriteLanguageIndex(1));
+    HelpFilePath(&named);
+    EXPECT_EQ(named, u"mine.html");
 }
 
 TEST_F(LanguageTest, HelpInAProgramFolderAtTheRoot)

@@ -4,6 +4,7 @@
 
 #include "AboutDlg.h"
 #include "CommandIds.h"
+#include "Help.h"
 #include "KestrelApp.h"
 #include "ProfileFile.h"
 #include "ReferenceColors.h"
@@ -79,8 +80,12 @@ TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
     EXPECT_TRUE(app->HoldsInstanceLock());
     EXPECT_TRUE(QFileInfo::exists(CKestrelApp::InstanceLockPath()));
     EXPECT_TRUE(prompts.calls.empty());
-    // A missing Language.ini means language 0; start-up does not write one.
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Language.ini"))));
+    // A missing Language.ini means language 0; start-up installs the
+    // default, which names the help file of each language.
+    EXPECT_EQ(ReadAll(path(QStringLiteral("Language.ini"))), ReadAll(BuildResources() + QStringLiteral("/Language.ini")));
+    QString named;
+    HelpFilePath(&named);
+    EXPECT_EQ(named, QStringLiteral("resources\\help\\Language0.html"));
 
     // The document was made new: its settings are in force.
     ASSERT_NE(app->Document(), nullptr);

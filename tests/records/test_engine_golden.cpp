@@ -435,7 +435,7 @@ TEST_F(EngineGolden, SamplesAgainstStandards)
                 standard = colors.back().get();   // a compared sample as the next standard
         }
     }
-    EXPECT_EQ(h.value(), 0xb4160987f8b5ef69ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x41892a74a269dd0full) << std::hex << h.value();
 }
 
 // The constructors from spectra and from entered values, with and without a
@@ -472,7 +472,7 @@ TEST_F(EngineGolden, SpectraAndEnteredValues)
         hashColor(h, standard, nullptr, m_norm.get());
         hashWhite(h);
     }
-    EXPECT_EQ(h.value(), 0x09030152f3754291ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x5e203d39cca9e8dbull) << std::hex << h.value();
 }
 
 // Recomputation under other sets (the comparison kept) and new tolerance
@@ -507,7 +507,7 @@ TEST_F(EngineGolden, RecomputeAndTolerance)
         hashColor(h, standard, nullptr, m_norm.get());
         hashWhite(h);
     }
-    EXPECT_EQ(h.value(), 0xf016906b7266cf58ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x95884e36fcd0dc6eull) << std::hex << h.value();
 }
 
 // The 225 + 225 result texts, as computed and with the standard's offsets
@@ -548,11 +548,11 @@ TEST_F(EngineGolden, ResultTexts)
             hashWhite(h);
         }
     }
-    EXPECT_EQ(h.value(), 0x73467d70cca8d4deull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x260af7dd40440692ull) << std::hex << h.value();
 }
 
-// The Munsell notation on and between the rows of every band (ties of the
-// nearest-row search), at random points and far outside the table.
+// The Munsell notation on and between the rows of every band (corners and
+// edges of the cells), at random points and far outside the table.
 TEST_F(EngineGolden, MunsellNotation)
 {
     Rng rng(5);
@@ -591,7 +591,7 @@ TEST_F(EngineGolden, MunsellNotation)
     add(50.0f, NAN, 0.3f);
     add(INFINITY, 0.3f, 0.3f);
     add(-4.0f, 0.3f, 0.3f);
-    EXPECT_EQ(h.value(), 0x0ef65bccf46e62b3ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x728036a726d0b88dull) << std::hex << h.value();
 }
 
 // A standard is recomputed for each of its samples, mostly from the same

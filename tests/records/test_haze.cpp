@@ -324,9 +324,10 @@ TEST_F(HazeTest, FittingTables)
 
     // Without storing, the record's haze is neither recomputed nor mapped
     // again; its transmittance is recomputed.
+    // The table is sorted all the same.
     SetUp();
     readingsForRawHaze(30.0f);
-    setHazeTable({10.0f, 50.0f}, {12.0f, 60.0f});
+    setHazeTable({50.0f, 10.0f}, {60.0f, 12.0f});
     CSourceColor kept = measured();
     kept.m_fHaze[0] = kept.m_fHaze[1] = kept.m_fHaze[2] = 36.0f;
     kept.CalcHaze(false);
@@ -334,4 +335,6 @@ TEST_F(HazeTest, FittingTables)
         EXPECT_FLOAT_EQ(kept.m_fHaze[i], 36.0f);
         EXPECT_NEAR(kept.m_fTotalTrans[i], 80.0f, 1e-4);
     }
+    EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeMeasured[0], 10.0f);
+    EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeTarget[0], 12.0f);
 }

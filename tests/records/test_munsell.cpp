@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -45,7 +46,159 @@ int rowAt(float value, const char* family, float hue, int chroma)
     return -1;
 }
 
+// The table's own interpolation, forward, written from the rows alone:
+// bilinear in hue and chroma within a band (chroma 0 is the illuminant C
+// white point), linear in value between bands, Y by the value function.
+constexpr double kWhiteX = 0.31006, kWhiteY = 0.31616;
+
+// The row of a band at hue position pos (2.5 .. 100) and an even chroma.
+bool rowXy(int band, double pos, int chroma, double& x, double& y)
+{
+    if (chroma == 0) {
+        x = kWhiteX;
+        y = kWhiteY;
+        return true;
+    }
+    const int family = int(std::ceil(pos / 10.0 - 1e-9));
+    const int step = int(std::lround((pos - (family - 1) * 10.0) * 10.0));
+    const MunsellBand& b = MunsellBands()[band];
+    for (int r = b.first; r <= b.last; ++r) {
+        const MunsellRow& row = MunsellTable()[r];
+        if (row.family == family && row.hueStep == step && row.chroma == chroma) {
+            x = row.x;
+            y = row.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool bandXy(int band, double position, double chroma, double& x, double& y)
+{
+    const double u = position / 2.5;
+    const int k = int(std::floor(u));
+    const double s = u - k;
+    const double lowPos = k == 0 ? 100.0 : 2.5 * k, highPos = 2.5 * (k + 1);
+    const int c0 = 2 * int(std::floor(chroma / 2.0));
+    const double t = (chroma - c0) / 2.0;
+    double ax, ay, bx, by, cx, cy, dx, dy;
+    if (!rowXy(band, lowPos, c0, ax, ay) || !rowXy(band, highPos, c0, bx, by)
+        || !rowXy(band, highPos, c0 + 2, cx, cy) || !rowXy(band, lowPos, c0 + 2, dx, dy))
+        return false;
+    x = (1 - s) * (1 - t) * ax + s * (1 - t) * bx + s * t * cx + (1 - s) * t * dx;
+    y = (1 - s) * (1 - t) * ay + s * (1 - t) * by + s * t * cy + (1 - s) * t * dy;
+    return true;
+}
+
+// Hue position 0 < pos <= 100, value 0.2 <= V < 10, chroma >= 0.
+bool forward(double position, double V, double chroma, float& Y, float& x, float& y)
+{
+    int lower = 0;
+    while (lower + 1 < kMunsellBandCount && MunsellBands()[lower + 1].value <= V)
+        ++lower;
+    const double vl = MunsellBands()[lower].value, vu = MunsellBands()[lower + 1].value;
+    const double w = (V - vl) / (vu - vl);
+    double xl, yl, xu, yu;
+    if (!bandXy(lower, position, chroma, xl, yl) || !bandXy(lower + 1, position, chroma, xu, yu))
+        return false;
+    x = float(xl + w * (xu - xl));
+    y = float(yl + w * (yu - yl));
+    Y = yForValue(float(V));
+    return true;
+}
+
+double positionOf(const MunsellNotation& n)
+{
+    return (n.family - 1) * 10.0 + n.hue;
+}
+
 } // namespace
+
+TEST(Munsell, InvertsTheTablesOwnInterpolation)
+{
+    // Specifications between the rows (hue, value and chroma all off the
+    // grid) come back from their x, y, Y.
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> pos(0.01, 100.0), value(1.5, 9.5), chroma(2.0, 14.0);
+    int tested = 0;
+    double worstHue = 0, worstValue = 0, worstChroma = 0;
+    for (int i = 0; i < 400; ++i) {
+        const double P = pos(rng), V = value(rng), C = chroma(rng);
+        float Y, x, y;
+        if (!forward(P, V, C, Y, x, y))
+            continue;   // a corner outside the gamut of one band
+        ++tested;
+        const MunsellNotation n = MunsellFromYxy(Y, x, y);
+        double dp = std::fabs(positionOf(n) - P);
+        dp = std::min(dp, 100.0 - dp);
+        worstHue = std::max(worstHue, dp);
+        worstValue = std::max(worstValue, std::fabs(n.value - V));
+        worstChroma = std::max(worstChroma, std::fabs(n.chroma - C));
+        EXPECT_LE(dp, 0.1) << P << " " << V << " " << C;
+        EXPECT_LE(std::fabs(n.value - V), 0.01) << P << " " << V << " " << C;
+        EXPECT_LE(std::fabs(n.chroma - C), 0.1) << P << " " << V << " " << C;
+    }
+    EXPECT_GE(tested, 300);
+    RecordProperty("worst_hue", std::to_string(worstHue));
+    RecordProperty("worst_chroma", std::to_string(worstChroma));
+    RecordProperty("worst_value", std::to_string(worstValue));
+
+    // Low values, between the bands 0.4 .. 1 and 1 .. 2, and low chromas
+    // (the cells that reach to the white point).
+    const double specs[][3] = {{12.0, 0.5, 1.0}, {47.3, 0.9, 3.1}, {71.0, 1.3, 0.4},
+                               {99.2, 4.5, 1.5}, {0.7, 6.2, 5.5}, {35.0, 8.8, 0.25}};
+    for (const auto& sp : specs) {
+        float Y, x, y;
+        ASSERT_TRUE(forward(sp[0], sp[1], sp[2], Y, x, y)) << sp[0];
+        const MunsellNotation n = MunsellFromYxy(Y, x, y);
+        double dp = std::fabs(positionOf(n) - sp[0]);
+        dp = std::min(dp, 100.0 - dp);
+        EXPECT_LE(dp, 0.1) << sp[0];
+        EXPECT_NEAR(n.value, sp[1], 0.01) << sp[0];
+        EXPECT_NEAR(n.chroma, sp[2], 0.1) << sp[0];
+    }
+}
+
+TEST(Munsell, EveryRowComesBackExactlyInItsBand)
+{
+    const MunsellRow* rows = MunsellTable();
+    for (int b = 0; b < kMunsellBandCount; ++b) {
+        const MunsellBand& band = MunsellBands()[b];
+        for (int r = band.first; r <= band.last; ++r) {
+            const MunsellNotation n = MunsellInBand(b, rows[r].x, rows[r].y);
+            EXPECT_EQ(n.family, float(rows[r].family)) << "row " << r;
+            EXPECT_EQ(n.hue, rows[r].hueStep / 10.0f) << "row " << r;
+            EXPECT_EQ(n.chroma, float(rows[r].chroma)) << "row " << r;
+            EXPECT_EQ(n.value, band.value);
+        }
+    }
+    // Band 10 alone above value 10: the notation of a row is the row.
+    for (int r = MunsellBands()[kMunsellBandCount - 1].first; r <= kMunsellRowCount - 1; ++r) {
+        const MunsellNotation n = MunsellFromYxy(102.57f, rows[r].x, rows[r].y);
+        EXPECT_EQ(n.hue, rows[r].hueStep / 10.0f) << "row " << r;
+        EXPECT_EQ(n.chroma, float(rows[r].chroma)) << "row " << r;
+    }
+}
+
+TEST(Munsell, OutsideTheGamutStaysFinite)
+{
+    const float points[][2] = {{0.31006f, 0.31616f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {-3.0f, 0.2f},
+                               {0.9f, 0.05f}, {0.05f, 0.9f}, {1e6f, -1e6f}, {0.2f, 0.7f},
+                               {0.6f, 0.39f}, {0.17f, 0.02f}};
+    for (float Y : {0.0f, 0.3f, 0.5f, 2.0f, 30.0f, 99.0f, 150.0f}) {
+        for (const auto& p : points) {
+            const MunsellNotation n = MunsellFromYxy(Y, p[0], p[1]);
+            ASSERT_TRUE(std::isfinite(n.chroma) && std::isfinite(n.hue)) << Y << " " << p[0] << " " << p[1];
+            EXPECT_GE(n.chroma, 0.0f);
+            EXPECT_GT(n.hue, 0.0f);
+            EXPECT_LE(n.hue, 10.0f);
+            EXPECT_GE(n.family, 1.0f);
+            EXPECT_LE(n.family, 10.0f);
+        }
+    }
+    // The white point has no chroma.
+    EXPECT_NEAR(MunsellFromYxy(30.0f, 0.31006f, 0.31616f).chroma, 0.0f, 1e-6);
+}
 
 TEST(Munsell, ValueFunctionInvertsD1535)
 {

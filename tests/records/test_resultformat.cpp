@@ -466,6 +466,51 @@ TEST(LightSourceText, TwoDecimals)
     EXPECT_EQ(FormatFixed(1.5, 0), QStringLiteral("2"));
 }
 
+TEST(LightSourceText, ObserverAndIlluminantFromText)
+{
+    // Every name of the table comes back as its code; anything else is -1.
+    for (int ill = 0; ill < kIlluminantCount; ++ill) {
+        const QString label = GetLightSourceText(0, ill, 1282);
+        EXPECT_EQ(IlluminantFromText(label.section(u'/', 0, 0)), ill) << ill;
+        EXPECT_EQ(ObserverFromText(label.section(u'/', 1)), 0) << ill;
+        EXPECT_EQ(ObserverFromText(GetLightSourceText(1, ill, 1282).section(u'/', 1)), 1) << ill;
+    }
+    EXPECT_EQ(IlluminantFromText(QStringLiteral("TL84")), 23);
+    EXPECT_EQ(IlluminantFromText(QStringLiteral("B")), 25);
+    for (const char* other : {"d65", "D65 ", "", "F13", "D65/10°"})
+        EXPECT_EQ(IlluminantFromText(QString::fromUtf8(other)), -1) << other;
+    for (const char* other : {"2°", "10", "10° ", "", "x"})
+        EXPECT_EQ(ObserverFromText(QString::fromUtf8(other)), 1) << other;
+}
+
+TEST_F(ResultFormatTest, ValueByName)
+{
+    makePair(Observer10, IllD65);
+    CColorResult& r = sample->m_resSci;
+    r.m_fL = 50.125f;   // exact in binary: rounds to even
+    r.m_fDL = -1.004f;
+    r.m_fA = 2.0f;
+    r.m_fDa = 0.335f;
+    r.m_fB = -3.5f;
+    r.m_fWiE313_73 = 80.456f;
+    r.m_fDWiE313_73 = -0.006f;
+    r.m_fX = 41.0f;
+    r.m_fDX = 1.999f;
+    sample->m_resSce.m_fL = 99.0f;   // SCI only
+    const std::pair<const char*, const char*> cases[] = {
+        {"L*", "50.12"}, {"DL*", "-1.00"}, {"a*", "2.00"}, {"Da*", "0.34"}, {"b*", "-3.50"},
+        {"WI(ASTM E313-73)", "80.46"}, {"DWI(ASTM E313-73)", "-0.01"}, {"X", "41.00"},
+        {"DX", "2.00"}, {"Y", ""}, {"l*", ""}, {"DE*ab", ""}, {"", ""},
+    };
+    for (auto [name, text] : cases)
+        EXPECT_EQ(FormatValueByName(sample.get(), QString::fromUtf8(name)), QString::fromUtf8(text)) << name;
+    // No offsets are taken off.
+    standard->m_bLabOffset = 1;
+    standard->m_fOffsetL = 5.0f;
+    EXPECT_EQ(FormatValueByName(sample.get(), QStringLiteral("L*")), QStringLiteral("50.12"));
+    EXPECT_EQ(FormatValueByName(nullptr, QStringLiteral("L*")), QString());
+}
+
 // The fixed-point texts are those of the standard library's exact formatting
 // (printf rounding on the exact binary value) for ties, carries into the next
 // digit, the largest and smallest magnitudes and values widened from floats.

@@ -1,0 +1,152 @@
+// The link's receive path per reading: the bytes of a reply pushed through
+// the frame reassembly into the reply parser, which files the record in the
+// document (the colour of a sample against its standard). The view has no
+// rows to update here. Budget: 50 µs per reading, on one core.
+
+#include "KestrelDoc.h"
+#include "LinkProtocol.h"
+#include "MainFrm.h"
+#include "Prompt.h"
+#include "RecordContext.h"
+#include "SourceColor.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Direct : wire::FrameAssembler::Sink {
+    CMainFrame* frame = nullptr;
+    void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+};
+
+struct Setup {
+    Setup()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("ORVELA_PORT");
+        static int argc = 1;
+        static char name[] = "bench_link";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        SetPromptService(&prompts);
+        doc = std::make_unique<CKestrelDoc>();
+        frame = std::make_unique<CMainFrame>();
+        frame->SetActiveDocument(doc.get());
+        frame->OnTimer(CMainFrame::IDT_LINK_START);
+        doc->m_nHazeMode = 0;
+        std::vector<float> sci(43), sce(43);
+        for (int i = 0; i < 43; ++i) {
+            sci[size_t(i)] = 20.0f + i;
+            sce[size_t(i)] = 18.0f + i;
+        }
+        doc->SetColorStandard(sci.data(), sce.data(), 0, 0);
+        frame->SetMeasureStandard(false);
+        sink.frame = frame.get();
+    }
+    std::unique_ptr<QApplication> app;
+    ScriptedPrompts prompts;
+    std::unique_ptr<CKestrelDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+    Direct sink;
+    wire::FrameAssembler assembler;
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+// Pushes the bytes of one reading per iteration; the document keeps at most
+// 200 samples (emptied outside the timing).
+void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t size)
+{
+    for (auto _ : state) {
+        s.frame->m_nReadingsExpected = 1;
+        s.frame->ClearInstrumentReady();
+        s.assembler.Push(bytes, size, s.sink);
+        if (s.doc->m_listSamples.size() >= 200) {
+            state.PauseTiming();
+            s.doc->DeleteAllSamples();
+            state.ResumeTiming();
+        }
+    }
+}
+
+std::vector<uint8_t> bytesOf(const std::vector<CommandFrame>& frames)
+{
+    std::vector<uint8_t> b;
+    for (const CommandFrame& f : frames)
+        b.insert(b.end(), f.begin(), f.end());
+    return b;
+}
+
+// A colour reading: BB 01 first geometry, two blocks (120 bytes).
+void BM_ColourReadingReadToFiled(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::vector<CommandFrame> frames;
+    for (uint8_t block = 0; block < 2; ++block) {
+        uint8_t payload[52];
+        for (int k = 0; k < 26; ++k) {
+            const uint16_t w = uint16_t(3000 + 97 * (26 * block + k));
+            payload[2 * k] = uint8_t(w);
+            payload[2 * k + 1] = uint8_t(w >> 8);
+        }
+        frames.push_back(wire::BuildFrame(0xBB, 0x01, 0, block, 1, 0, payload, sizeof payload));
+    }
+    const std::vector<uint8_t> bytes = bytesOf(frames);
+    runReadings(state, s, bytes.data(), bytes.size());
+    if (s.doc->m_listSamples.isEmpty() || s.doc->m_listSamples.last()->m_fSci[10] == 0.0f)
+        state.SkipWithError("no reading was filed");
+}
+BENCHMARK(BM_ColourReadingReadToFiled)->Unit(benchmark::kMicrosecond);
+
+// A haze-only reading: one BD 02 frame.
+void BM_HazeReadingReadToFiled(benchmark::State& state)
+{
+    Setup& s = setup();
+    DeviceInfoRecord info{};
+    info.m_nTypeCode = 1283;
+    s.doc->SetDeviceInfo(info);
+    for (int k = 0; k < 3; ++k) {  // as after a haze calibration
+        s.frame->m_arrHazeCalData[k][0] = 100.0f;
+        s.frame->m_arrHazeCalData[k][1] = 0.5f;
+    }
+    const uint8_t payload[8] = {0x80, 0x6d, 0x0d, 0x00, 0x80, 0x3e, 0x00, 0x00};
+    const CommandFrame f = wire::BuildFrame(0xBD, 0x02, 0, 0, 0, 0, payload, sizeof payload);
+    runReadings(state, s, f.data(), f.size());
+    if (s.doc->m_listSamples.isEmpty() || s.doc->m_listSamples.last()->m_fTotalTrans[1] == 0.0f)
+        state.SkipWithError("no reading was filed");
+    info.m_nTypeCode = 1281;
+    s.doc->SetDeviceInfo(info);
+}
+BENCHMARK(BM_HazeReadingReadToFiled)->Unit(benchmark::kMicrosecond);
+
+// The reassembly alone, per 60-byte frame arriving in pieces of 37 bytes.
+void BM_ReassemblyPerFrame(benchmark::State& state)
+{
+    struct Null : wire::FrameAssembler::Sink {
+        size_t n = 0;
+        void OnFrame(const uint8_t*, bool) override { ++n; }
+    } sink;
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 64; ++i) {
+        const CommandFrame f = wire::BuildFrame(0xBC, 0x02, 0, uint8_t(i & 1));
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    wire::FrameAssembler assembler;
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < bytes.size(); pos += 37)
+            assembler.Push(bytes.data() + pos, std::min<size_t>(37, bytes.size() - pos), sink);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 64);
+    benchmark::DoNotOptimize(sink.n);
+}
+BENCHMARK(BM_ReassemblyPerFrame);
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "ResultColumns.h"
+
+#include "MainFrm.h"
+#include "Settings.h"
+#include "ViewServices.h"
+
+#include <QAbstractItemModel>
+
+ResultListContext CurrentResultListContext()
+{
+    ResultListContext context;
+    if (CMainFrame* frame = AfxGetMainFrame()) {
+        context.doc = frame->m_pDoc;
+        for (int i = 0; i < kResultColumnParamCount; ++i)
+            context.paramNames[size_t(i)] = frame->m_strParamNames[size_t(i)];
+        const QAbstractItemModel* list = frame->m_pView ? frame->m_pView->ResultListModel() : nullptr;
+        if (list)
+            for (int c = 4; c < list->columnCount(); ++c)
+                context.captions.append(list->headerData(c, Qt::Horizontal).toString());
+    }
+    return context;
+}
+
+int ResultParamIndex(const QString& caption, const ResultParamNames& names)
+{
+    const QString trimmed = caption.trimmed();
+    for (int j = 0; j < kResultColumnParamCount; ++j)
+        if (names[size_t(j)].trimmed() == trimmed)
+            return j;
+    return -1;
+}
+
+int WavelengthIndex(const QString& caption)
+{
+    const int nm = SettingsTextToInt(caption);
+    if (nm < 360 || nm > 780)
+        return -1;
+    return (nm - 360) / 10;
+}
+
+QString ResultColumnCell(const QString& caption, int paramIndex, const QString* texts,
+                         const float* spectrum)
+{
+    if (paramIndex >= 0)
+        return texts[paramIndex];
+    const int index = WavelengthIndex(caption);
+    return index < 0 ? QString() : QString::asprintf("%1.2f", double(spectrum[index]));
+}

@@ -1,0 +1,210 @@
+#include "SerialPort.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QSet>
+
+namespace {
+
+QString g_strLastInstrumentPort;
+
+QString overridePath()
+{
+    return qEnvironmentVariable("ORVELA_PORT");
+}
+
+// The present 0483:5740 port, the one with the known serial number first.
+QString presentInstrumentPort()
+{
+    QList<PortCandidate> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        PortCandidate c;
+        c.location = info.systemLocation();
+        c.hasIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
+        c.vendorId = info.vendorIdentifier();
+        c.productId = info.productIdentifier();
+        c.serialNumber = info.serialNumber();
+        ports << c;
+    }
+    return ChooseInstrumentPort(ports);
+}
+
+} // namespace
+
+QString ChooseInstrumentPort(const QList<PortCandidate>& ports)
+{
+    QString first;
+    for (const PortCandidate& p : ports) {
+        if (!p.hasIds || p.vendorId != kInstrumentVendorId || p.productId != kInstrumentProductId)
+            continue;
+        if (p.serialNumber.compare(QLatin1String(kInstrumentSerial), Qt::CaseInsensitive) == 0)
+            return p.location;
+        if (first.isEmpty())
+            first = p.location;
+    }
+    return first;
+}
+
+int FindUsbInstrumentPort(QString* pPort)
+{
+    const QString path = overridePath();
+    if (!path.isEmpty()) {
+        *pPort = path;
+        return 1;
+    }
+    const QString present = presentInstrumentPort();
+    if (!present.isEmpty())
+        g_strLastInstrumentPort = present;
+    if (g_strLastInstrumentPort.isEmpty())
+        return 0;
+    *pPort = g_strLastInstrumentPort;
+    return 1;
+}
+
+int CheckInstrumentPort(QString* pPort)
+{
+    const QString path = overridePath();
+    if (!path.isEmpty()) {
+        *pPort = path;
+        return QFileInfo::exists(path) ? 1 : 0;
+    }
+    const QString present = presentInstrumentPort();
+    if (present.isEmpty())
+        return 0;
+    g_strLastInstrumentPort = present;
+    *pPort = present;
+    return 1;
+}
+
+QStringList CurrentPortList()
+{
+    QStringList list;
+    const QString path = overridePath();
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        if (info.exists())
+            list << path + QLatin1String(" -> ") + info.canonicalFilePath();
+        return list;
+    }
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        list << info.systemLocation();
+    list.sort();
+    return list;
+}
+
+void ForgetInstrumentPortForTesting()
+{
+    g_strLastInstrumentPort.clear();
+}
+
+// --- CSerialPort ----------------------------------------------------------------
+
+CSerialPort::CSerialPort(QObject* parent) : QObject(parent) {}
+
+CSerialPort::~CSerialPort()
+{
+    Close();
+}
+
+int CSerialPort::Open(const QString& path)
+{
+    Close();
+    m_port = new QSerialPort(this);
+    m_port->setPortName(path);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        delete m_port;
+        m_port = nullptr;
+        return -1;
+    }
+    m_path = path;
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        if (m_bNotify)
+            emit DataWaiting();
+    });
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError || error == QSerialPort::PermissionError
+            || error == QSerialPort::DeviceNotFoundError)
+            emit DeviceLost();
+    });
+    return 0;
+}
+
+void CSerialPort::SetLineParameters()
+{
+    if (!m_port)
+        return;
+    m_port->setBaudRate(QSerialPort::Baud115200);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void CSerialPort::InstallReceiveNotification()
+{
+    m_bNotify = true;
+}
+
+int CSerialPort::Read(uint8_t* buffer, int capacity)
+{
+    if (!m_port || capacity <= 0)
+        return 0;
+    return int(m_port->read(reinterpret_cast<char*>(buffer), capacity));
+}
+
+int CSerialPort::Write(const uint8_t* bytes, int count)
+{
+    if (!m_port)
+        return -1;
+    return int(m_port->write(reinterpret_cast<const char*>(bytes), count));
+}
+
+void CSerialPort::Close()
+{
+    m_bNotify = false;
+    if (m_port) {
+        m_port->disconnect(this);
+        m_port->close();
+        m_port->deleteLater();
+        m_port = nullptr;
+    }
+    m_path.clear();
+}
+
+bool CSerialPort::IsOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+// --- CPortWatcher ---------------------------------------------------------------
+
+CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &CPortWatcher::Poll);
+}
+
+void CPortWatcher::Start(int intervalMs)
+{
+    m_last = CurrentPortList();
+    m_timer.start(intervalMs);
+}
+
+void CPortWatcher::Stop()
+{
+    m_timer.stop();
+}
+
+void CPortWatcher::Poll()
+{
+    const QStringList now = CurrentPortList();
+    if (now == m_last)
+        return;
+    const QSet<QString> before(m_last.begin(), m_last.end());
+    const QSet<QString> after(now.begin(), now.end());
+    m_last = now;
+    if (!(before - after).isEmpty())
+        emit DeviceRemoved();
+    if (!(after - before).isEmpty())
+        emit DeviceArrived();
+}

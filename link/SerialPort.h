@@ -1,0 +1,111 @@
+#pragma once
+// The serial port of the instrument: the six operations the link uses (open,
+// line parameters, receive notification, read, write, close) over
+// QSerialPort, the discovery of the instrument's port and a watcher that
+// notices ports coming and going.
+//
+// The instrument is the USB device 0483:5740 (serial number 00000000050C
+// preferred when several are present). The environment variable ORVELA_PORT
+// names a port path instead (a pseudo-terminal in tests); that path, or the
+// file a symbolic link there points to, is then the instrument's port.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QSerialPort;
+
+constexpr quint16 kInstrumentVendorId = 0x0483;
+constexpr quint16 kInstrumentProductId = 0x5740;
+constexpr char kInstrumentSerial[] = "00000000050C";
+
+// One serial port as the system lists it.
+struct PortCandidate {
+    QString location;
+    bool hasIds = false;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    QString serialNumber;
+};
+// The instrument's port among these: a 0483:5740 device, the one with the
+// instrument's serial number first; empty when there is none (other USB
+// serial devices are never taken for it).
+QString ChooseInstrumentPort(const QList<PortCandidate>& ports);
+
+// The instrument is known: its port path goes to *pPort. With ORVELA_PORT
+// that path; else the port of a present 0483:5740 device, or the one last
+// seen (the instrument stays known after it was unplugged). 0 when no
+// instrument was ever seen.
+int FindUsbInstrumentPort(QString* pPort);
+// The instrument's port exists now: the port of a present 0483:5740 device
+// goes to *pPort (with ORVELA_PORT: the path exists). 1 when present.
+int CheckInstrumentPort(QString* pPort);
+// What identifies the ports present now (names, and the file the ORVELA_PORT
+// path leads to); two different lists mean a port came or went.
+QStringList CurrentPortList();
+// Forgets the instrument seen last (tests).
+void ForgetInstrumentPortForTesting();
+
+class CSerialPort : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kReadCapacity = 512;
+
+    explicit CSerialPort(QObject* parent = nullptr);
+    ~CSerialPort() override;
+
+    // 0 when the port opened; any other value is a failure.
+    int Open(const QString& path);
+    // 115200 baud, 8 data bits, no parity, one stop bit, no flow control.
+    void SetLineParameters();
+    // From now on DataWaiting is emitted when input is waiting.
+    void InstallReceiveNotification();
+    // Copies up to capacity waiting bytes; the count, 0 or below when
+    // nothing was read.
+    int Read(uint8_t* buffer, int capacity);
+    // Writes count bytes; the number written, -1 on failure.
+    int Write(const uint8_t* bytes, int count);
+    void Close();
+    bool IsOpen() const;
+    QString Path() const { return m_path; }
+
+signals:
+    void DataWaiting();
+    // The device went away under an open port (read or write failed for
+    // want of the device).
+    void DeviceLost();
+
+private:
+    QSerialPort* m_port = nullptr;
+    QString m_path;
+    bool m_bNotify = false;
+};
+
+// Compares the list of ports at an interval and reports arrivals and
+// removals, in place of the system's device notifications.
+class CPortWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CPortWatcher(QObject* parent = nullptr);
+    void Start(int intervalMs);
+    void Stop();
+    void SetInterval(int intervalMs) { m_timer.setInterval(intervalMs); }
+    // Compares now (tests and the interval timer).
+    void Poll();
+    // Forgets the ports seen: every port present at the next comparison
+    // counts as arrived (after the link went down, so that a port back
+    // under the same name between two comparisons is not missed).
+    void Forget() { m_last.clear(); }
+
+signals:
+    void DeviceArrived();
+    void DeviceRemoved();
+
+private:
+    QTimer m_timer;
+    QStringList m_last;
+};

@@ -1,0 +1,168 @@
+#pragma once
+// The main window with its real link against the instrument simulator on a
+// pseudo-terminal: ORVELA_PORT names the simulator's port, the link's
+// intervals are short, waits are bounded loops over the event loop.
+
+#include "Color.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
+#include "Language.h"
+#include "LinkStrings.h"
+#include "SourceColor.h"
+#include "InstrumentSimulator.h"
+#include "RECNameDlg.h"
+#include "SerialPort.h"
+#include "test_frame_support.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace linktest {
+
+using sim::InstrumentSimulator;
+
+// The next name dialog answers with a name (and the automatic-naming box)
+// and OK.
+inline void QueueRecordName(ScriptedPrompts& prompts, const QString& name, bool autoName = false)
+{
+    prompts.QueueModal([name, autoName](QDialog& d) {
+        auto& dlg = static_cast<CRECName&>(d);
+        dlg.NameEdit()->setText(name);
+        dlg.AutoNameBox()->setChecked(autoName);
+        return dlg.OnOK() ? IDOK : IDCANCEL;
+    });
+}
+
+class LinkTest : public frametest::FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        ASSERT_TRUE(portDir.isValid());
+        // A name of its own: the serial port layer locks ports by name.
+        portPath = portDir.path() + QStringLiteral("/instrument-%1").arg(QCoreApplication::applicationPid());
+        qputenv("ORVELA_PORT", portPath.toLocal8Bit());
+        ForgetInstrumentPortForTesting();
+        g_nMeasureRetry = 0;
+        g_nRefRetry = 0;
+        g_nLinkKind = 0;
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        instrument.reset();
+        qunsetenv("ORVELA_PORT");
+        FrameTest::TearDown();
+    }
+
+    // Runs the event loop until done() holds, at most ms milliseconds. It
+    // wakes on every event (a 5 ms beat keeps it going), so a round trip over
+    // the pseudo-terminal costs no fixed sleep.
+    static bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+    {
+        QTimer beat;
+        beat.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.hasExpired(ms))
+                return done();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+    void StartInstrument(int typeCode)
+    {
+        instrument = std::make_unique<InstrumentSimulator>(typeCode);
+        ASSERT_TRUE(instrument->Start(portPath));
+    }
+
+    // Window created, link opened; with handshake, waits until it is done.
+    void Connect(int typeCode, bool waitForHandshake = true)
+    {
+        if (!instrument)
+            StartInstrument(typeCode);
+        Create(false);
+        CMainFrame::LinkTimings& t = frame->m_linkTimings;
+        t.calTimeoutMs = 5000;
+        t.measureBBTimeoutMs = 5000;
+        t.measureTimeoutMs = 5000;
+        t.handshakeTimeoutMs = 1000;
+        t.calStepMs = 5;
+        t.arrivalMs = 10;
+        t.portPollMs = 20;
+        frame->OnTimer(CMainFrame::IDT_LINK_START);
+        if (waitForHandshake)
+            ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+    }
+
+    bool HandshakeDone() const
+    {
+        return g_bLinkUp && frame->m_nHandshakeStage == 0 && instrument->CountReceived(0xBC, 0x19) > 0
+               && !frame->IsBusy();
+    }
+
+    // The haze calibration of the instrument's family, done.
+    void Calibrate()
+    {
+        frame->m_nWhiteCalDone = 0;
+        if (doc->IsHazeModel())
+            ASSERT_TRUE(frame->SendHazeCalibrationBD());
+        else
+            ASSERT_TRUE(frame->SendHazeCalibrationBC(0));
+        ASSERT_TRUE(WaitFor([this] { return frame->m_nWhiteCalDone == 1 && !frame->IsBusy(); }));
+    }
+
+    void QueueName(const QString& name) { QueueRecordName(prompts, name); }
+
+    // F5 / F6 with a name, and wait until the reading is filed.
+    void MeasureStandard(const QString& name)
+    {
+        QueueName(name);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+        ASSERT_TRUE(WaitFor([this, name] {
+            return doc->m_pStandard && doc->m_pStandard->m_strName == name && !frame->IsBusy();
+        }));
+    }
+    void MeasureSample(const QString& name)
+    {
+        const int before = int(doc->m_listSamples.size());
+        QueueName(name);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([this, before] { return int(doc->m_listSamples.size()) > before && !frame->IsBusy(); }));
+    }
+
+    // L*a*b* of SCI as the colour engine computes them for these spectra
+    // under the document's illuminant and observer.
+    std::array<float, 3> ExpectedLab(const sim::Spectrum& first, const sim::Spectrum& second) const
+    {
+        CColor c(first.data(), second.data(), 0, doc->m_nDegreeMode[0], doc->m_nGyType[0], nullptr, 0);
+        return {c.m_resSci.m_fL, c.m_resSci.m_fA, c.m_resSci.m_fB};
+    }
+    static std::array<float, 3> LabOf(const CColor* c)
+    {
+        return {c->m_resSci.m_fL, c->m_resSci.m_fA, c->m_resSci.m_fB};
+    }
+
+    int MessageCount(unsigned id) const
+    {
+        int n = 0;
+        for (const QString& t : prompts.MessageTexts())
+            n += t == LoadResString(id);
+        return n;
+    }
+
+    QTemporaryDir portDir;
+    QString portPath;
+    std::unique_ptr<InstrumentSimulator> instrument;
+};
+
+} // namespace linktest

@@ -1,0 +1,347 @@
+// The link end to end: the real serial port against the instrument
+// simulator on a pseudo-terminal.
+
+#include "link_fixture.h"
+
+#include "CommandTable.h"
+
+#include <QAction>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <random>
+
+namespace linktest {
+namespace {
+
+using Fault = InstrumentSimulator::Fault;
+
+class LinkE2ETest : public LinkTest
+{
+};
+
+TEST_F(LinkE2ETest, HandshakeForEveryTypeAdaptsTheWindow)
+{
+    for (int type = 1281; type <= 1286; ++type) {
+        SCOPED_TRACE(type);
+        frame.reset();
+        instrument.reset();
+        g_bFirstDeviceInfo = 1;
+        view = frametest::RecordingView{};
+        StartInstrument(type);
+        Connect(type);
+        // 4 device-information pieces, 54 calibration pieces, one reference request.
+        EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 4);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 54);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x19), 1);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(instrument->received[size_t(p)][2], p);
+        EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
+        EXPECT_EQ(doc->m_nModelCode, type);
+        EXPECT_EQ(doc->GetModel(), QStringLiteral("SIM-%1").arg(type));
+        EXPECT_EQ(std::memcmp(&doc->m_calParams, &instrument->calParams, sizeof doc->m_calParams), 0);
+        // The menus and panels follow the type.
+        EXPECT_EQ(view.columnLoads, 1);
+        EXPECT_EQ(view.panelsShown, !(type >= 1283 && type <= 1285));
+        EXPECT_EQ(commands().RuleAllows(ID_CMD_APERTURE), type == 1285);
+        EXPECT_TRUE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
+        // Reference pairs from the reference data (Y of both spectra under A, C, D65).
+        CColor ref(sim::AsReceivedFull(instrument->refFirst).data(), sim::AsReceivedFull(instrument->refSecond).data(),
+                   0, 1, 0, nullptr, 0);
+        EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[0][0], ref.m_resSci.m_fY);
+        EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[0][1], ref.m_resSce.m_fY);
+    }
+}
+
+TEST_F(LinkE2ETest, StandardAndSampleOfASpectralTypeCarryTheInstrumentsSpectra)
+{
+    Connect(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    MeasureStandard(QStringLiteral("Target A"));
+    MeasureSample(QStringLiteral("Red"));
+
+    // Two steps of two blocks each per reading, 400..700 nm.
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4);
+    EXPECT_EQ(instrument->received.back()[2], 1);
+    const auto& std0 = instrument->readings[0];
+    const auto& smp1 = instrument->readings[1];
+    const auto wantStd = ExpectedLab(sim::AsReceivedVisible(std0.first), sim::AsReceivedVisible(std0.second));
+    const auto wantSmp = ExpectedLab(sim::AsReceivedVisible(smp1.first), sim::AsReceivedVisible(smp1.second));
+    ASSERT_NE(doc->m_pStandardColor, nullptr);
+    EXPECT_EQ(LabOf(doc->m_pStandardColor), wantStd);
+    ASSERT_EQ(doc->m_listSamples.size(), 1);
+    EXPECT_EQ(doc->m_listSamples[0]->m_strName, QStringLiteral("Red"));
+    EXPECT_EQ(LabOf(doc->m_pCurrentColor), wantSmp);
+    EXPECT_NE(wantStd, wantSmp);
+    EXPECT_EQ(g_nMeasureRetry, 0);
+    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+}
+
+TEST_F(LinkE2ETest, HazeOnlyTypesMeasureWithTheBDFamily)
+{
+    for (int type : {1283, 1284, 1285}) {
+        SCOPED_TRACE(type);
+        frame.reset();
+        instrument.reset();
+        Connect(type);
+        doc->m_nHazeStandard = 0;
+        doc->m_nMeasureMethod = 1;
+        doc->m_nHazeMode = 1;
+        doc->SyncRecordContext();
+        Calibrate();
+        MeasureStandard(QStringLiteral("Film"));
+        MeasureSample(QStringLiteral("Film 2"));
+        EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 0);
+        // Haze of the sample from the pairs: (T4/T2 - T3/T1) * 100.
+        const auto& r = instrument->bdReadings[1];
+        const float haze = (r.second / r.first - instrument->bdCalT / instrument->bdCalA) * 100.0f;
+        EXPECT_NEAR(doc->m_listSamples.last()->m_fHaze[1], haze, 1e-3);
+        EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], r.first / instrument->bdCalA * 100.0f, 1e-3);
+    }
+}
+
+TEST_F(LinkE2ETest, TwoStepReadingInTransmissionWithHaze)
+{
+    Connect(1282);
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->m_nTestMode = 0;
+    doc->SyncRecordContext();
+    frame->SetMeasureStandard(true);
+    ASSERT_TRUE(frame->SendMeasureBB(0));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+
+    // The second request carries the step bit; nothing was filed between.
+    ASSERT_EQ(instrument->CountReceived(0xBB, 0x01), 2);
+    const CommandFrame first = instrument->received[instrument->received.size() - 2];
+    const CommandFrame second = instrument->received.back();
+    EXPECT_EQ(first[4] & 1, 0);
+    EXPECT_EQ(second[4] & 1, 1);
+    EXPECT_EQ(second[3], 1);
+    EXPECT_FALSE(frame->m_bSecondStep);
+    // The record carries the first step's spectrum; the pairs hold both steps.
+    const auto sent = sim::AsReceivedFull(instrument->readings[0].first);
+    for (int i = 0; i < 43; ++i)
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[i], sent[size_t(i)]) << i;
+    EXPECT_GT(frame->m_arrHazeCalData[3][0], 0.0f);
+    EXPECT_GT(frame->m_arrHazeCalData[3][1], 0.0f);
+    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+}
+
+TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
+{
+    Connect(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    frame->m_linkTimings.measureTimeoutMs = 150;
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
+    QueueName(QStringLiteral("S"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);  // the request and one resend
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_EQ(doc->m_pStandard, nullptr);
+    EXPECT_EQ(g_nMeasureRetry, 0);
+
+    // The next measurement goes through, with a resend of its own again.
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
+    frame->m_linkTimings.measureTimeoutMs = 1000;
+    MeasureStandard(QStringLiteral("T"));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
+}
+
+TEST_F(LinkE2ETest, AReplyAfterItsResendIsFiledAndSoIsTheResendsOwn)
+{
+    Connect(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    MeasureStandard(QStringLiteral("Std"));
+    frame->m_linkTimings.measureTimeoutMs = 150;
+    instrument->lateMs = 1000;
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1);
+    QueueName(QStringLiteral("Late"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 2 && !frame->IsBusy(); }));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 1 + 1 + 2);  // standard, request, resend, two second steps
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+}
+
+TEST_F(LinkE2ETest, DamagedDeliveriesAreFiledRight)
+{
+    Connect(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    MeasureStandard(QStringLiteral("Std"));
+    const struct {
+        const char* what;
+        Fault fault;
+    } cases[] = {
+        {"reply split over two reads", Fault::Split},
+        {"two replies in one read", Fault::Coalesce},
+        {"reply with a wrong checksum", Fault::CorruptSum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int reading = instrument->readingIndex;
+        instrument->InjectFaultFor(0xBC, 0x02, c.fault, 2);  // both steps
+        MeasureSample(QString::fromLatin1(c.what));
+        const auto& sent = instrument->readings[size_t(reading) % instrument->readings.size()];
+        EXPECT_EQ(LabOf(doc->m_pCurrentColor),
+                  ExpectedLab(sim::AsReceivedVisible(sent.first), sim::AsReceivedVisible(sent.second)));
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 2 * (reading));
+    }
+    EXPECT_EQ(doc->m_listSamples.size(), 3);
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+}
+
+TEST_F(LinkE2ETest, RandomBytesFileNothingWhileNoReadingIsOutstanding)
+{
+    // One line per damaged frame would flood the log here.
+    QLoggingCategory::setFilterRules(QStringLiteral("orvela.link.info=false"));
+    Connect(1286);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    const int type = doc->m_nModelCode;
+    std::mt19937 rng(7);
+    QByteArray noise(1 << 20, '\0');
+    for (char& c : noise)
+        c = char(rng());
+    instrument->SendRaw(noise);
+    // Every byte went through the receive path (in a frame or dropped), then
+    // every frame queued from it was parsed.
+    ASSERT_TRUE(WaitFor([this] {
+        const auto& st = frame->Assembler().GetStats();
+        return st.frames * 60 + st.droppedBytes >= uint64_t(1 << 20);
+    }, 60000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(frame->Assembler().GetStats().badTrailers, 10000u);
+    EXPECT_EQ(doc->m_pStandard, nullptr);
+    EXPECT_TRUE(doc->m_listSamples.isEmpty());
+    EXPECT_EQ(doc->m_nModelCode, type);
+    EXPECT_TRUE(g_bLinkUp);
+    QLoggingCategory::setFilterRules(QString());
+
+    // The link still measures (the noise held calibration replies too).
+    frame->SetInstrumentReady();
+    Calibrate();
+    MeasureStandard(QStringLiteral("After noise"));
+}
+
+TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
+{
+    Connect(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold);
+    QueueName(QStringLiteral("S"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) == 1; }));
+
+    instrument->Vanish();
+    ASSERT_TRUE(WaitFor([] { return !g_bLinkUp; }));
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
+    EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_DISCONNECTED));
+    EXPECT_EQ(frame->m_nWhiteCalDone, 0);
+    EXPECT_FALSE(frame->Port()->IsOpen());
+    EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
+
+    instrument->received.clear();
+    ASSERT_TRUE(instrument->Return());
+    ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 4);
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 54);
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
+    EXPECT_TRUE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
+}
+
+TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
+{
+    StartInstrument(1282);
+    instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 1);
+    Create(false);
+    frame->m_linkTimings.handshakeTimeoutMs = 100;
+    frame->m_linkTimings.portPollMs = 20;
+    frame->OnTimer(CMainFrame::IDT_LINK_START);
+    ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 55);
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
+
+    // An instrument that never answers the device information.
+    frame.reset();
+    instrument.reset();
+    StartInstrument(1282);
+    instrument->InjectFaultFor(0xBB, 0x12, Fault::Drop, 100);
+    Create(false);
+    frame->m_linkTimings.handshakeTimeoutMs = 50;
+    frame->m_linkTimings.handshakeTries = 3;
+    frame->OnTimer(CMainFrame::IDT_LINK_START);
+    ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_HANDSHAKE_FAILED); }));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 3);
+    EXPECT_EQ(frame->m_nHandshakeStage, 0);
+}
+
+TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
+{
+    Connect(1281);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    // Without a standard the key measures the standard.
+    QueueName(QStringLiteral("Key std"));
+    instrument->PressMeasureKey();
+    ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard && !frame->IsBusy(); }));
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("Key std"));
+    // With one, a sample.
+    QueueName(QStringLiteral("Key smp"));
+    instrument->PressMeasureKey();
+    ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 1 && !frame->IsBusy(); }));
+}
+
+TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
+{
+    Connect(1285);
+    doc->m_nTestMode = 3;
+    doc->m_nHazeMode = 0;
+    doc->m_nMeasureMethod = 1;
+    instrument->InjectFault(Fault::Hold, 10);
+    const auto arrived = [this](uint8_t family, uint8_t command, int count) {
+        return WaitFor([=] { return instrument->CountReceived(family, command) == count; });
+    };
+
+    ASSERT_TRUE(frame->SendMeasureBB(0));
+    ASSERT_TRUE(arrived(0xBB, 0x01, 1));
+    CommandFrame q = instrument->LastReceived(0xBB, 0x01);
+    EXPECT_EQ(q[2], 2);   // test mode 3 goes out as 2
+    EXPECT_EQ(q[4], 3);   // haze off: transmission with the step bit set
+    // Busy: the next guarded request sends nothing; an unguarded one goes.
+    EXPECT_FALSE(frame->SendMeasureBD(0));
+    EXPECT_FALSE(frame->SendZeroCalibrationBD());
+    frame->RequestReferenceData();
+    ASSERT_TRUE(arrived(0xBC, 0x19, 2));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x00), 0);
+
+    // The 7 mm aperture of type 1285 goes in BD 02's second parameter.
+    for (int caliber : {1, 0}) {
+        frame->SetInstrumentReady();
+        doc->m_nHazeCaliber = caliber;
+        ASSERT_TRUE(frame->SendMeasureBD(1));
+        ASSERT_TRUE(arrived(0xBD, 0x02, caliber == 1 ? 1 : 2));
+        q = instrument->LastReceived(0xBD, 0x02);
+        EXPECT_EQ(q[2], 1);
+        EXPECT_EQ(q[3], caliber);
+    }
+    frame->SetInstrumentReady();
+    ASSERT_TRUE(frame->SendZeroCalibrationBD());
+    ASSERT_TRUE(arrived(0xBD, 0x00, 1));
+    q = instrument->LastReceived(0xBD, 0x00);
+    EXPECT_EQ(q[4], 2);  // transmission, first step
+    EXPECT_EQ(q[5], 1);
+    EXPECT_TRUE(wire::HasValidTrailer(q.data()));
+}
+
+} // namespace
+} // namespace linktest

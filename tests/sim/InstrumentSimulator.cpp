@@ -1,0 +1,464 @@
+#include "InstrumentSimulator.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+double wavelength(int i)
+{
+    return 360.0 + 10.0 * i;
+}
+
+Spectrum make(double (*f)(double))
+{
+    Spectrum s{};
+    for (int i = 0; i < 43; ++i)
+        s[size_t(i)] = float(f(wavelength(i)));
+    return s;
+}
+
+Spectrum scaled(const Spectrum& s, float factor, float offset)
+{
+    Spectrum r{};
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = s[i] * factor + offset;
+    return r;
+}
+
+void putInt32(uint8_t* at, int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    at[0] = uint8_t(u);
+    at[1] = uint8_t(u >> 8);
+    at[2] = uint8_t(u >> 16);
+    at[3] = uint8_t(u >> 24);
+}
+
+std::vector<uint16_t> visibleWords(const Spectrum& s)
+{
+    std::vector<uint16_t> w;
+    for (int i = 4; i <= 34; ++i)
+        w.push_back(ToWord(s[size_t(i)]));
+    return w;
+}
+
+std::vector<uint16_t> fullWords(const Spectrum& s)
+{
+    std::vector<uint16_t> w;
+    for (float v : s)
+        w.push_back(ToWord(v));
+    return w;
+}
+
+// A piece of a record (BB 12, BC 20): 50 bytes at reply bytes 5..54.
+CommandFrame piece(uint8_t family, uint8_t command, int p, const uint8_t* record, size_t size)
+{
+    uint8_t data[50] = {};
+    const size_t from = size_t(p) * 50;
+    if (from < size)
+        std::memcpy(data, record + from, std::min<size_t>(50, size - from));
+    return wire::BuildFrame(family, command, uint8_t(p), 0, 0, data[0], data + 1, 49);
+}
+
+} // namespace
+
+Spectrum WhiteTile()
+{
+    return make([](double l) { return 86.0 + 4.0 * (l - 360.0) / 420.0; });
+}
+
+Spectrum RedSample()
+{
+    return make([](double l) { return 5.0 + 80.0 / (1.0 + std::exp(-(l - 600.0) / 15.0)); });
+}
+
+Spectrum BlueSample()
+{
+    return make([](double l) { return 8.0 + 60.0 * std::exp(-std::pow((l - 450.0) / 40.0, 2.0)); });
+}
+
+Spectrum YellowSample()
+{
+    return make([](double l) { return 7.0 + 82.0 / (1.0 + std::exp(-(l - 520.0) / 14.0)); });
+}
+
+uint16_t ToWord(float percent)
+{
+    const double w = std::round(double(percent) * 100.0);
+    return uint16_t(std::clamp(w, 0.0, 65535.0));
+}
+
+float FromWord(uint16_t word)
+{
+    return float(word * 0.01);
+}
+
+Spectrum AsReceivedVisible(const Spectrum& s)
+{
+    Spectrum r{};
+    for (int i = 4; i <= 34; ++i)
+        r[size_t(i)] = FromWord(ToWord(s[size_t(i)]));
+    return r;
+}
+
+Spectrum AsReceivedFull(const Spectrum& s)
+{
+    Spectrum r{};
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = FromWord(ToWord(s[i]));
+    return r;
+}
+
+CommandFrame Reply(uint8_t family, uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, uint8_t p4,
+                   const uint8_t* payload, size_t size)
+{
+    return wire::BuildFrame(family, command, p1, p2, p3, p4, payload, size);
+}
+
+std::vector<CommandFrame> WordBlocks(uint8_t family, uint8_t command, uint8_t p1,
+                                     const std::vector<uint16_t>& words, int blocks, uint8_t p3)
+{
+    std::vector<CommandFrame> frames;
+    for (int b = 0; b < blocks; ++b) {
+        uint8_t payload[wire::kPayloadSize] = {};
+        for (int k = 0; k < 26; ++k) {
+            const size_t w = size_t(26 * b + k);
+            const uint16_t v = w < words.size() ? words[w] : 0;
+            payload[2 * k] = uint8_t(v);
+            payload[2 * k + 1] = uint8_t(v >> 8);
+        }
+        frames.push_back(wire::BuildFrame(family, command, p1, uint8_t(b), p3, 0, payload, sizeof payload));
+    }
+    return frames;
+}
+
+// --- the instrument ---------------------------------------------------------------
+
+InstrumentSimulator::InstrumentSimulator(int type, QObject* parent) : QObject(parent), typeCode(type)
+{
+    deviceInfo.m_nTypeCode = uint16_t(type);
+    std::snprintf(deviceInfo.m_szModel, sizeof deviceInfo.m_szModel, "SIM-%d", type);
+    std::snprintf(deviceInfo.m_szSerial, sizeof deviceInfo.m_szSerial, "SN%08d", type * 7);
+    // Correction coefficients all 0: haze is left uncorrected.
+    refFirst = scaled(WhiteTile(), 0.0f, 99.0f);    // light without specimen
+    refSecond = scaled(WhiteTile(), 0.0f, 0.6f);    // light scattered by the instrument
+    calStep0 = refFirst;
+    calStep1 = refSecond;
+    readings = {
+        {WhiteTile(), scaled(WhiteTile(), 0.97f, 0.0f)},
+        {RedSample(), scaled(RedSample(), 0.95f, 0.5f)},
+        {BlueSample(), scaled(BlueSample(), 0.95f, 0.5f)},
+        {YellowSample(), scaled(YellowSample(), 0.95f, 0.5f)},
+    };
+}
+
+InstrumentSimulator::~InstrumentSimulator()
+{
+    closePty();
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
+}
+
+bool InstrumentSimulator::Start(const QString& linkPath)
+{
+    m_linkPath = linkPath;
+    return openPty();
+}
+
+bool InstrumentSimulator::openPty()
+{
+    char name[256] = {};
+    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+        return false;
+    // Raw: no echo, no line editing, no translation of bytes.
+    termios tio{};
+    tcgetattr(m_slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(m_slave, TCSANOW, &tio);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    ++m_generation;
+
+    QFile::remove(m_linkPath);
+    if (::symlink(name, m_linkPath.toLocal8Bit().constData()) != 0) {
+        closePty();
+        return false;
+    }
+    m_readNotifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &InstrumentSimulator::onReadable);
+    m_writeNotifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &InstrumentSimulator::onWritable);
+    return true;
+}
+
+void InstrumentSimulator::closePty()
+{
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+    m_in.clear();
+    m_out.clear();
+    ++m_generation;
+}
+
+void InstrumentSimulator::Vanish()
+{
+    closePty();
+    QFile::remove(m_linkPath);
+}
+
+bool InstrumentSimulator::Return()
+{
+    return openPty();
+}
+
+void InstrumentSimulator::InjectFault(Fault fault, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_faults.push_back({fault});
+}
+
+void InstrumentSimulator::InjectFaultFor(uint8_t family, uint8_t command, Fault fault, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_faults.push_back({fault, family, command});
+}
+
+void InstrumentSimulator::Release()
+{
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (auto& frames : held)
+        deliver(std::move(frames), Fault::Drop, false);
+}
+
+void InstrumentSimulator::SendRaw(const QByteArray& bytes)
+{
+    write(bytes);
+}
+
+void InstrumentSimulator::PressMeasureKey()
+{
+    write(QByteArray(wire::kFrameSize, '\0'));
+}
+
+int InstrumentSimulator::CountReceived(uint8_t family, uint8_t command) const
+{
+    int n = 0;
+    for (const CommandFrame& f : received)
+        n += f[0] == family && f[1] == command;
+    return n;
+}
+
+CommandFrame InstrumentSimulator::LastReceived(uint8_t family, uint8_t command) const
+{
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+        if ((*it)[0] == family && (*it)[1] == command)
+            return *it;
+    }
+    return {};
+}
+
+void InstrumentSimulator::onReadable()
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        m_in.append(buf, qsizetype(n));
+    }
+    while (m_in.size() >= wire::kFrameSize) {
+        CommandFrame f;
+        std::memcpy(f.data(), m_in.constData(), f.size());
+        m_in.remove(0, wire::kFrameSize);
+        handleRequest(f);
+    }
+}
+
+void InstrumentSimulator::write(const QByteArray& bytes)
+{
+    if (m_master < 0)
+        return;
+    m_out.append(bytes);
+    onWritable();
+}
+
+void InstrumentSimulator::onWritable()
+{
+    while (!m_out.isEmpty() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, m_out.constData(), size_t(m_out.size()));
+        if (n <= 0)
+            break;
+        m_bytesSent += size_t(n);
+        m_out.remove(0, qsizetype(n));
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!m_out.isEmpty());
+}
+
+void InstrumentSimulator::handleRequest(const CommandFrame& request)
+{
+    received.push_back(request);
+    std::vector<CommandFrame> frames = Answer(request);
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if ((it->family < 0 || it->family == request[0]) && (it->command < 0 || it->command == request[1])) {
+            const Fault fault = it->fault;
+            m_faults.erase(it);
+            deliver(std::move(frames), fault, true);
+            return;
+        }
+    }
+    deliver(std::move(frames), Fault::Drop, false);
+}
+
+void InstrumentSimulator::deliver(std::vector<CommandFrame> frames, Fault fault, bool faulted)
+{
+    if (frames.empty())
+        return;
+    const auto bytesOf = [](const CommandFrame& f) {
+        return QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+    };
+    if (!faulted) {
+        for (const CommandFrame& f : frames)
+            write(bytesOf(f));
+        return;
+    }
+    const unsigned generation = m_generation;
+    switch (fault) {
+    case Fault::Drop:
+        return;
+    case Fault::Hold:
+        m_held.push_back(std::move(frames));
+        return;
+    case Fault::Late:
+        QTimer::singleShot(lateMs, this, [this, frames, generation] {
+            if (generation == m_generation)
+                deliver(frames, Fault::Drop, false);
+        });
+        return;
+    case Fault::Split: {
+        const QByteArray first = bytesOf(frames[0]);
+        write(first.left(40));
+        QTimer::singleShot(splitMs, this, [this, first, frames, generation] {
+            if (generation != m_generation)
+                return;
+            write(first.mid(40));
+            for (size_t i = 1; i < frames.size(); ++i)
+                write(QByteArray(reinterpret_cast<const char*>(frames[i].data()), wire::kFrameSize));
+        });
+        return;
+    }
+    case Fault::Coalesce: {
+        QByteArray all;
+        for (const CommandFrame& f : frames)
+            all += bytesOf(f);
+        write(all);
+        return;
+    }
+    case Fault::CorruptSum:
+        frames[0][wire::kSumOffset] ^= 0x5A;
+        deliver(std::move(frames), Fault::Drop, false);
+        return;
+    }
+}
+
+const std::pair<Spectrum, Spectrum>& InstrumentSimulator::currentReading() const
+{
+    return readings[size_t(readingIndex) % readings.size()];
+}
+
+std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
+{
+    using namespace wire;
+    const uint8_t family = q[0], command = q[1];
+    std::vector<CommandFrame> r;
+    uint8_t payload[kPayloadSize] = {};
+    if (family == kFamilyBB && command == 0x12) {  // device information, piece p1
+        r.push_back(piece(kFamilyBB, 0x12, q[2], reinterpret_cast<const uint8_t*>(&deviceInfo), sizeof deviceInfo));
+    } else if (family == kFamilyBC && command == 0x20) {  // calibration parameters, piece p1
+        r.push_back(piece(kFamilyBC, 0x20, q[2], reinterpret_cast<const uint8_t*>(&calParams), sizeof calParams));
+    } else if (family == kFamilyBC && command == 0x19) {  // reference data, four blocks
+        std::vector<uint16_t> words = fullWords(refFirst);
+        words.resize(52, 0);
+        const std::vector<uint16_t> second = fullWords(refSecond);
+        words.insert(words.end(), second.begin(), second.end());
+        r = WordBlocks(kFamilyBC, 0x19, 0, words, 4);  // block number in byte 3
+    } else if ((family == kFamilyBC || family == kFamilyBD) && command == 0x00) {  // 0 % calibration
+        r.push_back(BuildFrame(family, 0x00, 0, 0, q[4], uint8_t(calResult)));
+    } else if (family == kFamilyBC && command == 0x01) {  // haze calibration, step p1
+        const int step = q[2];
+        r = WordBlocks(kFamilyBC, 0x01, uint8_t(step), visibleWords(step == 0 ? calStep0 : calStep1), 2);
+    } else if (family == kFamilyBD && command == 0x01) {
+        putInt32(payload, int32_t(std::lround(bdCalA * 10000.0)));
+        putInt32(payload + 4, int32_t(std::lround(bdCalT * 10000.0)));
+        r.push_back(BuildFrame(kFamilyBD, 0x01, 0, 0, 0, uint8_t(calResult), payload, sizeof payload));
+    } else if (family == kFamilyBC && command == 0x02) {  // measurement, step p1
+        const int step = q[2];
+        const auto& reading = currentReading();
+        r = WordBlocks(kFamilyBC, 0x02, uint8_t(step), visibleWords(step == 0 ? reading.first : reading.second), 2);
+        if (step == 1)
+            ++readingIndex;
+    } else if (family == kFamilyBD && command == 0x02) {
+        const auto& reading = bdReadings[size_t(readingIndex) % bdReadings.size()];
+        ++readingIndex;
+        if (bdOwnHaze) {
+            const float T1 = bdCalA, T3 = bdCalT, T2 = reading.first, T4 = reading.second;
+            putInt32(payload, int32_t(std::lround((T4 / T2 - T3 / T1) * 100.0 * 100.0)));
+            putInt32(payload + 4, int32_t(std::lround(T2 / T1 * 100.0 * 100.0)));
+        } else {
+            putInt32(payload, int32_t(std::lround(reading.first * 10000.0)));
+            putInt32(payload + 4, int32_t(std::lround(reading.second * 10000.0)));
+        }
+        r.push_back(BuildFrame(kFamilyBD, 0x02, q[2], bdOwnHaze ? 0xFB : 0, 0, 0, payload, sizeof payload));
+    } else if (family == kFamilyBB && command == 0x01) {  // measurement; p1 geometry, p3 step bit
+        if (bbError) {
+            r.push_back(BuildFrame(kFamilyBB, 0x01, bbError));
+            return r;
+        }
+        const int geometry = q[2];
+        const bool secondStep = q[4] & 1;
+        const auto& reading = currentReading();
+        if (geometry == 2) {
+            std::vector<uint16_t> words = fullWords(reading.first);
+            words.resize(52, 0);
+            const std::vector<uint16_t> second = fullWords(reading.second);
+            words.insert(words.end(), second.begin(), second.end());
+            r = WordBlocks(kFamilyBB, 0x01, 2, words, 4, q[4]);
+            ++readingIndex;
+        } else {
+            r = WordBlocks(kFamilyBB, 0x01, uint8_t(geometry),
+                           fullWords(secondStep ? reading.second : reading.first), 2, q[4]);
+            if (secondStep)
+                ++readingIndex;
+        }
+    } else if (family == kFamilyBC && command == 0x03) {  // clarity calibration
+        r.push_back(BuildFrame(kFamilyBC, 0x03, 0, 0, 0, uint8_t(calResult)));
+    } else if (family == kFamilyBC && command == 0x04) {  // clarity: bytes 13..16, hundredths
+        putInt32(payload + 7, 9650);
+        r.push_back(BuildFrame(kFamilyBC, 0x04, 0, 0, 0, 0, payload, sizeof payload));
+    }
+    return r;
+}
+
+} // namespace sim

@@ -1,0 +1,150 @@
+#pragma once
+// A stand-in for the instrument on a pseudo-terminal: it answers the
+// 60-byte requests as an instrument of a chosen type code (1281 to 1286)
+// does, over a real tty that the program opens with its real serial port.
+//
+// The port appears at a path of the test's choosing (a symbolic link to the
+// pseudo-terminal), which the test hands to the program as ORVELA_PORT.
+// Vanish() closes the pseudo-terminal and removes the link; Return() makes a
+// new one behind the same path.
+//
+// Answers: Answer() maps one request to its reply frames; a new command gets
+// a case there. Faults: InjectFault() applies to the replies of the next
+// request(s) (a dropped reply, a late one, one split over two reads, two
+// replies in one write, a wrong checksum), SendRaw() writes any bytes.
+
+#include "DeviceRecords.h"
+#include "LinkProtocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <deque>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace sim {
+
+using Spectrum = std::array<float, 43>;
+
+// Realistic reflectance / transmittance spectra (percent, 360..780 nm).
+Spectrum WhiteTile();
+Spectrum RedSample();
+Spectrum BlueSample();
+Spectrum YellowSample();
+// A spectrum as it travels: hundredths of a percent in 16-bit words.
+uint16_t ToWord(float percent);
+float FromWord(uint16_t word);
+// What the program makes of a spectrum sent in the visible-range form
+// (400..700 nm only) and in the full form.
+Spectrum AsReceivedVisible(const Spectrum& s);
+Spectrum AsReceivedFull(const Spectrum& s);
+
+class InstrumentSimulator : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Fault {
+        Drop,        // no reply at all
+        Late,        // the reply after lateMs
+        Split,       // the first reply frame in two writes, 40 and 20 bytes, splitMs apart
+        Coalesce,    // all reply frames of the request in one write
+        CorruptSum,  // the first reply frame with a wrong checksum
+        Hold,        // no reply; kept, and sent by Release()
+    };
+
+    explicit InstrumentSimulator(int typeCode, QObject* parent = nullptr);
+    ~InstrumentSimulator() override;
+
+    // Opens the pseudo-terminal and links path to it.
+    bool Start(const QString& linkPath);
+    // The port goes away: pseudo-terminal closed, link removed.
+    void Vanish();
+    // A new pseudo-terminal behind the same path.
+    bool Return();
+    bool IsPresent() const { return m_master >= 0; }
+
+    // Faults for the replies of the next requests, in order.
+    void InjectFault(Fault fault, int count = 1);
+    // Faults only for requests of one family and command.
+    void InjectFaultFor(uint8_t family, uint8_t command, Fault fault, int count = 1);
+    // Sends the replies held back by Fault::Hold.
+    void Release();
+    // Writes bytes as they are.
+    void SendRaw(const QByteArray& bytes);
+    // The instrument's measure key.
+    void PressMeasureKey();
+
+    // Requests received, in order.
+    std::vector<CommandFrame> received;
+    int CountReceived(uint8_t family, uint8_t command) const;
+    // The last request of a family and command (zeros when none).
+    CommandFrame LastReceived(uint8_t family, uint8_t command) const;
+    size_t BytesSent() const { return m_bytesSent; }
+
+    // --- what the instrument holds --------------------------------------------
+    int typeCode;
+    DeviceInfoRecord deviceInfo{};
+    CalibrationParameterBlock calParams{};
+    // Reference data (BC 19): the two reference spectra.
+    Spectrum refFirst, refSecond;
+    // Haze calibration (BC 01): spectrum of each step.
+    Spectrum calStep0, calStep1;
+    // Readings, used in turn: the first and second spectrum of each.
+    std::vector<std::pair<Spectrum, Spectrum>> readings;
+    // Haze-only readings (BD): calibration (T1, T3) and reading (T2, T4).
+    float bdCalA = 100.0f, bdCalT = 0.5f;
+    std::vector<std::pair<float, float>> bdReadings{{88.0f, 1.6f}, {75.0f, 9.0f}};
+    // BD 02 answers with the instrument's own haze and transmittance (0xFB).
+    bool bdOwnHaze = false;
+    // Result byte of calibrations (1 success).
+    int calResult = 1;
+    // BB 01 answers with this error code (0xFF, 0xFE, 0xFD) instead of a reading; 0 none.
+    uint8_t bbError = 0;
+    int lateMs = 200;
+    int splitMs = 5;
+    // Readings taken so far (index into readings / bdReadings).
+    int readingIndex = 0;
+
+    // The reply frames of one request; the place to add commands.
+    std::vector<CommandFrame> Answer(const CommandFrame& request);
+
+private:
+    struct PendingFault {
+        Fault fault;
+        int family = -1;
+        int command = -1;
+    };
+    bool openPty();
+    void closePty();
+    void onReadable();
+    void onWritable();
+    void handleRequest(const CommandFrame& request);
+    void deliver(std::vector<CommandFrame> frames, Fault fault, bool faulted);
+    void write(const QByteArray& bytes);
+    const std::pair<Spectrum, Spectrum>& currentReading() const;
+
+    QString m_linkPath;
+    int m_master = -1;
+    int m_slave = -1;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QByteArray m_in;
+    QByteArray m_out;
+    std::deque<PendingFault> m_faults;
+    std::vector<std::vector<CommandFrame>> m_held;
+    size_t m_bytesSent = 0;
+    unsigned m_generation = 0;
+};
+
+// Frames of a reply, for tests that feed the parser directly.
+CommandFrame Reply(uint8_t family, uint8_t command, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0,
+                   uint8_t p4 = 0, const uint8_t* payload = nullptr, size_t size = 0);
+// BB 01 / BC 02 / BC 19 style blocks: the words laid out over blocks of 26.
+std::vector<CommandFrame> WordBlocks(uint8_t family, uint8_t command, uint8_t p1, const std::vector<uint16_t>& words,
+                                     int blocks, uint8_t p3 = 0);
+
+} // namespace sim
