@@ -2,12 +2,14 @@
 
 #include "Color.h"
 #include "MainFrm.h"
+#include "StdDatabaseOperateDlg.h"
 
 #include <vector>
 
 namespace {
 
-// No link installed: the queue is kept, nothing is sent.
+// No transfer services installed: the queue is kept, nothing is sent, and
+// the dialog's bar ends at once.
 class CNoLinkServices : public IStdDbLinkServices
 {
 public:
@@ -16,7 +18,11 @@ public:
     void AppendDownloadStandard(std::unique_ptr<CColor> record) override { m_queue.push_back(std::move(record)); }
     void SetSingleStdDownload(bool) override {}
     void SendRenamedStandard(const CColor*) override {}
-    void SendNextNewStandard() override {}
+    void SendNextNewStandard() override
+    {
+        if (CMainFrame* frame = AfxGetMainFrame(); frame && frame->m_pStdDbDlg)
+            frame->m_pStdDbDlg->EndDownloadProgress();
+    }
 
 private:
     std::vector<std::unique_ptr<CColor>> m_queue;

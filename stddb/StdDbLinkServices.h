@@ -3,8 +3,8 @@
 // records to the instrument as new standards.
 //
 // The link installs its implementation with SetStdDbLinkServices. Without
-// one the link counts as up while g_bLinkUp is set, the queue is kept here
-// and nothing is sent.
+// one the link counts as up while g_bLinkUp is set, the queue is kept here,
+// nothing is sent and the dialog's bar is ended at once.
 //
 // The queue owns its records. While a queue is sent, the link moves the
 // standard-database dialog's bar (CStdDatabaseOperateDlg::SetDownloadProgress

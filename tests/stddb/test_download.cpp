@@ -209,8 +209,19 @@ TEST_F(DownloadTest, WithoutALinkNothingIsSent)
     g_bLinkUp = false;
     Select({0, 2});
     Press();
-    g_bLinkUp = saved;
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("USB没有连接！")});
+
+    // The port open but no transfer services: nothing is sent and the bar
+    // does not stay.
+    auto frame = std::make_unique<CMainFrame>();
+    frame->m_pStdDbDlg = dlg.get();
+    g_bLinkUp = true;
+    Press();
+    g_bLinkUp = saved;
+    frame->m_pStdDbDlg = nullptr;
+    EXPECT_EQ(Messages().size(), 1);
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(dlg->m_progress->value(), 0);
 }
 
 } // namespace
