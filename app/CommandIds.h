@@ -39,6 +39,7 @@ constexpr unsigned ID_CMD_NEW_STANDARD_TO_INSTRUMENT = 32868;
 // Standard database
 constexpr unsigned ID_CMD_STD_DATABASE = 32778;
 constexpr unsigned ID_CMD_ADD_TO_STD_DATABASE = 32781;
+constexpr unsigned ID_CMD_FIND_NEAREST_COLOR = 32872;  // no menu item, key or button
 
 // Help
 constexpr unsigned ID_HELP_FINDER = 57670;  // F1

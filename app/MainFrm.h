@@ -253,6 +253,9 @@ public:
     void OnIlluminantSetting();
     void OnListOptions();
     void OnPrintOptions();
+    // Command 32872: the stored colours nearest to the current colour
+    // (defined with its dialog in the standard database's library).
+    void OnFindNearestColor();
     // The dialogs those commands run (owned).
     void SetSettingsDialogs(std::unique_ptr<ISettingsDialogs> dialogs);
     ISettingsDialogs* SettingsDialogs() const { return m_pSettingsDialogs.get(); }

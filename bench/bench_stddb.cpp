@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Prompt.h"
 #include "StdRecordStore.h"
+#include "stddb_bench_data.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,29 +34,7 @@ QTemporaryDir& folder()
 QString database(int n)
 {
     app();
-    const QString path = folder().filePath(QStringLiteral("db%1.mdb").arg(n));
-    if (QFile::exists(path))
-        return path;
-    QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    CStdRecordStore s;
-    s.m_strDatabasePath = path;
-    s.OpenDatabase();
-    float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
-    QString error;
-    s.Connection()->BeginTransaction(&error);
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < kSpectrumPoints; ++k) {
-            sci[k] = 20.0f + float((i + k) % 60);
-            sce[k] = sci[k] - 1.5f;
-        }
-        CColor c(sci, sce, i % 3, 0, 4, nullptr, 0);
-        c.m_strName = QStringLiteral("record %1").arg(i);
-        c.m_strRemark = QStringLiteral("batch %1").arg(i % 97);
-        s.AddRecord(&c);
-    }
-    s.Connection()->Commit(&error);
-    return path;
+    return MakeBenchDatabase(folder().filePath(QStringLiteral("db%1.mdb").arg(n)), n, 3);
 }
 
 void BM_PageMoves(benchmark::State& state)

@@ -11,6 +11,9 @@
 #include "NewStdDatabaseDlg.h"
 #include "SafeFile.h"
 #include "SourceColor.h"
+#include "StandardLab.h"
+#include "StdDbLinkServices.h"
+#include "LightSource.h"
 #include "StdDbViewAccess.h"
 #include "StdDbStrings.h"
 #include "StringTable.h"
@@ -138,6 +141,7 @@ void CStdDatabaseOperateDlg::buildControls()
     auto* openDb = makeButton(1177, IDS_OPEN_DB);
     auto* download = makeButton(1178, IDS_DOWNLOAD);
     download->hide();
+    connect(download, &QPushButton::clicked, this, &CStdDatabaseOperateDlg::OnDownloadToInstrument);
     auto* importDb = makeButton(1180, IDS_IMPORT_DB);
     m_buttonAdd = makeButton(1181, IDS_ADD_SELECTED);
     auto* asStandard = makeButton(1182, IDS_AS_STANDARD);
@@ -245,16 +249,21 @@ void CStdDatabaseOperateDlg::ShowPageLabel()
 
 void CStdDatabaseOperateDlg::ShowDatabasePath()
 {
-    if (m_strDatabasePath.isEmpty() || !QFileInfo::exists(m_strDatabasePath)) {
-        m_strDatabasePath.clear();
-        m_strDatabaseFile.clear();
+    ShowRememberedDatabase(*m_labelPath, m_strDatabasePath, m_strDatabaseFile, IDS_NEW_OR_OPEN_FILE);
+}
+
+void ShowRememberedDatabase(QLabel& label, QString& path, QString& file, unsigned emptyTextId)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        path.clear();
+        file.clear();
     }
-    if (m_strDatabasePath.isEmpty()) {
-        m_labelPath->setText(LoadResString(IDS_NEW_OR_OPEN_FILE));
-        m_labelPath->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    if (path.isEmpty()) {
+        label.setText(LoadResString(emptyTextId));
+        label.setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
     } else {
-        m_labelPath->setText(m_strDatabasePath);
-        m_labelPath->setStyleSheet(QString());
+        label.setText(path);
+        label.setStyleSheet(QString());
     }
 }
 
@@ -291,8 +300,8 @@ void CStdDatabaseOperateDlg::OnRClickList(int row, const QPoint& globalPos)
     if (row < 0 || !g_contextMenuEnabled)
         return;
     QMenu menu(this);
-    menu.addAction(LoadResString(IDS_MENU_EDIT), this, &CStdDatabaseOperateDlg::OnEditNameRemark);
-    menu.addAction(LoadResString(IDS_MENU_DELETE), this, &CStdDatabaseOperateDlg::OnDeleteRecords);
+    menu.addAction(LoadResString(IDS_MENU_EDIT), this, [this] { OnCommand(ID_STDDB_EDIT_NAME_REMARK); });
+    menu.addAction(LoadResString(IDS_MENU_DELETE), this, [this] { OnCommand(ID_STDDB_DELETE); });
     menu.exec(globalPos);
 }
 
@@ -601,4 +610,132 @@ void CStdDatabaseOperateDlg::OnDeleteRecords()
         }
     }
     m_nContextItem = -1;
+}
+
+bool CStdDatabaseOperateDlg::OnCommand(unsigned id)
+{
+    switch (id) {
+    case ID_STDDB_EDIT_NAME_REMARK:
+        OnEditNameRemark();
+        return true;
+    case ID_STDDB_MODIFY_LAB:
+        OnModifyLab();
+        return true;
+    case ID_STDDB_DELETE:
+        OnDeleteRecords();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CStdDatabaseOperateDlg::OnModifyLab()
+{
+    CColor* record = m_list->RecordOf(m_nContextItem);
+    if (m_nContextItem < 0 || !record) {
+        Prompts().MessageBox(LoadResString(IDS_CHOOSE_DATA_FIRST), QStringLiteral(" "), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CStandardLab dlg(this);
+    dlg.m_pRecord = record;
+    dlg.OnInitDialog();
+    if (Prompts().RunModal(dlg) != CStandardLab::IDD)
+        return;
+    const int flag = dlg.m_bUseAsStandard ? 1 : 0;
+    const CColorResult& measured = record->m_resSci;
+    const float offL = measured.m_fL - dlg.m_fL;
+    const float offA = measured.m_fA - dlg.m_fA;
+    const float offB = measured.m_fB - dlg.m_fB;
+    QString error;
+    if (!m_pConnection
+        || !m_pConnection->Execute(QStringLiteral("UPDATE database1 SET Standard_state = ?, Standard_L = ?, "
+                                                  "Standard_A = ?, Standard_B = ? WHERE ID = ?"),
+                                   {flag, double(offL), double(offA), double(offB), record->m_nDbID}, &error)) {
+        ShowDbError(m_pConnection ? error : LoadResString(IDS_OPEN_OR_NEW_FIRST));
+        return;  // the remembered row stays
+    }
+    const int id = record->m_nDbID;
+    const QString texts[3] = {FormatFixed(dlg.m_fL, 2), FormatFixed(dlg.m_fA, 2), FormatFixed(dlg.m_fB, 2)};
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        CColor* r = m_list->RecordOf(row);
+        if (!r || r->m_nDbID != id)
+            continue;
+        for (int k = 0; k < 3 && 5 + k < m_list->columnCount(); ++k) {
+            if (QTableWidgetItem* item = m_list->item(row, 5 + k))
+                item->setText(texts[k]);
+            else
+                m_list->setItem(row, 5 + k, new QTableWidgetItem(texts[k]));
+        }
+        r->m_fOffsetL = offL;
+        r->m_fOffsetA = offA;
+        r->m_fOffsetB = offB;
+        r->m_bLabOffset = flag;
+    }
+    m_nContextItem = -1;
+}
+
+// --- sending records to the instrument ------------------------------------------------------
+
+void CStdDatabaseOperateDlg::SetDownloadProgress(int position)
+{
+    m_progress->setValue(position);
+}
+
+void CStdDatabaseOperateDlg::EndDownloadProgress()
+{
+    m_progress->hide();
+    m_progress->setValue(0);
+}
+
+void CStdDatabaseOperateDlg::OnDownloadToInstrument()
+{
+    if (!m_pConnection) {
+        messageBox(IDS_OPEN_OR_NEW_FIRST);
+        return;
+    }
+    LogInfo(LoadResString(IDS_LOG_DOWNLOAD));
+    IStdDbLinkServices& link = StdDbLinkServices();
+    if (!link.IsLinkUp()) {
+        messageBox(IDS_USB_NOT_CONNECTED, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const QList<int> selected = m_list->SelectedRowsInOrder();
+    if (selected.size() == 1) {
+        if (m_nContextItem < 0) {
+            messageBox(IDS_SELECT_DOWNLOAD_FIRST, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (CColor* record = m_list->RecordOf(m_nContextItem)) {
+            link.SetSingleStdDownload(true);
+            link.SendRenamedStandard(record);
+        }
+        m_nContextItem = -1;
+        return;
+    }
+    // The previous queue goes first, also when nothing is selected: the
+    // record being sent is forgotten with it.
+    link.ClearDownloadStandards();
+    if (selected.isEmpty()) {
+        messageBox(IDS_SELECT_DOWNLOAD_FIRST, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const int observer = m_pDoc ? m_pDoc->m_nDegreeMode[0] : m_nObserver;
+    const int illuminant = m_pDoc ? m_pDoc->m_nGyType[0] : m_nIlluminant;
+    int lastId = 0;
+    int queued = 0;
+    for (int row : selected) {
+        if (const CColor* r = m_list->RecordOf(row); r && r->m_nDbID != lastId) {
+            auto c = std::make_unique<CColor>(r->m_fSci, r->m_fSce, r->m_nTestMode, observer, illuminant, nullptr, 0);
+            c->m_strName = r->m_strName;
+            lastId = r->m_nDbID;
+            link.AppendDownloadStandard(std::move(c));
+            ++queued;
+        }
+        m_list->selectionModel()->select(m_list->model()->index(row, 0),
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    m_progress->setRange(0, queued);
+    m_progress->setValue(0);
+    m_progress->show();
+    link.SendNextNewStandard();
 }

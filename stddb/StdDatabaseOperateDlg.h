@@ -53,6 +53,18 @@ public:
     void OnMeasureAsStandard();
     void OnEditNameRemark();
     void OnDeleteRecords();
+    // Command 32912: the L*a*b* offsets of the record of the remembered row
+    // (dialog 218); stored, then shown in the record's rows.
+    void OnModifyLab();
+    // Button 1178: the selected records to the instrument (hidden button).
+    void OnDownloadToInstrument();
+    // The dialog's command map: 32911, 32912 and 32913; false for another id.
+    bool OnCommand(unsigned id);
+
+    // The progress bar of a transfer to the instrument, moved by the link.
+    void SetDownloadProgress(int position);
+    // Hides the bar and sets it to 0 (end of the queue, full memory).
+    void EndDownloadProgress();
     // The window's close button: remembers the database, closes it.
     void OnClose();
 
@@ -95,3 +107,8 @@ private:
     // reason shown, when it cannot; the open database is then unchanged.
     bool createFromTemplate(const QString& path);
 };
+
+// Shows a remembered database in a label: its path, or, when the path is
+// empty or its file has gone (both strings are then emptied), the text of
+// emptyTextId in dark red.
+void ShowRememberedDatabase(QLabel& label, QString& path, QString& file, unsigned emptyTextId);

@@ -10,6 +10,8 @@
 #include "StdDbStrings.h"
 #include "StringTable.h"
 
+#include <QKeySequence>
+
 namespace {
 
 // Runs the dialog while m_pStdDbDlg points to it.
@@ -46,4 +48,9 @@ void InstallStdDatabaseCommands(CMainFrame& frame)
 {
     frame.Commands().SetHandler(ID_CMD_STD_DATABASE, [&frame] { OnStdDatabase(frame); });
     frame.Commands().SetHandler(ID_CMD_ADD_TO_STD_DATABASE, [&frame] { OnAddToStdDatabase(frame); });
+    // The similar-colour search: a command without a menu item, key or
+    // button.
+    if (!frame.Commands().Contains(ID_CMD_FIND_NEAREST_COLOR))
+        frame.Commands().Add(ID_CMD_FIND_NEAREST_COLOR, LoadResString(IDS_CMD_FIND_NEAREST), QKeySequence());
+    frame.Commands().SetHandler(ID_CMD_FIND_NEAREST_COLOR, [&frame] { frame.OnFindNearestColor(); });
 }

@@ -65,3 +65,29 @@ constexpr unsigned IDS_SELECT_DATA_FIRST = 41125;
 constexpr unsigned IDS_CONFIRM_DELETE = 41126;
 constexpr unsigned IDS_CHOOSE_DATA_FIRST = 59400;
 constexpr unsigned IDS_LIGHT_SOURCE = 61448;
+constexpr unsigned IDS_NO_REMEMBERED_DB = 149;
+constexpr unsigned IDS_L_RANGE = 163;
+constexpr unsigned IDS_A_RANGE = 164;
+constexpr unsigned IDS_B_RANGE = 165;
+constexpr unsigned IDS_LOG_OPEN_NEAREST = 215;
+constexpr unsigned IDS_LOG_CLOSE_NEAREST = 216;
+constexpr unsigned IDS_LOG_DOWNLOAD = 316;
+constexpr unsigned IDS_TEST_MODE = 32813;
+constexpr unsigned IDS_SIMULATED_COLOUR = 32824;
+constexpr unsigned IDS_USB_NOT_CONNECTED = 41127;
+constexpr unsigned IDS_SELECT_DOWNLOAD_FIRST = 41128;
+constexpr unsigned IDS_RUNNING_NUMBER = 41180;
+constexpr unsigned IDS_NO_DATA_OR_WRONG_TYPE = 59403;
+constexpr unsigned IDS_CMD_FIND_NEAREST = 16031;
+constexpr unsigned IDS_DLG_STANDARD_LAB = 16032;
+constexpr unsigned IDS_USE_MODIFIED_LAB = 16033;
+constexpr unsigned IDS_DLG_NEAREST = 16034;
+constexpr unsigned IDS_NEAREST_DB_LABEL = 16035;
+constexpr unsigned IDS_SELECTION_GROUP = 16036;
+constexpr unsigned IDS_SHOW_COUNT = 16037;
+
+// Commands of the record list (32911 and 32913 on its context menu; nothing
+// issues 32912).
+constexpr unsigned ID_STDDB_EDIT_NAME_REMARK = 32911;
+constexpr unsigned ID_STDDB_MODIFY_LAB = 32912;
+constexpr unsigned ID_STDDB_DELETE = 32913;

@@ -33,10 +33,6 @@ QString quoted(const QString& column)
     return QLatin1Char('[') + column + QLatin1Char(']');
 }
 
-QString spectrumColumn(int k, bool second)
-{
-    return QStringLiteral("%1nm%2").arg(360 + 10 * k).arg(second ? QStringLiteral("1") : QString());
-}
 
 // Every column of database1 but ID, in the order a new row is filled (the
 // import copies them in this order too, name first).
@@ -52,9 +48,9 @@ const QStringList& dataColumns()
                       QStringLiteral("TotalTA"), QStringLiteral("TotalTC"), QStringLiteral("TotalTD65"),
                       QStringLiteral("Clarity")};
         for (int k = 0; k < kSpectrumPoints; ++k)
-            c << spectrumColumn(k, false);
+            c << SpectrumColumn(k, false);
         for (int k = 0; k < kSpectrumPoints; ++k)
-            c << spectrumColumn(k, true);
+            c << SpectrumColumn(k, true);
         c << QStringLiteral("isHazeData") << QStringLiteral("GJCalcArray") << QStringLiteral("BCDCalcArray");
         return c;
     }();
@@ -118,6 +114,11 @@ QString readText(const CDbRecordset& rs, const QString& column)
 }
 
 } // namespace
+
+QString SpectrumColumn(int k, bool second)
+{
+    return QStringLiteral("%1nm%2").arg(360 + 10 * k).arg(second ? QStringLiteral("1") : QString());
+}
 
 QString TrimBlanks(const QString& s)
 {
@@ -450,9 +451,9 @@ bool CStdRecordStore::loadPage(Move move)
             const QString remark = readText(rs, QStringLiteral("remark"));
             const int testMode = readInt(rs, QStringLiteral("Testmode"));
             for (int k = 0; k < kSpectrumPoints; ++k)
-                sci[k] = readFloat(rs, spectrumColumn(k, false));
+                sci[k] = readFloat(rs, SpectrumColumn(k, false));
             for (int k = 0; k < kSpectrumPoints; ++k)
-                sce[k] = readFloat(rs, spectrumColumn(k, true));
+                sce[k] = readFloat(rs, SpectrumColumn(k, true));
             const int type = readInt(rs, QStringLiteral("REF_XYZ_LAB"), true);
             const float x = readFloat(rs, QStringLiteral("X_L"));
             const float y = readFloat(rs, QStringLiteral("Y_a"));
@@ -567,21 +568,23 @@ QStringList CStdRecordStore::RowCells(const PageRow& row, const QStringList& cap
     const float* spectrum = row.geometry == 0 ? c.m_fSci : c.m_fSce;
 
     // Column 4 onward; a marked row has used column 4 already.
-    for (int col = row.marked ? 1 : 0; col < captions.size(); ++col) {
-        const QString caption = captions[col].trimmed();
-        const int i = FindResultParam(caption);
-        if (i >= 0) {
-            cells << texts[i];
-            continue;
-        }
-        // A wavelength: its leading whole number in nm.
-        qsizetype n = 0;
-        while (n < caption.size() && n < 9 && caption[n].isDigit())
-            ++n;
-        const int nm = n ? caption.left(n).toInt() : -1;
-        cells << (nm >= 360 && nm <= 780 ? FormatFixed(spectrum[(nm - 360) / 10], 2) : QString());
-    }
+    for (int col = row.marked ? 1 : 0; col < captions.size(); ++col)
+        cells << CaptionCellText(captions[col], texts, spectrum, 2);
     return cells;
+}
+
+QString CaptionCellText(const QString& caption, const QString* texts, const float* spectrum, int decimals)
+{
+    const QString trimmed = caption.trimmed();
+    const int i = FindResultParam(trimmed);
+    if (i >= 0)
+        return texts[i];
+    // A wavelength: its leading whole number in nm.
+    qsizetype n = 0;
+    while (n < trimmed.size() && n < 9 && trimmed[n].isDigit())
+        ++n;
+    const int nm = n ? trimmed.left(n).toInt() : -1;
+    return nm >= 360 && nm <= 780 ? FormatFixed(spectrum[(nm - 360) / 10], decimals) : QString();
 }
 
 // --- import ---------------------------------------------------------------------------------------------

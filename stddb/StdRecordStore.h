@@ -127,6 +127,16 @@ private:
     bool insertRecord(const CColor& color, QString* error);
 };
 
+// The text of a value column of a record list: text i of texts when the
+// caption (trimmed) is result-parameter name i, else the spectral value at
+// the caption's leading wavelength (360 to 780 nm) with that many decimals,
+// else empty.
+QString CaptionCellText(const QString& caption, const QString* texts, const float* spectrum, int decimals);
+
+// The column of spectrum point k (360 + 10 k nm) in table database1:
+// "400nm" for the first spectrum, "400nm1" for the second.
+QString SpectrumColumn(int k, bool second);
+
 // The text without the blanks (U+0020 only) at both ends.
 QString TrimBlanks(const QString& s);
 

@@ -1,5 +1,5 @@
 #include "StdDatabaseOperateDlg.h"
-#include "stddb_fixture.h"
+#include "extras_fixture.h"
 
 #include "AnsiCodec.h"
 #include "AuditLog.h"
@@ -52,29 +52,10 @@ struct FakeView : IStdDbViewAccess
     void RefreshDisplays() override { ++refreshes; }
 };
 
-class DialogTest : public StdDbFixture
+class DialogTest : public ExtrasFixture
 {
 protected:
-    void SetUp() override
-    {
-        StdDbFixture::SetUp();
-        SetDocumentsFolderForTesting(docs.path());
-        SetStdDbViewAccess(&view);
-        CStdDatabaseOperateDlg::SetContextMenuEnabled(false);
-    }
-    void TearDown() override
-    {
-        SetStdDbViewAccess(nullptr);
-        SetDocumentsFolderForTesting(QString());
-        StdDbFixture::TearDown();
-    }
-    void Remember(const QString& path)
-    {
-        CStdRecordStore s;
-        s.m_strDatabasePath = path;
-        s.m_strDatabaseFile = QFileInfo(path).fileName();
-        ASSERT_TRUE(s.SaveInitParameters());
-    }
+    IStdDbViewAccess& ViewAccess() override { return view; }
     void Store(const QStringList& names, int testMode = 0)
     {
         CStdRecordStore s;
@@ -85,16 +66,6 @@ protected:
             ASSERT_TRUE(s.AddRecord(c.get()));
         }
     }
-    QStringList Messages() const
-    {
-        const std::vector<QString> texts = prompts.MessageTexts();
-        return QStringList(texts.begin(), texts.end());
-    }
-    QString AuditLog() const
-    {
-        QFile f(GetLogFolder() + GetLogFileName());
-        return f.open(QIODevice::ReadOnly) ? AnsiDecode(f.readAll()) : QString();
-    }
     static QString Cell(const CStdDatabaseOperateDlg& d, int row, int col)
     {
         return d.m_list->item(row, col) ? d.m_list->item(row, col)->text() : QString();
@@ -104,7 +75,6 @@ protected:
         return d.findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
     }
 
-    QTemporaryDir docs;
     FakeView view;
 };
 

@@ -3,6 +3,9 @@
 #include "stddb_fixture.h"
 
 #include "ChangeDataName.h"
+#include "ColorDisplay.h"
+#include "KestrelDoc.h"
+#include "StandardLab.h"
 #include "ModifyRemarksAndName.h"
 #include "MyListCtrl.h"
 #include "NewStdDatabaseDlg.h"
@@ -54,6 +57,12 @@ TEST_F(Screenshots, Dialogs)
             c->m_strRemark = i % 2 ? QStringLiteral("批次 %1").arg(100 + i) : QString();
             s.AddRecord(c.get());
         }
+        const char* similar[] = {"浅灰 01", "浅灰 02", "Stone 7", "Ivory", "Sand B"};
+        for (int i = 0; i < 5; ++i) {
+            auto c = MakeSpectral(QString::fromUtf8(similar[i]), 0, 21.0f + 1.5f * float(i));
+            c->m_strRemark = QStringLiteral("批次 %1").arg(200 + i);
+            s.AddRecord(c.get());
+        }
         s.m_strDatabaseFile = QStringLiteral("db.mdb");
         s.SaveInitParameters();
     }
@@ -79,6 +88,23 @@ TEST_F(Screenshots, Dialogs)
     CNewStdDatabaseDlg create;
     create.PathEdit()->setText(QStringLiteral("/home/user/标准库/2024.mdb"));
     save(create, folder, QStringLiteral("stddb-dialog-229.png"));
+
+    CStandardLab lab;
+    lab.m_pRecord = dlg.m_list->RecordOf(0);
+    lab.OnInitDialog();
+    save(lab, folder, QStringLiteral("stddb-dialog-218.png"));
+
+    CKestrelDoc doc;
+    doc.m_nGyType[0] = 4;
+    doc.m_pCurrentColor = MakeSpectral(QStringLiteral("Sample 3"), 0, 22.0f).release();
+    CColorDisplay nearest;
+    nearest.m_pDoc = &doc;
+    nearest.OnInitDialog();
+    nearest.resize(980, 520);
+    nearest.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(nearest.grab().save(folder + QStringLiteral("/stddb-dialog-216.png")));
+    nearest.hide();
     SetStdDbViewAccess(nullptr);
 }
 
