@@ -4,6 +4,7 @@
 #include "Color.h"
 #include "Database.h"
 #include "KestrelDoc.h"
+#include "Language.h"
 #include "LightSource.h"
 #include "MainFrm.h"
 #include "MyListCtrl.h"
@@ -26,11 +27,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-// [Default] Index of Language.ini (Language.h; its string ids are not this
-// library's).
-int ReadLanguageIndex();
-// "记录打开错误"
-constexpr unsigned IDS_RECORD_OPEN_ERROR = 41151;
 
 namespace {
 

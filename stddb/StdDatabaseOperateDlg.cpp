@@ -409,7 +409,7 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
         }
         LogInfo(LoadResString(IDS_LOG_SAVE_DB));
         const QString path =
-            WithDatabaseExtension(Prompts().GetSaveFileName(LoadResString(IDS_SAVE_TITLE), QString(), kDbFilter));
+            WithDatabaseExtension(Prompts().GetSaveFileName(LoadResString(IDS_STDDB_SAVE_TITLE), QString(), kDbFilter));
         if (path.isEmpty())
             return;
         if (QFileInfo::exists(path)) {
