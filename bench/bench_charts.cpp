@@ -86,7 +86,7 @@ void BM_TrendReplot(benchmark::State& state)
     }
     state.counters["samples"] = double(w.doc->m_listSamples.size());
 }
-BENCHMARK(BM_TrendReplot)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendReplot)->Arg(0)->Arg(13)->Arg(15)->Unit(benchmark::kMillisecond);
 
 template <typename Panel>
 void paintLoop(benchmark::State& state, Panel& panel, QSize size)

@@ -148,7 +148,11 @@ void TX_draw::addRows(CTChart& chart, bool bPrint)
         const int mode = rec->m_nTestMode;
         if (mode < 0 || mode > 2)
             continue;
-        const CColor c(*rec, doc->m_nDegreeMode[0], doc->m_nGyType[0], doc->m_pStandardColor);
+        // Only the differences the rows read: the geometries of the test
+        // mode, dE*00 only when shown, no index (values as a full colour's).
+        const CColor c(*rec, doc->m_nDegreeMode[0], doc->m_nGyType[0], doc->m_pStandardColor,
+                       CColor::DifferencesOnly(colourQuantity && mode != 1, colourQuantity && mode != 0,
+                                               q == 13));
         if (mode == 0) {
             if (colourQuantity) {
                 add(c, 0);

@@ -209,7 +209,7 @@ CColor::CColor(const float* pSci, const float* pSce, int nTestMode, int nObserve
     deriveReferenceValues(pStandard);
 }
 
-CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* pStandard)
+CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* pStandard, const Scope& scope)
     : m_nObserver(nObserver), m_nIlluminant(nIlluminant)
 {
     // The record's fields (not through the copy constructor: no haze run).
@@ -251,6 +251,22 @@ CColor::CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* 
         SetWhitePoint();
         LabToXyz(m_fSci[0], m_fSci[1], m_fSci[2], m_resSci.m_fX, m_resSci.m_fY, m_resSci.m_fZ);
         LabToXyz(m_fSce[0], m_fSce[1], m_fSce[2], m_resSce.m_fX, m_resSce.m_fY, m_resSce.m_fZ);
+    }
+    if (!scope.bAll) {
+        // The chromaticity and L*a*b* steps of deriveValues (the steps
+        // between them write other values only).
+        CalcChromaticity();
+        for (int g = 0; g < 2; ++g) {
+            if (!scope.bGeometry[g])
+                continue;
+            CColorResult& r = Result(g);
+            XyzToLab(r.m_fX, r.m_fY, r.m_fZ, r.m_fL, r.m_fA, r.m_fB, r.m_fC, r.m_fHue);
+        }
+        if (pStandard)
+            compare(pStandard, true, scope);
+        else
+            m_pStandard = nullptr;
+        return;
     }
     deriveValues(true);
     deriveReferenceValues(pStandard);
@@ -523,7 +539,7 @@ void CColor::CompareWithStandard(CColor* pStandard)
 
 // bKsCurrent: K/S was computed from the record's spectra as they are, so the
 // comparison's own K/S step would give the same values.
-void CColor::compare(CColor* pStandard, bool bKsCurrent)
+void CColor::compare(CColor* pStandard, bool bKsCurrent, const Scope& scope)
 {
     if (!pStandard)
         return;
@@ -535,7 +551,10 @@ void CColor::compare(CColor* pStandard, bool bKsCurrent)
     // adding them to the sample makes the differences those to the modified
     // values. Chroma and hue stay as computed.
     if (ref.m_bLabOffset) {
-        for (CColorResult* r : {&m_resSci, &m_resSce}) {
+        for (int g = 0; g < 2; ++g) {
+            if (!scope.bAll && !scope.bGeometry[g])
+                continue;
+            CColorResult* r = &Result(g);
             r->m_fL += ref.m_fOffsetL;
             r->m_fA += ref.m_fOffsetA;
             r->m_fB += ref.m_fOffsetB;
@@ -544,23 +563,30 @@ void CColor::compare(CColor* pStandard, bool bKsCurrent)
         }
     }
 
+    const bool all = scope.bAll;
     for (int g = 0; g < 2; ++g) {
-        CalcStrength(ref.Spectrum(g), Spectrum(g), g);
-        if (!bKsCurrent)
-            CalcKS(Spectrum(g), g);
-        compareGeometry(g, ref);
+        if (all) {
+            CalcStrength(ref.Spectrum(g), Spectrum(g), g);
+            if (!bKsCurrent)
+                CalcKS(Spectrum(g), g);
+        }
+        if (all || scope.bGeometry[g])
+            compareGeometry(g, ref, scope);
     }
-    for (int g = 0; g < 2; ++g)
-        Result(g).m_fDPtCo = Result(g).m_fPtCo - ref.Result(g).m_fPtCo;
+    if (all) {
+        for (int g = 0; g < 2; ++g)
+            Result(g).m_fDPtCo = Result(g).m_fPtCo - ref.Result(g).m_fPtCo;
+    }
     for (int k = 0; k < 3; ++k) {
         m_fDHaze[k] = m_fHaze[k] - ref.m_fHaze[k];
         m_fDTotalTrans[k] = m_fTotalTrans[k] - ref.m_fTotalTrans[k];
     }
     m_fDClarity = m_fClarity - ref.m_fClarity;
-    EvaluateTolerance(GetRecordContext().m_pNorm);
+    if (all)
+        EvaluateTolerance(GetRecordContext().m_pNorm);
 }
 
-void CColor::compareGeometry(int g, const CColor& ref)
+void CColor::compareGeometry(int g, const CColor& ref, const Scope& scope)
 {
     CColorResult& r = Result(g);
     const CColorResult& s = ref.Result(g);
@@ -586,6 +612,12 @@ void CColor::compareGeometry(int g, const CColor& ref)
     const double dH = std::sqrt(std::fabs(dE * dE - dC * dC - dL * dL)) * (dh >= 0.0 ? 1.0 : -1.0);
     r.m_fDH = float(dH);
     r.m_fDEch = r.m_fDEab;
+    r.m_fDE94 = float(DeltaE94(dL, dC, dH, s.m_fC));
+    if (scope.bAll || scope.bDE2000)
+        r.m_fDE00 = float(DeltaE2000(s.m_fL, s.m_fA, s.m_fB, r.m_fL, r.m_fA, r.m_fB));
+    r.m_fDEcmc = float(DeltaECmc(s.m_fL, s.m_fC, s.m_fHue, dL, dC, dH, ctx.m_fCmcL, ctx.m_fCmcC));
+    if (!scope.bAll)
+        return;
 
     r.m_fDu = r.m_fu - s.m_fu;
     r.m_fDv = r.m_fv - s.m_fv;
@@ -621,10 +653,6 @@ void CColor::compareGeometry(int g, const CColor& ref)
     r.m_fChangeGrade = float(ColorChangeGradeCode(r.m_fHue, s.m_fHue, r.m_fC, s.m_fC, dL, dC, dH));
 
     r.m_fDIsoBrightness = r.m_fIsoBrightness - s.m_fIsoBrightness;
-
-    r.m_fDE94 = float(DeltaE94(dL, dC, dH, s.m_fC));
-    r.m_fDE00 = float(DeltaE2000(s.m_fL, s.m_fA, s.m_fB, r.m_fL, r.m_fA, r.m_fB));
-    r.m_fDEcmc = float(DeltaECmc(s.m_fL, s.m_fC, s.m_fHue, dL, dC, dH, ctx.m_fCmcL, ctx.m_fCmcC));
 }
 
 void CColor::EvaluateTolerance(CNorm* pNorm)

@@ -76,6 +76,26 @@ struct CColorResult
     float m_fIntegratedKS = 0;
 };
 
+// What the construction from a record computes. By default, every value.
+// CColor::DifferencesOnly(...) is for a caller that reads nothing but colour
+// differences (the trend): for the geometries asked for, X, Y, Z, x, y,
+// L*, a*, b*, C* and h (L*, a*, b* with the standard's offsets), and with
+// a standard dX, dY, dZ, dL*, da*, db*, dC*, dH*, the hue-angle
+// difference, dx, dy, dE*ab, dE*ch, dE*94, dEcmc and, when asked for,
+// dE*00; for every record the haze, total transmittance and clarity
+// differences. Everything else (a geometry not asked for, indices,
+// Munsell, densities, K/S, strengths, display colour, reference colours,
+// SCX/TCS, grades, 555 code, verdicts) stays zero or empty, and no
+// tolerance record is set. The values it fills are bitwise those of a
+// full construction: the same steps run in the same order, and the
+// standard is recomputed just the same.
+struct CColorScope
+{
+    bool bAll = true;                    // the fields below apply when false
+    bool bGeometry[2] = {true, true};    // SCI, SCE
+    bool bDE2000 = true;
+};
+
 class CColor : public CSourceColor
 {
 public:
@@ -88,9 +108,16 @@ public:
     // Two 43-point spectra (percent, 360..780 nm).
     CColor(const float* pSci, const float* pSce, int nTestMode, int nObserver, int nIlluminant,
            CColor* pStandard, int nTime);
+    using Scope = CColorScope;
+    // Only the differences of the geometries asked for (see CColorScope).
+    static Scope DifferencesOnly(bool bSci, bool bSce, bool bDE2000)
+    {
+        return Scope{false, {bSci, bSce}, bDE2000};
+    }
     // The main constructor: every record of the document, archives, transfers
-    // and databases.
-    CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* pStandard);
+    // and databases (and, with a narrower scope, the trend).
+    CColor(const CSourceColor& src, int nObserver, int nIlluminant, CColor* pStandard,
+           const Scope& scope = Scope());
     CColor(const CColor&) = delete;
     CColor& operator=(const CColor&) = delete;
     ~CColor() override;
@@ -183,8 +210,8 @@ private:
     void deriveReferenceValues(CColor* pStandard);
     void displayColours();
     void recompute();
-    void compare(CColor* pStandard, bool bKsCurrent);
-    void compareGeometry(int nGeometry, const CColor& ref);
+    void compare(CColor* pStandard, bool bKsCurrent, const Scope& scope = Scope());
+    void compareGeometry(int nGeometry, const CColor& ref, const Scope& scope);
 
     // The last recomputation of a measured record: every input it read and
     // every value it wrote (a standard is recomputed for each of its

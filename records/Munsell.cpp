@@ -76,6 +76,8 @@ public:
                 g.y[k][j] = row.y;
                 g.count[k] = std::max(g.count[k], j);
                 m_rowKeys[b].push_back({keyOf(row.x, row.y), r});
+                const uint32_t bit = filterBit(keyOf(row.x, row.y));
+                m_rowFilter[b][bit / 64] |= uint64_t(1) << (bit % 64);
             }
             std::sort(m_rowKeys[b].begin(), m_rowKeys[b].end());
             // The first cell of each angle round the white point: the pair of
@@ -106,8 +108,11 @@ public:
     // The first row of a band at exactly (x, y); -1 when none.
     int rowAt(int b, float x, float y) const
     {
-        const auto& keys = m_rowKeys[b];
         const uint64_t key = keyOf(x, y);
+        const uint32_t bit = filterBit(key);
+        if (!(m_rowFilter[b][bit / 64] >> (bit % 64) & 1))   // no row hashes here: none
+            return -1;
+        const auto& keys = m_rowKeys[b];
         const auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, -1));
         return it != keys.end() && it->first == key ? it->second : -1;
     }
@@ -117,9 +122,14 @@ private:
     {
         return (uint64_t(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(y);
     }
+    // Most points are no row: a bit per hash of the keys answers those
+    // without the search.
+    static constexpr int kFilterBits = 1 << 14;
+    static uint32_t filterBit(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - 14)); }
 
     BandGrid m_grids[kMunsellBandCount];
     std::vector<std::pair<uint64_t, int>> m_rowKeys[kMunsellBandCount];   // sorted
+    uint64_t m_rowFilter[kMunsellBandCount][kFilterBits / 64] = {};
 };
 
 const MunsellGrids& munsellGrids()
@@ -270,11 +280,17 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
     }
     if (g.cells(k) == 0)
         return {2.5 * (k + 1), 0.0, false};
-    double ringX, ringY;
-    g.corner(k, 1, ringX, ringY);
-    const double ring = std::sqrt((ringX - kWhiteX) * (ringX - kWhiteX) + (ringY - kWhiteY) * (ringY - kWhiteY));
-    const double steps = std::min(std::sqrt(rx * rx + ry * ry) / std::max(ring, 1e-9), double(kMaxSteps));
-    int j = std::clamp(start.j >= 0 ? start.j : int(steps), 0, g.cells(k) - 1);
+    int j = start.j;
+    if (j < 0) {
+        // The chroma step from the distance to the white point, in rings of
+        // the first chroma of the page.
+        double ringX, ringY;
+        g.corner(k, 1, ringX, ringY);
+        const double ring = std::sqrt((ringX - kWhiteX) * (ringX - kWhiteX) + (ringY - kWhiteY) * (ringY - kWhiteY));
+        const double steps = std::min(std::sqrt(rx * rx + ry * ry) / std::max(ring, 1e-9), double(kMaxSteps));
+        j = int(steps);
+    }
+    j = std::clamp(j, 0, g.cells(k) - 1);
 
     constexpr double kEdge = 1e-9;   // rounding on a shared edge
     int bestK = k, bestJ = j;
@@ -295,8 +311,15 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
         }
         return true;
     };
+    // The cells the walk solved (the scan below skips them: solving one
+    // again gives the same coordinates, which cannot beat the best).
+    constexpr int kMaxWalk = 4 * kPages;
+    uint8_t walkedK[kMaxWalk], walkedJ[kMaxWalk];
+    int walked = 0;
     int prevK = -1, prevJ = -1;
-    for (int step = 0; step < 4 * kPages; ++step) {
+    for (int step = 0; step < kMaxWalk; ++step) {
+        walkedK[walked] = uint8_t(k);
+        walkedJ[walked++] = uint8_t(j);
         if (!consider(k, j) || score <= kEdge)
             break;
         // Towards the side the point lies beyond, the larger excess first.
@@ -348,8 +371,13 @@ GridPoint locate(const GridView& g, double px, double py, Start start = {})
         for (int dk = -1; dk <= 1 && bestScore > kEdge; ++dk) {
             const int kk = (k0 + dk + kPages) % kPages;
             const int jEnd = std::min(j0 + 3, g.cells(kk));
-            for (int jj = std::max(j0 - 1, 0); jj < jEnd && bestScore > kEdge; ++jj)
-                consider(kk, jj);
+            for (int jj = std::max(j0 - 1, 0); jj < jEnd && bestScore > kEdge; ++jj) {
+                bool seen = false;
+                for (int i = 0; i < walked && !seen; ++i)
+                    seen = walkedK[i] == kk && walkedJ[i] == jj;
+                if (!seen)
+                    consider(kk, jj);
+            }
         }
     }
     const bool inside = bestScore <= kEdge;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -324,3 +326,49 @@ TEST(Munsell, AlwaysFiniteWithHueInRange)
         }
     }
 }
+
+namespace {
+
+// The search for the enclosing cell is tuned for speed; its results must not
+// move by a bit. Many points inside, on the edge of and far outside the
+// table's gamut (every row pushed out and pulled in along its ray from the
+// white point, at values on and between the bands, and a disc round the
+// white point), folded into one FNV-1a hash taken from the plain search.
+TEST(Munsell, ManyPointsKeepTheirNotationsBitForBit)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto fold = [&h](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (b >> (8 * i)) & 0xFFu;
+            h *= 0x100000001B3ull;
+        }
+    };
+    auto add = [&](float Y, float x, float y) {
+        const MunsellNotation n = MunsellFromYxy(Y, x, y);
+        for (float v : {n.value, n.chroma, n.hue, n.family})
+            fold(v);
+    };
+    const MunsellRow* rows = MunsellTable();
+    const MunsellBand* bands = MunsellBands();
+    const float wx = 0.31006f, wy = 0.31616f;
+    for (int b = 0; b < kMunsellBandCount; ++b) {
+        const float Ys[] = {yForValue(bands[b].value), yForValue(bands[b].value + 0.37f)};
+        for (int r = bands[b].first; r <= bands[b].last; ++r) {
+            for (float Y : Ys) {
+                for (float f : {0.6f, 1.01f, 1.1f, 1.25f, 1.6f, 2.5f, 6.0f})
+                    add(Y, wx + f * (rows[r].x - wx), wy + f * (rows[r].y - wy));
+            }
+        }
+    }
+    std::mt19937 rng(2026);
+    auto unit = [&rng] { return float(rng() >> 8) * (1.0f / 16777216.0f); };
+    for (int k = 0; k < 40000; ++k) {
+        const float yy = 0.3f + 101.7f * unit(), aa = 6.2831853f * unit(), rr = 0.6f * unit();
+        add(yy, wx + rr * std::cos(aa), wy + rr * std::sin(aa));
+    }
+    EXPECT_EQ(h, 0xf91ce0a429873fe7ull) << std::hex << h;
+}
+
+} // namespace
