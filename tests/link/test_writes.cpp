@@ -126,10 +126,9 @@ TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneSta
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
     EXPECT_EQ(prompts.calls.back().type, MB_OK | MB_ICONERROR);
     EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    // The acknowledgement arrives after all: nothing more is sent.
     instrument->Release();
-    QTimer wait;
-    wait.start(100);
-    ASSERT_FALSE(WaitFor([] { return false; }, 100));
+    WaitFor([] { return false; }, 100);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 1);
 }
 
