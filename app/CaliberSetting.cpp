@@ -1,5 +1,6 @@
 #include "CaliberSetting.h"
 
+#include "DialogButtons.h"
 #include "KestrelDoc.h"
 #include "MainFrm.h"
 #include "Prompt.h"
@@ -30,12 +31,7 @@ CaliberSetting::CaliberSetting(CKestrelDoc& doc, CMainFrame& frame, QWidget* par
     boxLayout->addWidget(m_radio7);
     boxLayout->addWidget(m_radio21);
     layout->addWidget(box);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(LoadResString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LoadResString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CaliberSetting::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeOkCancelButtons(this));
 
     // 7 mm only for the value 1; anything else shows 21 mm.
     (m_doc.m_nHazeCaliber == 1 ? m_radio7 : m_radio21)->setChecked(true);

@@ -1,5 +1,6 @@
 #include "EnterTargetDlg.h"
 
+#include "DialogButtons.h"
 #include "AppPaths.h"
 #include "Archive.h"
 #include "AuditLog.h"
@@ -108,12 +109,7 @@ CEnterTargetDlg::CEnterTargetDlg(int modelCode, QWidget* parent) : QDialog(paren
     }
     layout->addLayout(grids);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(LoadResString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LoadResString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CEnterTargetDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeOkCancelButtons(this));
 
     // The remembered entry; its data type is never restored.
     QFile file(RememberedEntryPath());

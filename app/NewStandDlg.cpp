@@ -1,5 +1,6 @@
 #include "NewStandDlg.h"
 
+#include "DialogButtons.h"
 #include "AuditLog.h"
 #include "Prompt.h"
 #include "Settings.h"
@@ -37,12 +38,7 @@ NewStandDlg::NewStandDlg(QWidget* parent) : QDialog(parent)
     form->addRow(LoadResString(IDS_HAZE), m_haze);
     form->addRow(LoadResString(IDS_TRANSMITTANCE), m_trans);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(LoadResString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LoadResString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &NewStandDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeOkCancelButtons(this));
 }
 
 void NewStandDlg::OnClickedOk()

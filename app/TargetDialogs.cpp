@@ -1,5 +1,6 @@
 #include "TargetDialogs.h"
 
+#include "DialogButtons.h"
 #include "MainFrm.h"
 #include "Prompt.h"
 #include "Settings.h"
@@ -13,20 +14,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QDialogButtonBox* okCancel(QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(LoadResString(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(LoadResString(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-} // namespace
-
 CTargetSelect::CTargetSelect(CMainFrame& frame, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(LoadResString(IDS_TARGET_SELECT_CAPTION));
@@ -37,7 +24,7 @@ CTargetSelect::CTargetSelect(CMainFrame& frame, QWidget* parent) : QDialog(paren
     m_radio[1]->setObjectName(QStringLiteral("1137"));
     layout->addWidget(m_radio[0]);
     layout->addWidget(m_radio[1]);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(MakeOkCancelButtons(this));
     frame.m_nTargetSelection = 0;
     m_radio[0]->setChecked(true);
     CMainFrame* f = &frame;
@@ -71,7 +58,7 @@ CNEW_COLOR_LAB_XYZ::CNEW_COLOR_LAB_XYZ(CMainFrame& frame, QWidget* parent) : QDi
     grid->addWidget(m_nameLabel, 4, 0);
     grid->addWidget(m_name, 4, 1);
     layout->addLayout(grid);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(MakeOkCancelButtons(this));
     connect(m_xyz, &QRadioButton::clicked, this, &CNEW_COLOR_LAB_XYZ::OnRadio);
     connect(m_lab, &QRadioButton::clicked, this, &CNEW_COLOR_LAB_XYZ::OnRadio);
 
