@@ -3,6 +3,8 @@
 // run: the averaging dialog and the haze-test wizard. The frame points to
 // them (m_pAvgDlg, m_pHazeDlg) exactly while they run modally.
 
+#include "HazeDlg.h"
+
 class CAverageDlg
 {
 public:
@@ -11,13 +13,4 @@ public:
     virtual void AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime) = 0;
     // A haze-only reading.
     virtual void AddHazeMeasurement(float fHaze, float fTrans, int nTime) = 0;
-};
-
-class CHazeDlg
-{
-public:
-    virtual ~CHazeDlg() = default;
-    // The wizard's step; the parser sets it, then calls UpdateStep.
-    unsigned char m_nStep = 0;
-    virtual void UpdateStep() = 0;
 };

@@ -233,6 +233,7 @@ void CMainFrame::wireHandlers()
     // The application binds the About command (57664).
     wireLinkHandlers();
     wireWritesHandlers();
+    wireInstrumentHandlers();
 }
 
 void CMainFrame::createMenus()
@@ -556,11 +557,6 @@ void CMainFrame::ShowDeviceInfo()
     }
     UpdateCommandUI();
     emit WM_SHOW_INSTRUMENT_INFO();
-}
-
-void CMainFrame::OnShowInstrumentInfo()
-{
-    // The instrument information window opens here.
 }
 
 // --- settings ----------------------------------------------------------------------

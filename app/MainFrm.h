@@ -192,6 +192,20 @@ public:
     void RunAveragedMeasurement();
     void RunHazeWizard();
 
+    // --- instrument dialogs (MainFrmInstrument.cpp) --------------------------
+    // F3 and F4: the 0 % and the haze calibration dialogs; 32939: the
+    // clarity calibration.
+    void OnBlackCalibration();
+    void OnWhiteCalibration();
+    void OnAuxCalibration();
+    // A dialog closed while its calibration or reading is unanswered: the
+    // time-out stops and the link is free again; a late reply is handled as
+    // one that finds no dialog.
+    void AbandonOutstandingRequest();
+    // The mean spectra of the averaging dialog (percent, 360..780 nm).
+    float m_arrAvgSCI[43] = {};
+    float m_arrAvgSCE[43] = {};
+
     // --- frame services of the document -------------------------------------
     QString StandardName() const override { return m_strStandardName; }
     QString SampleName() const override { return m_strSampleName; }
@@ -432,6 +446,7 @@ private:
     void wireLinkHandlers();
     void wireWritesHandlers();  // MainFrmWrites.cpp
     void endStdTransfer();
+    void wireInstrumentHandlers();
     void createLinkTimers();
     void startLinkTimer(int id, int ms);
     void killLinkTimer(int id);

@@ -1046,21 +1046,3 @@ void CMainFrame::OnAverageTest()
     m_bAverageMode = true;
     UpdateCommandUI();
 }
-
-// The calibration dialog, the averaging dialog and the haze-test wizard are
-// not part of the program yet: say so rather than measure another way.
-void CMainFrame::RunWhiteCalibrationDialog()
-{
-    Prompts().MessageBox(LoadResString(IDS_MEASURE_WAY_MISSING), LoadResString(IDS_CAPTION_PROMPT),
-                         MB_OK | MB_ICONINFORMATION);
-}
-
-void CMainFrame::RunAveragedMeasurement()
-{
-    RunWhiteCalibrationDialog();
-}
-
-void CMainFrame::RunHazeWizard()
-{
-    RunWhiteCalibrationDialog();
-}

@@ -341,13 +341,15 @@ TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
     // without it nothing is measured.
     frame->m_nWhiteCalDone = 0;
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
-    EXPECT_EQ(ModalCount(), 1u);
+    EXPECT_EQ(ModalCount(), 2u);
+    EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CWhiteCalibrationDlg"));
     EXPECT_FALSE(frame->IsBusy());
     // Under ISO a spectral type needs none here.
     doc->m_nHazeStandard = 1;
     prompts.QueueModal([](QDialog&) { return IDCANCEL; });
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
-    EXPECT_EQ(ModalCount(), 2u);
+    EXPECT_EQ(ModalCount(), 3u);
+    EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CRECName"));
 }
 
 TEST_F(MeasureCommandTest, TheNameGoesToTheRecordAndAutomaticNamingSkipsTheDialog)

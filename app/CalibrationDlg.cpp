@@ -1,0 +1,265 @@
+#include "CalibrationDlg.h"
+
+#include "AuditLog.h"
+#include "InstrumentStrings.h"
+#include "KestrelDoc.h"
+#include "MainFrm.h"
+#include "StringTable.h"
+#include "ToolbarIcons.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace instrumentdlg {
+
+int g_nPollIntervalMs = 500;
+
+CKestrelDoc* DocumentOf(const CMainFrame& frame)
+{
+    return frame.m_pDoc ? frame.m_pDoc : frame.GetActiveDocument();
+}
+
+IViewServices* ViewOf(const CMainFrame& frame)
+{
+    return frame.m_pView ? frame.m_pView : frame.GetActiveView();
+}
+
+bool IsHazeModel(const CMainFrame& frame)
+{
+    const CKestrelDoc* doc = DocumentOf(frame);
+    return doc && doc->IsHazeModel();
+}
+
+bool IsOneStepFlow(const CMainFrame& frame)
+{
+    return IsHazeModel(frame) && frame.m_bNewFamilyFlow;
+}
+
+namespace {
+
+// Icon 186 (calibrated): a green disc with a tick; icon 185 (not
+// calibrated): a red disc with a cross.
+QPixmap statusPixmap(bool done)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(done ? QColor(0x2e, 0xa0, 0x43) : QColor(0xd0, 0x33, 0x2f));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    QPen pen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    if (done) {
+        p.drawPolyline(QPolygonF({QPointF(9, 16.5), QPointF(14, 21.5), QPointF(23, 11)}));
+    } else {
+        p.drawLine(QPointF(11, 11), QPointF(21, 21));
+        p.drawLine(QPointF(21, 11), QPointF(11, 21));
+    }
+    return pm;
+}
+
+} // namespace
+
+void SetStatusIcon(QLabel* label, bool done)
+{
+    if (!label)
+        return;
+    label->setPixmap(statusPixmap(done));
+    label->setProperty("done", done);
+}
+
+} // namespace instrumentdlg
+
+using namespace instrumentdlg;
+
+// --- shared part ----------------------------------------------------------------
+
+CCalibrationDlgBase::CCalibrationDlgBase(CMainFrame& frame, unsigned captionId, int decorativeImage,
+                                         int statusId, QWidget* parent)
+    : QDialog(parent), m_frame(frame)
+{
+    setWindowTitle(LoadResString(captionId));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* decoration = new QLabel(this);
+    decoration->setPixmap(PaintToolbarImage(decorativeImage, 32));
+    row->addWidget(decoration);
+    m_pPrompt = new QLabel(this);
+    m_pPrompt->setObjectName(QStringLiteral("static%1").arg(IDC_PROMPT));
+    m_pPrompt->setWordWrap(true);
+    m_pPrompt->setMinimumWidth(260);
+    row->addWidget(m_pPrompt, 1);
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName(QStringLiteral("icon%1").arg(statusId));
+    m_pStatus->setFixedSize(32, 32);
+    row->addWidget(m_pStatus);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_pCalibrate = new QPushButton(LoadResString(IDS_DLG_CALIBRATE), this);
+    m_pCalibrate->setDefault(true);
+    m_pExit = new QPushButton(LoadResString(IDS_DLG_EXIT), this);
+    buttons->addWidget(m_pCalibrate);
+    buttons->addWidget(m_pExit);
+    layout->addLayout(buttons);
+    connect(m_pCalibrate, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_pExit, &QPushButton::clicked, this, &QDialog::reject);
+    m_timer.setInterval(g_nPollIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &CCalibrationDlgBase::OnTimer);
+}
+
+void CCalibrationDlgBase::showEvent(QShowEvent* event)
+{
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CCalibrationDlgBase::initDialog()
+{
+    setStatusIcon(m_nResult != 0);
+}
+
+void CCalibrationDlgBase::setStatusIcon(bool done)
+{
+    m_bIconDone = done;
+    SetStatusIcon(m_pStatus, done);
+}
+
+void CCalibrationDlgBase::startWait(const QString& runningText)
+{
+    setWindowTitle(runningText);
+    m_nCountdown = kPollTicks;
+    m_timer.start(g_nPollIntervalMs);
+}
+
+void CCalibrationDlgBase::OnTimer()
+{
+    --m_nCountdown;
+    if (m_frame.m_bCalReplyArrived == 0 && m_nCountdown != 0)
+        return;
+    m_timer.stop();
+    m_nResult = calibrationFlag();
+    m_frame.m_bCalReplyArrived = 0;
+    // The time-out is told first, even when the flag is set.
+    const QString text = outcomeText(m_nCountdown == 0, m_nResult != 0);
+    setWindowTitle(text);
+    LogInfo(text);
+    setStatusIcon(m_nResult != 0);
+    if (m_nResult != 0) {
+        onSucceeded();
+        done(IDOK);
+    }
+}
+
+void CCalibrationDlgBase::done(int r)
+{
+    // A dialog closed during a wait stops polling and leaves no calibration
+    // outstanding; a late reply only sets the frame's flags.
+    const bool waiting = m_timer.isActive();
+    m_timer.stop();
+    if (waiting)
+        m_frame.AbandonOutstandingRequest();
+    QDialog::done(r);
+}
+
+// --- 0 % calibration --------------------------------------------------------------
+
+CBlackCalibrationDlg::CBlackCalibrationDlg(CMainFrame& frame, QWidget* parent)
+    : CCalibrationDlgBase(frame, IDS_DLG_ZERO_CAL_CAPTION, 188, 1075, parent)
+{
+    setObjectName(QStringLiteral("CBlackCalibrationDlg"));
+}
+
+void CBlackCalibrationDlg::OnInitDialog()
+{
+    initDialog();
+    setWindowTitle(LoadResString(IDS_BUTTON_BLACK_CAL));
+    Prompt()->setText(LoadResString(IDS_ZERO_CAL_PROMPT));
+}
+
+void CBlackCalibrationDlg::OnOK()
+{
+    m_frame.m_bCalReplyArrived = 0;
+    // A busy link sends nothing; the wait then ends with the time-out.
+    if (IsHazeModel(m_frame))
+        m_frame.SendZeroCalibrationBD();
+    else
+        m_frame.SendZeroCalibrationBC();
+    startWait(LoadResString(IDS_ZERO_CAL_RUNNING));
+}
+
+int CBlackCalibrationDlg::calibrationFlag() const
+{
+    return m_frame.m_nBlackCalDone;
+}
+
+QString CBlackCalibrationDlg::outcomeText(bool timedOut, bool done) const
+{
+    return LoadResString(timedOut ? IDS_ZERO_CAL_TIMEOUT : done ? IDS_ZERO_CAL_DONE : IDS_ZERO_CAL_FAILED);
+}
+
+void CBlackCalibrationDlg::onSucceeded()
+{
+    // Chained by the test-standard dialog: the haze calibration follows,
+    // while this dialog is still open.
+    if (!m_frame.m_bChainWhiteCal)
+        return;
+    CWhiteCalibrationDlg white(m_frame);
+    Prompts().RunModal(white);
+    m_frame.m_bChainWhiteCal = 0;
+}
+
+// --- haze calibration ---------------------------------------------------------------
+
+CWhiteCalibrationDlg::CWhiteCalibrationDlg(CMainFrame& frame, QWidget* parent)
+    : CCalibrationDlgBase(frame, IDS_DLG_HAZE_CAL_CAPTION, 189, 1078, parent)
+{
+    setObjectName(QStringLiteral("CWhiteCalibrationDlg"));
+}
+
+void CWhiteCalibrationDlg::OnInitDialog()
+{
+    initDialog();
+    if (IsOneStepFlow(m_frame)) {
+        setWindowTitle(LoadResString(IDS_BUTTON_CALIBRATE));
+        Prompt()->setText(WithoutHundredPercent(LoadResString(IDS_HAZE_CAL_PROMPT)));
+    } else {
+        setWindowTitle(LoadResString(IDS_BUTTON_WHITE_CAL));
+        Prompt()->setText(LoadResString(IDS_HAZE_CAL_PROMPT));
+    }
+}
+
+void CWhiteCalibrationDlg::OnOK()
+{
+    m_frame.m_bCalReplyArrived = 0;
+    QString running = LoadResString(IDS_HAZE_CAL_RUNNING);
+    if (IsHazeModel(m_frame)) {
+        m_frame.SendHazeCalibrationBD();
+        running = WithoutHundredPercent(running);
+    } else {
+        // Step 0; the parser sends step 1 itself.
+        m_frame.SendHazeCalibrationBC(0);
+    }
+    startWait(running);
+}
+
+int CWhiteCalibrationDlg::calibrationFlag() const
+{
+    return m_frame.m_nWhiteCalDone;
+}
+
+QString CWhiteCalibrationDlg::outcomeText(bool timedOut, bool done) const
+{
+    const QString text =
+        LoadResString(timedOut ? IDS_HAZE_CAL_TIMEOUT : done ? IDS_HAZE_CAL_DONE : IDS_HAZE_CAL_FAILED);
+    return IsOneStepFlow(m_frame) ? WithoutHundredPercent(text) : text;
+}

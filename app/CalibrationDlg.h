@@ -1,0 +1,118 @@
+#pragma once
+// The 0 % calibration (CBlackCalibrationDlg) and the haze calibration
+// (CWhiteCalibrationDlg), which for the haze-only instruments is their one
+// calibration. Neither dialog reads the port: "校正" sends through the
+// frame's builders, then a poll timer watches the flags the reply parser sets
+// (m_bCalReplyArrived and the done flag) for at most 40 ticks.
+//
+// Also the few things the instrument dialogs share.
+
+#include <QDialog>
+#include <QTimer>
+
+class CKestrelDoc;
+class CMainFrame;
+class IViewServices;
+class QLabel;
+class QPushButton;
+
+namespace instrumentdlg {
+
+// Interval of the dialogs' poll timers (500 ms; tests shorten it).
+extern int g_nPollIntervalMs;
+// The frame's document and view (null when there is none).
+CKestrelDoc* DocumentOf(const CMainFrame& frame);
+IViewServices* ViewOf(const CMainFrame& frame);
+// A haze-only instrument in the one-step flow.
+bool IsOneStepFlow(const CMainFrame& frame);
+bool IsHazeModel(const CMainFrame& frame);
+// The status icon: calibrated (icon 186) or not (icon 185), 32 × 32.
+void SetStatusIcon(QLabel* label, bool done);
+
+} // namespace instrumentdlg
+
+class CCalibrationDlgBase : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int IDT_CAL_POLL = 1;
+    static constexpr int kPollTicks = 40;
+    static constexpr int IDC_PROMPT = 1228;
+
+    // Calibration result shown by the status icon, non-zero = done; the
+    // opener may preset it; the dialog replaces it with the frame's flag
+    // when its wait ends.
+    int m_nResult = 0;
+    // Poll ticks left in the current wait.
+    int m_nCountdown = 0;
+
+    // Shows the dialog's state (status icon, caption, prompt); runs when the
+    // dialog is first shown, after the opener has preset m_nResult.
+    virtual void OnInitDialog() = 0;
+    // "校正": sends the calibration and starts the wait.
+    virtual void OnOK() = 0;
+    // One poll tick.
+    void OnTimer();
+
+    bool IsWaiting() const { return m_timer.isActive(); }
+    bool StatusIconDone() const { return m_bIconDone; }
+    QLabel* Prompt() const { return m_pPrompt; }
+    QPushButton* CalibrateButton() const { return m_pCalibrate; }
+    QPushButton* ExitButton() const { return m_pExit; }
+
+protected:
+    CCalibrationDlgBase(CMainFrame& frame, unsigned captionId, int decorativeImage, int statusId,
+                        QWidget* parent);
+    // Base initialisation of the dialog: the status icon by m_nResult.
+    void initDialog();
+    void setStatusIcon(bool done);
+    // Caption, countdown and timer of a new wait.
+    void startWait(const QString& runningText);
+    // The frame's flag that ends the wait, and the outcome texts.
+    virtual int calibrationFlag() const = 0;
+    virtual QString outcomeText(bool timedOut, bool done) const = 0;
+    // A successful wait ended (before the dialog closes with IDOK).
+    virtual void onSucceeded() {}
+    void done(int r) override;
+    void showEvent(QShowEvent* event) override;
+
+    CMainFrame& m_frame;
+
+private:
+    QTimer m_timer;
+    QLabel* m_pStatus = nullptr;
+    QLabel* m_pPrompt = nullptr;
+    QPushButton* m_pCalibrate = nullptr;
+    QPushButton* m_pExit = nullptr;
+    bool m_bIconDone = false;
+    bool m_bInitialised = false;
+};
+
+class CBlackCalibrationDlg : public CCalibrationDlgBase
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 187;
+    explicit CBlackCalibrationDlg(CMainFrame& frame, QWidget* parent = nullptr);
+    void OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    int calibrationFlag() const override;
+    QString outcomeText(bool timedOut, bool done) const override;
+    void onSucceeded() override;
+};
+
+class CWhiteCalibrationDlg : public CCalibrationDlgBase
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 193;
+    explicit CWhiteCalibrationDlg(CMainFrame& frame, QWidget* parent = nullptr);
+    void OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    int calibrationFlag() const override;
+    QString outcomeText(bool timedOut, bool done) const override;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The haze-test wizard of the spectral instruments: 0 % calibration, haze
+// calibration, then the sample at the compensation port and at the haze
+// port (ISO). One action button and one instruction line change with the
+// step; the button sends the step's command, and the reply parser moves the
+// wizard on (m_nStep, then UpdateStep) while CMainFrame::m_pHazeDlg points
+// to it. Step 5, and step 4 under ASTM, close it with OK.
+
+#include <QDialog>
+
+class CMainFrame;
+class QLabel;
+class QPushButton;
+
+class CHazeDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 223;
+    static constexpr int IDC_ACTION = 1168;
+    static constexpr int IDC_REPEAT = 1169;
+    static constexpr int IDC_PROMPT = 1070;
+
+    explicit CHazeDlg(CMainFrame& frame, QWidget* parent = nullptr);
+
+    QPushButton* m_btnAction = nullptr;
+    QPushButton* m_btnRepeat = nullptr;
+    QLabel* m_stPrompt = nullptr;
+    // Step 0 to 5.
+    signed char m_nStep = 0;
+
+    // Starts at step 3 when both calibrations are done, else at step 0.
+    void OnInitDialog();
+    // Shows the current step (closes the wizard at its end).
+    void UpdateStep();
+    // Button 1168: the step's action; nothing while the link is busy.
+    void OnStepAction();
+
+    // Esc and the close box.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CMainFrame& m_frame;
+    bool m_bInitialised = false;
+};

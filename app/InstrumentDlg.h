@@ -1,0 +1,75 @@
+#pragma once
+// The instrument information shown after the link has read the device
+// information: model, serial number and the haze calibration (for the
+// haze-only instruments their one calibration) with its status icon. The
+// dialog closes by itself once the instrument is calibrated; "跳过" ends it
+// with 1077. Like the calibration dialogs it sends through the frame's
+// builders and polls the frame's flags (50 ticks).
+
+#include <QDialog>
+#include <QTimer>
+
+class CMainFrame;
+class QLabel;
+class QPushButton;
+
+class CInstrumentDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 32886;
+    static constexpr int IDC_SKIP = 1077;
+    static constexpr int IDT_CAL_POLL = 1;
+    static constexpr int kPollTicks = 50;
+
+    explicit CInstrumentDlg(CMainFrame& frame, QWidget* parent = nullptr);
+
+    QString m_strModel = QStringLiteral("Unknow");
+    int m_nBlackResult = 1;
+    int m_nWhiteResult = 0;
+    int m_nCountdown = 0;
+    bool m_bHazeCalRunning = false;
+    QString m_strSerial = QStringLiteral("Unknow");
+
+    // Runs when the dialog is first shown, after the opener has filled the
+    // members above.
+    void OnInitDialog();
+    // Button 1080: the haze calibration.
+    void OnHazeCalibration();
+    // Button 1077: ends the dialog with 1077.
+    void OnSkip();
+    // One poll tick.
+    void OnTimer();
+
+    bool IsWaiting() const { return m_timer.isActive(); }
+    bool StatusIconDone() const { return m_bIconDone; }
+    QLabel* ModelLabel() const { return m_pModelLabel; }
+    QLabel* ModelText() const { return m_pModel; }
+    QLabel* SerialText() const { return m_pSerial; }
+    QLabel* CalibrationLabel() const { return m_pCalLabel; }
+    QLabel* Hint() const { return m_pHint; }
+    QPushButton* CalibrationButton() const { return m_pCalButton; }
+    QPushButton* SkipButton() const { return m_pSkip; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int r) override;
+
+private:
+    void setStatusIcon(bool done);
+
+    CMainFrame& m_frame;
+    QTimer m_timer;
+    QLabel* m_pModelLabel = nullptr;
+    QLabel* m_pModel = nullptr;
+    QLabel* m_pSerial = nullptr;
+    QLabel* m_pCalLabel = nullptr;
+    QPushButton* m_pCalButton = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QLabel* m_pHint = nullptr;
+    QPushButton* m_pSkip = nullptr;
+    QLabel* m_pBlackStatus = nullptr;
+    bool m_bIconDone = false;
+    bool m_bInitialised = false;
+};

@@ -1,0 +1,158 @@
+// The instrument dialogs of the main window: the calibration commands F3 and
+// F4 and the clarity calibration, the instrument information after the
+// device information, and the ways of measuring that run a dialog (the haze
+// calibration a measurement needs first, the averaged measurement, the
+// haze-test wizard).
+
+#include "MainFrm.h"
+
+#include "AuditLog.h"
+#include "CalibrationDlg.h"
+#include "CommandIds.h"
+#include "CommandRegistry.h"
+#include "GetDataAvg.h"
+#include "HazeDlg.h"
+#include "InstrumentDlg.h"
+#include "InstrumentStrings.h"
+#include "KestrelDoc.h"
+#include "LinkDialogs.h"
+#include "LinkStrings.h"
+#include "Prompt.h"
+#include "StringTable.h"
+
+#include <memory>
+
+void CMainFrame::wireInstrumentHandlers()
+{
+    CCommandRegistry& c = Commands();
+    c.SetHandler(ID_CMD_BLACK_CAL, [this] { OnBlackCalibration(); });
+    c.SetHandler(ID_CMD_WHITE_CAL, [this] { OnWhiteCalibration(); });
+    c.SetHandler(ID_CMD_AUX_CALIBRATION, [this] { OnAuxCalibration(); });
+    // The test-standard dialog runs the calibrations after a change of
+    // standard.
+    m_fnRunBlackCalibration = [this] {
+        CBlackCalibrationDlg dialog(*this);
+        return Prompts().RunModal(dialog);
+    };
+    m_fnRunWhiteCalibration = [this] {
+        CWhiteCalibrationDlg dialog(*this);
+        return Prompts().RunModal(dialog);
+    };
+}
+
+void CMainFrame::OnBlackCalibration()
+{
+    LogInfo(LoadResString(IDS_LOG_OPEN_ZERO_CAL));
+    CBlackCalibrationDlg dialog(*this);
+    dialog.m_nResult = m_nBlackCalDone;
+    if (Prompts().RunModal(dialog) == IDOK)
+        m_nBlackCalDone = dialog.m_nResult;
+    LogInfo(LoadResString(IDS_LOG_CLOSE_ZERO_CAL));
+}
+
+void CMainFrame::OnWhiteCalibration()
+{
+    LogInfo(LoadResString(IDS_LOG_OPEN_HAZE_CAL));
+    CWhiteCalibrationDlg dialog(*this);
+    dialog.m_nResult = m_nWhiteCalDone;
+    if (Prompts().RunModal(dialog) == IDOK)
+        m_nWhiteCalDone = dialog.m_nResult;
+    LogInfo(LoadResString(IDS_LOG_CLOSE_HAZE_CAL));
+}
+
+void CMainFrame::OnAuxCalibration()
+{
+    SendClarityCalibrationBC();
+}
+
+void CMainFrame::AbandonOutstandingRequest()
+{
+    if (!IsBusy())
+        return;
+    killLinkTimer(IDT_CAL_TIMEOUT);
+    killLinkTimer(IDT_MEASURE_TIMEOUT);
+    SetInstrumentReady();
+}
+
+void CMainFrame::OnShowInstrumentInfo()
+{
+    const CKestrelDoc* doc = document();
+    CInstrumentDlg dialog(*this);
+    if (doc) {
+        dialog.m_strModel = doc->GetModel();
+        dialog.m_strSerial = doc->GetSerial();
+    }
+    dialog.m_nBlackResult = m_nBlackCalDone;
+    dialog.m_nWhiteResult = m_nWhiteCalDone;
+    if (!m_bShowInstrumentInfo)
+        return;
+    m_bShowInstrumentInfo = false;
+    const int result = Prompts().RunModal(dialog);
+    if (result == IDOK || result == CInstrumentDlg::IDC_SKIP) {
+        m_nBlackCalDone = dialog.m_nBlackResult;
+        m_nWhiteCalDone = dialog.m_nWhiteResult;
+    } else {
+        // Shown again after the next device information.
+        m_bShowInstrumentInfo = true;
+    }
+}
+
+// A measurement that needs the haze calibration first: the parser sets the
+// frame's flag, which the caller reads afterwards.
+void CMainFrame::RunWhiteCalibrationDialog()
+{
+    CWhiteCalibrationDlg dialog(*this);
+    Prompts().RunModal(dialog);
+}
+
+void CMainFrame::RunAveragedMeasurement()
+{
+    // One averaging dialog at a time (the measure key may post a measure
+    // command while it is open).
+    if (m_pAvgDlg)
+        return;
+    auto dialog = std::make_unique<CGetDataAvg>(*this);
+    m_pAvgDlg = dialog.get();
+    const int result = Prompts().RunModal(*dialog);
+    m_pAvgDlg = nullptr;
+    dialog.reset();
+    if (result != IDOK)
+        return;
+
+    CKestrelDoc* doc = document();
+    if (!doc)
+        return;
+    IViewServices* v = view();
+    const int nTime = GetLocalTimestamp();
+    const bool hazeOnly = doc->IsHazeModel();
+    if (IsMeasureStandard()) {
+        if (hazeOnly)
+            doc->SetHazeStandard(m_fAvgHaze, m_fAvgTransmittance, nTime);
+        else
+            doc->SetColorStandard(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime);
+        if (v)
+            v->RebuildResultList();
+    } else if (doc->m_pStandardColor) {
+        if (hazeOnly)
+            doc->AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, nTime);
+        else
+            doc->AddColorSample(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime);
+        if (v)
+            v->AppendLatestSampleRows();
+    } else {
+        // The standard went away while the dialog was open.
+        Prompts().MessageBox(LoadResString(IDS_NO_STANDARD), LoadResString(IDS_CAPTION_PROMPT),
+                             MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (v)
+        v->RefreshDisplays();
+}
+
+void CMainFrame::RunHazeWizard()
+{
+    CHazeDlg dialog(*this);
+    m_pHazeDlg = &dialog;
+    Prompts().RunModal(dialog);
+    m_pHazeDlg = nullptr;
+}
