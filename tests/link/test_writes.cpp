@@ -339,6 +339,10 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
         EXPECT_EQ(frame->m_bShowInstrumentInfo, c.changed);
         EXPECT_EQ(shown.count(), c.changed && c.linkUp ? 1 : 0) << c.stored;
     }
+    // The posted message brings up the instrument information.
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(prompts.calls.empty());
+    EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CInstrumentDlg"));
     g_bLinkUp = false;
     QFile ini(path(QStringLiteral("setup.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
