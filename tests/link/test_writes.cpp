@@ -114,6 +114,13 @@ TEST_F(WritesTest, AClashOrAFullMemoryEndsTheTransferAtBlockZero)
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEMORY_FULL) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 2);
     EXPECT_EQ(frame->m_nStdBlockPending, -1);
+
+    // The rename dialog closed: nothing is sent.
+    auto record = QueuedRecord(QStringLiteral("Closed"));
+    frame->SendRenamedStandard(record.get());
+    EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("Cuildstanarddlg"));
+    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 2);
 }
 
 TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneStartsNothing)
