@@ -232,6 +232,7 @@ void CMainFrame::wireHandlers()
     wireSettingsHandlers();
     // The application binds the About command (57664).
     wireLinkHandlers();
+    wireWritesHandlers();
     wireInstrumentHandlers();
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CColor;
+class CSourceColor;
 class CCommandRegistry;
 class CFrameStatusBar;
 class CKestrelDoc;
@@ -341,6 +342,63 @@ public:
     // The last reference-data frame, to recognise it doubled.
     CommandFrame m_lastReferenceFrame{};
 
+    // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
+    // Commands: aperture, new standard to the instrument, fitting tables,
+    // manual standard entry.
+    void OnApertureSetting();
+    void OnNewStandardToInstrument();
+    void OnDataFitting();
+    void OnManualStandard();
+    // BB 06: block k (0..4) of the outgoing record; blocks 1..4 follow the
+    // instrument's acknowledgements.
+    bool SendNewStandardBlock0() { return SendNewStandardBlock(0); }
+    bool SendNewStandardBlock1() { return SendNewStandardBlock(1); }
+    bool SendNewStandardBlock2() { return SendNewStandardBlock(2); }
+    bool SendNewStandardBlock3() { return SendNewStandardBlock(3); }
+    bool SendNewStandardBlock4() { return SendNewStandardBlock(4); }
+    bool SendNewStandardBlock(int block);
+    // Builds the record of a new standard from the name, the time stamp,
+    // the kind (mode byte; kinds 3 and 4 carry no spectrum) and
+    // m_arrSpectrumSCI, and sends its first block.
+    void BuildNewStandardRecord(const QString& name, int nTime, int kind);
+    // The queue of standards for the instrument: sends the next one, or at
+    // its end hides the standard database's progress bar.
+    void SendNextNewStandard();
+    // Asks for a new name and values (Cuildstanarddlg) and sends the record.
+    void SendRenamedStandard(CSourceColor* record);
+    // One fitting-table frame written and flushed; the bytes written (0 or
+    // less: refused).
+    int WriteFitFrame(const CommandFrame& frame);
+    // The acknowledgement of a new-standard block.
+    void OnNewStandardAck(const uint8_t* b);
+    // Intervals of the writes (tests shorten the time-out).
+    struct WriteTimings {
+        int ackTimeoutMs = 5000;   // an unacknowledged block ends the transfer
+        int fitPacketGapMs = 50;   // between two fitting-table packets
+    };
+    WriteTimings m_writeTimings;
+    // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
+    // blocks of m_arrBlockBuffer.
+    uint8_t m_arrOutgoingRecord[260] = {};
+    // The block sent last and not yet acknowledged; -1: no transfer.
+    int m_nStdBlockPending = -1;
+    QTimer* m_pStdAckTimer = nullptr;
+    // The queue of standards (owned), the index of the next one, single
+    // standard (1) or queue (0), the one being sent.
+    std::vector<std::unique_ptr<CColor>> m_arrDownloadStandards;
+    int m_nDbDownloadIndex = 0;
+    bool m_bSingleStdDownload = false;
+    CColor* m_pDbDownloadRecord = nullptr;
+    // The standard database's progress bar while a queue is sent; installed
+    // by the standard database, called only while m_pStdDbDlg is set.
+    std::function<void(int position)> m_fnStdDbSetProgress;
+    std::function<void()> m_fnStdDbEndProgress;
+    // Only the unconstructed standard-type dialogs read and write these.
+    int m_nTargetSelection = 0;
+    uint8_t m_nNewStandardType = 0;
+    float m_fNewStandardValues[3] = {};
+    QString m_strNewStandardName;
+
 signals:
     // Posted commands (the instrument's measure key); they run from the event
     // loop through ExecuteCommand.
@@ -389,6 +447,8 @@ private:
 
     // Link half (MainFrmLink.cpp).
     void wireLinkHandlers();
+    void wireWritesHandlers();  // MainFrmWrites.cpp
+    void endStdTransfer();
     void wireInstrumentHandlers();
     void createLinkTimers();
     void startLinkTimer(int id, int ms);

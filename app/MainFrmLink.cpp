@@ -518,10 +518,9 @@ void CMainFrame::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BDHazeCal:
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
-    case ReplyKind::BBNewStandardAck:
+    case ReplyKind::BBNewStandardAck: OnNewStandardAck(b); break;
     case ReplyKind::BBMemoryBlock:
-        // The transfers to and from the instrument's memory come with their
-        // dialogs.
+        // The transfer from the instrument's memory comes with its dialog.
         break;
     default:
         break;

@@ -160,6 +160,11 @@ int CSerialPort::Write(const uint8_t* bytes, int count)
     return int(m_port->write(reinterpret_cast<const char*>(bytes), count));
 }
 
+bool CSerialPort::Flush()
+{
+    return m_port && m_port->isOpen() && m_port->flush();
+}
+
 void CSerialPort::Close()
 {
     m_bNotify = false;

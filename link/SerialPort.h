@@ -68,6 +68,8 @@ public:
     int Read(uint8_t* buffer, int capacity);
     // Writes count bytes; the number written, -1 on failure.
     int Write(const uint8_t* bytes, int count);
+    // Hands what was written to the device now; false when it cannot.
+    bool Flush();
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }

@@ -89,12 +89,13 @@ struct FitTableBlock
     int32_t m_nCount;              // 0..20
     float m_fMeasured[kFitTablePoints];
     float m_fTarget[kFitTablePoints];
-    float m_fLargest;              // largest of measured[0..n-1], 0 when n is 0
+    float m_fLargest;              // largest of 0 and measured[0..n-1]
     uint8_t m_zero[32];
 };
 
 // The block for n points (n is limited to 0..20); unused points and the tail
-// are zero.
+// are zero. The largest measured value starts at 0, so a table of negative
+// values only carries 0.
 inline FitTableBlock MakeFitTableBlock(int n, const float* pMeasured, const float* pTarget)
 {
     FitTableBlock block{};
@@ -103,7 +104,7 @@ inline FitTableBlock MakeFitTableBlock(int n, const float* pMeasured, const floa
     for (int i = 0; i < n; ++i) {
         block.m_fMeasured[i] = pMeasured[i];
         block.m_fTarget[i] = pTarget[i];
-        if (i == 0 || pMeasured[i] > block.m_fLargest)
+        if (pMeasured[i] > block.m_fLargest)
             block.m_fLargest = pMeasured[i];
     }
     return block;

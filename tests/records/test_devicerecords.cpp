@@ -90,4 +90,8 @@ TEST(DeviceRecords, FitTableBlockOfThreePoints)
     const FitTableBlock empty = MakeFitTableBlock(0, measured, target);
     EXPECT_EQ(empty.m_nCount, 0);
     EXPECT_FLOAT_EQ(empty.m_fLargest, 0.0f);
+
+    // The largest value starts at 0: a table of negative values carries 0.
+    const float negative[3] = {-4.0f, -1.5f, -9.0f};
+    EXPECT_FLOAT_EQ(MakeFitTableBlock(3, negative, target).m_fLargest, 0.0f);
 }

@@ -150,6 +150,7 @@ std::vector<CommandFrame> WordBlocks(uint8_t family, uint8_t command, uint8_t p1
 
 InstrumentSimulator::InstrumentSimulator(int type, QObject* parent) : QObject(parent), typeCode(type)
 {
+    m_clock.start();
     deviceInfo.m_nTypeCode = uint16_t(type);
     std::snprintf(deviceInfo.m_szModel, sizeof deviceInfo.m_szModel, "SIM-%d", type);
     std::snprintf(deviceInfo.m_szSerial, sizeof deviceInfo.m_szSerial, "SN%08d", type * 7);
@@ -383,6 +384,11 @@ void InstrumentSimulator::deliver(std::vector<CommandFrame> frames, Fault fault,
     }
 }
 
+int InstrumentSimulator::UsedStandards() const
+{
+    return int(std::count_if(standards.begin(), standards.end(), [](const auto& s) { return s[0] == 1; }));
+}
+
 const std::pair<Spectrum, Spectrum>& InstrumentSimulator::currentReading() const
 {
     return readings[size_t(readingIndex) % readings.size()];
@@ -452,6 +458,36 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
             if (secondStep)
                 ++readingIndex;
         }
+    } else if (family == kFamilyBB && command == 0x06) {  // new standard, block p3
+        const int block = q[4];
+        if (block > 4)
+            return r;
+        if (block == 0) {
+            incomingRecord.fill(0);
+            bool clash = false, full = true;
+            for (const auto& slot : standards) {
+                if (slot[0] == 1 && std::memcmp(slot.data() + 4, q.data() + 6 + 4, 17) == 0)
+                    clash = true;
+                if (slot[0] != 1)
+                    full = false;
+            }
+            if (clash || full) {
+                r.push_back(BuildFrame(kFamilyBB, 0x06, 0, clash ? 1 : 2, 0));
+                return r;
+            }
+        }
+        std::memcpy(incomingRecord.data() + 52 * block, q.data() + 6, 52);
+        if (block == 4) {
+            for (auto& slot : standards) {
+                if (slot[0] != 1) {
+                    std::memcpy(slot.data(), incomingRecord.data(), slot.size());
+                    break;
+                }
+            }
+        }
+        r.push_back(BuildFrame(kFamilyBB, 0x06, 0, 0, uint8_t(block)));
+    } else if (family == kFamilyBB && command >= 0x21 && command <= 0x26) {  // fitting tables
+        fitPackets.emplace_back(q, m_clock.nsecsElapsed() / 1000);
     } else if (family == kFamilyBC && command == 0x03) {  // clarity calibration
         r.push_back(BuildFrame(kFamilyBC, 0x03, 0, 0, 0, uint8_t(calResult)));
     } else if (family == kFamilyBC && command == 0x04) {  // clarity: bytes 13..16, hundredths

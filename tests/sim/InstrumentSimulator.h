@@ -17,6 +17,7 @@
 #include "LinkProtocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -109,6 +110,19 @@ public:
     // Readings taken so far (index into readings / bdReadings).
     int readingIndex = 0;
 
+    // New standards (BB 06): the standard slots of the memory (a record is
+    // used when its byte 0 is 1). Blocks are gathered and the record stored
+    // in the first free slot after block 4. Block 0 is answered with a clash
+    // when a used standard has the same 17-byte name, with "full" when no
+    // slot is free.
+    static constexpr int kStandardSlots = 100;
+    std::vector<std::array<uint8_t, 256>> standards = std::vector<std::array<uint8_t, 256>>(kStandardSlots);
+    std::array<uint8_t, 260> incomingRecord{};
+    int UsedStandards() const;
+    // Fitting-table packets and clears (BB 21 to 26), with their arrival
+    // times in µs (no reply is sent).
+    std::vector<std::pair<CommandFrame, qint64>> fitPackets;
+
     // The reply frames of one request; the place to add commands.
     std::vector<CommandFrame> Answer(const CommandFrame& request);
 
@@ -138,6 +152,7 @@ private:
     std::vector<std::vector<CommandFrame>> m_held;
     size_t m_bytesSent = 0;
     unsigned m_generation = 0;
+    QElapsedTimer m_clock;
 };
 
 // Frames of a reply, for tests that feed the parser directly.

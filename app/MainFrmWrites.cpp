@@ -1,0 +1,256 @@
+// Writes to the instrument: the aperture setting, new standards sent to the
+// instrument's memory (one typed standard or a queue from the standard
+// database), and the standard typed in by hand.
+//
+// A new standard travels as a 256-byte record in five 52-byte blocks; the
+// instrument acknowledges each block and the next one follows. The record
+// has its own buffer, so replies to readings during a transfer cannot touch
+// it, and an acknowledgement that does not come within the time-out ends the
+// transfer with a message.
+
+#include "MainFrm.h"
+
+#include "AuditLog.h"
+#include "CaliberSetting.h"
+#include "Color.h"
+#include "CommandIds.h"
+#include "CommandRegistry.h"
+#include "CommandTable.h"
+#include "EnterTargetDlg.h"
+#include "InstrumentRecord.h"
+#include "KestrelDoc.h"
+#include "NewStandDlg.h"
+#include "Prompt.h"
+#include "SerialPort.h"
+#include "SourceColor.h"
+#include "SpectralEntryDlg.h"
+#include "StringTable.h"
+#include "ThDataFit.h"
+#include "WriteStrings.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+void CMainFrame::wireWritesHandlers()
+{
+    CCommandRegistry& c = Commands();
+    c.SetHandler(ID_CMD_APERTURE, [this] { OnApertureSetting(); });
+    c.SetHandler(ID_CMD_NEW_STANDARD_TO_INSTRUMENT, [this] { OnNewStandardToInstrument(); });
+    c.SetHandler(ID_CMD_DATA_FITTING, [this] { OnDataFitting(); });
+    c.SetHandler(ID_CMD_MANUAL_STANDARD, [this] { OnManualStandard(); });
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+void CMainFrame::OnApertureSetting()
+{
+    if (CKestrelDoc* doc = document()) {
+        CaliberSetting dialog(*doc, *this);
+        Prompts().RunModal(dialog);
+    }
+}
+
+void CMainFrame::OnNewStandardToInstrument()
+{
+    m_bSingleStdDownload = true;
+    m_nTargetSelection = 0;
+    NewStandDlg dialog;
+    dialog.m_nPort = g_nLinkKind;
+    if (Prompts().RunModal(dialog) != IDOK)
+        return;
+    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
+    std::memcpy(m_arrOutgoingRecord, dialog.m_record.data(), dialog.m_record.size());
+    SendNewStandardBlock0();
+}
+
+void CMainFrame::OnDataFitting()
+{
+    ThDataFit dialog(*this);
+    Prompts().RunModal(dialog);
+}
+
+void CMainFrame::OnManualStandard()
+{
+    CKestrelDoc* doc = document();
+    LogInfo(LoadResString(IDS_LOG_MANUAL_OPEN));
+    CEnterTargetDlg dialog(doc ? doc->m_nModelCode : 1286);
+    if (Prompts().RunModal(dialog) != IDOK || !doc) {
+        LogInfo(LoadResString(IDS_LOG_MANUAL_CANCEL));
+        LogInfo(LoadResString(IDS_LOG_MANUAL_CLOSE));
+        return;
+    }
+    const int32_t nTime = GetLocalTimestamp();
+    doc->SyncRecordContext();
+    CSourceColor* record = nullptr;
+    if (dialog.m_nDataType == 0) {
+        float sci[43] = {}, sce[43] = {};
+        std::copy_n(dialog.m_fSpectrumSci, 39, sci + 4);
+        std::copy_n(dialog.m_fSpectrumSce, 39, sce + 4);
+        record = new CSourceColor(dialog.m_nTestMode, sci, sce, m_arrCalSpectrum1, m_arrCalSpectrum2, nTime,
+                                  dialog.m_strName);
+    } else {
+        // In SCE mode the shown group holds the SCE values and the hidden
+        // one the SCI values.
+        const float* v = dialog.m_fValues;
+        const bool swap = dialog.m_nTestMode == 1 && (dialog.m_nDataType == 1 || dialog.m_nDataType == 2);
+        const float* sci = swap ? v + 3 : v;
+        const float* sce = swap ? v : v + 3;
+        record = new CSourceColor(dialog.m_nTestMode, dialog.m_nDataType, sci[0], sci[1], sci[2], sce[0], sce[1],
+                                  sce[2], nTime, dialog.m_strName);
+    }
+    auto* color = new CColor(*record, doc->m_nDegreeMode[0], doc->m_nGyType[0], nullptr);
+    doc->SetStandardColor(color);
+    delete doc->m_pStandard;
+    doc->m_pStandard = record;
+    if (IViewServices* v = view()) {
+        v->RebuildResultList();
+        v->RefreshDisplays();
+    }
+    LogInfo(LoadResString(IDS_LOG_MANUAL_OK));
+    LogInfo(LoadResString(IDS_LOG_MANUAL_CLOSE));
+}
+
+// --- new standards ------------------------------------------------------------------------
+
+bool CMainFrame::SendNewStandardBlock(int block)
+{
+    if (block < 0 || block > 4)
+        return false;
+    writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
+                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
+    m_nStdBlockPending = block;
+    if (!m_pStdAckTimer) {
+        m_pStdAckTimer = new QTimer(this);
+        m_pStdAckTimer->setSingleShot(true);
+        connect(m_pStdAckTimer, &QTimer::timeout, this, [this] {
+            if (m_nStdBlockPending < 0)
+                return;
+            qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
+            endStdTransfer();
+            if (m_pStdDbDlg && m_fnStdDbEndProgress)
+                m_fnStdDbEndProgress();
+            Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT),
+                                 MB_OK | MB_ICONERROR);
+        });
+    }
+    m_pStdAckTimer->start(std::max(m_writeTimings.ackTimeoutMs, 0));
+    return true;
+}
+
+void CMainFrame::endStdTransfer()
+{
+    m_nStdBlockPending = -1;
+    if (m_pStdAckTimer)
+        m_pStdAckTimer->stop();
+}
+
+void CMainFrame::BuildNewStandardRecord(const QString& name, int nTime, int kind)
+{
+    using namespace instrumentrecord;
+    InstrumentRecordBytes record = NewRecord(name, uint8_t(kind), nTime);
+    if (kind != 3 && kind != 4)
+        PutSpectrum(record, m_arrSpectrumSCI);
+    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
+    std::memcpy(m_arrOutgoingRecord, record.data(), record.size());
+    SendNewStandardBlock0();
+}
+
+void CMainFrame::SendNextNewStandard()
+{
+    if (m_nDbDownloadIndex >= 0 && m_nDbDownloadIndex < int(m_arrDownloadStandards.size())) {
+        CColor* record = m_arrDownloadStandards[size_t(m_nDbDownloadIndex)].get();
+        m_pDbDownloadRecord = record;
+        ++m_nDbDownloadIndex;
+        std::copy_n(record->m_fSci, 43, m_arrSpectrumSCI);
+        std::copy_n(record->m_fSce, 43, m_arrSpectrumSCE);
+        BuildNewStandardRecord(record->m_strName, GetLocalTimestamp(), record->m_nTestMode);
+        return;
+    }
+    if (m_pStdDbDlg && m_fnStdDbEndProgress)
+        m_fnStdDbEndProgress();
+}
+
+void CMainFrame::SendRenamedStandard(CSourceColor* record)
+{
+    Cuildstanarddlg dialog;
+    dialog.m_pSource = record;
+    if (Prompts().RunModal(dialog) != Cuildstanarddlg::IDC_CONFIRM)
+        return;
+    std::copy_n(dialog.m_fValues, 43, m_arrSpectrumSCI);
+    std::copy_n(dialog.m_fValues, 43, m_arrSpectrumSCE);
+    BuildNewStandardRecord(dialog.m_strName, GetLocalTimestamp(), dialog.m_nTestMode);
+}
+
+void CMainFrame::OnNewStandardAck(const uint8_t* b)
+{
+    // Only the block sent last is answered; anything else (a late reply
+    // after the time-out, noise) starts nothing.
+    if (m_nStdBlockPending < 0 || b[2] != 0) {
+        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
+        return;
+    }
+    const QString caption = LoadResString(IDS_CAPTION_PROMPT);
+    const auto setProgress = [this] {
+        if (m_pStdDbDlg && m_fnStdDbSetProgress)
+            m_fnStdDbSetProgress(m_nDbDownloadIndex);
+    };
+    switch (b[3]) {
+    case 0: {
+        const int block = b[4];
+        if (block != m_nStdBlockPending) {
+            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
+                           << "is outstanding";
+            return;
+        }
+        if (block < 4) {
+            SendNewStandardBlock(block + 1);
+            return;
+        }
+        endStdTransfer();
+        if (m_bSingleStdDownload) {
+            Prompts().MessageBox(LoadResString(IDS_DOWNLOAD_DONE), caption, MB_OK);
+        } else {
+            // The bar shows the standards handled so far.
+            setProgress();
+            SendNextNewStandard();
+        }
+        break;
+    }
+    case 1:
+        endStdTransfer();
+        if (m_bSingleStdDownload) {
+            Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption, MB_OK | MB_ICONEXCLAMATION);
+        } else if (Prompts().MessageBox(LoadResString(IDS_NAME_CLASH_RENAME), caption,
+                                        MB_YESNO | MB_ICONQUESTION) == IDYES
+                   && m_pDbDownloadRecord) {
+            SendRenamedStandard(m_pDbDownloadRecord);
+        } else {
+            setProgress();
+            SendNextNewStandard();
+        }
+        break;
+    case 2:
+        endStdTransfer();
+        Prompts().MessageBox(LoadResString(IDS_MEMORY_FULL), caption, MB_OK);
+        if (m_pStdDbDlg && m_fnStdDbEndProgress)
+            m_fnStdDbEndProgress();
+        break;
+    default:
+        break;
+    }
+}
+
+int CMainFrame::WriteFitFrame(const CommandFrame& frame)
+{
+    if (!m_pPort->IsOpen())
+        return -1;
+    const int written = m_pPort->Write(frame.data(), int(frame.size()));
+    if (written > 0)
+        m_pPort->Flush();
+    return written;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A haze standard typed in for the instrument's memory: name, illuminant,
+// haze test standard, haze and total transmittance. OK builds the record to
+// send (m_record); nothing typed is validated.
+
+#include "InstrumentRecord.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+
+class NewStandDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int IDC_NAME = 1088;
+    static constexpr int IDC_ILLUMINANT = 1241;
+    static constexpr int IDC_STANDARD = 1242;
+    static constexpr int IDC_HAZE = 1239;
+    static constexpr int IDC_TRANSMITTANCE = 1240;
+
+    explicit NewStandDlg(QWidget* parent = nullptr);
+
+    // Builds the record from the fields and closes with OK.
+    void OnClickedOk();
+    void accept() override { OnClickedOk(); }
+
+    int m_nPort = 0;                 // kept as the command sets it; unused
+    QComboBox* m_pComboIlluminant = nullptr;
+    QComboBox* m_pComboStandard = nullptr;
+    QLineEdit* NameEdit() const { return m_name; }
+    QLineEdit* HazeEdit() const { return m_haze; }
+    QLineEdit* TransmittanceEdit() const { return m_trans; }
+
+    // The record built by OK, stamped with this time when it is set (else
+    // the clock at OK).
+    InstrumentRecordBytes m_record{};
+    int32_t m_nTimeForTesting = 0;
+
+private:
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_haze = nullptr;
+    QLineEdit* m_trans = nullptr;
+};
