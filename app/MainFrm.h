@@ -365,7 +365,7 @@ public:
     // its end hides the standard database's progress bar.
     void SendNextNewStandard();
     // Asks for a new name and values (Cuildstanarddlg) and sends the record.
-    void SendRenamedStandard(CSourceColor* record);
+    void SendRenamedStandard(const CSourceColor* record);
     // One fitting-table frame written and flushed; the bytes written (0 or
     // less: refused).
     int WriteFitFrame(const CommandFrame& frame);

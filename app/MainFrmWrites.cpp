@@ -175,7 +175,7 @@ void CMainFrame::SendNextNewStandard()
         m_fnStdDbEndProgress();
 }
 
-void CMainFrame::SendRenamedStandard(CSourceColor* record)
+void CMainFrame::SendRenamedStandard(const CSourceColor* record)
 {
     Cuildstanarddlg dialog;
     dialog.m_pSource = record;

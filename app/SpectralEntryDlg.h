@@ -75,7 +75,7 @@ public:
     // 1055.
     void OnConfirm() override;
 
-    CSourceColor* m_pSource = nullptr;
+    const CSourceColor* m_pSource = nullptr;
     QString m_strName = QStringLiteral("Target");
 
 private:

@@ -1,5 +1,6 @@
 #include "ConsolePrompts.h"
 #include "ExportWriters.h"
+#include "FrameStdDbLink.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
@@ -97,11 +98,13 @@ int main(int argc, char* argv[])
     if (mainView)
         RegisterPrintCommands(*theApp.MainFrame(), *mainView);
     InstallStdDatabaseCommands(*theApp.MainFrame());
+    InstallStdDbLink(*theApp.MainFrame());
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
     theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
 
     app.exec();
+    RemoveStdDbLink(*theApp.MainFrame());
     SetStdDbViewAccess(nullptr);
     const int code = theApp.ExitInstance();
     SetPromptService(nullptr);
