@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -162,6 +163,7 @@ bool ThDataFit::sendTable(FitTableKind kind, int n, const float* measured, const
     m_block = MakeFitTableBlock(n, measured, target);
     m_sendKind = kind;
     m_nPacket = 0;
+    m_packetTimes.clear();
     setButtonsEnabled(false);
     sendPacket();
     return true;
@@ -179,6 +181,7 @@ void ThDataFit::sendPacket()
         finishSend(false);
         return;
     }
+    m_packetTimes.push_back(QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs());
     ++m_nPacket;
     m_timer->start(m_frame.m_writeTimings.fitPacketGapMs);
 }

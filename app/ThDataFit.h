@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <vector>
 
 class CMainFrame;
 class QLineEdit;
@@ -53,6 +54,9 @@ public:
     void reject() override;
     void accept() override;
 
+    // When each packet of the last table went out (monotonic clock, ns).
+    const std::vector<qint64>& PacketTimes() const { return m_packetTimes; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -70,4 +74,5 @@ private:
     FitTableBlock m_block{};
     FitTableKind m_sendKind = FitTableHaze;
     int m_nPacket = -1;               // next packet; -1: not sending
+    std::vector<qint64> m_packetTimes;
 };

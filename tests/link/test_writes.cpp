@@ -255,6 +255,10 @@ TEST_F(WritesTest, FittingTablesGoInFourSpacedPacketsAndUpdateTheDocument)
         dlg.reject();   // held while sending
         EXPECT_TRUE(WaitFor([&] { return !dlg.IsSending(); }));
         EXPECT_TRUE(dlg.FitButton()->isEnabled());
+        const std::vector<qint64>& times = dlg.PacketTimes();
+        EXPECT_EQ(times.size(), 4u);
+        for (size_t k = 1; k < times.size(); ++k)
+            EXPECT_GE(times[k] - times[k - 1], 50'000'000) << k;
         const float m[2] = {10.5f, 0.0f}, t[2] = {11.0f, 7.0f};
         sent = MakeFitTableBlock(2, m, t);
 
@@ -271,10 +275,11 @@ TEST_F(WritesTest, FittingTablesGoInFourSpacedPacketsAndUpdateTheDocument)
         EXPECT_EQ(f[1], 0x21);
         EXPECT_EQ(f[3], k);
         EXPECT_EQ(std::memcmp(f.data() + 4, reinterpret_cast<const uint8_t*>(&sent) + 50 * k, 50), 0) << k;
+        // In order at the instrument; the 50 ms gaps are checked where they
+        // are kept (the pseudo-terminal may deliver an earlier packet late on a
+        // busy machine, which shortens the gap seen at its end).
         if (k > 0)
-            // 50 ms apart, less what the pseudo-terminal's delivery of the
-            // earlier packet may have been late by on a busy machine.
-            EXPECT_GE(instrument->fitPackets[size_t(k)].second - instrument->fitPackets[size_t(k - 1)].second, 45000);
+            EXPECT_LT(instrument->fitPackets[size_t(k - 1)].second, instrument->fitPackets[size_t(k)].second);
     }
     EXPECT_EQ(instrument->fitPackets[4].first[1], 0x22);
     EXPECT_EQ(doc->m_calParams.m_nHazeCount, 2);
