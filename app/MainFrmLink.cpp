@@ -307,6 +307,7 @@ void CMainFrame::onLinkTimer(int id)
         killLinkTimer(id);
         SendHazeCalibrationBC(1);
         break;
+    case IDT_TRANSFER_WATCHDOG: OnTransferWatchdog(); break;
     case IDT_DEVICE_ARRIVAL:
         killLinkTimer(id);
         if (FindUsbInstrumentPort(&g_strPort) && CheckInstrumentPort(&g_strPort)) {
@@ -518,10 +519,9 @@ void CMainFrame::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BDHazeCal:
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
+    case ReplyKind::BBMemoryBlock: OnMemoryBlock(b); break;
     case ReplyKind::BBNewStandardAck:
-    case ReplyKind::BBMemoryBlock:
-        // The transfers to and from the instrument's memory come with their
-        // dialogs.
+        // The transfers to the instrument's memory come with their dialogs.
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #include "ConsolePrompts.h"
 #include "ExportWriters.h"
+#include "GetFileDlg.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
@@ -95,6 +96,7 @@ int main(int argc, char* argv[])
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
     theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
+    RegisterRecordListDialog(*theApp.MainFrame());
 
     app.exec();
     SetStdDbViewAccess(nullptr);

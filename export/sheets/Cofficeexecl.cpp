@@ -23,37 +23,6 @@ constexpr unsigned int kIdNoSuchSheet = 64903;
 constexpr int kSpectralColumns = 43;   // E (5) to AU (47): 360 .. 780 nm
 constexpr int kFirstSpectralColumn = 5;
 
-// "SCI", "SCI(Lab)", "SCI(XYZ)" and the same for SCE.
-QString GeometryLabel(bool sce, int dataType)
-{
-    QString label = sce ? QStringLiteral("SCE") : QStringLiteral("SCI");
-    if (dataType == 1)
-        label += QStringLiteral("(Lab)");
-    else if (dataType == 2)
-        label += QStringLiteral("(XYZ)");
-    return label;
-}
-
-QString ObserverText(int observer)
-{
-    if (observer == 0)
-        return QStringLiteral("10°");
-    if (observer == 1)
-        return QStringLiteral("2°");
-    return {};
-}
-
-// The sets in use: set 1 always, set 2 and set 3 each by its own switch.
-std::vector<int> SetsInUse(const CKestrelDoc& doc)
-{
-    std::vector<int> sets{0};
-    if (doc.m_nDataStyle[0] == 1)
-        sets.push_back(1);
-    if (doc.m_nDataStyle[1] == 1)
-        sets.push_back(2);
-    return sets;
-}
-
 void WriteHeaderStart(Cofficeexecl& x)
 {
     x.SetCellText(1, 1, LoadResString(kIdName));

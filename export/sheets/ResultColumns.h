@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 class CKestrelDoc;
 
@@ -40,3 +41,11 @@ int WavelengthIndex(const QString& caption);
 // always), or "" for a caption that is neither.
 QString ResultColumnCell(const QString& caption, int paramIndex, const QString* texts,
                          const float* spectrum);
+
+// "SCI", "SCI(Lab)", "SCI(XYZ)" and the same for SCE, by data type.
+QString GeometryLabel(bool sce, int dataType);
+// "10°" for observer 0, "2°" for 1, "" otherwise.
+QString ObserverText(int observer);
+// The document's illuminant/observer sets in use (0 based): set 1 always,
+// sets 2 and 3 each by its own switch.
+std::vector<int> SetsInUse(const CKestrelDoc& doc);

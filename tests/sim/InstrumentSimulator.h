@@ -109,6 +109,18 @@ public:
     // Readings taken so far (index into readings / bdReadings).
     int readingIndex = 0;
 
+    // The instrument's memory (BB 03): 100 slots of a standard record and 200
+    // sample records, 256 bytes each (MemoryImageSize bytes). Empty: the
+    // memory reads as zeros. A request for FF FF FF (stop) gets no reply.
+    std::vector<uint8_t> memory;
+    // One fault on the reply to one memory block (-1: none): memoryFault, or
+    // with memoryOutOfRange a reply that carries block 98,953 instead.
+    int memoryFaultBlock = -1;
+    Fault memoryFault = Fault::Drop;
+    bool memoryOutOfRange = false;
+    // Memory blocks answered.
+    int memoryBlocksAnswered = 0;
+
     // The reply frames of one request; the place to add commands.
     std::vector<CommandFrame> Answer(const CommandFrame& request);
 
@@ -139,6 +151,28 @@ private:
     size_t m_bytesSent = 0;
     unsigned m_generation = 0;
 };
+
+// The instrument's memory layout.
+constexpr int kRecordSize = 256;
+constexpr int kSlotSize = 51456;
+constexpr int kMemoryImageSize = 100 * kSlotSize;
+// One record of the instrument's memory as the instrument writes it.
+struct MemoryRecord
+{
+    QString name;               // CP936, cut to 17 bytes
+    int8_t mode = 0;            // test mode of a sample
+    uint8_t testStandard = 0;   // 0 ASTM, 1 ISO
+    uint8_t illuminant = 0;     // 0 A, else C and D65
+    float haze = 0.0f, transmittance = 0.0f;
+    Spectrum first{}, second{}; // 41 words each at bytes 84 and 166
+    int32_t time = 0;
+};
+// Byte offset of slot's standard (sample -1) or of its sample record.
+int RecordOffset(int slot, int sample);
+// Writes a used record into an image of kMemoryImageSize bytes.
+void PutRecord(std::vector<uint8_t>& image, int slot, int sample, const MemoryRecord& record);
+// The little-endian 16-bit word at a byte offset.
+uint16_t WordAt(const std::vector<uint8_t>& image, size_t offset);
 
 // Frames of a reply, for tests that feed the parser directly.
 CommandFrame Reply(uint8_t family, uint8_t command, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0,
