@@ -323,16 +323,18 @@ void InstrumentSimulator::handleRequest(const CommandFrame& request)
 {
     received.push_back(request);
     std::vector<CommandFrame> frames = Answer(request);
-    if (request[0] == wire::kFamilyBB && request[1] == 0x03 && memoryFaultBlock >= 0
-        && (request[2] << 16 | request[3] << 8 | request[4]) == memoryFaultBlock) {
-        memoryFaultBlock = -1;
-        if (memoryOutOfRange) {
-            memoryOutOfRange = false;
+    if (request[0] == wire::kFamilyBB && request[1] == 0x03) {
+        const int block = request[2] << 16 | request[3] << 8 | request[4];
+        if (memoryOutOfRange.erase(block)) {
             for (CommandFrame& f : frames)
                 f = wire::BuildFrame(f[0], f[1], 0x01, 0x82, 0x89, f[5], f.data() + wire::kPayloadOffset,
                                      wire::kPayloadSize);
-        } else {
-            deliver(std::move(frames), memoryFault, true);
+        }
+        const auto fault = memoryFaults.find(block);
+        if (fault != memoryFaults.end()) {
+            const Fault f = fault->second;
+            memoryFaults.erase(fault);
+            deliver(std::move(frames), f, true);
             return;
         }
     }

@@ -22,6 +22,8 @@
 
 #include <array>
 #include <deque>
+#include <map>
+#include <set>
 #include <vector>
 
 class QSocketNotifier;
@@ -113,11 +115,10 @@ public:
     // sample records, 256 bytes each (MemoryImageSize bytes). Empty: the
     // memory reads as zeros. A request for FF FF FF (stop) gets no reply.
     std::vector<uint8_t> memory;
-    // One fault on the reply to one memory block (-1: none): memoryFault, or
-    // with memoryOutOfRange a reply that carries block 98,953 instead.
-    int memoryFaultBlock = -1;
-    Fault memoryFault = Fault::Drop;
-    bool memoryOutOfRange = false;
+    // Faults on the first reply to a memory block, by block number; a block
+    // of memoryOutOfRange is answered once with block number 98,953 instead.
+    std::map<int, Fault> memoryFaults;
+    std::set<int> memoryOutOfRange;
     // Memory blocks answered.
     int memoryBlocksAnswered = 0;
 

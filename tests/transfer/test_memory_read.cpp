@@ -6,8 +6,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace transfertest;
+using sim::InstrumentSimulator;
 using sim::MemoryRecord;
 
 namespace {
@@ -107,4 +109,111 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_TRUE(ReadStopped());
     EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_TRANSFER_WATCHDOG));
+}
+
+namespace {
+
+std::vector<uint8_t> fewRecords()
+{
+    std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
+    MemoryRecord r;
+    r.name = QStringLiteral("A");
+    r.first = ramp(30.0f, 0.5f);
+    sim::PutRecord(image, 0, -1, r);
+    r.name = QStringLiteral("a1");
+    sim::PutRecord(image, 0, 3, r);
+    r.name = QStringLiteral("B");
+    sim::PutRecord(image, 99, -1, r);
+    // The last 44 bytes are never read.
+    std::fill(image.end() - 44, image.end(), uint8_t(0x77));
+    return image;
+}
+
+} // namespace
+
+TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListing)
+{
+    instrument->memory = fewRecords();
+    instrument->lateMs = 70;   // after the watchdog has asked again
+    // Block 0 lost, block 700 late (so answered twice), block 98,952 first
+    // answered under a number out of range.
+    instrument->memoryFaults = {{0, InstrumentSimulator::Fault::Drop}, {700, InstrumentSimulator::Fault::Late}};
+    instrument->memoryOutOfRange = {98952};
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        // Replies still on their way change nothing.
+        QTest::qWait(120);
+        EXPECT_EQ(dlg.m_listStandards->count(), 2);
+        EXPECT_EQ(dlg.m_arrSamples.size(), 1u);
+        return IDOK;
+    });
+    EXPECT_EQ(dones, 1);
+    EXPECT_EQ(frame->m_nBlocksReceived, 98953);
+    EXPECT_TRUE(instrument->memoryFaults.empty() && instrument->memoryOutOfRange.empty());
+    // Asked again: block 0, 700 and 98,952.
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 98953 + 3 + 1);
+    const std::vector<uint8_t>& mem = frame->m_bufInstrumentMemory;
+    EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145556, instrument->memory.begin()));
+    EXPECT_TRUE(std::all_of(mem.begin() + 5145556, mem.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(MemoryReadTest, EscAndEnterEndTheReadWithTheStopRequest)
+{
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Enter, Qt::Key_Return}) {
+        SCOPED_TRACE(int(key));
+        const int stopsBefore = StopRequests();
+        RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+            EXPECT_TRUE(WaitFor([&] { return frame->m_nBlocksReceived > 200; }));
+            dlg.show();
+            QTest::keyClick(&dlg, key);
+            return dlg.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+        EXPECT_TRUE(ReadStopped());
+        EXPECT_TRUE(WaitFor([&] { return StopRequests() == stopsBefore + 1; }));
+        EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_TRANSFER_WATCHDOG));
+        // Nothing polls the instrument afterwards.
+        QTest::qWait(50);
+        const size_t requests = instrument->received.size();
+        QTest::qWait(150);
+        EXPECT_EQ(instrument->received.size(), requests);
+        EXPECT_EQ(dones, 0);
+    }
+}
+
+TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
+{
+    // Block 0 is lost five times: the watchdog runs from the first request.
+    instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 5);
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1; }));
+        EXPECT_TRUE(ReadStopped());
+        EXPECT_EQ(dlg.m_listStandards->count(), 0);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(frame->m_nTransferStalls, 5);
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 5);
+
+    // One lost reply in the next read is one stall of that read only.
+    instrument->memory = fewRecords();
+    instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 1);
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        return IDCANCEL;
+    });
+    EXPECT_EQ(frame->m_nTransferStalls, 1);
+    EXPECT_EQ(MessageCount(371), 1);
+}
+
+TEST_F(MemoryReadTest, AVanishedPortEndsTheReadWithTheFailureMessage)
+{
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return frame->m_nBlocksReceived > 500; }));
+        instrument->Vanish();
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1; }));
+        EXPECT_EQ(frame->m_nTransferStalls, 5);
+        EXPECT_EQ(dlg.m_listStandards->count(), 0);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(ReadStopped());
+    EXPECT_EQ(dones, 0);
 }
