@@ -15,6 +15,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "RecordListBase.h"
+#include "SerialPort.h"
 #include "StringTable.h"
 
 #include <QFileInfo>
@@ -49,6 +50,9 @@ void CMainFrame::RequestMemoryBlock()
 {
     const int block = m_nBlocksReceived > kLastMemoryBlock ? kStopBlock : m_nBytesReceived / kMemoryBlockSize;
     writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
+    // The read is paced by the round trip: the request leaves at once.
+    if (m_pPort)
+        m_pPort->Flush();
 }
 
 void CMainFrame::OnGetInstrumentData()
@@ -138,9 +142,12 @@ void CMainFrame::OnMemoryBlock(const uint8_t* b)
     }
     if (!dlg)
         return;
-    const int position = m_nBlocksReceived / 10;
-    QMetaObject::invokeMethod(dlg, [dlg, position] { dlg->OnMemoryReadProgress(position); },
-                              Qt::QueuedConnection);
+    // The bar moves in tens of blocks.
+    if (m_nBlocksReceived % 10 == 0) {
+        const int position = m_nBlocksReceived / 10;
+        QMetaObject::invokeMethod(dlg, [dlg, position] { dlg->OnMemoryReadProgress(position); },
+                                  Qt::QueuedConnection);
+    }
     killLinkTimer(IDT_TRANSFER_WATCHDOG);
     RequestMemoryBlock();
     startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);

@@ -160,6 +160,12 @@ int CSerialPort::Write(const uint8_t* bytes, int count)
     return int(m_port->write(reinterpret_cast<const char*>(bytes), count));
 }
 
+void CSerialPort::Flush()
+{
+    if (m_port)
+        m_port->flush();
+}
+
 void CSerialPort::Close()
 {
     m_bNotify = false;

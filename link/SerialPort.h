@@ -68,6 +68,8 @@ public:
     int Read(uint8_t* buffer, int capacity);
     // Writes count bytes; the number written, -1 on failure.
     int Write(const uint8_t* bytes, int count);
+    // Writes what is buffered now instead of on the next turn of the event loop.
+    void Flush();
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }
