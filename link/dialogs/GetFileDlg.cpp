@@ -736,18 +736,24 @@ bool ThGetFileDlg::WriteArchive(const QString& path, QString* error)
 {
     if (!m_pNorm)
         m_pNorm = std::make_unique<CNorm>();
+    // The records as they are (a copy would recompute the haze values of a
+    // measured record); each standard's count is the size of its group.
     QByteArray bytes;
     {
         CArchive ar(&bytes);
         ar << g_nFileVersion << int32_t(m_arrStandards.size());
         m_pNorm->Serialize(ar);
-    }
-    size_t f = 0;
-    for (const auto& standard : m_arrStandards) {
-        QList<CSourceColor*> samples;
-        for (int j = 0; j < standard->m_nSampleCount && f < m_arrSamples.size(); ++j)
-            samples << m_arrSamples[f++].get();
-        bytes += LusArchive::GroupBytes(*standard, samples);
+        for (size_t k = 0; k < m_arrStandards.size(); ++k) {
+            CSourceColor& standard = *m_arrStandards[k];
+            const int f = firstSample(int(k));
+            const int count = std::clamp(standard.m_nSampleCount, 0, int(m_arrSamples.size()) - f);
+            const int32_t stored = standard.m_nSampleCount;
+            standard.m_nSampleCount = count;
+            standard.Serialize(ar);
+            standard.m_nSampleCount = stored;
+            for (int j = 0; j < count; ++j)
+                m_arrSamples[size_t(f + j)]->Serialize(ar);
+        }
     }
     return WriteFileReplacing(path, bytes, error);
 }

@@ -217,6 +217,22 @@ TEST_F(RecordListTest, AnArchiveSavedFromTheDialogReopensEqual)
     EXPECT_EQ(e->m_arrSamples[2]->m_strName, QStringLiteral("b1"));
     EXPECT_EQ(e->m_arrStandards[1]->m_fSci[10], d->m_arrStandards[1]->m_fSci[10]);
     ASSERT_TRUE(e->m_pNorm);
+    // Saved again through the save dialog: the same bytes; a file that
+    // cannot be written says so and leaves the old one whole.
+    const QByteArray before = readAll(lus);
+    for (const QString& target : {lus, file(QStringLiteral("missing/z.lus"))}) {
+        prompts.calls.clear();
+        prompts.QueueModal([&](QDialog& dlg) {
+            auto& s = static_cast<CSaveFileDlg&>(dlg);
+            s.m_editPath->setText(target);
+            s.OnOK();
+            return IDOK;
+        });
+        e->OnSaveFile();
+    }
+    EXPECT_EQ(readAll(lus), before);
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith(LoadResString(64104).arg(file(QStringLiteral("missing/z.lus")))));
     // Bytes after the last group are not read.
     const QString again = file(QStringLiteral("y.lus"));
     ASSERT_TRUE(writeAll(again, readAll(lus) + "tail"));
