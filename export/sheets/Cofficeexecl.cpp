@@ -214,12 +214,7 @@ void Cofficeexecl::WriteResultRows(CColor* record, int set, int& row, const Resu
 {
     const CKestrelDoc& doc = *context.doc;
     std::array<QString, kResultColumnParamCount> sci, sce;
-    ResultFormatOptions options(false, doc.m_pStandardColor);
-    options.norm = doc.m_pNorm;
-    const MilmReference milm = MilmReferenceAt(*record, doc.m_nDegreeMode[1], doc.m_nGyType[1]);
-    options.refSci = milm.sci;
-    options.refSce = milm.sce;
-    FormatResultValues(*record, sci.data(), sce.data(), options);
+    FormatRowTexts(doc, *record, false, sci.data(), sce.data());
 
     std::vector<int> paramIndex;
     paramIndex.reserve(size_t(context.captions.size()));

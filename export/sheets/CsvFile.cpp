@@ -102,12 +102,7 @@ void CCsvFile::writeRows(CColor* record, int set, int* row)
 {
     const CKestrelDoc& doc = *m_context.doc;
     std::array<QString, kResultColumnParamCount> sci, sce;
-    ResultFormatOptions options(true, doc.m_pStandardColor);
-    options.norm = doc.m_pNorm;
-    const MilmReference milm = MilmReferenceAt(*record, doc.m_nDegreeMode[1], doc.m_nGyType[1]);
-    options.refSci = milm.sci;
-    options.refSce = milm.sce;
-    FormatResultValues(*record, sci.data(), sce.data(), options);
+    FormatRowTexts(doc, *record, true, sci.data(), sce.data());
 
     const int gy = doc.m_nGyType[set];
     // An illuminant or observer without a name keeps its (empty) cell, so

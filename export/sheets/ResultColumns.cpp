@@ -1,6 +1,8 @@
 #include "ResultColumns.h"
 
+#include "Color.h"
 #include "KestrelDoc.h"
+#include "ResultFormat.h"
 #include "MainFrm.h"
 #include "Settings.h"
 #include "ViewServices.h"
@@ -77,4 +79,14 @@ std::vector<int> SetsInUse(const CKestrelDoc& doc)
     if (doc.m_nDataStyle[1] == 1)
         sets.push_back(2);
     return sets;
+}
+
+void FormatRowTexts(const CKestrelDoc& doc, const CColor& record, bool raw, QString* sci, QString* sce)
+{
+    ResultFormatOptions options(raw, doc.m_pStandardColor);
+    options.norm = doc.m_pNorm;
+    const MilmReference milm = MilmReferenceAt(record, doc.m_nDegreeMode[1], doc.m_nGyType[1]);
+    options.refSci = milm.sci;
+    options.refSce = milm.sce;
+    FormatResultValues(record, sci, sce, options);
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+class CColor;
 class CKestrelDoc;
 
 constexpr int kResultColumnParamCount = 225;
@@ -49,3 +50,7 @@ QString ObserverText(int observer);
 // The document's illuminant/observer sets in use (0 based): set 1 always,
 // sets 2 and 3 each by its own switch.
 std::vector<int> SetsInUse(const CKestrelDoc& doc);
+// The 225 SCI and SCE texts of a row as files of records write them: the
+// document's standard colour and tolerance record, its set-2 "Milm" point;
+// raw keeps L*, a*, b* as computed (no offsets subtracted).
+void FormatRowTexts(const CKestrelDoc& doc, const CColor& record, bool raw, QString* sci, QString* sce);

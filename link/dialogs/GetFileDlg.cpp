@@ -414,38 +414,22 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return true;
     const QByteArray bytes = file.readAll();
+    LusArchive::Contents contents;
     try {
-        CArchive ar(bytes);
-        if (ar.ReadInt32() != g_nFileVersion) {
+        // Bytes after the last group are not read.
+        if (!LusArchive::Parse(bytes, &contents, true)) {
             Prompts().MessageBox(LoadResString(IDS_VERSION_MISMATCH), caption(), MB_OK | MB_ICONEXCLAMATION);
             return true;
         }
-        const int32_t n = ar.ReadInt32();
-        if (n < 0)
-            throw CArchiveException("negative number of standards");
-        m_pNorm = std::make_unique<CNorm>();
-        m_pNorm->Serialize(ar);
-        for (int32_t k = 0; k < n; ++k) {
-            auto standard = std::make_unique<CSourceColor>();
-            standard->Serialize(ar);
-            const int32_t count = standard->m_nSampleCount;
-            if (count < 0)
-                throw CArchiveException("negative sample count");
-            m_arrStandards.push_back(std::move(standard));
-            for (int32_t j = 0; j < count; ++j) {
-                auto sample = std::make_unique<CSourceColor>();
-                sample->Serialize(ar);
-                m_arrSamples.push_back(std::move(sample));
-            }
-        }
-        // Bytes after the last group are not read.
     } catch (const CArchiveException&) {
-        clearRecords();
-        m_pNorm.reset();
         AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)),
                       MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    clearRecords();
+    m_pNorm = std::move(contents.norm);
+    m_arrStandards = std::move(contents.standards);
+    m_arrSamples = std::move(contents.samples);
     return true;
 }
 
