@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QPixmap>
 #include <array>
@@ -282,6 +283,7 @@ public:
     int m_nTransferWatchdogMs = 500;
     bool m_bMemoryReadRunning = false;
     bool m_bTransferDonePosted = false;
+    QElapsedTimer m_lastBlockClock;   // since the last block of the read
 
     // A file named on the command line: read it as the Open command reads a
     // file, once the view and the document are there.

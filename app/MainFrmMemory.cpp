@@ -88,6 +88,7 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
     m_pGetFileDlg = dlg.get();
     if (memoryRead) {
         m_bMemoryReadRunning = true;
+        m_lastBlockClock.invalidate();
         RequestMemoryBlock();
         // The watchdog runs from the first request: a lost block 0 is asked
         // for again like any other.
@@ -142,15 +143,18 @@ void CMainFrame::OnMemoryBlock(const uint8_t* b)
     }
     if (!dlg)
         return;
+    // The watchdog counts from this block: instead of restarting its timer
+    // for every block, it looks at the time of the last one when it runs.
+    m_lastBlockClock.start();
+    if (!IsLinkTimerRunning(IDT_TRANSFER_WATCHDOG))
+        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
     // The bar moves in tens of blocks.
     if (m_nBlocksReceived % 10 == 0) {
         const int position = m_nBlocksReceived / 10;
         QMetaObject::invokeMethod(dlg, [dlg, position] { dlg->OnMemoryReadProgress(position); },
                                   Qt::QueuedConnection);
     }
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
     RequestMemoryBlock();
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
 }
 
 void CMainFrame::OnTransferWatchdog()
@@ -158,6 +162,14 @@ void CMainFrame::OnTransferWatchdog()
     killLinkTimer(IDT_TRANSFER_WATCHDOG);
     if (!m_bMemoryReadRunning)
         return;
+    // Not yet the full interval after the last block: wait for the rest.
+    if (m_lastBlockClock.isValid()) {
+        const qint64 since = m_lastBlockClock.elapsed();
+        if (since < m_nTransferWatchdogMs) {
+            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_nTransferWatchdogMs - since));
+            return;
+        }
+    }
     if (m_nLastBytesSeen == m_nBytesReceived)
         ++m_nTransferStalls;
     if (m_nTransferStalls > 4) {
