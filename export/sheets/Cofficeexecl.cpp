@@ -237,15 +237,7 @@ void Cofficeexecl::WriteResultRows(CColor* record, int set, int& row, const Resu
             SetCellText(row, 4 + i + 1,
                         ResultColumnCell(context.captions[i], paramIndex[size_t(i)], texts, spectrum));
     };
-    switch (record->m_nTestMode) {
-    case 0: writeRow(false); break;
-    case 1: writeRow(true); break;
-    case 2:
-        writeRow(false);
-        writeRow(true);
-        break;
-    default: break;
-    }
+    ForEachGeometry(record->m_nTestMode, writeRow);
 }
 
 bool Cofficeexecl::HasRecordAt(int n) const

@@ -123,15 +123,7 @@ void CCsvFile::writeRows(CColor* record, int set, int* row)
                                                spectrum));
         WriteCell(r, c, QStringLiteral("\n"));
     };
-    switch (record->m_nTestMode) {
-    case 0: writeRow(false); break;
-    case 1: writeRow(true); break;
-    case 2:
-        writeRow(false);
-        writeRow(true);
-        break;
-    default: break;
-    }
+    ForEachGeometry(record->m_nTestMode, writeRow);
 }
 
 bool CCsvFile::Close(QString* error)

@@ -54,3 +54,14 @@ std::vector<int> SetsInUse(const CKestrelDoc& doc);
 // document's standard colour and tolerance record, its set-2 "Milm" point;
 // raw keeps L*, a*, b* as computed (no offsets subtracted).
 void FormatRowTexts(const CKestrelDoc& doc, const CColor& record, bool raw, QString* sci, QString* sce);
+
+// The rows of a record by its test mode: 0 an SCI row (row(false)), 1 an SCE
+// row (row(true)), 2 both in that order, any other value none.
+template <class Row>
+void ForEachGeometry(int testMode, Row&& row)
+{
+    if (testMode == 0 || testMode == 2)
+        row(false);
+    if (testMode == 1 || testMode == 2)
+        row(true);
+}
