@@ -196,7 +196,9 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
     EXPECT_EQ(frame->m_nTransferStalls, 5);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 5);
 
-    // One lost reply in the next read is one stall of that read only.
+    // One lost reply in the next read is one stall of that read only (an
+    // interval that a busy machine's round trips stay well inside).
+    frame->m_nTransferWatchdogMs = 300;
     instrument->memory = fewRecords();
     instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 1);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
