@@ -399,6 +399,15 @@ TEST_F(RecordListTest, TheListingMovesTheBarSlotBySlot)
     // The positions on the way: slot i in tens of blocks.
     EXPECT_EQ(int(int64_t(1) * 51456 / 52 / 10), 98);
     EXPECT_EQ(int(int64_t(14) * 51456 / 52 / 10), 1385);
+    // A result list of the four fixed columns only: three columns, no values.
+    listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                          QStringLiteral("测试标准")});
+    auto f = NewDialog();
+    FillAB(*f);
+    f->m_listStandards->setCurrentRow(0);
+    EXPECT_EQ(f->m_listRecords->columnCount(), 3);
+    EXPECT_EQ(f->m_listRecords->rowCount(), 3);
+    EXPECT_EQ(f->m_listRecords->item(2, 2)->text(), QStringLiteral("ASTM"));
     // Closing stops a listing under way.
     auto e = NewDialog();
     for (int k = 0; k < 1000; ++k)
@@ -494,6 +503,13 @@ TEST_F(RecordListTest, TheDocumentTakesTheFilesPathOnlyWhenItHoldsTheWholeFile)
     EXPECT_EQ(doc->m_strOpenPath, QString());
     EXPECT_EQ(doc->GetPathName(), one);
     EXPECT_FALSE(doc->IsPathSaveTarget());
+    // Save asks for a name instead of writing over the file.
+    const QByteArray kept = readAll(one);
+    prompts.calls.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    ASSERT_FALSE(prompts.calls.empty());
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(readAll(one), kept);
 }
 
 // --- standard database, CSV and the save dialog ------------------------------------------------
