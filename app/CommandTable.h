@@ -36,7 +36,6 @@ constexpr unsigned IDS_BUTTON_BLACK_CAL = 132;    // "0%校准"
 constexpr unsigned IDS_BUTTON_WHITE_CAL = 133;    // "雾度校准"
 constexpr unsigned IDS_BUTTON_CALIBRATE = 375;    // "校准" (one-step flow)
 constexpr unsigned IDS_LOG_START = 170;           // "开启系统"
-constexpr unsigned IDS_CANNOT_OPEN_YET = 20080;   // a file that cannot be read yet; %1 the path
 
 struct CommandDef {
     unsigned id;

@@ -56,7 +56,7 @@ QByteArray AppendedFileBytes(const AppendBase& base, int32_t standardCount, cons
     return out;
 }
 
-bool Parse(const QByteArray& bytes, Contents* contents)
+bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing)
 {
     CArchive ar(bytes);
     if (ar.ReadInt32() != g_nFileVersion)
@@ -80,7 +80,7 @@ bool Parse(const QByteArray& bytes, Contents* contents)
             result.samples.push_back(std::move(sample));
         }
     }
-    if (!ar.AtEnd())
+    if (!ignoreTrailing && !ar.AtEnd())
         throw CArchiveException("bytes after the last group");
     if (contents)
         *contents = std::move(result);

@@ -69,8 +69,9 @@ struct Contents
     Contents& operator=(Contents&&) noexcept;
 };
 // Parses archive bytes; throws CArchiveException when they end early or hold
-// an absurd record, and on trailing bytes. WrongVersion is reported through
-// the return value (false) without parsing further.
-bool Parse(const QByteArray& bytes, Contents* contents);
+// an absurd record (a negative count included), and on trailing bytes unless
+// ignoreTrailing. WrongVersion is reported through the return value (false)
+// without parsing further.
+bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing = false);
 
 } // namespace LusArchive

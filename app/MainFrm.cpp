@@ -234,6 +234,7 @@ void CMainFrame::wireHandlers()
     wireLinkHandlers();
     wireWritesHandlers();
     wireInstrumentHandlers();
+    wireMemoryHandlers();
 }
 
 void CMainFrame::createMenus()
@@ -717,13 +718,3 @@ void CMainFrame::OpenFileAtStartup(const QString& path)
     }
 }
 
-void CMainFrame::OpenRecordFile(const QString& path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext != QLatin1String("lus") && ext != QLatin1String("cpx"))
-        return;
-    // The record list that reads these files is not part of this program
-    // yet: say so instead of pretending to open the file.
-    Prompts().MessageBox(LoadResString(IDS_CANNOT_OPEN_YET).arg(QDir::toNativeSeparators(path)),
-                         LoadResString(IDS_CAPTION_PROMPT), MB_OK | MB_ICONEXCLAMATION);
-}

@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QPixmap>
 #include <array>
@@ -34,6 +35,7 @@ class QToolBar;
 class QToolButton;
 class CStdDatabaseOperateDlg;
 class ThGetFileDlg;
+class CRecordListBase;
 class CHazeDlg;
 class CAverageDlg;
 class CSerialPort;
@@ -269,6 +271,38 @@ public:
     std::function<int()> m_fnRunBlackCalibration;
     std::function<int()> m_fnRunWhiteCalibration;
 
+    // --- memory read and record list (MainFrmMemory.cpp) ----------------------
+    static constexpr int kMemoryBufferSize = 8388608;
+    static constexpr int kLastMemoryBlock = 98952;
+    static constexpr int kMemoryBlockSize = 52;
+    // Command 32785: clears the image and the counters, asks for block 0 and
+    // runs the record list dialog until the user closes it.
+    void OnGetInstrumentData();
+    // Command 32773: asks to save a changed document, then shows a chosen
+    // .lus or .cpx file in the record list dialog.
+    void OnOpen();
+    // BB 03: block number (FF FF FF once the read is over) of the awaited block.
+    void RequestMemoryBlock();
+    // A BB 03 reply.
+    void OnMemoryBlock(const uint8_t* b);
+    // Timer 8: a read that made no progress asks again; the fifth stall ends it.
+    void OnTransferWatchdog();
+    // Ends a running read: the stop request goes out, no timer is left.
+    void StopMemoryRead();
+    bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
+    // Creates the record list dialog (installed by the program and the tests).
+    std::function<std::unique_ptr<CRecordListBase>()> m_fnCreateRecordList;
+    // The memory image (allocated with the first read).
+    std::vector<uint8_t> m_bufInstrumentMemory;
+    int m_nBlocksReceived = 0;
+    int m_nBytesReceived = 0;
+    int m_nTransferStalls = 0;
+    int m_nLastBytesSeen = 0;
+    int m_nTransferWatchdogMs = 500;
+    bool m_bMemoryReadRunning = false;
+    bool m_bTransferDonePosted = false;
+    QElapsedTimer m_lastBlockClock;   // since the last block of the read
+
     // A file named on the command line: read it as the Open command reads a
     // file, once the view and the document are there.
     void OpenFileAtStartup(const QString& path);
@@ -311,7 +345,8 @@ public:
     int m_nSelectOpptionMode = 0;
     std::array<QString, kPrintParamCapacity> m_strPrintParams;
     int m_nPrintParamCount = 0;
-    ThGetFileDlg* m_pGetFileDlg = nullptr;
+    // The record list dialog while it runs (a memory read or a file).
+    CRecordListBase* m_pGetFileDlg = nullptr;
     bool m_bNameDialogOpen = false;
 
     // --- link data ---------------------------------------------------------------
@@ -450,6 +485,9 @@ private:
     void wireWritesHandlers();  // MainFrmWrites.cpp
     void endStdTransfer();
     void wireInstrumentHandlers();
+    void wireMemoryHandlers();
+    // Runs the record list dialog: a memory read (image) or a file read by load.
+    void runRecordList(bool memoryRead, const std::function<bool(CRecordListBase&)>& load);
     void createLinkTimers();
     void startLinkTimer(int id, int ms);
     void killLinkTimer(int id);

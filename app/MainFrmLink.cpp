@@ -307,6 +307,7 @@ void CMainFrame::onLinkTimer(int id)
         killLinkTimer(id);
         SendHazeCalibrationBC(1);
         break;
+    case IDT_TRANSFER_WATCHDOG: OnTransferWatchdog(); break;
     case IDT_DEVICE_ARRIVAL:
         killLinkTimer(id);
         if (FindUsbInstrumentPort(&g_strPort) && CheckInstrumentPort(&g_strPort)) {
@@ -519,9 +520,7 @@ void CMainFrame::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
     case ReplyKind::BBNewStandardAck: OnNewStandardAck(b); break;
-    case ReplyKind::BBMemoryBlock:
-        // The transfer from the instrument's memory comes with its dialog.
-        break;
+    case ReplyKind::BBMemoryBlock: OnMemoryBlock(b); break;
     default:
         break;
     }

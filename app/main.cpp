@@ -1,6 +1,7 @@
 #include "ConsolePrompts.h"
 #include "ExportWriters.h"
 #include "FrameStdDbLink.h"
+#include "GetFileDlg.h"
 #include "KestrelApp.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
@@ -102,6 +103,7 @@ int main(int argc, char* argv[])
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
     theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
+    RegisterRecordListDialog(*theApp.MainFrame());
 
     app.exec();
     RemoveStdDbLink(*theApp.MainFrame());

@@ -23,37 +23,6 @@ constexpr unsigned int kIdNoSuchSheet = 64903;
 constexpr int kSpectralColumns = 43;   // E (5) to AU (47): 360 .. 780 nm
 constexpr int kFirstSpectralColumn = 5;
 
-// "SCI", "SCI(Lab)", "SCI(XYZ)" and the same for SCE.
-QString GeometryLabel(bool sce, int dataType)
-{
-    QString label = sce ? QStringLiteral("SCE") : QStringLiteral("SCI");
-    if (dataType == 1)
-        label += QStringLiteral("(Lab)");
-    else if (dataType == 2)
-        label += QStringLiteral("(XYZ)");
-    return label;
-}
-
-QString ObserverText(int observer)
-{
-    if (observer == 0)
-        return QStringLiteral("10°");
-    if (observer == 1)
-        return QStringLiteral("2°");
-    return {};
-}
-
-// The sets in use: set 1 always, set 2 and set 3 each by its own switch.
-std::vector<int> SetsInUse(const CKestrelDoc& doc)
-{
-    std::vector<int> sets{0};
-    if (doc.m_nDataStyle[0] == 1)
-        sets.push_back(1);
-    if (doc.m_nDataStyle[1] == 1)
-        sets.push_back(2);
-    return sets;
-}
-
 void WriteHeaderStart(Cofficeexecl& x)
 {
     x.SetCellText(1, 1, LoadResString(kIdName));
@@ -245,12 +214,7 @@ void Cofficeexecl::WriteResultRows(CColor* record, int set, int& row, const Resu
 {
     const CKestrelDoc& doc = *context.doc;
     std::array<QString, kResultColumnParamCount> sci, sce;
-    ResultFormatOptions options(false, doc.m_pStandardColor);
-    options.norm = doc.m_pNorm;
-    const MilmReference milm = MilmReferenceAt(*record, doc.m_nDegreeMode[1], doc.m_nGyType[1]);
-    options.refSci = milm.sci;
-    options.refSce = milm.sce;
-    FormatResultValues(*record, sci.data(), sce.data(), options);
+    FormatRowTexts(doc, *record, false, sci.data(), sce.data());
 
     std::vector<int> paramIndex;
     paramIndex.reserve(size_t(context.captions.size()));
@@ -273,15 +237,7 @@ void Cofficeexecl::WriteResultRows(CColor* record, int set, int& row, const Resu
             SetCellText(row, 4 + i + 1,
                         ResultColumnCell(context.captions[i], paramIndex[size_t(i)], texts, spectrum));
     };
-    switch (record->m_nTestMode) {
-    case 0: writeRow(false); break;
-    case 1: writeRow(true); break;
-    case 2:
-        writeRow(false);
-        writeRow(true);
-        break;
-    default: break;
-    }
+    ForEachGeometry(record->m_nTestMode, writeRow);
 }
 
 bool Cofficeexecl::HasRecordAt(int n) const

@@ -1,5 +1,8 @@
 #include "ResultColumns.h"
 
+#include "Color.h"
+#include "KestrelDoc.h"
+#include "ResultFormat.h"
 #include "MainFrm.h"
 #include "Settings.h"
 #include "ViewServices.h"
@@ -45,4 +48,45 @@ QString ResultColumnCell(const QString& caption, int paramIndex, const QString* 
         return texts[paramIndex];
     const int index = WavelengthIndex(caption);
     return index < 0 ? QString() : QString::asprintf("%1.2f", double(spectrum[index]));
+}
+
+// "SCI", "SCI(Lab)", "SCI(XYZ)" and the same for SCE.
+QString GeometryLabel(bool sce, int dataType)
+{
+    QString label = sce ? QStringLiteral("SCE") : QStringLiteral("SCI");
+    if (dataType == 1)
+        label += QStringLiteral("(Lab)");
+    else if (dataType == 2)
+        label += QStringLiteral("(XYZ)");
+    return label;
+}
+
+QString ObserverText(int observer)
+{
+    if (observer == 0)
+        return QStringLiteral("10°");
+    if (observer == 1)
+        return QStringLiteral("2°");
+    return {};
+}
+
+// The sets in use: set 1 always, set 2 and set 3 each by its own switch.
+std::vector<int> SetsInUse(const CKestrelDoc& doc)
+{
+    std::vector<int> sets{0};
+    if (doc.m_nDataStyle[0] == 1)
+        sets.push_back(1);
+    if (doc.m_nDataStyle[1] == 1)
+        sets.push_back(2);
+    return sets;
+}
+
+void FormatRowTexts(const CKestrelDoc& doc, const CColor& record, bool raw, QString* sci, QString* sce)
+{
+    ResultFormatOptions options(raw, doc.m_pStandardColor);
+    options.norm = doc.m_pNorm;
+    const MilmReference milm = MilmReferenceAt(record, doc.m_nDegreeMode[1], doc.m_nGyType[1]);
+    options.refSci = milm.sci;
+    options.refSce = milm.sce;
+    FormatResultValues(record, sci, sce, options);
 }

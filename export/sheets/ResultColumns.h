@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
+class CColor;
 class CKestrelDoc;
 
 constexpr int kResultColumnParamCount = 225;
@@ -40,3 +42,26 @@ int WavelengthIndex(const QString& caption);
 // always), or "" for a caption that is neither.
 QString ResultColumnCell(const QString& caption, int paramIndex, const QString* texts,
                          const float* spectrum);
+
+// "SCI", "SCI(Lab)", "SCI(XYZ)" and the same for SCE, by data type.
+QString GeometryLabel(bool sce, int dataType);
+// "10°" for observer 0, "2°" for 1, "" otherwise.
+QString ObserverText(int observer);
+// The document's illuminant/observer sets in use (0 based): set 1 always,
+// sets 2 and 3 each by its own switch.
+std::vector<int> SetsInUse(const CKestrelDoc& doc);
+// The 225 SCI and SCE texts of a row as files of records write them: the
+// document's standard colour and tolerance record, its set-2 "Milm" point;
+// raw keeps L*, a*, b* as computed (no offsets subtracted).
+void FormatRowTexts(const CKestrelDoc& doc, const CColor& record, bool raw, QString* sci, QString* sce);
+
+// The rows of a record by its test mode: 0 an SCI row (row(false)), 1 an SCE
+// row (row(true)), 2 both in that order, any other value none.
+template <class Row>
+void ForEachGeometry(int testMode, Row&& row)
+{
+    if (testMode == 0 || testMode == 2)
+        row(false);
+    if (testMode == 1 || testMode == 2)
+        row(true);
+}

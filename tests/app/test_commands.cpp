@@ -64,7 +64,7 @@ const ExpectedCommand kCommands[] = {
 
 // Commands this window carries out itself so far (57664 is the
 // application's).
-const unsigned kWired[] = {32772, 32774, 32775, 32782, 32783, 57665, 57670, 32945, 32947, 32948,
+const unsigned kWired[] = {32772, 32773, 32774, 32775, 32782, 32783, 57665, 57670, 32945, 32947, 32948,
                            32784, 32870, 32902, 32884, 32889, 32779, 32780, 32919, 32920, 32938, 32879,
                            32940, 32868};
 

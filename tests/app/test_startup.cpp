@@ -7,6 +7,7 @@
 #include "Help.h"
 #include "KestrelApp.h"
 #include "ProfileFile.h"
+#include "RecordListBase.h"
 #include "ReferenceColors.h"
 #include "test_frame_support.h"
 
@@ -202,6 +203,18 @@ TEST_F(StartupTest, SecondCopyShowsTheMessageOfItsLanguageAndLeavesTheLock)
     EXPECT_EQ(ReadAll(CKestrelApp::InstanceLockPath()), lockBytes);
 }
 
+// A record list that only notes what it was asked to read.
+struct NotingRecordList : CRecordListBase
+{
+    QStringList* read;
+    explicit NotingRecordList(QStringList* r) : read(r) {}
+    void OnInitDialog() override {}
+    void OnMemoryReadProgress(int) override {}
+    void OnMemoryReadDone() override {}
+    bool LoadArchiveFile(const QString& p) override { return read->append(QStringLiteral("lus:") + p), false; }
+    bool LoadJsonFile(const QString& p) override { return read->append(QStringLiteral("cpx:") + p), false; }
+};
+
 TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
@@ -217,12 +230,15 @@ TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)
     EXPECT_EQ(doc->m_nMeasureMethod, 1);
     EXPECT_TRUE(prompts.calls.empty());
 
-    // Once the window has its document, it says that the file cannot be
-    // read yet.
+    // Once the window has its document, the file is read into the record
+    // list as the Open command reads a chosen one (the upper-case extension
+    // too); the document itself is not loaded.
+    QStringList read;
+    frame->m_fnCreateRecordList = [&read] { return std::make_unique<NotingRecordList>(&read); };
     frame->OnTimer(CMainFrame::IDT_LINK_START);
-    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
-    EXPECT_EQ(prompts.MessageTexts()[0], QStringLiteral("此版本尚不能打开文件：\n%1").arg(file));
-    EXPECT_EQ(doc->m_strOpenPath, QString());
+    EXPECT_EQ(read, QStringList{QStringLiteral("lus:") + file});
+    EXPECT_EQ(doc->m_strOpenPath, file);
+    EXPECT_EQ(doc->GetPathName(), QString());
 
     // Save (Ctrl+S) has nothing to save and leaves the file alone; with a
     // standard it asks for a name instead of writing over the file.

@@ -1,5 +1,7 @@
 #include "InstrumentSimulator.h"
 
+#include "AnsiCodec.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -322,6 +324,21 @@ void InstrumentSimulator::handleRequest(const CommandFrame& request)
 {
     received.push_back(request);
     std::vector<CommandFrame> frames = Answer(request);
+    if (request[0] == wire::kFamilyBB && request[1] == 0x03) {
+        const int block = request[2] << 16 | request[3] << 8 | request[4];
+        if (memoryOutOfRange.erase(block)) {
+            for (CommandFrame& f : frames)
+                f = wire::BuildFrame(f[0], f[1], 0x01, 0x82, 0x89, f[5], f.data() + wire::kPayloadOffset,
+                                     wire::kPayloadSize);
+        }
+        const auto fault = memoryFaults.find(block);
+        if (fault != memoryFaults.end()) {
+            const Fault f = fault->second;
+            memoryFaults.erase(fault);
+            deliver(std::move(frames), f, true);
+            return;
+        }
+    }
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if ((it->family < 0 || it->family == request[0]) && (it->command < 0 || it->command == request[1])) {
             const Fault fault = it->fault;
@@ -387,6 +404,42 @@ void InstrumentSimulator::deliver(std::vector<CommandFrame> frames, Fault fault,
 int InstrumentSimulator::UsedStandards() const
 {
     return int(std::count_if(standards.begin(), standards.end(), [](const auto& s) { return s[0] == 1; }));
+}
+
+int RecordOffset(int slot, int sample)
+{
+    return slot * kSlotSize + (sample < 0 ? 0 : kRecordSize + kRecordSize * sample);
+}
+
+void PutRecord(std::vector<uint8_t>& image, int slot, int sample, const MemoryRecord& record)
+{
+    if (image.size() < size_t(kMemoryImageSize))
+        image.resize(size_t(kMemoryImageSize), 0);
+    uint8_t* r = image.data() + RecordOffset(slot, sample);
+    std::memset(r, 0, kRecordSize);
+    r[0] = 1;
+    r[2] = uint8_t(record.mode);
+    QByteArray name = AnsiEncode(record.name).left(17);
+    std::memcpy(r + 4, name.constData(), size_t(name.size()));
+    r[62] = r[70] = record.testStandard;
+    r[63] = r[71] = record.illuminant;
+    r[69] = 2;
+    std::memcpy(r + 76, &record.haze, 4);
+    std::memcpy(r + 80, &record.transmittance, 4);
+    // The instrument fills 41 words per spectrum (360..760 nm).
+    for (int i = 0; i < 41; ++i) {
+        const uint16_t a = ToWord(record.first[size_t(i)]), b = ToWord(record.second[size_t(i)]);
+        r[84 + 2 * i] = uint8_t(a);
+        r[85 + 2 * i] = uint8_t(a >> 8);
+        r[166 + 2 * i] = uint8_t(b);
+        r[167 + 2 * i] = uint8_t(b >> 8);
+    }
+    putInt32(r + 252, record.time);
+}
+
+uint16_t WordAt(const std::vector<uint8_t>& image, size_t offset)
+{
+    return uint16_t(image[offset] | image[offset + 1] << 8);
 }
 
 const std::pair<Spectrum, Spectrum>& InstrumentSimulator::currentReading() const
@@ -488,6 +541,17 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
         r.push_back(BuildFrame(kFamilyBB, 0x06, 0, 0, uint8_t(block)));
     } else if (family == kFamilyBB && command >= 0x21 && command <= 0x26) {  // fitting tables
         fitPackets.emplace_back(q, m_clock.nsecsElapsed() / 1000);
+    } else if (family == kFamilyBB && command == 0x03) {  // memory block p1..p3 (big-endian)
+        const int block = q[2] << 16 | q[3] << 8 | q[4];
+        if (block == 0xFFFFFF)
+            return r;  // stop
+        if (size_t(block) * kPayloadSize < size_t(kMemoryImageSize)) {
+            const size_t from = size_t(block) * kPayloadSize;
+            if (from < memory.size())
+                std::memcpy(payload, memory.data() + from, std::min<size_t>(kPayloadSize, memory.size() - from));
+        }
+        ++memoryBlocksAnswered;
+        r.push_back(BuildFrame(kFamilyBB, 0x03, q[2], q[3], q[4], 0, payload, sizeof payload));
     } else if (family == kFamilyBC && command == 0x03) {  // clarity calibration
         r.push_back(BuildFrame(kFamilyBC, 0x03, 0, 0, 0, uint8_t(calResult)));
     } else if (family == kFamilyBC && command == 0x04) {  // clarity: bytes 13..16, hundredths

@@ -23,6 +23,8 @@
 
 #include <array>
 #include <deque>
+#include <map>
+#include <set>
 #include <vector>
 
 class QSocketNotifier;
@@ -122,6 +124,16 @@ public:
     // Fitting-table packets and clears (BB 21 to 26), with their arrival
     // times in µs (no reply is sent).
     std::vector<std::pair<CommandFrame, qint64>> fitPackets;
+    // The instrument's memory (BB 03): 100 slots of a standard record and 200
+    // sample records, 256 bytes each (MemoryImageSize bytes). Empty: the
+    // memory reads as zeros. A request for FF FF FF (stop) gets no reply.
+    std::vector<uint8_t> memory;
+    // Faults on the first reply to a memory block, by block number; a block
+    // of memoryOutOfRange is answered once with block number 98,953 instead.
+    std::map<int, Fault> memoryFaults;
+    std::set<int> memoryOutOfRange;
+    // Memory blocks answered.
+    int memoryBlocksAnswered = 0;
 
     // The reply frames of one request; the place to add commands.
     std::vector<CommandFrame> Answer(const CommandFrame& request);
@@ -154,6 +166,28 @@ private:
     unsigned m_generation = 0;
     QElapsedTimer m_clock;
 };
+
+// The instrument's memory layout.
+constexpr int kRecordSize = 256;
+constexpr int kSlotSize = 51456;
+constexpr int kMemoryImageSize = 100 * kSlotSize;
+// One record of the instrument's memory as the instrument writes it.
+struct MemoryRecord
+{
+    QString name;               // CP936, cut to 17 bytes
+    int8_t mode = 0;            // test mode of a sample
+    uint8_t testStandard = 0;   // 0 ASTM, 1 ISO
+    uint8_t illuminant = 0;     // 0 A, else C and D65
+    float haze = 0.0f, transmittance = 0.0f;
+    Spectrum first{}, second{}; // 41 words each at bytes 84 and 166
+    int32_t time = 0;
+};
+// Byte offset of slot's standard (sample -1) or of its sample record.
+int RecordOffset(int slot, int sample);
+// Writes a used record into an image of kMemoryImageSize bytes.
+void PutRecord(std::vector<uint8_t>& image, int slot, int sample, const MemoryRecord& record);
+// The little-endian 16-bit word at a byte offset.
+uint16_t WordAt(const std::vector<uint8_t>& image, size_t offset);
 
 // Frames of a reply, for tests that feed the parser directly.
 CommandFrame Reply(uint8_t family, uint8_t command, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0,

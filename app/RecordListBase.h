@@ -1,0 +1,33 @@
+#pragma once
+// What the main frame needs of the record list dialog (dialog 262): the
+// dialog itself lives with the transfers it offers (link/dialogs), which
+// build on the standard database and the export writers; the frame creates
+// it through CMainFrame::m_fnCreateRecordList.
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class CRecordListBase : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+    // The memory image of a memory read (null for a file); read only.
+    const uint8_t* m_pImage = nullptr;
+    // Ends a running memory read; called however the dialog ends.
+    std::function<void()> m_fnStopRead;
+
+    // Columns, progress range and, for records read from a file, the listing.
+    virtual void OnInitDialog() = 0;
+    // Progress of a memory read, in tens of blocks.
+    virtual void OnMemoryReadProgress(int position) = 0;
+    // The whole image is there: decode and list it.
+    virtual void OnMemoryReadDone() = 0;
+    // The readers of the open command; false when the file turned out
+    // damaged (a message naming it was shown): the dialog is then not run.
+    virtual bool LoadArchiveFile(const QString& path) = 0;
+    virtual bool LoadJsonFile(const QString& path) = 0;
+};

@@ -1,0 +1,798 @@
+#include "GetFileDlg.h"
+
+#include "AnsiCodec.h"
+#include "Archive.h"
+#include "AuditLog.h"
+#include "ChangeDataName.h"
+#include "Color.h"
+#include "CommandTable.h"
+#include "CsvFile.h"
+#include "InstrumentMemory.h"
+#include "KestrelDoc.h"
+#include "LusArchive.h"
+#include "MainFrm.h"
+#include "Norm.h"
+#include "Prompt.h"
+#include "ResultColumns.h"
+#include "ResultFormat.h"
+#include "SafeFile.h"
+#include "SaveFileDlg.h"
+#include "SourceColor.h"
+#include "StdRecordStore.h"
+#include "StringTable.h"
+#include "ViewServices.h"
+
+#include <QAbstractItemModel>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <array>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+constexpr unsigned IDS_TEST_MODE_WRONG = 168;     // "选择测试模式不正确!"
+constexpr unsigned IDS_VERSION_MISMATCH = 325;
+constexpr unsigned IDS_OPEN_OR_NEW_DB = 151;
+constexpr unsigned IDS_SELECT_DATA_FIRST = 41131;
+constexpr unsigned IDS_NAME_CLASH = 333;
+constexpr unsigned IDS_ADD_FAILED = 332;
+constexpr unsigned IDS_ADDED = 32834;
+constexpr unsigned IDS_TO_LIBRARY = 32835;
+constexpr unsigned IDS_SAVE_FAILED = 64104;       // "保存失败：\n%1"
+constexpr unsigned IDS_DLG_CAPTION = 21300;
+constexpr unsigned IDS_BTN_SAVE_FILE = 21301;
+constexpr unsigned IDS_BTN_LOAD = 21302;
+constexpr unsigned IDS_BTN_TO_DB = 21303;
+constexpr unsigned IDS_BTN_LOAD_ALL = 21304;
+constexpr unsigned IDS_FILE_DAMAGED = 21305;
+constexpr unsigned IDS_CSV_SKIPPED = 21306;
+
+QString caption()
+{
+    return LoadResString(IDS_CAPTION_PROMPT);
+}
+
+// The C library's atof, whatever the process locale.
+double cAtof(const QString& text)
+{
+    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QByteArray bytes = text.toLatin1();
+    return strtod_l(bytes.constData(), nullptr, c);
+}
+
+// How strings of the parsed text turn into text: as the bytes of code page
+// 936 that the parser read as Latin-1, or as they are.
+thread_local bool t_ansiStrings = false;
+
+QString decodeJsonString(const QString& s)
+{
+    return t_ansiStrings ? AnsiDecode(s.toLatin1()) : s;
+}
+
+bool strictAnsi(const QString& latin1Bytes)
+{
+    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    (void)decoder.decode(latin1Bytes.toLatin1());
+    return !decoder.hasError();
+}
+
+// True when every string (and key) is valid code page 936.
+bool allStringsAnsi(const QJsonValue& v)
+{
+    if (v.isString())
+        return strictAnsi(v.toString());
+    if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray())
+            if (!allStringsAnsi(e))
+                return false;
+    } else if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!strictAnsi(it.key()) || !allStringsAnsi(it.value()))
+                return false;
+    }
+    return true;
+}
+
+void readSpectrum(const QJsonValue& v, float* out)
+{
+    const QJsonArray a = v.toArray();
+    if (a.isEmpty())
+        return;
+    for (int i = 0; i < 43; ++i)
+        out[i] = i < a.size() ? float(a[i].toDouble()) : 0.0f;
+}
+
+int jsonInt(const QJsonValue& v)
+{
+    return v.isDouble() ? int(v.toDouble()) : 0;
+}
+
+bool nonEmptyObject(const QJsonValue& v)
+{
+    return v.isObject() && !v.toObject().isEmpty();
+}
+
+// A name that is one file-name component.
+bool isFileNameComponent(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+} // namespace
+
+// --- dialog -----------------------------------------------------------------------------
+
+ThGetFileDlg::ThGetFileDlg(QWidget* parent) : CRecordListBase(parent)
+{
+    setObjectName(QStringLiteral("ThGetFileDlg"));
+    setWindowTitle(LoadResString(IDS_DLG_CAPTION));
+    if (CMainFrame* frame = AfxGetMainFrame()) {
+        m_pFrame = frame;
+        m_pDoc = frame->m_pDoc;
+        m_pView = frame->m_pView;
+    }
+    m_listStandards = new QListWidget(this);
+    m_listStandards->setObjectName(QStringLiteral("1031"));
+    m_listStandards->setFixedWidth(110);
+    m_listRecords = new QTableWidget(this);
+    m_listRecords->setObjectName(QStringLiteral("1030"));
+    m_listRecords->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listRecords->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listRecords->verticalHeader()->hide();
+    m_listRecords->setShowGrid(true);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("1038"));
+    m_progress->setTextVisible(false);
+    auto button = [this](unsigned text, const char* id) {
+        auto* b = new QPushButton(LoadResString(text), this);
+        b->setObjectName(QLatin1String(id));
+        // Enter never presses one of them.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    m_btnSaveFile = button(IDS_BTN_SAVE_FILE, "1234");
+    m_btnLoad = button(IDS_BTN_LOAD, "1036");
+    m_btnToDatabase = button(IDS_BTN_TO_DB, "1035");
+    m_btnLoadAll = button(IDS_BTN_LOAD_ALL, "1037");
+
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(m_listStandards);
+    lists->addWidget(m_listRecords, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {m_btnSaveFile, m_btnLoad, m_btnToDatabase, m_btnLoadAll})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(lists, 1);
+    layout->addWidget(m_progress);
+    layout->addLayout(buttons);
+    resize(824, 448);
+
+    connect(m_btnLoadAll, &QPushButton::clicked, this, &ThGetFileDlg::OnLoadAll);
+    connect(m_btnLoad, &QPushButton::clicked, this, &ThGetFileDlg::OnLoadSelected);
+    connect(m_btnToDatabase, &QPushButton::clicked, this, &ThGetFileDlg::OnSaveToStdDatabase);
+    connect(m_btnSaveFile, &QPushButton::clicked, this, &ThGetFileDlg::OnSaveFile);
+    connect(m_listStandards, &QListWidget::currentRowChanged, this, &ThGetFileDlg::OnSelChangeStandards);
+
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_START_READER); });
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &ThGetFileDlg::FillStandardList);
+}
+
+ThGetFileDlg::~ThGetFileDlg() = default;
+
+void RegisterRecordListDialog(CMainFrame& frame)
+{
+    frame.m_fnCreateRecordList = [] { return std::unique_ptr<CRecordListBase>(new ThGetFileDlg); };
+}
+
+std::function<void(const QString&)>& ThGetFileDlg::OpenFolder()
+{
+    static std::function<void(const QString&)> open = [](const QString& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    return open;
+}
+
+void ThGetFileDlg::clearRecords()
+{
+    m_arrStandards.clear();
+    m_arrSamples.clear();
+    m_firstSample.clear();
+}
+
+void ThGetFileDlg::OnInitDialog()
+{
+    QStringList captions;
+    if (const QAbstractItemModel* list = m_pView ? m_pView->ResultListModel() : nullptr)
+        for (int c = 1; c < list->columnCount(); ++c)
+            captions << list->headerData(c, Qt::Horizontal).toString();
+    m_listRecords->setColumnCount(int(captions.size()));
+    m_listRecords->setHorizontalHeaderLabels(captions);
+    for (int c = 0; c < captions.size(); ++c)
+        m_listRecords->setColumnWidth(c, 80);
+    m_progress->setRange(0, kProgressEnd);
+    m_progress->setValue(0);
+    if (!m_arrStandards.empty())
+        m_startTimer.start(20);
+}
+
+void ThGetFileDlg::OnTimer(int id)
+{
+    if (id == IDT_START_READER) {
+        m_startTimer.stop();
+        m_nFillNext = 0;
+        m_fillTimer.start();
+    }
+}
+
+int ThGetFileDlg::firstSample(int k) const
+{
+    if (m_firstSample.size() != m_arrStandards.size()) {
+        m_firstSample.resize(m_arrStandards.size());
+        int f = 0;
+        for (size_t i = 0; i < m_arrStandards.size(); ++i) {
+            m_firstSample[i] = f;
+            f += std::max(0, m_arrStandards[i]->m_nSampleCount);
+        }
+    }
+    return k >= 0 && k < int(m_firstSample.size()) ? m_firstSample[size_t(k)] : 0;
+}
+
+void ThGetFileDlg::appendListItem(int k)
+{
+    auto* item = new QListWidgetItem(m_arrStandards[size_t(k)]->m_strName.left(7));
+    item->setData(Qt::UserRole, k);
+    m_listStandards->insertItem(k, item);
+}
+
+void ThGetFileDlg::FillStandardList()
+{
+    const int n = int(m_arrStandards.size());
+    const int end = std::min(n, m_nFillNext + kFillChunk);
+    for (int i = m_nFillNext; i < end; ++i) {
+        appendListItem(i);
+        m_progress->setValue(int(int64_t(i) * memimage::kSlotSize / 52 / 10));
+    }
+    m_nFillNext = end;
+    if (m_nFillNext >= n) {
+        m_fillTimer.stop();
+        m_progress->setValue(kProgressEnd);
+    }
+}
+
+int ThGetFileDlg::listedStandard(int s) const
+{
+    if (s < 0 || s >= m_listStandards->count())
+        return -1;
+    const QVariant v = m_listStandards->item(s)->data(Qt::UserRole);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void ThGetFileDlg::OnMemoryReadProgress(int position)
+{
+    m_progress->setValue(position);
+}
+
+void ThGetFileDlg::OnMemoryReadDone()
+{
+    if (!m_pImage)
+        return;
+    clearRecords();
+    m_listStandards->clear();
+    const int model = m_pDoc ? m_pDoc->m_nModelCode : 0;
+    const float* ref1 = GetRecordContext().m_arrCalSpectrum1;
+    const float* ref2 = GetRecordContext().m_arrCalSpectrum2;
+    memimage::DecodeImage(m_pImage, model, ref1, ref2, m_arrStandards, m_arrSamples);
+    m_listStandards->setUpdatesEnabled(false);
+    for (int k = 0; k < int(m_arrStandards.size()); ++k)
+        appendListItem(k);
+    m_listStandards->setUpdatesEnabled(true);
+}
+
+std::unique_ptr<CColor> ThGetFileDlg::colorOf(const CSourceColor& record, CColor* standard) const
+{
+    const int observer = m_pDoc ? m_pDoc->m_nDegreeMode[0] : 0;
+    const int illuminant = m_pDoc ? m_pDoc->m_nGyType[0] : 0;
+    return std::make_unique<CColor>(record, observer, illuminant, standard);
+}
+
+void ThGetFileDlg::addResultRow(CColor& color, CSourceColor* record, const QString& testStandard)
+{
+    const int row = m_listRecords->rowCount();
+    m_listRecords->insertRow(row);
+    m_rowRecords.push_back(record);
+    auto set = [&](int column, const QString& text) {
+        if (column >= m_listRecords->columnCount())
+            return;
+        auto* item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        m_listRecords->setItem(row, column, item);
+    };
+    set(0, color.m_strName);
+    set(1, color.GetIlluminantLabel());
+    set(2, testStandard);
+    if (m_listRecords->columnCount() <= 3)
+        return;
+    std::array<QString, kResultColumnParamCount> sci, sce;
+    if (m_pFrame) {
+        m_pFrame->FormatResultValues(color, sci.data(), sce.data(), true);
+    } else {
+        ResultFormatOptions options(true, nullptr);
+        ::FormatResultValues(color, sci.data(), sce.data(), options);
+    }
+    ResultParamNames names;
+    if (m_pFrame)
+        for (int j = 0; j < kResultColumnParamCount; ++j)
+            names[size_t(j)] = m_pFrame->m_strParamNames[size_t(j)];
+    for (int c = 3; c < m_listRecords->columnCount(); ++c) {
+        const QString caption = m_listRecords->horizontalHeaderItem(c)->text();
+        set(c, ResultColumnCell(caption, ResultParamIndex(caption, names), sci.data(), color.m_fSci));
+    }
+}
+
+void ThGetFileDlg::OnSelChangeStandards()
+{
+    const int s = m_listStandards->currentRow();
+    if (s == m_nLastSelection)
+        return;
+    m_nLastSelection = s;
+    const int k = listedStandard(s);
+    if (k < 0)
+        return;
+    m_listRecords->setRowCount(0);
+    m_rowRecords.clear();
+    CSourceColor* standard = m_arrStandards[size_t(k)].get();
+    std::unique_ptr<CColor> standardColor = colorOf(*standard, nullptr);
+    addResultRow(*standardColor, standard, standard->m_strTestStandard);
+    const int f = firstSample(k);
+    for (int j = 0; j < standard->m_nSampleCount && f + j < int(m_arrSamples.size()); ++j) {
+        CSourceColor* sample = m_arrSamples[size_t(f + j)].get();
+        std::unique_ptr<CColor> color = colorOf(*sample, standardColor.get());
+        addResultRow(*color, sample, standard->m_strTestStandard);
+    }
+}
+
+void ThGetFileDlg::OnCancel()
+{
+    reject();
+}
+
+void ThGetFileDlg::done(int result)
+{
+    if (!m_bEnded) {
+        m_bEnded = true;
+        m_startTimer.stop();
+        m_fillTimer.stop();
+        if (m_fnStopRead)
+            m_fnStopRead();
+    }
+    CRecordListBase::done(result);
+}
+
+void ThGetFileDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        OnCancel();
+        return;
+    }
+    CRecordListBase::keyPressEvent(event);
+}
+
+// --- readers ---------------------------------------------------------------------------
+
+bool ThGetFileDlg::LoadArchiveFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    LusArchive::Contents contents;
+    try {
+        // Bytes after the last group are not read.
+        if (!LusArchive::Parse(bytes, &contents, true)) {
+            Prompts().MessageBox(LoadResString(IDS_VERSION_MISMATCH), caption(), MB_OK | MB_ICONEXCLAMATION);
+            return true;
+        }
+    } catch (const CArchiveException&) {
+        AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    clearRecords();
+    m_pNorm = std::move(contents.norm);
+    m_arrStandards = std::move(contents.standards);
+    m_arrSamples = std::move(contents.samples);
+    return true;
+}
+
+bool ThGetFileDlg::ParseHazeStandard(const QJsonValue& value, CSourceColor& r)
+{
+    if (!nonEmptyObject(value))
+        return false;
+    const QJsonObject o = value.toObject();
+    const QJsonValue dataType = o.value(QLatin1String("dataType"));
+    if (!dataType.isUndefined() && !dataType.isNull()) {
+        const int t = jsonInt(dataType);
+        r.m_strTestStandard = (t == 0 || t == 1) ? QStringLiteral("ASTM") : QStringLiteral("ISO");
+    }
+    r.m_strName = decodeJsonString(o.value(QLatin1String("name")).toString());
+    static const char* const haze[] = {"haze_A", "haze_C", "haze_D65"};
+    static const char* const pass[] = {"passValue_A", "passValue_C", "passValue_D65"};
+    for (int i = 0; i < 3; ++i) {
+        r.m_fHaze[i] = float(o.value(QLatin1String(haze[i])).toDouble());
+        r.m_fTotalTrans[i] = float(o.value(QLatin1String(pass[i])).toDouble());
+    }
+    r.m_bHaze = 1;
+    r.m_dataType = 3;
+    return true;
+}
+
+bool ThGetFileDlg::ParseColorStandard(const QJsonValue& value, CSourceColor& r)
+{
+    if (!nonEmptyObject(value))
+        return false;
+    const QJsonObject o = value.toObject();
+    r.m_strTestStandard = jsonInt(o.value(QLatin1String("standardId"))) != 0 ? QStringLiteral("ISO")
+                                                                               : QStringLiteral("ASTM");
+    r.m_strName = decodeJsonString(o.value(QLatin1String("name")).toString());
+    const bool haze = o.value(QLatin1String("isHazeData")).toBool(false);
+    r.m_bHaze = haze ? 1 : 0;
+    if (haze) {
+        readSpectrum(o.value(QLatin1String("dataT1")), r.m_fRefSci);
+        readSpectrum(o.value(QLatin1String("dataT3")), r.m_fRefSce);
+        readSpectrum(o.value(QLatin1String("dataT4")), r.m_fSce);
+        const QJsonValue clarity = o.value(QLatin1String("clarity"));
+        if (!clarity.isUndefined() && !clarity.isNull())
+            r.m_fClarity = float(clarity.toDouble());
+    }
+    readSpectrum(o.value(QLatin1String("dataValues")), r.m_fSci);
+    const QJsonValue h = o.value(QLatin1String("haze"));
+    const float hv = h.isString() ? float(cAtof(decodeJsonString(h.toString()))) : 0.0f;
+    const QJsonValue p = o.value(QLatin1String("passValue"));
+    const float pv = p.isString() ? float(cAtof(decodeJsonString(p.toString()))) : 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        r.m_fHaze[i] = hv;
+        r.m_fTotalTrans[i] = pv;
+    }
+    r.m_dataType = jsonInt(o.value(QLatin1String("m_dataType")));
+    r.m_nTime = GetLocalTimestamp();
+    if (r.m_dataType == 0)
+        r.CalcHaze(g_bLinkUp);
+    return true;
+}
+
+bool ThGetFileDlg::parseJsonText(const QByteArray& text, bool ansiRoute)
+{
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return false;
+    const QJsonValue root = json.isObject() ? QJsonValue(json.object())
+                            : json.isArray() ? QJsonValue(json.array())
+                                             : QJsonValue();
+    if (ansiRoute && !allStringsAnsi(root))
+        return false;
+    t_ansiStrings = ansiRoute;
+    auto readSamples = [this](const QJsonValue& list, bool hazeFile) {
+        int count = 0;
+        const QJsonArray a = list.toArray();
+        for (const QJsonValue& e : a) {
+            if (!nonEmptyObject(e))
+                break;
+            auto sample = std::make_unique<CSourceColor>();
+            if (hazeFile)
+                ParseHazeStandard(e, *sample);
+            else
+                ParseColorStandard(e, *sample);
+            m_arrSamples.push_back(std::move(sample));
+            ++count;
+        }
+        return count;
+    };
+    if (root.isObject()) {
+        const QJsonObject o = root.toObject();
+        const QJsonValue hazeA = o.value(QLatin1String("haze_A"));
+        if (hazeA.isUndefined() || hazeA.isNull())
+            return true;
+        auto standard = std::make_unique<CSourceColor>();
+        if (!ParseHazeStandard(root, *standard))
+            return true;
+        CSourceColor* s = standard.get();
+        m_arrStandards.push_back(std::move(standard));
+        s->m_nSampleCount = readSamples(o.value(QLatin1String("sampleList")), true);
+    } else if (root.isArray()) {
+        for (const QJsonValue& e : root.toArray()) {
+            if (!nonEmptyObject(e))
+                break;
+            auto standard = std::make_unique<CSourceColor>();
+            ParseColorStandard(e, *standard);
+            CSourceColor* s = standard.get();
+            m_arrStandards.push_back(std::move(standard));
+            s->m_nSampleCount = readSamples(e.toObject().value(QLatin1String("sampleList")), false);
+        }
+    }
+    t_ansiStrings = false;
+    return true;
+}
+
+bool ThGetFileDlg::LoadJsonFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    // The lines joined without their line ends.
+    QByteArray text;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        text += line;
+    }
+    // First as the bytes of code page 936 read as Latin-1 (a file of that
+    // code page is taken as it is); when that fails, or the strings are not
+    // valid in that code page, as UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString unicode = utf8.decode(text);
+    const bool isUtf8 = !utf8.hasError();
+    QByteArray ansi = text;
+    bool ansiFirst = true;
+    if (isUtf8) {
+        ansi = AnsiEncode(unicode);
+        ansiFirst = AnsiDecode(ansi) == unicode;   // nothing outside the code page
+    }
+    if (ansiFirst && parseJsonText(QString::fromLatin1(ansi).toUtf8(), true))
+        return true;
+    clearRecords();
+    if (isUtf8)
+        parseJsonText(text, false);
+    return true;
+}
+
+// --- transfers ---------------------------------------------------------------------------
+
+void ThGetFileDlg::finishLoad(bool tookWholeFile)
+{
+    if (m_pView) {
+        m_pView->RebuildResultList();
+        m_pView->RefreshDisplays();
+    }
+    if (!m_pDoc)
+        return;
+    m_pDoc->m_strOpenPath = m_pDoc->m_strOpenPath.trimmed();
+    if (!m_pDoc->m_strOpenPath.isEmpty())
+        m_pDoc->SetPathName(m_pDoc->m_strOpenPath, tookWholeFile && !m_pImage);
+    else
+        // The document no longer holds what its file holds: Save asks.
+        m_pDoc->SetPathName(m_pDoc->GetPathName(), false);
+    if (m_pFrame)
+        m_pFrame->UpdateMainTitle();
+}
+
+void ThGetFileDlg::OnLoadSelected()
+{
+    if (!m_pDoc)
+        return;
+    const int s = m_listStandards->currentRow();
+    const int k = listedStandard(s);
+    if (k < 0)
+        return;
+    auto copy = std::make_unique<CSourceColor>(*m_arrStandards[size_t(k)]);
+    std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
+    const QString wanted = m_pDoc->m_nHazeStandard == 1 ? QStringLiteral("ISO")
+                           : m_pDoc->m_nHazeStandard == 0 ? QStringLiteral("ASTM")
+                                                          : QString();
+    if (wanted.isEmpty() || copy->m_strTestStandard != wanted) {
+        Prompts().MessageBox(LoadResString(IDS_TEST_MODE_WRONG), caption(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (m_pFrame)
+        m_pFrame->m_strStandardName = color->m_strName;
+    m_pDoc->DeleteAllSamples();
+    m_pDoc->SetStandardColor(color.release());
+    delete m_pDoc->m_pStandard;
+    m_pDoc->m_pStandard = copy.release();
+    const int f = firstSample(k);
+    const int count = m_pDoc->m_pStandard->m_nSampleCount;
+    for (int j = 0; j < count && f + j < int(m_arrSamples.size()); ++j)
+        m_pDoc->AddSampleCopy(*m_arrSamples[size_t(f + j)]);
+    finishLoad(m_arrStandards.size() == 1);
+}
+
+void ThGetFileDlg::OnLoadAll()
+{
+    if (!m_pDoc || listedStandard(0) < 0)
+        return;
+    auto copy = std::make_unique<CSourceColor>(*m_arrStandards[0]);
+    std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
+    if (m_pFrame)
+        m_pFrame->m_strStandardName = color->m_strName;
+    m_pDoc->DeleteAllSamples();
+    m_pDoc->SetStandardColor(color.release());
+    delete m_pDoc->m_pStandard;
+    m_pDoc->m_pStandard = copy.release();
+    int added = 0;
+    for (size_t k = 0; k < m_arrStandards.size(); ++k) {
+        if (k > 0) {
+            m_pDoc->AddSampleCopy(*m_arrStandards[k]);
+            ++added;
+        }
+        const int f = firstSample(int(k));
+        for (int j = 0; j < m_arrStandards[k]->m_nSampleCount && f + j < int(m_arrSamples.size()); ++j) {
+            m_pDoc->AddSampleCopy(*m_arrSamples[size_t(f + j)]);
+            ++added;
+        }
+    }
+    m_pDoc->SetSampleCount(added);
+    finishLoad(m_arrStandards.size() == 1);
+}
+
+bool ThGetFileDlg::ReadStdDbParameters()
+{
+    CStdRecordStore store;
+    if (!store.LoadInitParameters())
+        return false;
+    m_strDatabasePath = store.m_strDatabasePath;
+    m_strDatabaseFile = store.m_strDatabaseFile;
+    return true;
+}
+
+void ThGetFileDlg::OnSaveToStdDatabase()
+{
+    ReadStdDbParameters();
+    if (m_strDatabasePath.isEmpty()) {
+        Prompts().MessageBox(LoadResString(IDS_OPEN_OR_NEW_DB), caption(), MB_OK);
+        return;
+    }
+    QList<int> rows;
+    for (const QModelIndex& index : m_listRecords->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty()) {
+        Prompts().MessageBox(LoadResString(IDS_SELECT_DATA_FIRST), caption(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    CStdRecordStore store;
+    store.LoadInitParameters();
+    store.OpenDatabase();
+    QString lastName;
+    for (int row : rows) {
+        CSourceColor* record = m_rowRecords[size_t(row)];
+        std::unique_ptr<CColor> color = colorOf(*record, nullptr);
+        color->m_strTestStandard = record->m_strTestStandard;
+        const QString name = color->m_strName;
+        int found = 0;
+        store.FindByName(found, name);
+        bool stored;
+        if (found) {
+            const int answer = Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption(), MB_YESNOCANCEL);
+            if (answer == IDYES) {
+                stored = store.ReplaceByName(name, color.get());
+            } else if (answer == IDNO) {
+                QString newName = name;
+                if (!CChangeDataName::Ask(newName, this))
+                    return;
+                color->m_strName = newName;
+                stored = store.AddRecord(color.get());
+            } else {
+                return;
+            }
+        } else {
+            stored = store.AddRecord(color.get());
+        }
+        if (!stored)
+            Prompts().MessageBox(LoadResString(IDS_ADD_FAILED), caption(), MB_OK | MB_ICONEXCLAMATION);
+        lastName = name;
+        for (int c = 0; c < m_listRecords->columnCount(); ++c)
+            if (QTableWidgetItem* item = m_listRecords->item(row, c))
+                item->setSelected(false);
+    }
+    Prompts().MessageBox(LoadResString(IDS_ADDED) + lastName + LoadResString(IDS_TO_LIBRARY), caption(), MB_OK);
+}
+
+bool ThGetFileDlg::WriteArchive(const QString& path, QString* error)
+{
+    if (!m_pNorm)
+        m_pNorm = std::make_unique<CNorm>();
+    // The records as they are (a copy would recompute the haze values of a
+    // measured record); each standard's count is the size of its group.
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        ar << g_nFileVersion << int32_t(m_arrStandards.size());
+        m_pNorm->Serialize(ar);
+        for (size_t k = 0; k < m_arrStandards.size(); ++k) {
+            CSourceColor& standard = *m_arrStandards[k];
+            const int f = firstSample(int(k));
+            const int count = std::clamp(standard.m_nSampleCount, 0, int(m_arrSamples.size()) - f);
+            const int32_t stored = standard.m_nSampleCount;
+            standard.m_nSampleCount = count;
+            standard.Serialize(ar);
+            standard.m_nSampleCount = stored;
+            for (int j = 0; j < count; ++j)
+                m_arrSamples[size_t(f + j)]->Serialize(ar);
+        }
+    }
+    return WriteFileReplacing(path, bytes, error);
+}
+
+bool ThGetFileDlg::WriteRecordCsv(int k, const QString& folder)
+{
+    CSourceColor* standard = m_arrStandards[size_t(k)].get();
+    std::unique_ptr<CColor> standardColor = colorOf(*standard, nullptr);
+    if (!isFileNameComponent(standardColor->m_strName))
+        return false;
+    QString dir = folder;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    CCsvFile csv(QStringLiteral("%1%2.csv").arg(dir, standardColor->m_strName));
+    if (!csv.Open(QString()))
+        return false;
+    csv.WriteHeader();
+    int row = 2;
+    csv.WriteRecord(standardColor.get(), &row);
+    const int f = firstSample(k);
+    for (int j = 0; j < standard->m_nSampleCount && f + j < int(m_arrSamples.size()); ++j) {
+        std::unique_ptr<CColor> color = colorOf(*m_arrSamples[size_t(f + j)], standardColor.get());
+        row += 2;
+        csv.WriteRecord(color.get(), &row);
+    }
+    return csv.Close();
+}
+
+void ThGetFileDlg::OnSaveFile()
+{
+    CSaveFileDlg dlg;
+    std::vector<int> selection;
+    dlg.m_pStandards = &m_arrStandards;
+    dlg.m_pSelection = &selection;
+    dlg.OnInitDialog();
+    if (Prompts().RunModal(dlg) != IDOK)
+        return;
+    if (dlg.m_nSaveType == 0) {
+        QString error;
+        if (!WriteArchive(dlg.m_strPath, &error)) {
+            QString text = LoadResString(IDS_SAVE_FAILED).arg(QDir::toNativeSeparators(dlg.m_strPath));
+            if (!error.isEmpty())
+                text += u'\n' + error;
+            Prompts().MessageBox(text, caption(), MB_OK | MB_ICONEXCLAMATION);
+        }
+        return;
+    }
+    if (dlg.m_nSaveType != 1)
+        return;
+    QStringList skipped;
+    for (int k : selection)
+        if (k >= 0 && k < int(m_arrStandards.size()) && !WriteRecordCsv(k, dlg.m_strPath))
+            skipped << m_arrStandards[size_t(k)]->m_strName;
+    if (!skipped.isEmpty())
+        Prompts().MessageBox(LoadResString(IDS_CSV_SKIPPED).arg(skipped.join(u'\n')), caption(),
+                             MB_OK | MB_ICONEXCLAMATION);
+    OpenFolder()(dlg.m_strPath);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The record list dialog "取数据" (262): the standards and samples read from
+// the instrument's memory or from a .lus / .cpx file, a list of the standards,
+// a result list of the chosen standard with its samples, a progress bar and
+// four buttons that move the records into the document, the standard
+// database or files. The buttons leave the dialog open.
+
+#include "RecordListBase.h"
+
+#include <QJsonValue>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class CColor;
+class CKestrelDoc;
+class CMainFrame;
+class CNorm;
+class CSourceColor;
+class IViewServices;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+class ThGetFileDlg : public CRecordListBase
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 262;
+    static constexpr int IDT_START_READER = 2;
+    static constexpr int kProgressEnd = 9895;   // 98,953 blocks / 10
+    static constexpr int kFillChunk = 256;      // standards listed per turn of the event loop
+
+    explicit ThGetFileDlg(QWidget* parent = nullptr);
+    ~ThGetFileDlg() override;
+
+    // --- CRecordListBase ------------------------------------------------------
+    void OnInitDialog() override;
+    void OnMemoryReadProgress(int position) override;
+    void OnMemoryReadDone() override;
+    bool LoadArchiveFile(const QString& path) override;
+    bool LoadJsonFile(const QString& path) override;
+
+    // A haze or colour object into a record; false (record unchanged) for a
+    // value that is not a non-empty object. Strings go through decode.
+    static bool ParseHazeStandard(const QJsonValue& value, CSourceColor& record);
+    static bool ParseColorStandard(const QJsonValue& value, CSourceColor& record);
+
+    // Timer 2 starts the listing of records read from a file.
+    void OnTimer(int id);
+    // Lists standards from m_nFillNext on, a chunk at a time, then sets the
+    // bar to its end.
+    void FillStandardList();
+    bool IsFilling() const { return m_fillTimer.isActive() || m_startTimer.isActive(); }
+    // The list box's selection changed: the result list shows that standard.
+    void OnSelChangeStandards();
+    // Ends the dialog as Esc does: a running memory read is stopped.
+    void OnCancel();
+
+    // --- transfers ---------------------------------------------------------------
+    void OnLoadSelected();
+    void OnLoadAll();
+    void OnSaveToStdDatabase();
+    void OnSaveFile();
+    bool ReadStdDbParameters();
+    // Writes the CSV file of a standard into folder; false when it cannot be
+    // created (a name that is not one file-name component included).
+    bool WriteRecordCsv(int standardIndex, const QString& folder);
+    // The archive of every standard with its samples and the tolerance record.
+    bool WriteArchive(const QString& path, QString* error);
+
+    // Opens a folder in the file manager (a seam for tests).
+    static std::function<void(const QString&)>& OpenFolder();
+
+    // --- members -------------------------------------------------------------
+    QString m_strDatabasePath;
+    QString m_strDatabaseFile;
+    int m_nLastSelection = -1;
+    QTableWidget* m_listRecords = nullptr;   // 1030
+    std::vector<std::unique_ptr<CSourceColor>> m_arrStandards;
+    std::vector<std::unique_ptr<CSourceColor>> m_arrSamples;
+    std::unique_ptr<CNorm> m_pNorm;
+    QProgressBar* m_progress = nullptr;      // 1038
+    QListWidget* m_listStandards = nullptr;  // 1031
+    QPushButton* m_btnSaveFile = nullptr;    // 1234
+    QPushButton* m_btnLoad = nullptr;        // 1036
+    QPushButton* m_btnToDatabase = nullptr;  // 1035
+    QPushButton* m_btnLoadAll = nullptr;     // 1037
+    // The record of each row of the result list.
+    std::vector<CSourceColor*> m_rowRecords;
+    // The document, view and frame the dialog works with (the running
+    // program's unless a test sets them).
+    CKestrelDoc* m_pDoc = nullptr;
+    IViewServices* m_pView = nullptr;
+    CMainFrame* m_pFrame = nullptr;
+
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void clearRecords();
+    // Index of the first sample of standard k.
+    int firstSample(int k) const;
+    // The listed standard of list-box row s, or -1 when it has no record yet.
+    int listedStandard(int s) const;
+    void appendListItem(int k);
+    // The loads' common end: view rebuilt, path and caption.
+    void finishLoad(bool tookWholeFile);
+    // The document's set-1 colour of a record.
+    std::unique_ptr<CColor> colorOf(const CSourceColor& record, CColor* standard) const;
+    void addResultRow(CColor& color, CSourceColor* record, const QString& testStandard);
+    bool parseJsonText(const QByteArray& text, bool ansiRoute);
+
+    QTimer m_startTimer;
+    QTimer m_fillTimer;
+    int m_nFillNext = 0;
+    mutable std::vector<int> m_firstSample;
+    bool m_bEnded = false;
+};
+
+// Installs the dialog as the main frame's record list.
+void RegisterRecordListDialog(CMainFrame& frame);

@@ -1,0 +1,677 @@
+// The record list without the instrument: decoding memory images, reading
+// .lus and .cpx files, the transfers into the document, the standard
+// database and files, and the folder rules of the save dialog.
+
+#include "transfer_fixture.h"
+
+#include "AnsiCodec.h"
+#include "Archive.h"
+#include "ChangeDataName.h"
+#include "CpxWriter.h"
+#include "ColorimetryTables.h"
+#include "InstrumentMemory.h"
+#include "LusArchive.h"
+#include "Norm.h"
+#include "SaveFileDlg.h"
+#include "StdRecordStore.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace transfertest;
+using sim::MemoryRecord;
+
+namespace {
+
+std::vector<uint8_t> emptyImage()
+{
+    return std::vector<uint8_t>(size_t(sim::kMemoryImageSize), 0);
+}
+
+struct Decoded {
+    std::vector<std::unique_ptr<CSourceColor>> standards, samples;
+};
+
+Decoded decode(const std::vector<uint8_t>& image, int model)
+{
+    Decoded d;
+    float ref[50] = {};
+    memimage::DecodeImage(image.data(), model, ref, ref, d.standards, d.samples);
+    return d;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+std::unique_ptr<CSourceColor> record(const QString& name, const QString& testStandard, float base = 20.0f)
+{
+    float sci[43], sce[43], ref[43];
+    for (int i = 0; i < 43; ++i) {
+        sci[i] = base + float(i);
+        sce[i] = base / 2 + float(i);
+        ref[i] = 90.0f;
+    }
+    auto r = std::make_unique<CSourceColor>(0, sci, sce, ref, ref, 1700000000, name);
+    r->m_strTestStandard = testStandard;
+    return r;
+}
+
+} // namespace
+
+// --- memory image -----------------------------------------------------------------------
+
+TEST(MemoryImageTest, DecodingFollowsTheUsedFlagsAndTheLayoutOfTheTypeCode)
+{
+    EXPECT_TRUE(decode(emptyImage(), 1281).standards.empty());
+
+    std::vector<uint8_t> image = emptyImage();
+    MemoryRecord r;
+    r.name = QStringLiteral("ABCDEFGHIJKLMNOPQRST");   // 20 characters, 17 stored
+    r.mode = 2;
+    r.testStandard = 7;
+    sim::PutRecord(image, 3, -1, r);
+    // Slot 4: samples without their standard.
+    sim::PutRecord(image, 4, 0, r);
+    for (int j : {0, 5, 199}) {
+        r.name = QStringLiteral("s%1").arg(j);
+        r.testStandard = uint8_t(j == 5);
+        sim::PutRecord(image, 3, j, r);
+    }
+    // The standard's own count field is not read.
+    image[size_t(sim::RecordOffset(3, -1)) + 248] = 0x7F;
+    // Spectral words as the instrument writes them.
+    const size_t at = size_t(sim::RecordOffset(3, 0));
+    image[at + 84] = 8550 & 0xFF;
+    image[at + 85] = 8550 >> 8;
+    image[at + 166] = 120;
+    image[at + 167] = 0;
+
+    Decoded d = decode(image, 1281);
+    ASSERT_EQ(d.standards.size(), 1u);
+    EXPECT_EQ(d.standards[0]->m_strName, QStringLiteral("ABCDEFGHIJKLMNOPQ"));
+    EXPECT_EQ(d.standards[0]->m_nTestMode, 0);
+    EXPECT_EQ(d.standards[0]->m_strTestStandard, QString());
+    EXPECT_EQ(d.standards[0]->m_nSampleCount, 3);
+    ASSERT_EQ(d.samples.size(), 3u);
+    EXPECT_EQ(d.samples[0]->m_strName, QStringLiteral("s0"));
+    EXPECT_EQ(d.samples[1]->m_strName, QStringLiteral("s5"));
+    EXPECT_EQ(d.samples[2]->m_strName, QStringLiteral("s199"));
+    EXPECT_EQ(d.samples[0]->m_nTestMode, 2);
+    EXPECT_EQ(d.samples[0]->m_strTestStandard, QStringLiteral("ASTM"));
+    EXPECT_EQ(d.samples[1]->m_strTestStandard, QStringLiteral("ISO"));
+    EXPECT_FLOAT_EQ(d.samples[0]->m_fSci[0], 85.5f);
+    EXPECT_FLOAT_EQ(d.samples[0]->m_fSce[0], 1.2f);
+    EXPECT_EQ(d.samples[0]->m_nTime, r.time);
+}
+
+TEST(MemoryImageTest, TheHazeLayoutTakesHazeAndTransmittanceByIlluminant)
+{
+    struct Case {
+        int model;
+        uint8_t illuminant;
+        float haze;
+        float a, c;
+    } cases[] = {
+        {1283, 0, 49.0f, 49.0f, 50.0f},
+        {1284, 1, 50.0f, 49.0f, 50.0f},
+        {1285, 2, 50.0f, 49.0f, 50.0f},
+        {1287, 0, 49.0f, 49.0f, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::vector<uint8_t> image = emptyImage();
+        MemoryRecord r;
+        r.name = QStringLiteral("H");
+        r.illuminant = c.illuminant;
+        r.haze = c.haze;
+        r.transmittance = 91.5f;
+        sim::PutRecord(image, 0, -1, r);
+        Decoded d = decode(image, c.model);
+        ASSERT_EQ(d.standards.size(), 1u);
+        const CSourceColor& s = *d.standards[0];
+        EXPECT_EQ(s.m_dataType, 3);
+        EXPECT_FLOAT_EQ(s.m_fHaze[0], c.a);
+        EXPECT_FLOAT_EQ(s.m_fHaze[1], c.c);
+        EXPECT_FLOAT_EQ(s.m_fHaze[2], c.c);
+        for (float t : s.m_fTotalTrans)
+            EXPECT_FLOAT_EQ(t, 91.5f);
+    }
+}
+
+// --- files ------------------------------------------------------------------------------
+
+class RecordListTest : public frametest::FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        Create();
+        frame->m_pView = &listView;
+        doc->SetViewServices(&listView);
+        listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                              QStringLiteral("测试标准"), QStringLiteral("L*"), QStringLiteral("400nm")});
+    }
+    std::unique_ptr<ThGetFileDlg> NewDialog()
+    {
+        auto d = std::make_unique<ThGetFileDlg>();
+        d->m_pDoc = doc.get();
+        d->m_pView = &listView;
+        d->m_pFrame = frame.get();
+        return d;
+    }
+    // Standards A (a1, a2) and B (b1).
+    void FillAB(ThGetFileDlg& d, const QString& testStandard = QStringLiteral("ASTM"))
+    {
+        d.m_arrStandards.push_back(record(QStringLiteral("A"), testStandard, 20));
+        d.m_arrStandards.back()->m_nSampleCount = 2;
+        d.m_arrStandards.push_back(record(QStringLiteral("B"), testStandard, 30));
+        d.m_arrStandards.back()->m_nSampleCount = 1;
+        for (const char* n : {"a1", "a2", "b1"})
+            d.m_arrSamples.push_back(record(QString::fromLatin1(n), testStandard, 25));
+        d.OnInitDialog();
+        d.OnTimer(ThGetFileDlg::IDT_START_READER);
+        d.FillStandardList();
+    }
+    QStringList DocSampleNames() const
+    {
+        QStringList names;
+        for (const CSourceColor* s : doc->m_listSamples)
+            names << s->m_strName;
+        return names;
+    }
+    QString file(const QString& name) const { return home.path() + u'/' + name; }
+
+    ListView listView;
+};
+
+TEST_F(RecordListTest, AnArchiveSavedFromTheDialogReopensEqual)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    // A memory read has no tolerance record: a default one is written.
+    const QString lus = file(QStringLiteral("x.lus"));
+    QString error;
+    ASSERT_TRUE(d->WriteArchive(lus, &error)) << error.toStdString();
+    ASSERT_TRUE(d->m_pNorm);
+
+    auto e = NewDialog();
+    ASSERT_TRUE(e->LoadArchiveFile(lus));
+    ASSERT_EQ(e->m_arrStandards.size(), 2u);
+    ASSERT_EQ(e->m_arrSamples.size(), 3u);
+    EXPECT_EQ(e->m_arrStandards[0]->m_nSampleCount, 2);
+    EXPECT_EQ(e->m_arrStandards[1]->m_nSampleCount, 1);
+    EXPECT_EQ(e->m_arrSamples[2]->m_strName, QStringLiteral("b1"));
+    EXPECT_EQ(e->m_arrStandards[1]->m_fSci[10], d->m_arrStandards[1]->m_fSci[10]);
+    ASSERT_TRUE(e->m_pNorm);
+    // Saved again through the save dialog: the same bytes; a file that
+    // cannot be written says so and leaves the old one whole.
+    const QByteArray before = readAll(lus);
+    for (const QString& target : {lus, file(QStringLiteral("missing/z.lus"))}) {
+        prompts.calls.clear();
+        prompts.QueueModal([&](QDialog& dlg) {
+            auto& s = static_cast<CSaveFileDlg&>(dlg);
+            s.m_editPath->setText(target);
+            s.OnOK();
+            return IDOK;
+        });
+        e->OnSaveFile();
+    }
+    EXPECT_EQ(readAll(lus), before);
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith(LoadResString(64104).arg(file(QStringLiteral("missing/z.lus")))));
+    // Bytes after the last group are not read.
+    const QString again = file(QStringLiteral("y.lus"));
+    ASSERT_TRUE(writeAll(again, readAll(lus) + "tail"));
+    auto f = NewDialog();
+    EXPECT_TRUE(f->LoadArchiveFile(again));
+    EXPECT_EQ(f->m_arrSamples.size(), 3u);
+}
+
+TEST_F(RecordListTest, WrongVersionTruncatedAndNegativeCountsAreRefused)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    const QString lus = file(QStringLiteral("x.lus"));
+    ASSERT_TRUE(d->WriteArchive(lus, nullptr));
+    const QByteArray good = readAll(lus);
+
+    // Another version: message 325, the dialog opens empty.
+    QByteArray other = good;
+    other[0] = char(0xF2);
+    ASSERT_TRUE(writeAll(lus, other));
+    auto e = NewDialog();
+    EXPECT_TRUE(e->LoadArchiveFile(lus));
+    EXPECT_TRUE(e->m_arrStandards.empty());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(325));
+
+    // Damaged: one message naming the file, no dialog, nothing kept.
+    QByteArray negative = good;
+    const int countAt = int(good.indexOf(QByteArray("\x02\0\0\0", 4), 8));
+    (void)countAt;
+    CSourceColor probe;
+    QByteArray head;
+    {
+        CArchive ar(&head);
+        ar << g_nFileVersion << int32_t(1);
+        CNorm().Serialize(ar);
+    }
+    auto neg = record(QStringLiteral("N"), QStringLiteral("ASTM"));
+    neg->m_nSampleCount = -3;
+    QByteArray body;
+    {
+        CArchive ar(&body);
+        neg->Serialize(ar);
+    }
+    for (const QByteArray& bytes : {good.left(good.size() - 10), head + body, head}) {
+        prompts.calls.clear();
+        ASSERT_TRUE(writeAll(lus, bytes));
+        auto f = NewDialog();
+        EXPECT_FALSE(f->LoadArchiveFile(lus));
+        EXPECT_TRUE(f->m_arrStandards.empty() && f->m_arrSamples.empty());
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+        EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(21305).arg(lus));
+    }
+}
+
+TEST_F(RecordListTest, JsonFilesAsTheirWritersWriteThem)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::vector<int> counts;   // sample count of each standard
+        std::function<void(ThGetFileDlg&)> check;
+    } cases[] = {
+        {"haze file without samples",
+         R"({"name":"H1","dataType":1,"haze_A":2.5,"haze_C":2.6,"haze_D65":2.6,"passValue_A":90,"passValue_C":91,"passValue_D65":91})",
+         {0},
+         [](ThGetFileDlg& d) {
+             const CSourceColor& s = *d.m_arrStandards[0];
+             EXPECT_EQ(s.m_strName, QStringLiteral("H1"));
+             EXPECT_EQ(s.m_strTestStandard, QStringLiteral("ASTM"));
+             EXPECT_EQ(s.m_dataType, 3);
+             EXPECT_EQ(s.m_bHaze, 1);
+             EXPECT_FLOAT_EQ(s.m_fHaze[0], 2.5f);
+             EXPECT_FLOAT_EQ(s.m_fHaze[2], 2.6f);
+             EXPECT_FLOAT_EQ(s.m_fTotalTrans[0], 90.0f);
+             EXPECT_FLOAT_EQ(s.m_fTotalTrans[1], 91.0f);
+         }},
+        {"haze file of ISO with samples",
+         R"({"name":"H","dataType":2,"haze_A":1,"sampleList":[{"name":"h1","haze_A":3},{"name":"h2","haze_A":4},7,{"name":"h3","haze_A":5}]})",
+         {2},
+         [](ThGetFileDlg& d) { EXPECT_EQ(d.m_arrStandards[0]->m_strTestStandard, QStringLiteral("ISO")); }},
+        {"haze file without dataType", R"({"name":"H","haze_A":1})", {0},
+         [](ThGetFileDlg& d) { EXPECT_EQ(d.m_arrStandards[0]->m_strTestStandard, QString()); }},
+        {"colour file, split over lines",
+         "[{\"name\":\"C1\",\"standardId\":1,\"m_dataType\":1,\"haze\":\"1.25\",\"isHazeData\":false,\"dataT1\":[5,5],\r\n"
+         "\"dataValues\":[1,2,3],\"sampleList\":[{\"name\":\"c1\",\"haze\":1.25},{\"name\":\"c2\"}]},\n"
+         "{\"name\":\"C2\"}]",
+         {2, 0},
+         [](ThGetFileDlg& d) {
+             const CSourceColor& s = *d.m_arrStandards[0];
+             EXPECT_EQ(s.m_strTestStandard, QStringLiteral("ISO"));
+             EXPECT_FLOAT_EQ(s.m_fSci[2], 3.0f);
+             EXPECT_FLOAT_EQ(s.m_fSci[3], 0.0f);
+             EXPECT_FLOAT_EQ(s.m_fRefSci[0], 0.0f);
+             EXPECT_FLOAT_EQ(s.m_fHaze[1], 1.25f);
+             EXPECT_FLOAT_EQ(d.m_arrSamples[0]->m_fHaze[0], 0.0f);
+             EXPECT_EQ(d.m_arrStandards[1]->m_strTestStandard, QStringLiteral("ASTM"));
+         }},
+        {"empty array", "[]", {}, {}},
+        {"not JSON", "{\"name\": ", {}, {}},
+    };
+    const QString cpx = file(QStringLiteral("x.cpx"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeAll(cpx, c.text));
+        auto d = NewDialog();
+        EXPECT_TRUE(d->LoadJsonFile(cpx));
+        ASSERT_EQ(d->m_arrStandards.size(), c.counts.size());
+        size_t total = 0;
+        for (size_t k = 0; k < c.counts.size(); ++k) {
+            EXPECT_EQ(d->m_arrStandards[k]->m_nSampleCount, c.counts[k]);
+            total += size_t(c.counts[k]);
+        }
+        EXPECT_EQ(d->m_arrSamples.size(), total);
+        if (c.check)
+            c.check(*d);
+    }
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(RecordListTest, NamesWithABackslashTrailByteReadFromBothKindsOfFile)
+{
+    // 誠 and 淺 end in 0x5C in code page 936.
+    const QString name = QStringLiteral("誠淺\"x\\");
+    ASSERT_EQ(AnsiEncode(QStringLiteral("誠")).at(1), '\\');
+    auto standard = record(name, QStringLiteral("ASTM"));
+    auto sample = record(QStringLiteral("淺"), QStringLiteral("ASTM"));
+    QList<CSourceColor*> samples{sample.get()};
+    const QString cpx = file(QStringLiteral("x.cpx"));
+    // As the writer writes it (UTF-8), and as older files hold it: the
+    // code page's bytes with every backslash byte escaped.
+    const QByteArray utf8 = "[" + ColorCpxText(*standard, samples, 4) + "]";
+    QByteArray escaped = "[{\"name\":\"";
+    for (char b : AnsiEncode(name)) {
+        if (b == '\\' || b == '"')
+            escaped += '\\';
+        escaped += b;
+    }
+    escaped += "\",\"sampleList\":[{\"name\":\"" + AnsiEncode(QStringLiteral("淺")).replace("\\", "\\\\") + "\"}]}]";
+    for (const QByteArray& text : {utf8.startsWith("[[") ? utf8.mid(1, utf8.size() - 2) : utf8, escaped}) {
+        ASSERT_TRUE(writeAll(cpx, text));
+        auto d = NewDialog();
+        d->LoadJsonFile(cpx);
+        ASSERT_EQ(d->m_arrStandards.size(), 1u);
+        EXPECT_EQ(d->m_arrStandards[0]->m_strName, name);
+        ASSERT_EQ(d->m_arrSamples.size(), 1u);
+        EXPECT_EQ(d->m_arrSamples[0]->m_strName, QStringLiteral("淺"));
+    }
+}
+
+// --- listing and loads ----------------------------------------------------------------------
+
+TEST_F(RecordListTest, TheListingMovesTheBarSlotBySlot)
+{
+    auto d = NewDialog();
+    for (int k = 0; k < 15; ++k)
+        d->m_arrStandards.push_back(record(QStringLiteral("Standard %1").arg(k), QStringLiteral("ASTM")));
+    d->OnInitDialog();
+    d->OnTimer(ThGetFileDlg::IDT_START_READER);
+    d->FillStandardList();
+    EXPECT_EQ(d->m_listStandards->count(), 15);
+    EXPECT_EQ(d->m_listStandards->item(14)->text(), QStringLiteral("Standar"));
+    EXPECT_EQ(d->m_progress->value(), 9895);
+    // The positions on the way: slot i in tens of blocks.
+    EXPECT_EQ(int(int64_t(1) * 51456 / 52 / 10), 98);
+    EXPECT_EQ(int(int64_t(14) * 51456 / 52 / 10), 1385);
+    // A result list of the four fixed columns only: three columns, no values.
+    listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                          QStringLiteral("测试标准")});
+    auto f = NewDialog();
+    FillAB(*f);
+    f->m_listStandards->setCurrentRow(0);
+    EXPECT_EQ(f->m_listRecords->columnCount(), 3);
+    EXPECT_EQ(f->m_listRecords->rowCount(), 3);
+    EXPECT_EQ(f->m_listRecords->item(2, 2)->text(), QStringLiteral("ASTM"));
+    // Closing stops a listing under way.
+    auto e = NewDialog();
+    for (int k = 0; k < 1000; ++k)
+        e->m_arrStandards.push_back(record(QStringLiteral("s"), QStringLiteral("ASTM")));
+    e->OnInitDialog();
+    e->OnTimer(ThGetFileDlg::IDT_START_READER);
+    e->FillStandardList();
+    e->reject();
+    EXPECT_FALSE(e->IsFilling());
+    EXPECT_EQ(e->m_listStandards->count(), ThGetFileDlg::kFillChunk);
+}
+
+TEST_F(RecordListTest, LoadTakesTheChosenStandardWithItsOwnSamples)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    d->m_listStandards->setCurrentRow(1);
+    EXPECT_EQ(d->m_listRecords->rowCount(), 2);
+    EXPECT_EQ(d->m_listRecords->item(1, 0)->text(), QStringLiteral("b1"));
+    d->OnLoadSelected();
+    ASSERT_TRUE(doc->m_pStandard);
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("B"));
+    EXPECT_EQ(DocSampleNames(), QStringList{QStringLiteral("b1")});
+    EXPECT_EQ(frame->m_strStandardName, QStringLiteral("B"));
+
+    d->OnLoadAll();
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("A"));
+    EXPECT_EQ(DocSampleNames(), (QStringList{"a1", "a2", "B", "b1"}));
+    EXPECT_EQ(doc->m_pStandard->m_nSampleCount, 4);
+    EXPECT_EQ(doc->m_pStandardColor->m_nSampleCount, 4);
+
+    // A standard of the other test standard changes nothing (a haze record:
+    // a measured one takes the document's test standard when copied).
+    auto e = NewDialog();
+    FillAB(*e, QStringLiteral("ISO"));
+    e->m_arrStandards[0]->m_dataType = 3;
+    doc->m_nHazeStandard = 0;
+    e->m_listStandards->setCurrentRow(0);
+    prompts.calls.clear();
+    e->OnLoadSelected();
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{LoadResString(168)});
+    EXPECT_EQ(DocSampleNames(), (QStringList{"a1", "a2", "B", "b1"}));
+}
+
+TEST_F(RecordListTest, TheDocumentTakesTheFilesPathOnlyWhenItHoldsTheWholeFile)
+{
+    const QString one = file(QStringLiteral("one.lus")), two = file(QStringLiteral("two.lus"));
+    {
+        auto d = NewDialog();
+        FillAB(*d);
+        ASSERT_TRUE(d->WriteArchive(two, nullptr));
+        d->m_arrStandards.pop_back();
+        d->m_arrSamples.pop_back();
+        ASSERT_TRUE(d->WriteArchive(one, nullptr));
+    }
+    struct Case {
+        QString path;
+        bool loadAll;
+        bool target;
+    } cases[] = {{one, false, true}, {one, true, true}, {two, true, false}, {two, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.loadAll ? " all" : " one"));
+        frame->m_fnCreateRecordList = [this] {
+            auto d = NewDialog();
+            return std::unique_ptr<CRecordListBase>(std::move(d));
+        };
+        prompts.QueueModal([&](QDialog& dlg) {
+            auto& d = static_cast<ThGetFileDlg&>(dlg);
+            EXPECT_TRUE(listView.model.columnCount() > 0);
+            d.FillStandardList();
+            d.m_listStandards->setCurrentRow(0);
+            c.loadAll ? d.OnLoadAll() : d.OnLoadSelected();
+            return IDCANCEL;
+        });
+        frame->OpenRecordFile(c.path);
+        EXPECT_EQ(doc->GetPathName(), c.path);
+        EXPECT_EQ(doc->IsPathSaveTarget(), c.target);
+        EXPECT_TRUE(frame->Caption().contains(c.path));
+        doc->ClearDirty();
+    }
+    // Records from the instrument: the path of the file opened last is not
+    // taken, and Save no longer writes over it.
+    frame->m_fnCreateRecordList = [this] { return std::unique_ptr<CRecordListBase>(NewDialog()); };
+    prompts.QueueModal([&](QDialog& dlg) {
+        auto& d = static_cast<ThGetFileDlg&>(dlg);
+        FillAB(d);
+        d.m_listStandards->setCurrentRow(0);
+        d.OnLoadSelected();
+        return IDCANCEL;
+    });
+    doc->SetPathName(one, true);
+    frame->OnGetInstrumentData();
+    EXPECT_EQ(doc->m_strOpenPath, QString());
+    EXPECT_EQ(doc->GetPathName(), one);
+    EXPECT_FALSE(doc->IsPathSaveTarget());
+    // Save asks for a name instead of writing over the file.
+    const QByteArray kept = readAll(one);
+    prompts.calls.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    ASSERT_FALSE(prompts.calls.empty());
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(readAll(one), kept);
+}
+
+// --- standard database, CSV and the save dialog ------------------------------------------------
+
+TEST_F(RecordListTest, SelectedRowsGoToTheStandardDatabaseWithClashesAnswered)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    // No database yet.
+    d->m_listStandards->setCurrentRow(0);
+    d->OnSaveToStdDatabase();
+    EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(151));
+
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
+    const QString db = file(QStringLiteral("lib.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        CStdRecordStore store;
+        store.m_strDatabasePath = db;
+        store.m_strDatabaseFile = QStringLiteral("lib.mdb");
+        ASSERT_TRUE(store.SaveInitParameters());
+        store.OpenDatabase();
+        auto clash = std::make_unique<CColor>(*record(QStringLiteral("a\"1"), QStringLiteral("ASTM")), 0, 4, nullptr);
+        ASSERT_TRUE(store.AddRecord(clash.get()));
+        auto other = std::make_unique<CColor>(*record(QStringLiteral("a2"), QStringLiteral("ASTM")), 0, 4, nullptr);
+        ASSERT_TRUE(store.AddRecord(other.get()));
+    }
+    d->m_arrSamples[0]->m_strName = QStringLiteral("a\"1");
+    d->m_nLastSelection = -1;
+    d->OnSelChangeStandards();
+    d->m_listRecords->clearSelection();
+    d->OnSaveToStdDatabase();
+    EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(41131));
+
+    // Rows 0..2: A (new), a"1 (clash: Yes replaces), a2 (clash: No and a new name).
+    d->m_listRecords->selectAll();
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDYES);
+    prompts.QueueAnswer(IDNO);
+    prompts.QueueModal([](QDialog& dlg) {
+        dlg.findChild<QLineEdit*>()->setText(QStringLiteral("a2 new"));
+        static_cast<CChangeDataName&>(dlg).OnOK();
+        return IDOK;
+    });
+    d->OnSaveToStdDatabase();
+    EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(32834) + QStringLiteral("a2") + LoadResString(32835));
+    CStdRecordStore store;
+    store.m_strDatabasePath = db;
+    store.OpenDatabase();
+    for (const char* n : {"A", "a\"1", "a2", "a2 new"}) {
+        int found = 0;
+        store.FindByName(found, QString::fromUtf8(n));
+        EXPECT_EQ(found, 1) << n;
+    }
+    // Cancel ends the run without a summary.
+    d->m_listRecords->selectAll();
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDCANCEL);
+    d->OnSaveToStdDatabase();
+    EXPECT_EQ(prompts.MessageTexts().size(), 1u);
+}
+
+TEST_F(RecordListTest, CsvFilesReadBackWithPythonAndNeverOutsideTheFolder)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    d->m_arrStandards[1]->m_strName = QStringLiteral("B, \"q\"\n2");
+    d->m_arrStandards[0]->m_nTestMode = 2;
+    // Sets 1 and 3, set 3 under an illuminant without a name.
+    doc->m_nDataStyle[1] = 1;
+    doc->m_nGyType[2] = 26;
+    doc->m_nDegreeMode[2] = 1;
+    const QString folder = file(QStringLiteral("csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString opened;
+    ThGetFileDlg::OpenFolder() = [&opened](const QString& f) { opened = f; };
+    prompts.QueueModal([&](QDialog& dlg) {
+        auto& s = static_cast<CSaveFileDlg&>(dlg);
+        s.OnSaveAsCsv();
+        s.m_editPath->setText(folder);
+        s.OnOK();
+        return IDOK;
+    });
+    d->OnSaveFile();
+    EXPECT_EQ(opened, folder);
+
+    const char* script = R"(
+import csv, io, sys
+for path in sys.argv[1:]:
+    text = open(path, 'rb').read().decode('cp936')
+    rows = list(csv.reader(io.StringIO(text, newline='')))
+    print(len(rows), '|'.join(len(r).__str__() for r in rows), '|'.join(r[0] + '/' + r[2] + '/' + r[3] for r in rows[1:]))
+)";
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QString::fromLatin1(script), folder + QStringLiteral("/A.csv"),
+              folder + QStringLiteral("/B, \"q\"\n2.csv")});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 2) << py.readAllStandardError().toStdString();
+    // A: header + (2 rows + 2 samples) under set 1 and set 3; 7 cells each
+    // (4 fixed, L*, 400nm and the empty cell after the last comma).
+    const QString set1 = QStringLiteral("/%1/10°").arg(IlluminantName(doc->m_nGyType[0]));
+    // Grouped by record, then by set; the quoted name stays one cell.
+    EXPECT_EQ(lines[0], QStringLiteral("9 7|7|7|7|7|7|7|7|7 A%1|A%1|A//2°|A//2°|a1%1|a1//2°|a2%1|a2//2°").arg(set1));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("5 7|7|7|7|7 B, \"q\""));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2%1|").arg(set1))) << lines[2].toStdString();
+
+    // A name that is not one file-name component writes nothing.
+    d->m_arrStandards[1]->m_strName = QStringLiteral("../x");
+    const QString inner = folder + QStringLiteral("/inner");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    prompts.calls.clear();
+    prompts.QueueModal([&](QDialog& dlg) {
+        auto& s = static_cast<CSaveFileDlg&>(dlg);
+        s.OnSaveAsCsv();
+        s.m_editPath->setText(inner);
+        s.OnOK();
+        return IDOK;
+    });
+    d->OnSaveFile();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.csv")));
+    EXPECT_TRUE(QFile::exists(inner + QStringLiteral("/A.csv")));
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(21306).arg(QStringLiteral("../x")));
+    EXPECT_EQ(opened, inner);
+    ThGetFileDlg::OpenFolder() = [](const QString&) {};
+}
+
+TEST(PathDialogTest, FolderRules)
+{
+    struct Case {
+        const char* path;
+        int code;
+    } cases[] = {
+        {"/", 0},          {"/tmp", 0},      {"/a/b/c", 0},  {"", 1},        {"tmp", 1},
+        {"/a/", 1},        {"//a", 1},       {"/a//b", 1},   {"/.a", 1},     {"/a.", 1},
+        {"/a ", 1},        {"/ a", 1},       {"/a*b", 1},    {"/a:b", 1},    {"/a|b", 1},
+        {"/a?b", 1},       {"/a<b", 1},      {"/a\"b", 1},   {"/a\\b", 1},   {"/a.b/c d", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPathDialog::CreateFolderLevels(QString::fromUtf8(c.path), true), c.code) << c.path;
+}
+
+TEST_F(RecordListTest, AMissingFolderIsCreatedLevelByLevelWhenTheUserAgrees)
+{
+    const QString top = file(QStringLiteral("one"));
+    ASSERT_TRUE(QDir().mkpath(top));
+    const QString path = top + QStringLiteral("/two/three");
+    prompts.QueueAnswer(IDNO);
+    EXPECT_EQ(CPathDialog::ValidateFolderPath(path), -1);
+    EXPECT_FALSE(QFileInfo::exists(top + QStringLiteral("/two")));
+    prompts.QueueAnswer(IDYES);
+    EXPECT_EQ(CPathDialog::ValidateFolderPath(path), 0);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    ASSERT_EQ(prompts.MessageTexts().size(), 2u);
+    // A file in the way cannot become a folder.
+    ASSERT_TRUE(writeAll(top + QStringLiteral("/file"), "x"));
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDYES);
+    EXPECT_EQ(CPathDialog::ValidateFolderPath(top + QStringLiteral("/file/sub")), 2);
+    EXPECT_TRUE(prompts.MessageTexts().back().endsWith(QStringLiteral("can not be created. Please double check.")));
+}

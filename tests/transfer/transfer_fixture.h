@@ -1,0 +1,74 @@
+#pragma once
+// The record list against the instrument simulator or files: the main
+// window with a view whose result list has columns, and the dialog created
+// through the frame so that tests reach it while it runs.
+
+#include "GetFileDlg.h"
+#include "KestrelDoc.h"
+#include "MainFrm.h"
+#include "link_fixture.h"
+
+#include <QStandardItemModel>
+
+namespace transfertest {
+
+// A view whose result list has the given captions.
+struct ListView : frametest::RecordingView
+{
+    QStandardItemModel model;
+    void SetCaptions(const QStringList& captions)
+    {
+        model.setColumnCount(int(captions.size()));
+        model.setHorizontalHeaderLabels(captions);
+    }
+    const QAbstractItemModel* ResultListModel() const override { return &model; }
+};
+
+// The dialog as the program makes it, counting the completions it gets.
+struct CountingDlg : ThGetFileDlg
+{
+    int* dones;
+    explicit CountingDlg(int* d) : dones(d) {}
+    void OnMemoryReadDone() override
+    {
+        ++*dones;
+        ThGetFileDlg::OnMemoryReadDone();
+    }
+};
+
+class TransferTest : public linktest::LinkTest
+{
+protected:
+    void UseDialog()
+    {
+        frame->m_fnCreateRecordList = [this] {
+            auto d = std::make_unique<CountingDlg>(&dones);
+            d->m_pView = &listView;
+            return std::unique_ptr<CRecordListBase>(std::move(d));
+        };
+        frame->m_pView = &listView;
+        frame->SetActiveView(&listView);
+        doc->SetViewServices(&listView);
+        listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                              QStringLiteral("测试标准"), QStringLiteral("L*"), QStringLiteral("400nm"),
+                              QStringLiteral("405nm")});
+    }
+    // Runs command id; handler gets the running dialog and returns its result.
+    void RunWith(unsigned id, std::function<int(ThGetFileDlg&)> handler)
+    {
+        prompts.QueueModal([handler](QDialog& d) { return handler(static_cast<ThGetFileDlg&>(d)); });
+        ASSERT_TRUE(frame->ExecuteCommand(id));
+    }
+    int StopRequests() const
+    {
+        int n = 0;
+        for (const CommandFrame& f : instrument->received)
+            n += f[0] == 0xBB && f[1] == 0x03 && f[2] == 0xFF && f[3] == 0xFF && f[4] == 0xFF;
+        return n;
+    }
+
+    ListView listView;
+    int dones = 0;
+};
+
+} // namespace transfertest
