@@ -175,6 +175,20 @@ TEST_F(StdDbDownloadTest, AClashAnsweredYesIsRenamedAndOneAnsweredNoIsSkipped)
     EXPECT_EQ(bar, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {2, true}, {3, true}, {0, false}}));
 }
 
+TEST_F(StdDbDownloadTest, ACancelledRenameEndsTheQueueAndHidesTheBar)
+{
+    OpenDialog();
+    UseSlot(0, "both");
+    prompts.QueueAnswer(IDYES);
+    prompts.QueueModal([](QDialog&) { return IDCANCEL; });
+    Send({0, 2});
+    ASSERT_TRUE(WaitFor([this] { return RenameDialogs() == 1; }));
+    WaitFor([] { return false; }, 50);
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 1);
+    EXPECT_EQ(StoredNames(), (std::vector<QString>{"both"}));
+}
+
 TEST_F(StdDbDownloadTest, AFullMemoryHidesTheBar)
 {
     OpenDialog();
