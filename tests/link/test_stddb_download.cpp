@@ -4,7 +4,6 @@
 #include "link_fixture.h"
 
 #include "FrameStdDbLink.h"
-#include "SpectralEntryDlg.h"
 #include "StdRecordStore.h"
 #include "WriteStrings.h"
 #include "extras_fixture.h"
@@ -155,15 +154,7 @@ TEST_F(StdDbDownloadTest, AClashAnsweredYesIsRenamedAndOneAnsweredNoIsSkipped)
     OpenDialog();
     UseSlot(0, "sci");
     UseSlot(1, "lab");
-    prompts.QueueAnswer(IDYES);
-    prompts.QueueModal([](QDialog& d) {
-        auto& rename = static_cast<Cuildstanarddlg&>(d);
-        rename.OnInitDialog();
-        EXPECT_EQ(rename.NameEdit()->text(), QStringLiteral("sci"));
-        rename.NameEdit()->setText(QStringLiteral("sci 2"));
-        rename.OnConfirm();
-        return rename.result();
-    });
+    QueueClashRename(prompts, QStringLiteral("sci"), QStringLiteral("sci 2"));
     prompts.QueueAnswer(IDNO);
     Send({0, 2, 3});
     ASSERT_TRUE(WaitFor([this] { return !BarShown(); }));
