@@ -229,6 +229,9 @@ void CMainFrame::OnNewStandardAck(const uint8_t* b)
                                         MB_YESNO | MB_ICONQUESTION) == IDYES
                    && m_pDbDownloadRecord) {
             SendRenamedStandard(m_pDbDownloadRecord);
+            // Renaming cancelled: the queue ends here, and so does its bar.
+            if (m_nStdBlockPending < 0 && m_pStdDbDlg && m_fnStdDbEndProgress)
+                m_fnStdDbEndProgress();
         } else {
             setProgress();
             SendNextNewStandard();

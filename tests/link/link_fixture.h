@@ -12,6 +12,7 @@
 #include "InstrumentSimulator.h"
 #include "RECNameDlg.h"
 #include "SerialPort.h"
+#include "SpectralEntryDlg.h"
 #include "test_frame_support.h"
 
 #include <QCheckBox>
@@ -36,6 +37,21 @@ inline void QueueRecordName(ScriptedPrompts& prompts, const QString& name, bool 
         dlg.NameEdit()->setText(name);
         dlg.AutoNameBox()->setChecked(autoName);
         return dlg.OnOK() ? IDOK : IDCANCEL;
+    });
+}
+
+// The next name clash is answered Yes and the rename dialog, opened on the
+// record named shown, confirms it as renamed.
+inline void QueueClashRename(ScriptedPrompts& prompts, const QString& shown, const QString& renamed)
+{
+    prompts.QueueAnswer(IDYES);
+    prompts.QueueModal([shown, renamed](QDialog& d) {
+        auto& dlg = static_cast<Cuildstanarddlg&>(d);
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.NameEdit()->text(), shown);
+        dlg.NameEdit()->setText(renamed);
+        dlg.OnConfirm();
+        return dlg.result();
     });
 }
 

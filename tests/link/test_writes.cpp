@@ -191,15 +191,7 @@ TEST_F(WritesTest, AQueueStoresEveryStandardAndAnswersClashesAndAFullMemory)
         s[0] = 0;
     UseSlot(0, "R2");
     UseSlot(1, "R3");
-    prompts.QueueAnswer(IDYES);
-    prompts.QueueModal([](QDialog& d) {
-        auto& dlg = static_cast<Cuildstanarddlg&>(d);
-        dlg.OnInitDialog();
-        EXPECT_EQ(dlg.NameEdit()->text(), QStringLiteral("R2"));
-        dlg.NameEdit()->setText(QStringLiteral("R2 new"));
-        dlg.OnConfirm();
-        return dlg.result();
-    });
+    QueueClashRename(prompts, QStringLiteral("R2"), QStringLiteral("R2 new"));
     prompts.QueueAnswer(IDNO);
     ended = 0;
     queue({"R1", "R2", "R3"});
