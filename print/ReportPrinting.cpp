@@ -12,6 +12,7 @@
 #include "TX_draw.h"
 #include "CTChart.h"
 
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -253,6 +254,12 @@ void CKestrelView::OnDraw(CReportDC& dc)
 
 bool CKestrelView::PrintPages(QPagedPaintDevice& device)
 {
+    // A report of thousands of rows takes seconds: the busy cursor says so
+    // (the pages are made in one go, without turning the event loop).
+    struct BusyCursor {
+        BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } busy;
     const int pages = OnPreparePrinting();
     QPainter painter;
     if (!painter.begin(&device))
