@@ -3,7 +3,7 @@
 // names the result-list columns of a test, the Simplified Chinese string
 // tables of the build and scripted prompts.
 
-#include "../app/test_support.h"
+#include "../app/test_doc_fixture.h"
 
 #include "AppPaths.h"
 #include "Color.h"
@@ -28,22 +28,8 @@ namespace viewtest {
 using testsupport::EnsureApplication;
 using testsupport::WriteAll;
 
-struct TestFrame : IFrameServices
-{
-    QString sampleName = QStringLiteral("Sample");
-    QString SampleName() const override { return sampleName; }
-};
-
-// A reading of level (percent) with a slope, 0 at 360 to 390 nm.
-struct Spectrum
-{
-    float v[kSpectrumSlots] = {};
-    explicit Spectrum(float level, float slope = 0.0f)
-    {
-        for (int i = 4; i < kSpectrumPoints; ++i)
-            v[i] = level + slope * float(i);
-    }
-};
+using doctest::Spectrum;
+using doctest::TestFrame;
 
 // setup.ini text with one result-list section per instrument family.
 inline QByteArray ColumnsIni(const QStringList& bel, const QStringList& nor = {})
@@ -59,30 +45,20 @@ inline QByteArray ColumnsIni(const QStringList& bel, const QStringList& nor = {}
     return ini;
 }
 
-class ViewFixture : public ::testing::Test
+// The document fixture with the view made on first use.
+class ViewFixture : public doctest::DocFixture
 {
 protected:
     void SetUp() override
     {
-        EnsureApplication();
-        ASSERT_TRUE(folder.isValid());
-        SetAppFolderForTesting(folder.path());
-        ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
-        g_nLanguage = 0;
-        ResetRecordContext();
-        RecordContext& ctx = GetRecordContext();
-        for (int i = 0; i < kSpectrumPoints; ++i) {
-            ctx.m_arrCalSpectrum1[i] = 92.0f;
-            ctx.m_arrCalSpectrum2[i] = 1.5f;
-        }
-        doc.SetFrameServices(&frame);
+        DocFixture::SetUp();
         WriteColumns(Columns());
         ASSERT_TRUE(doc.OnNewDocument());
     }
     void TearDown() override
     {
         view.reset();
-        SetAppFolderForTesting(QString());
+        DocFixture::TearDown();
     }
 
     // The columns of the tests unless one says otherwise.
@@ -150,11 +126,6 @@ protected:
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    QTemporaryDir folder;
-    ScriptedPrompts prompts;
-    ScopedPromptService promptScope{&prompts};
-    TestFrame frame;
-    CKestrelDoc doc;
     std::unique_ptr<CKestrelView> view;
 };
 
