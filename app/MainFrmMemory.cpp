@@ -15,6 +15,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "RecordListBase.h"
+#include "WriteStrings.h"
 #include "SerialPort.h"
 #include "StringTable.h"
 
@@ -31,7 +32,6 @@ Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
 
 constexpr unsigned IDS_LOG_OPEN_GET_DATA = 207;
 constexpr unsigned IDS_LOG_CLOSE_GET_DATA = 208;
-constexpr unsigned IDS_TRANSFER_FAILED = 371;     // "数据传输失败！"
 constexpr unsigned IDS_OPEN_FILTER = 32875;       // "色差文件(*.cpx)|*.cpx|(*.lus)|*.lus|"
 constexpr int kStopBlock = 0xFFFFFF;
 // What the dialog's Esc sets: the next request is the stop request.

@@ -1,5 +1,8 @@
 #pragma once
-// String-table ids of the standard database's texts.
+// String-table ids of the standard database's texts. The name clash of a
+// standard sent to the instrument (IDS_NAME_CLASH, 32829) is the link's.
+
+#include "WriteStrings.h"
 
 constexpr unsigned IDS_SEARCH_CUE = 150;
 constexpr unsigned IDS_OPEN_OR_NEW_FIRST = 151;
@@ -58,7 +61,6 @@ constexpr unsigned IDS_BROWSE = 16030;
 constexpr unsigned IDS_BROWSE_TITLE = 32801;
 constexpr unsigned IDS_NAME = 32812;
 constexpr unsigned IDS_REMARK = 32823;
-constexpr unsigned IDS_NAME_CLASH = 32829;
 constexpr unsigned IDS_PROMPT_CAPTION = 41111;
 constexpr unsigned IDS_SAVED = 41123;
 constexpr unsigned IDS_SELECT_DATA_FIRST = 41125;

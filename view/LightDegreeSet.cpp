@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 using settings::Log;
+using settings::IDS_LOG_CANCELLED;
+using settings::IDS_LOG_SAVED;
 using settings::Text;
 
 namespace {
@@ -32,8 +34,6 @@ constexpr unsigned IDS_LOG_SET2_OFF = 282;
 constexpr unsigned IDS_LOG_SET3_ON = 283;
 constexpr unsigned IDS_LOG_SET3_OFF = 284;
 constexpr unsigned IDS_LOG_LIST_FIRST = 285;  // 285 .. 290, one per list
-constexpr unsigned IDS_LOG_SAVED = 291;
-constexpr unsigned IDS_LOG_CANCELLED = 292;
 
 // The offered illuminants: A, C, D65 (codes 0, 1, 4).
 int listIndexOfIlluminant(int code)

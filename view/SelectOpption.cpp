@@ -20,6 +20,9 @@
 #include <algorithm>
 
 using settings::Log;
+using settings::IDS_LOG_CANCELLED;
+using settings::IDS_LOG_SAVED;
+using settings::IDS_CAPTION_PROMPT;
 using settings::Text;
 
 namespace {
@@ -41,10 +44,7 @@ constexpr unsigned IDS_UP = 23066;
 constexpr unsigned IDS_DOWN = 23067;
 constexpr unsigned IDS_BOTTOM = 23068;
 constexpr unsigned IDS_PRINT_LIMIT = 378;
-constexpr unsigned IDS_CAPTION_PROMPT = 41111;
 
-constexpr unsigned IDS_LOG_SAVED = 291;
-constexpr unsigned IDS_LOG_CANCELLED = 292;
 constexpr unsigned IDS_LOG_REMOVE_ALL = 294;
 constexpr unsigned IDS_LOG_ADD = 295;
 constexpr unsigned IDS_LOG_REMOVE = 296;

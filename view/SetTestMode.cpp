@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 using settings::Log;
+using settings::IDS_LOG_SAVED;
+using settings::IDS_CAPTION_PROMPT;
 using settings::Text;
 
 namespace {
@@ -37,12 +39,10 @@ constexpr unsigned IDS_LOG_REFLECTION = 274;
 constexpr unsigned IDS_LOG_SCI = 275;
 constexpr unsigned IDS_LOG_SCE = 276;
 constexpr unsigned IDS_LOG_SCI_SCE = 277;
-constexpr unsigned IDS_LOG_SAVED = 291;
 
 constexpr unsigned IDS_COVER_ON = 368;
 constexpr unsigned IDS_COVER_OFF = 369;
 constexpr unsigned IDS_CALIBRATE_AGAIN = 370;
-constexpr unsigned IDS_CAPTION_PROMPT = 41111;
 
 QRadioButton* radio(unsigned textId, int id, QWidget* parent, QButtonGroup* group)
 {

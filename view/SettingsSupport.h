@@ -12,6 +12,11 @@ class QWidget;
 
 namespace settings {
 
+// Texts every settings dialog uses.
+constexpr unsigned IDS_CAPTION_PROMPT = 41111;   // "提示"
+constexpr unsigned IDS_LOG_SAVED = 291;          // the dialog's OK, audit line
+constexpr unsigned IDS_LOG_CANCELLED = 292;      // the dialog's Cancel, audit line
+
 // The text of a string id in the active language.
 QString Text(unsigned id);
 // Writes the text of a string id as one audit line, optionally followed by

@@ -9,6 +9,7 @@
 #include "CsvFile.h"
 #include "InstrumentMemory.h"
 #include "KestrelDoc.h"
+#include "Language.h"
 #include "LusArchive.h"
 #include "MainFrm.h"
 #include "Norm.h"
@@ -55,7 +56,6 @@ constexpr unsigned IDS_NAME_CLASH = 333;
 constexpr unsigned IDS_ADD_FAILED = 332;
 constexpr unsigned IDS_ADDED = 32834;
 constexpr unsigned IDS_TO_LIBRARY = 32835;
-constexpr unsigned IDS_SAVE_FAILED = 64104;       // "保存失败：\n%1"
 constexpr unsigned IDS_DLG_CAPTION = 21300;
 constexpr unsigned IDS_BTN_SAVE_FILE = 21301;
 constexpr unsigned IDS_BTN_LOAD = 21302;

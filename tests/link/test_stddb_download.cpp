@@ -4,6 +4,7 @@
 #include "link_fixture.h"
 
 #include "FrameStdDbLink.h"
+#include "StdDbStrings.h"
 #include "StdRecordStore.h"
 #include "WriteStrings.h"
 #include "extras_fixture.h"
@@ -17,8 +18,6 @@ namespace linktest {
 namespace {
 
 using Fault = InstrumentSimulator::Fault;
-// The standard database's "select the standards to send first".
-constexpr unsigned kSelectDownloadFirst = 41128;
 
 class StdDbDownloadTest : public LinkTest
 {
@@ -203,7 +202,7 @@ TEST_F(StdDbDownloadTest, APressDuringATransferForgetsTheRecordALateClashReplyWo
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBB, 0x06) == 1; }));
     // Pressed again with nothing selected: the queue and its records go.
     Send({});
-    EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(kSelectDownloadFirst));
+    EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(IDS_SELECT_DOWNLOAD_FIRST));
     EXPECT_TRUE(frame->m_arrDownloadStandards.empty());
     EXPECT_EQ(frame->m_pDbDownloadRecord, nullptr);
 
