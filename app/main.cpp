@@ -16,13 +16,16 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
 
 // Start-up hooks for tests and measurements of the executable:
 //   ORVELA_REPORT_SHOWN=1     when the main window has painted for the first
-//                             time, write "shown <ms since main>" to stdout;
+//                             time, write "shown <ms since main> cpu <ms>" to
+//                             stdout (the second figure is the process's CPU
+//                             time, which a busy machine does not inflate);
 //   ORVELA_EXIT_AFTER_SHOW=1  the same, then end the program (through
 //                             ExitInstance, without the close question and
 //                             without closing the document);
@@ -37,7 +40,8 @@ public:
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             watched->removeEventFilter(this);
-            std::printf("shown %lld\n", static_cast<long long>(m_clock.elapsed()));
+            std::printf("shown %lld cpu %lld\n", static_cast<long long>(m_clock.elapsed()),
+                        static_cast<long long>(std::clock() * 1000.0 / CLOCKS_PER_SEC));
             std::fflush(stdout);
             if (m_exit)
                 QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });

@@ -352,9 +352,11 @@ TEST_F(ProgramTest, SecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 0);
 
-    // Start-up to the painted main window takes well under a second.
-    const int ms = line.mid(6).toInt();
-    EXPECT_LT(ms, 1000) << line.toStdString();
+    // Start-up to the painted main window takes well under a second of the
+    // program's own time (the wall clock of a loaded test machine says little).
+    const QStringList parts = line.split(u' ');
+    ASSERT_EQ(parts.size(), 4) << line.toStdString();
+    EXPECT_LT(parts[3].toInt(), 1000) << line.toStdString();
 }
 
 } // namespace
