@@ -429,10 +429,10 @@ void CKestrelView::RefreshDisplays()
     FillSummaryList();
     if (!m_pDoc || m_pDoc->IsHazeModel())
         return;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel,
-                                                          m_pPatchPanel})
+    for (CChartPanel* panel : std::initializer_list<CChartPanel*>{m_pLabPanel, m_pChromaPanel,
+                                                                  m_pSpectrumPanel, m_pPatchPanel})
         if (panel)
-            panel->update();
+            panel->Refresh();
     if (m_pTrendPanel)
         m_pTrendPanel->Replot();
     if (m_pLabPic && m_pLabPic->isVisible())
