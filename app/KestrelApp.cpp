@@ -110,6 +110,7 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // the default Language.ini names the help files.
     InstallDefaultLanguageIni();
     InitLanguage();
+    InstallToolkitTranslation(g_nLanguage);
 
     // One copy at a time.
     if (!acquireInstanceLock()) {

@@ -50,6 +50,7 @@ protected:
     void TearDown() override
     {
         app.reset();
+        InstallToolkitTranslation(2);
         CloseReferenceDatabase();
         ProgramFolderTest::TearDown();
     }
@@ -67,6 +68,8 @@ TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
     ASSERT_TRUE(start());
+    // The toolkit's dialogs speak the language too.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为"));
     CMainFrame* frame = app->MainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
@@ -140,6 +143,7 @@ TEST_F(StartupTest, LanguageIndexTwoStartsInEnglish)
     EXPECT_EQ(frame->ToolbarButtonText(7), QStringLiteral("Haze Cal."));
     EXPECT_EQ(frame->PaneText(3), QStringLiteral("Not connected"));
     EXPECT_TRUE(frame->Commands().Action(ID_CMD_LANG_ENGLISH)->isChecked());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
 }
 
 TEST_F(StartupTest, MissingOrDamagedReferenceDatabaseStopsBeforeAnything)
