@@ -712,8 +712,11 @@ bool CKestrelDoc::SaveAs(bool bSave)
     const QString folder = m_strPathName.isEmpty() ? QString()
                                                    : QFileInfo(m_strPathName).absolutePath();
     QString chosenFilter;
+    // SaveAsPath asks about an existing file itself (for an archive "Yes"
+    // means append): the dialog asks nothing.
     QString path = Prompts().GetSaveFileName(saveDialogTitle(bSave), folder,
-                                             LoadResString(IDS_SAVE_FILTER), &chosenFilter);
+                                             LoadResString(IDS_SAVE_FILTER), &chosenFilter,
+                                             OverwriteQuestion::Caller);
     if (path.isEmpty())
         return false;
     // A name typed without an extension takes the chosen type's.
