@@ -11,6 +11,7 @@
 #include "MainFrm.h"
 #include "Prompt.h"
 #include "ReferenceColors.h"
+#include "SafeFile.h"
 #include "Settings.h"
 #include "StringTable.h"
 
@@ -92,6 +93,9 @@ bool CKestrelApp::acquireInstanceLock()
 bool CKestrelApp::InitInstance(const QStringList& arguments)
 {
     g_strAppFolder = AppFolder();
+    // A save beyond the file-size limit fails and is reported; it does not
+    // end the program and take the unsaved measurements with it.
+    IgnoreFileSizeSignal();
 
     // What start-up made so far goes again when it cannot go on.
     const auto fail = [this] {

@@ -67,7 +67,12 @@ protected:
 TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    std::signal(SIGXFSZ, SIG_DFL);
     ASSERT_TRUE(start());
+    // A write beyond the file-size limit fails instead of ending the program.
+    struct sigaction fileSize {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &fileSize), 0);
+    EXPECT_EQ(fileSize.sa_handler, SIG_IGN);
     // The toolkit's dialogs speak the language too.
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为"));
     CMainFrame* frame = app->MainFrame();
