@@ -577,7 +577,10 @@ bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QSt
     }
     QString error;
     if (!WriteFileReplacing(path, bytes, &error)) {
-        warn(LoadResString(IDS_SAVE_FAILED).arg(error));
+        QString where = QDir::toNativeSeparators(path);
+        if (!error.isEmpty())
+            where += u'\n' + error;
+        warn(LoadResString(IDS_SAVE_FAILED).arg(where));
         return false;
     }
     if (nSaveMode == 1) {

@@ -185,7 +185,9 @@ TEST_F(LusTest, AFailedWriteLeavesTheOldFileWhole)
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), old);
-    EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"保存失败："));
+    // The path and the reason, as for the other types.
+    EXPECT_EQ(prompts.MessageTexts().back(),
+              u"保存失败：\n"_s + QDir::toNativeSeparators(path(QStringLiteral("x.lus"))) + u"\nFile too large"_s);
     EXPECT_TRUE(doc.IsDirty());
     EXPECT_TRUE(doc.GetPathName().isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"x.lus"_s});
