@@ -220,8 +220,8 @@ struct NotingRecordList : CRecordListBase
     void OnInitDialog() override {}
     void OnMemoryReadProgress(int) override {}
     void OnMemoryReadDone() override {}
-    bool LoadArchiveFile(const QString& p) override { return read->append(QStringLiteral("lus:") + p), false; }
-    bool LoadJsonFile(const QString& p) override { return read->append(QStringLiteral("cpx:") + p), false; }
+    bool LoadArchiveFile(const QString& p) override { return read->append(QStringLiteral("lus:") + p), true; }
+    bool LoadJsonFile(const QString& p) override { return read->append(QStringLiteral("cpx:") + p), true; }
 };
 
 TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)
