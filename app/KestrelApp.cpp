@@ -122,11 +122,22 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
         return fail();
     }
 
-    LogInfo(LoadResString(IDS_LOG_START));
+    const bool logged = LogInfo(LoadResString(IDS_LOG_START)) != 0;
 
     // The default settings beside the program on the first run, before the
     // main window reads its print columns from them.
     InstallDefaultSetupIni();
+
+    // Settings and the audit log are later written without a word on
+    // failure; a folder that cannot take them is named once, here, and the
+    // program goes on without them.
+    QStringList unusable;
+    if (!FolderIsWritable(AppFolder()))
+        unusable << LoadResString(IDS_PROGRAM_FOLDER_READ_ONLY).arg(QDir::toNativeSeparators(AppFolder()));
+    if (!logged)
+        unusable << LoadResString(IDS_LOG_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(LogFolder()));
+    if (!unusable.isEmpty())
+        AfxMessageBox(unusable.join(QStringLiteral("\n\n")), MB_OK | MB_ICONEXCLAMATION);
 
     // Document, main window and view.
     m_pDoc = std::make_unique<CKestrelDoc>();
