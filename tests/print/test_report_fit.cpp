@@ -172,3 +172,33 @@ TEST_F(ReportFit, TestReportWithoutStandardPagesByItsBands)
     }
     EXPECT_TRUE(HasWord(pages[1], LoadResString(IDS_REPORT_REMARK)));
 }
+
+TEST_F(ReportFit, DataPagesFitWithEverySetAndGeometry)
+{
+    // Standards and samples measured in SCI, SCE or both, under one, two or
+    // three illuminant/observer sets, with long names: the data pages and the
+    // test report still keep every word apart and inside.
+    SetPrintColumns(kColumns);
+    LongHeaderTexts();
+    UseLanguage(2);
+    CKestrelView& v = View();
+    v.m_bPrintLabChart = v.m_bPrintSpectrum = v.m_bPrintChromaticity = 0;
+    v.m_bPrintData = 1;
+    struct Case { bool set2, set3; int standardMode; };
+    for (const Case& c : {Case{false, false, 2}, Case{true, false, 1}, Case{true, true, 2}, Case{true, true, 0}}) {
+        UseSets(c.set2, c.set3);
+        doc.DeleteAllSamples();
+        MakeDocument(c.standardMode, {2, 1, 0, 2, 2, 1, 0, 0, 1, 2, 0, 1, 2, 2, 0, 1});
+        doc.m_pStandardColor->m_strName = kLongName;
+        for (int k : {0, 1, 4, 9})
+            doc.m_listSamples[k]->m_strName = k % 2 ? kLongLatin : kLongName;
+        for (signed char kind : {CKestrelView::kReportAll, CKestrelView::kReportGraphics}) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", sets 2/3 " << c.set2 << c.set3
+                                            << ", standard mode " << c.standardMode);
+            v.m_cReportKind = kind;
+            const std::vector<std::vector<Word>> pages = PageWords(WritePdf(QStringLiteral("fit.pdf"), kMargin));
+            const QStringList faults = Faults(pages) + OffCell(pages, kind, 1);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        }
+    }
+}
