@@ -2,6 +2,7 @@
 // taken only when ORVELA_SCREENSHOT_DIR names a folder. Run under an X server:
 //   ORVELA_SCREENSHOT_DIR=docs QT_QPA_PLATFORM=xcb xvfb-run -a
 //       build/bin/test_print --gtest_filter='Screenshots*'
+// The report pages are rendered from their PDF and need no display.
 
 #include "print_fixture.h"
 
