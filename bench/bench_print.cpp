@@ -7,6 +7,7 @@
 #include "KestrelDoc.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
+#include "ParamTable.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -53,11 +54,16 @@ struct Setup
         frame = std::make_unique<CMainFrame>();
         frame->m_pDoc = doc.get();
         const QStringList columns = {QStringLiteral("L*"), QStringLiteral("a*"), QStringLiteral("b*"),
-                                     QStringLiteral("DE*ab"), QStringLiteral("DE*cmc"), QStringLiteral("C*"),
+                                     QStringLiteral("DE*ab"), QStringLiteral("DEcmc"), QStringLiteral("c*"),
                                      QStringLiteral("h"), QStringLiteral("550nm")};
         for (int i = 0; i < columns.size(); ++i)
             frame->m_strPrintParams[size_t(i)] = columns[i];
         frame->m_nPrintParamCount = int(columns.size());
+        // Every caption names a parameter or a wavelength: all eight columns
+        // are filled.
+        for (const QString& c : columns)
+            if (FindResultParam(c) < 0 && !c.endsWith(QLatin1String("nm")))
+                qFatal("bench_print: %s names no parameter", qPrintable(c));
         CKestrelView::SetTimerIntervalsForTesting(600000, 600000);
         view = std::make_unique<CKestrelView>(doc.get());
     }

@@ -3,12 +3,140 @@
 #include "KestrelDoc.h"
 #include "MainFrm.h"
 #include "ParamTable.h"
+#include "ReportDC.h"
 #include "ResultFormat.h"
 #include "StringTable.h"
 
 #include <cmath>
 
 namespace report {
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+int lowestHeight(int height)
+{
+    return qMax(1, (3 * height + 3) / 4);
+}
+
+LOGFONTW withHeight(LOGFONTW font, int height)
+{
+    font.lfHeight = height;
+    return font;
+}
+
+// The longest start of text that fits width with "…" after it.
+QString cut(CReportDC& dc, const QString& text, int width)
+{
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (dc.GetTextExtent(text.left(mid) + kEllipsis).width() <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo).trimmed() + kEllipsis;
+}
+
+// Greedy lines no wider than width (a word that is too long is broken).
+QStringList wrap(CReportDC& dc, const QString& text, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QChar ch : text) {
+        const QString next = line + ch;
+        if (line.isEmpty() || dc.GetTextExtent(next).width() <= width) {
+            line = next;
+            continue;
+        }
+        const int space = int(line.lastIndexOf(u' '));
+        if (ch != u' ' && space > 0) {
+            lines << line.left(space);
+            line = line.mid(space + 1) + ch;
+        } else {
+            lines << line.trimmed();
+            line = ch == u' ' ? QString() : QString(ch);
+        }
+    }
+    if (!line.trimmed().isEmpty() || lines.isEmpty())
+        lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
+FittedText FitText(CReportDC& dc, const QString& text, int width)
+{
+    const LOGFONTW selected = dc.Font();
+    FittedText out{selected, text, dc.GetTextExtent(text).width()};
+    if (out.width <= width || text.isEmpty())
+        return out;
+    const int lowest = lowestHeight(selected.lfHeight);
+    for (int h = selected.lfHeight - 1; h >= lowest; --h) {
+        dc.SelectFont(withHeight(selected, h));
+        const int w = dc.GetTextExtent(text).width();
+        if (w <= width || h == lowest) {
+            out.font = dc.Font();
+            out.width = w;
+            if (w > width) {
+                out.text = cut(dc, text, width);
+                out.width = dc.GetTextExtent(out.text).width();
+            }
+            break;
+        }
+    }
+    dc.SelectFont(selected);
+    return out;
+}
+
+void TextOutIn(CReportDC& dc, int x, int y, const QString& text, int lo, int hi)
+{
+    if (text.isEmpty())
+        return;
+    const LOGFONTW selected = dc.Font();
+    const FittedText fit = FitText(dc, text, hi - lo);
+    const unsigned align = dc.TextAlign();
+    int left = x;
+    if ((align & 6u) == TA_CENTER)
+        left = x - (fit.width + 1) / 2;
+    else if ((align & 6u) == TA_RIGHT)
+        left = x - fit.width;
+    const int moved = qBound(lo, left, qMax(lo, hi - fit.width)) - left;
+    const int drop = (selected.lfHeight - fit.font.lfHeight) / 2;
+    dc.SelectFont(fit.font);
+    dc.TextOut(x + moved, y - drop, fit.text);
+    dc.SelectFont(selected);
+}
+
+FittedLines FitLines(CReportDC& dc, const QString& text, int width, int maxLines, int maxHeight)
+{
+    const LOGFONTW selected = dc.Font();
+    const int lowest = lowestHeight(selected.lfHeight);
+    const int highest = qMax(lowest, qMin(int(selected.lfHeight), maxHeight));
+    FittedLines out;
+    for (int h = highest; h >= lowest; --h) {
+        dc.SelectFont(withHeight(selected, h));
+        QStringList lines = wrap(dc, text, width);
+        if (lines.size() > maxLines && h > lowest)
+            continue;
+        if (lines.size() > maxLines) {
+            const QString rest = QStringList(lines.mid(maxLines - 1)).join(u' ');
+            lines = lines.mid(0, maxLines - 1);
+            lines << cut(dc, rest, width);
+        }
+        for (QString& line : lines)
+            if (dc.GetTextExtent(line).width() > width)
+                line = cut(dc, line, width);
+        out.font = dc.Font();
+        out.lines = lines;
+        out.height = dc.GetTextExtent(text).height();
+        break;
+    }
+    dc.SelectFont(selected);
+    return out;
+}
 
 QString TextOr(unsigned id, const QString& fallback)
 {

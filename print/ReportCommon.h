@@ -9,16 +9,53 @@
 
 #include "Color.h"
 #include "GdiTypes.h"
+#include "LogFont.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class CKestrelDoc;
+class CReportDC;
 
 namespace report {
 
 constexpr int kParamCount = 225;
+
+// The area every report keeps inside: A4 less the 1/6 inch that printers
+// leave unprinted on each side, from the printable area's top-left corner
+// (the report's origin).
+constexpr int kPrintableRight = 793;
+constexpr int kPrintableBottom = -1135;
+
+// A text fitted to a width: in the selected font, or in a lower one down to
+// three quarters of its height, and cut at the end with "…" when even that
+// is too wide.
+struct FittedText
+{
+    LOGFONTW font;
+    QString text;
+    int width = 0;
+};
+FittedText FitText(CReportDC& dc, const QString& text, int width);
+
+// Draws a text with its top at y in the space from lo to hi: at x by the
+// selected alignment where it fits there, else moved inwards, and fitted to
+// the space when it is wider. A lower font keeps the text's middle on the
+// line of the selected one. The selected font stays selected.
+void TextOutIn(CReportDC& dc, int x, int y, const QString& text, int lo, int hi);
+
+// A text broken into at most maxLines lines no wider than width, in the
+// selected font or a lower one: never higher than maxHeight, never lower than
+// three quarters of the selected font; the last line is cut with "…" when
+// the text is still too long. Breaks after a space where a line has one.
+struct FittedLines
+{
+    LOGFONTW font;
+    QStringList lines;
+    int height = 0;   // line height
+};
+FittedLines FitLines(CReportDC& dc, const QString& text, int width, int maxLines, int maxHeight);
 
 // The string-table text of an id, or fallback when the table lacks it.
 QString TextOr(unsigned id, const QString& fallback);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -164,12 +165,27 @@ void CKestrelView::DrawCurrentDataGrid(CReportDC& dc)
     dc.Line(120, -570, 120, -1000);
     dc.Line(372, -826, 372, -1000);
     dc.Line(435, -826, 435, -1000);
+    // The two labels of the remark band, each broken to its cell's width
+    // when it is wider.
     const QString remark = report::TextOr(IDS_REPORT_REMARK, QStringLiteral("备注:"));
     int h = dc.GetTextExtent(remark).height();
-    dc.TextOut(85, -826 - (160 - h) / 2, remark);
-    const QString plot = report::TextOr(IDS_REPORT_DIFF_PLOT, QStringLiteral("色差图:"));
-    h = dc.GetTextExtent(plot).height();
-    dc.TextOut(407, -826 - (160 - h) / 2, plot);
+    for (const auto& [x, half, label] : {std::tuple<int, int, QString>{85, 33, remark},
+                                         {403, 29, report::TextOr(IDS_REPORT_DIFF_PLOT, QStringLiteral("色差图:"))}}) {
+        const QString& text = label;
+        if (dc.GetTextExtent(text).width() <= 2 * half) {
+            dc.TextOut(x, -826 - (160 - h) / 2, text);
+            continue;
+        }
+        const LOGFONTW selected = dc.Font();
+        const report::FittedLines fit = report::FitLines(dc, text, 2 * half, 4, h);
+        dc.SelectFont(fit.font);
+        int y = -826 - (160 - fit.height * int(fit.lines.size())) / 2;
+        for (const QString& line : fit.lines) {
+            dc.TextOut(x, y, line);
+            y -= fit.height;
+        }
+        dc.SelectFont(selected);
+    }
     DrawColumnHeadings(dc);
     DrawDifferencePlot(dc, 451, -826, 2, 0, 0, 0);
     const QString sig[3] = {report::TextOr(IDS_REPORT_INSPECTOR, QStringLiteral("检测人:")),
@@ -202,11 +218,11 @@ void CKestrelView::DrawDifferenceTable(CReportDC& dc)
     auto put = [&dc](const QString& t, int k, int block, int geometry) {
         const int h = dc.GetTextExtent(t).height();
         const int y = kValueLines[block][geometry][k < 5 ? 0 : 1];
-        dc.TextOut(kValueX[k % 5], y - (32 - h) / 2, t);
+        report::TextOutIn(dc, kValueX[k % 5], y - (32 - h) / 2, t, kValueX[k % 5] - 61, kValueX[k % 5] + 61);
     };
     auto name = [&dc](const QString& t, int top) {
         const int h = dc.GetTextExtent(t).height();
-        dc.TextOut(400, top - (32 - h) / 2, t);
+        report::TextOutIn(dc, 400, top - (32 - h) / 2, t, 52, 748);
     };
 
     report::Texts cTexts;

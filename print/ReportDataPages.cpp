@@ -11,8 +11,36 @@
 
 namespace {
 
-// x centre of print columns 0 to 7 on every data page.
-constexpr int g_nPrintColumnX[8] = {305, 380, 455, 530, 605, 680, 755, 830};
+// Print columns on every data page: the first centred at 305, 75 apart
+// while the columns in use fit the printable width, else closer together.
+constexpr int kFirstColumnX = 305;
+constexpr int kColumnPitch = 75;
+
+int columnPitch()
+{
+    const int count = qMin(int(report::PrintColumns().size()), 8);
+    if (count <= 1 || kFirstColumnX + kColumnPitch * (2 * count - 1) / 2 <= report::kPrintableRight)
+        return kColumnPitch;
+    return 2 * (report::kPrintableRight - kFirstColumnX) / (2 * count - 1);
+}
+
+int columnX(int k, int pitch)
+{
+    return kFirstColumnX + pitch * k;
+}
+
+// Left edge of the first print column.
+int columnsLeft(int pitch)
+{
+    return kFirstColumnX - pitch / 2;
+}
+
+// A text centred in print column k.
+void columnText(CReportDC& dc, int k, int pitch, int y, const QString& text)
+{
+    const int x = columnX(k, pitch);
+    report::TextOutIn(dc, x, y, text, x - pitch / 2 + 2, x + pitch / 2 - 2);
+}
 
 struct RowPlace
 {
@@ -36,38 +64,67 @@ constexpr RowPlace kSampleRows[3][3] = {
     {{0, -10, 78, 0, 0, -15}, {0, -40, 78, 0, -30, -45}, {0, -70, 78, 0, -60, -75}},
 };
 
-void drawNameCell(CReportDC& dc, const QString& name, int x, int line, int widthA)
+// The name cell: centred on x, from left (past the colour square) to as far
+// right of x, and as high as room (the distance to the next name line). A
+// name of 15 widths of "A" or more is split in two halves, one above the
+// other, around the line; a name whose halves (or whole) do not fit the
+// cell is broken to its width in a lower font and cut after two lines.
+void drawNameCell(CReportDC& dc, const QString& name, int x, int line, int widthA, int width, int room)
 {
     const QSize sz = dc.GetTextExtent(name);
-    if (sz.width() >= 15 * widthA) {
-        const int n = int(name.size());
+    const int n = int(name.size());
+    const bool split = sz.width() >= 15 * widthA;
+    if (!split && sz.width() <= width) {
+        dc.TextOut(x, line, name);
+        return;
+    }
+    if (split && 2 * sz.height() <= room && dc.GetTextExtent(name.left(n / 2)).width() <= width &&
+        dc.GetTextExtent(name.mid(n / 2)).width() <= width) {
         dc.TextOut(x, line + sz.height() / 2, name.left(n / 2));
         dc.TextOut(x, line - sz.height() / 2, name.mid(n / 2));
-    } else {
-        dc.TextOut(x, line, name);
+        return;
     }
+    const LOGFONTW selected = dc.Font();
+    const report::FittedLines fit = report::FitLines(dc, name, width, room >= 2 * (3 * sz.height() + 3) / 4 ? 2 : 1,
+                                                     room / 2);
+    dc.SelectFont(fit.font);
+    const int drop = (sz.height() - fit.height) / 2;
+    if (fit.lines.size() == 1) {
+        dc.TextOut(x, line - drop, fit.lines[0]);
+    } else {
+        dc.TextOut(x, line - drop + fit.height / 2, fit.lines[0]);
+        dc.TextOut(x, line - drop - fit.height / 2, fit.lines[1]);
+    }
+    dc.SelectFont(selected);
 }
 
 void drawValues(CReportDC& dc, const report::Texts& texts, const CSourceColor& record, int geometry, int line)
 {
     const QStringList columns = report::PrintColumns();
     const int count = qMin(int(columns.size()), 8);
+    const int pitch = columnPitch();
     for (int k = 0; k < count; ++k)
-        dc.TextOut(g_nPrintColumnX[k], line,
+        columnText(dc, k, pitch, line,
                    report::CellText(columns[k], report::CellRule::TrimmedCutColon, texts, record, geometry));
 }
 
-// One row of a record under one set, placed by the table of its geometry.
+// One row of a record under one set, placed by the table of its geometry;
+// nameLeft is where its name cell starts, room the height of that cell.
 void drawSetRow(CReportDC& dc, const CKestrelDoc& doc, CColor& color, const RowPlace& place, int x, int y,
-                int widthA)
+                int widthA, int nameLeft, int room)
 {
     report::Texts texts;
     report::FormatTexts(doc, color, texts);
     const int line = y + place.line;
-    drawNameCell(dc, color.m_strName, x + place.nameDx, line, widthA);
-    dc.TextOut(x + place.labelDx, line, color.GetIlluminantLabel());
-    if (place.standardDx != 0)
-        dc.TextOut(x + place.standardDx, line, color.m_strTestStandard);
+    const int labelX = x + place.labelDx;
+    const int nameX = x + place.nameDx;
+    drawNameCell(dc, color.m_strName, nameX, line, widthA, 2 * qMin(nameX - nameLeft, labelX - 32 - nameX), room);
+    dc.TextOut(labelX, line, color.GetIlluminantLabel());
+    if (place.standardDx != 0) {
+        const int sx = x + place.standardDx;
+        const int right = columnsLeft(columnPitch()) - 2;
+        report::TextOutIn(dc, sx, line, color.m_strTestStandard, sx - (right - sx), right);
+    }
     if (report::HasSci(color.m_nTestMode))
         drawValues(dc, texts, color, 0, y + place.sciLine);
     if (report::HasSce(color.m_nTestMode))
@@ -76,24 +133,103 @@ void drawSetRow(CReportDC& dc, const CKestrelDoc& doc, CColor& color, const RowP
 
 } // namespace
 
+namespace {
+
+// Two lines of a head row: the first line's top and the line height. The
+// lines lie around the row (the first half a line above it) where they fit
+// between top and bottom; else they move to fit, and lower fonts take them
+// when the room is less than two lines.
+std::pair<int, int> twoLines(int row, int h, int top, int bottom)
+{
+    int first = row + h / 2;
+    if (first > top)
+        first = top;
+    if (first - 2 * h < bottom)
+        first = qMin(top, bottom + 2 * h);
+    if (first - 2 * h < bottom)
+        return {top, (top - bottom) / 2};
+    return {first, h};
+}
+
+// Topmost and lowest text line of a record's rows (set lines and value
+// lines), relative to its y.
+int highestLine(const RowPlace& p, int mode)
+{
+    int top = p.line;
+    if (report::HasSci(mode))
+        top = qMax(top, p.sciLine);
+    if (report::HasSce(mode))
+        top = qMax(top, p.sceLine);
+    return top;
+}
+int lowestLine(const RowPlace& p, int mode)
+{
+    int low = p.line;
+    if (report::HasSci(mode))
+        low = qMin(low, p.sciLine);
+    if (report::HasSce(mode))
+        low = qMin(low, p.sceLine);
+    return low;
+}
+
+} // namespace
+
 void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char reserved)
 {
+    CKestrelDoc& doc = *m_pDoc;
+    const int layout = report::LayoutClass(doc);
+    // Bottom of the page header's info line, the height of a row line.
+    dc.SelectFont(m_lfReport[19]);
+    const int rowHeight = dc.GetTextExtent(QStringLiteral("A")).height();
+    int infoBottom = -50;
+    for (int slot : {11, 14, 15, 11}) {
+        dc.SelectFont(m_lfReport[slot]);
+        infoBottom -= dc.GetTextExtent(QStringLiteral("A")).height();
+    }
+
     dc.SelectFont(m_lfReport[15]);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     const int H = GetStandardTableHeight();
+    const int pitch = columnPitch();
     const QString light = LoadResString(IDS_REPORT_LIGHT_HEAD);
     const QString testStandard = LoadResString(IDS_REPORT_TEST_STANDARD);
     const QString standardName = LoadResString(IDS_REPORT_STANDARD_NAME);
-    dc.TextOut(x + 50, y - 40, standardName);
-    dc.TextOut(x + 128, y - 40, light);
-    dc.TextOut(x + 206, y - 40, testStandard);
-    dc.TextOut(x + 50, y - H, LoadResString(IDS_REPORT_SAMPLE_NAME));
-    dc.TextOut(x + 128, y - H, light);
-    dc.TextOut(x + 206, y - H, testStandard);
+    const int h = dc.GetTextExtent(standardName).height();
+    const int standardY = int(double(y) - 40.0 - 1.5 * double(h));
+
+    // The heads of the first three columns, each in its own space.
+    const int nameRight = x + 89, lightRight = x + 167, standardRight = columnsLeft(pitch) - 2;
+    for (const int row : {y - 40, y - H}) {
+        report::TextOutIn(dc, x + 50, row, row == y - 40 ? standardName : LoadResString(IDS_REPORT_SAMPLE_NAME), 22,
+                          nameRight);
+        report::TextOutIn(dc, x + 128, row, light, nameRight + 4, lightRight);
+        report::TextOutIn(dc, x + 206, row, testStandard, lightRight + 4, standardRight);
+    }
+
+    // The room of each head row's captions: the standard's between the info
+    // line and the standard's first line, the samples' between the
+    // standard's last line and the first sample's first line.
+    const int standardMode = doc.m_pStandardColor ? doc.m_pStandardColor->m_nTestMode : -1;
+    const bool standardRows = standardMode >= 0 && standardMode <= 2;
+    const int standardLine = standardY + (standardRows ? highestLine(kStandardRows[standardMode][0], standardMode)
+                                                       : -10);
+    const int standardBottom = standardRows
+                                   ? standardY + lowestLine(kStandardRows[standardMode][layout - 1], standardMode) -
+                                         rowHeight
+                                   : standardY - 10;
+    const int dy = layout == 1 ? 70 : layout == 2 ? 30 : -5;
+    const int sampleMode = doc.m_listSamples.isEmpty() ? 0 : doc.m_listSamples.first()->m_nTestMode;
+    const RowPlace& firstPlace = kSampleRows[sampleMode >= 0 && sampleMode <= 2 ? sampleMode : 0][0];
+    const int firstSample = y - 205 - 2 + dy +
+                            qMax(highestLine(firstPlace, sampleMode), firstPlace.line + rowHeight / 2);
+    struct Room { int row, top, bottom; };
+    const Room rooms[2] = {{y - 40, infoBottom - 1, standardLine + 1},
+                           {y - H, standardBottom - 1, firstSample + 1}};
 
     const QStringList columns = report::PrintColumns();
     const int lineHeight = dc.GetTextExtent(QStringLiteral("A")).height();
+    const LOGFONTW headFont = dc.Font();
     for (int i = 0; i < 8; ++i) {
         const QString c = i < columns.size() ? columns[i] : QString();
         if (c.isEmpty())
@@ -111,17 +247,21 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
             upper = c.left(c.size() / 2);
             lower = c.mid(c.size() / 2);
         }
-        for (const int row : {y - 40, y - H}) {
+        for (const Room& room : rooms) {
             if (!split) {
-                dc.TextOut(g_nPrintColumnX[i], row, c);
-            } else {
-                dc.TextOut(g_nPrintColumnX[i], row + lineHeight / 2, upper);
-                dc.TextOut(g_nPrintColumnX[i], row - lineHeight / 2, lower);
+                columnText(dc, i, pitch, room.row, c);
+                continue;
             }
+            const auto [top, lh] = twoLines(room.row, lineHeight, room.top, room.bottom);
+            LOGFONTW f = headFont;
+            f.lfHeight = qMin(int(headFont.lfHeight), lh);
+            dc.SelectFont(f);
+            columnText(dc, i, pitch, top, upper);
+            columnText(dc, i, pitch, top - lh, lower);
+            dc.SelectFont(headFont);
         }
     }
-    const int h = dc.GetTextExtent(standardName).height();
-    DrawStandardTable(dc, x + 60, int(double(y) - 40.0 - 1.5 * double(h)), reserved);
+    DrawStandardTable(dc, x + 60, standardY, reserved);
 }
 
 void CKestrelView::DrawStandardTable(CReportDC& dc, int x, int y, unsigned char)
@@ -139,7 +279,9 @@ void CKestrelView::DrawStandardTable(CReportDC& dc, int x, int y, unsigned char)
     const int mode = doc.m_pStandardColor->m_nTestMode;
     for (int k = 0; k < sets && mode >= 0 && mode <= 2; ++k) {
         std::unique_ptr<CColor> standard = report::StandardCopy(doc, doc.m_nDegreeMode[k], doc.m_nGyType[k]);
-        drawSetRow(dc, doc, *standard, kStandardRows[mode][k], x, y, widthA);
+        // The set-1 square of an SCE standard lies further right.
+        const int nameLeft = k == 0 && mode == 1 ? 32 : 22;
+        drawSetRow(dc, doc, *standard, kStandardRows[mode][k], x, y, widthA, nameLeft, sets == 1 ? 30 : 35);
         if (k == 0) {
             if (mode == 1)
                 dc.Rectangle(20, y - 13, 30, y - 23);
@@ -173,12 +315,14 @@ void CKestrelView::DrawSampleRows(CReportDC& dc, int x, int y, unsigned char cou
         std::unique_ptr<CColor> sample = report::SampleColorOf(doc, *doc.m_listSamples[i], standard.get());
         const int mode = sample->m_nTestMode;
         const int r = base + dy;
+        // A name has the height between its set lines (the pitch with one set).
+        const int room = layout == 1 ? pitch : mode == 0 ? 25 : 30;
         for (int k = 0; k < layout && mode >= 0 && mode <= 2; ++k) {
             if (k > 0) {
                 sample->SetObserverIlluminant(doc.m_nDegreeMode[k], doc.m_nGyType[k]);
                 sample->CompareWithStandard(standard.get());
             }
-            drawSetRow(dc, doc, *sample, kSampleRows[mode][k], x, r, widthA);
+            drawSetRow(dc, doc, *sample, kSampleRows[mode][k], x, r, widthA, 22, room);
             if (k == 0)
                 dc.Rectangle(10, r - 13, 20, r - 23);
         }

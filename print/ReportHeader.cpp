@@ -30,6 +30,7 @@ void CKestrelView::DrawPageHeader(CReportDC& dc)
     const QString mark = QStringLiteral("Lumetra");
     QSize sz = dc.GetTextExtent(mark);
     dc.TextOut(20 + sz.width() / 2, -50, mark);
+    const int markRight = 20 + sz.width() + 10;
 
     const QDateTime when = QDateTime::fromSecsSinceEpoch(m_tPrintTime).toLocalTime();
     QString date;
@@ -43,25 +44,29 @@ void CKestrelView::DrawPageHeader(CReportDC& dc)
     dc.TextOut(790 - sz.width() / 2, -50, date);
     int a = sz.height();
 
+    // The title between the mark and the date, the sample name across the
+    // page, and the info line in three spaces around its three centres:
+    // each fitted to its space.
     dc.SelectFont(m_lfReport[14]);
     QString title = doc.GetReportTitle();
     if (title.isEmpty())
         title = QStringLiteral("Customer Name");
     a += dc.GetTextExtent(title).height();
-    dc.TextOut(400, -50, title);
+    report::TextOutIn(dc, 400, -50, title, markRight, 790 - sz.width() - 10);
 
     dc.SelectFont(m_lfReport[15]);
     QString sample = doc.GetSampleName();
     if (sample.isEmpty())
         sample = QStringLiteral("Default 1024.st5");
     const int h = dc.GetTextExtent(sample).height();
-    dc.TextOut(400, int(-50.0 - 1.8 * double(h)), sample);
+    report::TextOutIn(dc, 400, int(-50.0 - 1.8 * double(h)), sample, 20, 790);
     a += h;
 
     dc.SelectFont(m_lfReport[11]);
-    dc.TextOut(140, -50 - a, LoadResString(IDS_REPORT_INFO_COMPANY) + doc.GetCompany());
-    dc.TextOut(470, -50 - a, LoadResString(IDS_REPORT_INFO_DEPARTMENT) + doc.GetDepartment());
-    dc.TextOut(660, -50 - a, LoadResString(IDS_REPORT_INFO_TESTER) + doc.GetTester());
+    const int y = -50 - a;
+    report::TextOutIn(dc, 140, y, LoadResString(IDS_REPORT_INFO_COMPANY) + doc.GetCompany(), 20, 300);
+    report::TextOutIn(dc, 470, y, LoadResString(IDS_REPORT_INFO_DEPARTMENT) + doc.GetDepartment(), 310, 560);
+    report::TextOutIn(dc, 660, y, LoadResString(IDS_REPORT_INFO_TESTER) + doc.GetTester(), 570, 790);
 
     // Footer.
     dc.SelectFont(m_lfReport[12]);
@@ -78,21 +83,24 @@ void CKestrelView::DrawConditionsBlock(CReportDC& dc)
     dc.SetTextAlign(TA_LEFT | TA_TOP);
     const unsigned lightId =
         (doc.m_nModelCode == 1281 || doc.IsHazeModel()) ? IDS_REPORT_LIGHT : IDS_REPORT_LIGHT_ANGLE;
-    struct Item { int x, y; QString label, value; };
+    // Each item reaches to the next one on its line (the last to the
+    // printable edge); its value is fitted to what its label leaves.
+    struct Item { int x, y, right; QString label, value; };
     const Item items[5] = {
-        {50, -150, report::TextOr(IDS_REPORT_COMPANY, QStringLiteral("公司名称")), doc.GetCompany()},
-        {520, -150, report::TextOr(IDS_REPORT_DEPARTMENT, QStringLiteral("部门")), doc.GetDepartment()},
-        {50, -200, report::TextOr(IDS_REPORT_SAMPLE, QStringLiteral("样品名称")), doc.GetSampleName()},
-        {280, -200, report::TextOr(IDS_REPORT_TITLE, QStringLiteral("测试标题")), doc.GetReportTitle()},
-        {520, -200, LoadResString(lightId),
+        {50, -150, 510, report::TextOr(IDS_REPORT_COMPANY, QStringLiteral("公司名称")), doc.GetCompany()},
+        {520, -150, report::kPrintableRight, report::TextOr(IDS_REPORT_DEPARTMENT, QStringLiteral("部门")),
+         doc.GetDepartment()},
+        {50, -200, 270, report::TextOr(IDS_REPORT_SAMPLE, QStringLiteral("样品名称")), doc.GetSampleName()},
+        {280, -200, 510, report::TextOr(IDS_REPORT_TITLE, QStringLiteral("测试标题")), doc.GetReportTitle()},
+        {520, -200, report::kPrintableRight, LoadResString(lightId),
          GetLightSourceText(doc.m_nDegreeMode[0], doc.m_nGyType[0])},
     };
     for (const Item& item : items) {
         const QString label = QStringLiteral("%1: ").arg(item.label);
         dc.SelectFont(m_lfReport[2]);
-        const int w = dc.GetTextExtent(label).width();
-        dc.TextOut(item.x, item.y, label);
+        const int labelRight = qMin(item.x + dc.GetTextExtent(label).width(), item.right - 40);
+        report::TextOutIn(dc, item.x, item.y, label, item.x, labelRight);
         dc.SelectFont(m_lfReport[3]);
-        dc.TextOut(item.x + w, item.y, item.value);
+        report::TextOutIn(dc, labelRight, item.y, item.value, labelRight, item.right);
     }
 }

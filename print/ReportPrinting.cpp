@@ -82,38 +82,38 @@ int CKestrelView::OnPreparePrinting()
         return 1;
     case kReportAll: {
         // Every record starts in a band of its own and takes the bands it
-        // uses; a two-band record never splits across pages.
+        // uses; a two-band record never splits across pages. Without a
+        // standard its band on page 1 stays empty. The last page always
+        // holds a record (unless there is none): page 1 or a middle page
+        // that could take the rest leaves the last record for it.
         m_vecPageRuns.clear();
         const int standardBands = doc.m_pStandardColor ? bandsOf(doc.m_pStandardColor->m_nTestMode) : 1;
         std::vector<int> bands(size_t(n), 1);
         int total = 0;
         for (int i = 0; i < n; ++i)
             total += bands[size_t(i)] = bandsOf(doc.m_listSamples[i]->m_nTestMode);
-        if (!doc.m_pStandardColor || standardBands + total <= kBandsSingle) {
+        if (standardBands + total <= kBandsSingle) {
             m_vecPageRuns.push_back({0, n, standardBands - 1});
         } else {
             int i = 0;
             int remaining = total;
-            // Page 1 of several.
-            ReportPageRun run{0, 0, standardBands - 1};
-            int used = standardBands;
-            while (i < n && used + bands[size_t(i)] <= kBandsFirst) {
-                used += bands[size_t(i)];
-                remaining -= bands[size_t(i)];
-                ++run.count;
-                ++i;
-            }
-            m_vecPageRuns.push_back(run);
+            // Takes records from i while they fit capacity bands, but not
+            // the last one.
+            const auto take = [&](ReportPageRun& run, int used, int capacity) {
+                while (i < n - 1 && used + bands[size_t(i)] <= capacity) {
+                    used += bands[size_t(i)];
+                    remaining -= bands[size_t(i)];
+                    ++run.count;
+                    ++i;
+                }
+            };
+            ReportPageRun first{0, 0, standardBands - 1};
+            take(first, standardBands, kBandsFirst);
+            m_vecPageRuns.push_back(first);
             // Middle pages until the rest fits the last page.
             while (remaining > kBandsLast) {
                 ReportPageRun mid{i, 0, 0};
-                int midUsed = 0;
-                while (i < n && midUsed + bands[size_t(i)] <= kBandsMiddle) {
-                    midUsed += bands[size_t(i)];
-                    remaining -= bands[size_t(i)];
-                    ++mid.count;
-                    ++i;
-                }
+                take(mid, 0, kBandsMiddle);
                 m_vecPageRuns.push_back(mid);
             }
             m_vecPageRuns.push_back({i, n - i, 0});

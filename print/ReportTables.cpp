@@ -8,6 +8,7 @@
 #include "ReportCommon.h"
 #include "StringTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,13 @@ constexpr int kBand = 36;
 constexpr int kLeft = 40;
 constexpr int kRight = 770;
 constexpr int kMaxTableColumns = 8;
+constexpr int kHalfCell = 35;   // a text's room either side of its column's middle
+
+// Text centred on x inside its 73-unit cell.
+void cellText(CReportDC& dc, int x, int y, const QString& text)
+{
+    report::TextOutIn(dc, x, y, text, x - kHalfCell, x + kHalfCell);
+}
 
 struct GridShape
 {
@@ -39,12 +47,12 @@ void drawGrid(CKestrelView& v, CReportDC& dc, const GridShape& g)
     // Heading band.
     const QString name = report::TextOr(IDS_REPORT_NAME, QStringLiteral("名称:"));
     int h = dc.GetTextExtent(name).height();
-    dc.TextOut(76, g.top - (kBand - h) / 2, name);
+    cellText(dc, 76, g.top - (kBand - h) / 2, name);
     const QString mode = LoadResString(IDS_REPORT_TEST_MODE);
     h = dc.GetTextExtent(mode).height();
     const int half = int(mode.size()) / 2;
-    dc.TextOut(149, g.top - (kBand - 2 * h) / 2, mode.left(half));
-    dc.TextOut(149, g.top - (kBand - 2 * h) / 2 - h, mode.mid(half));
+    cellText(dc, 149, g.top - (kBand - 2 * h) / 2, mode.left(half));
+    cellText(dc, 149, g.top - (kBand - 2 * h) / 2 - h, mode.mid(half));
 
     v.DrawColumnHeadings(dc);
     const int ruledBottom = g.closing ? -928 : g.bottom;
@@ -56,33 +64,57 @@ void drawGrid(CKestrelView& v, CReportDC& dc, const GridShape& g)
         return;
     const QString remark = report::TextOr(IDS_REPORT_REMARK, QStringLiteral("备注:"));
     h = dc.GetTextExtent(remark).height();
-    dc.TextOut(76, -928 - (108 - h) / 2, remark);
+    cellText(dc, 76, -928 - (108 - h) / 2, remark);
     const QString inspector = report::TextOr(IDS_REPORT_INSPECTOR, QStringLiteral("检测人:"));
     const QString checker = report::TextOr(IDS_REPORT_CHECKER, QStringLiteral("审核:"));
     const QString date = report::TextOr(IDS_REPORT_DATE, QStringLiteral("日期:"));
     h = dc.GetTextExtent(inspector).height();
     const int y = -1036 - (kBand - h) / 2;
-    dc.TextOut(86, y, inspector);
-    dc.TextOut(451, y, g.tester ? checker + v.GetDocument()->GetTester() : checker);
-    dc.TextOut(816, y, date);
+    // The signature line keeps inside the frame's width, with room after
+    // "日期:" for the date.
+    report::TextOutIn(dc, 86, y, inspector, kLeft, 200);
+    report::TextOutIn(dc, 451, y, g.tester ? checker + v.GetDocument()->GetTester() : checker, 210, 640);
+    report::TextOutIn(dc, 670, y, date, 650, 700);
 }
 
-// The record's name in a band with top B.
+// The record's name in a band with top B: on one, two or three lines by
+// its width, each line inside the name cell; a name whose pieces would not
+// fit is broken to the cell's width in a lower font and cut after three
+// lines.
 void drawName(CReportDC& dc, const QString& name, int B)
 {
     const QSize sz = dc.GetTextExtent(name);
     const int lines = (sz.width() + 72) / 73;
     const int n = int(name.size());
-    if (lines == 1) {
-        dc.TextOut(76, B - (kBand - sz.height()) / 2, name);
-    } else if (lines == 2) {
-        dc.TextOut(76, B - (kBand - sz.height()) / 2 + 6, name.left(n / 2));
-        dc.TextOut(76, B - (kBand - sz.height()) / 2 - 6, name.mid(n / 2));
-    } else {
-        dc.TextOut(76, B - 1, name.left(n / 3));
-        dc.TextOut(76, B - 13, name.mid(n / 3, n / 3));
-        dc.TextOut(76, B - 25, name.mid(2 * (n / 3)));
+    const int width = 2 * kHalfCell - 1;
+    QStringList pieces;
+    if (lines == 1)
+        pieces << name;
+    else if (lines == 2)
+        pieces << name.left(n / 2) << name.mid(n / 2);
+    else
+        pieces << name.left(n / 3) << name.mid(n / 3, n / 3) << name.mid(2 * (n / 3));
+    const bool fits = std::all_of(pieces.begin(), pieces.end(),
+                                  [&](const QString& p) { return dc.GetTextExtent(p).width() <= width; });
+    const LOGFONTW selected = dc.Font();
+    int h = sz.height();
+    if (!fits) {
+        const report::FittedLines fit = report::FitLines(dc, name, width, 3, selected.lfHeight);
+        pieces = fit.lines;
+        h = fit.height;
+        dc.SelectFont(fit.font);
     }
+    if (pieces.size() == 1) {
+        dc.TextOut(76, B - (kBand - h) / 2, pieces[0]);
+    } else if (pieces.size() == 2) {
+        dc.TextOut(76, B - (kBand - h) / 2 + 6, pieces[0]);
+        dc.TextOut(76, B - (kBand - h) / 2 - 6, pieces[1]);
+    } else {
+        dc.TextOut(76, B - 1, pieces[0]);
+        dc.TextOut(76, B - 13, pieces[1]);
+        dc.TextOut(76, B - 25, pieces[2]);
+    }
+    dc.SelectFont(selected);
 }
 
 void drawCells(CReportDC& dc, const report::Texts& texts, const CSourceColor& record, int geometry, int B)
@@ -92,7 +124,7 @@ void drawCells(CReportDC& dc, const report::Texts& texts, const CSourceColor& re
     for (int i = 0; i < count; ++i) {
         const QString t = report::CellText(columns[i], report::CellRule::ExactCutColon, texts, record, geometry);
         const int h = dc.GetTextExtent(t).height();
-        dc.TextOut(222 + 73 * i, B - (kBand - h) / 2, t);
+        cellText(dc, 222 + 73 * i, B - (kBand - h) / 2, t);
     }
 }
 
@@ -107,7 +139,7 @@ void drawRecordRow(CReportDC& dc, const CKestrelDoc& doc, CColor& color, int B, 
         drawName(dc, color.m_strName, B);
         if (testStandard) {
             const int h = dc.GetTextExtent(color.m_strTestStandard).height();
-            dc.TextOut(149, B - (kBand - h) / 2, color.m_strTestStandard);
+            cellText(dc, 149, B - (kBand - h) / 2, color.m_strTestStandard);
         }
         drawCells(dc, texts, color, 0, B);
         break;
@@ -160,14 +192,14 @@ void CKestrelView::DrawColumnHeadings(CReportDC& dc)
             const QSize sz = dc.GetTextExtent(c);
             const int x = 222 + 73 * i;
             if (sz.width() < 40) {
-                dc.TextOut(x, T - (kBand - sz.height()) / 2, c);
+                cellText(dc, x, T - (kBand - sz.height()) / 2, c);
             } else {
                 const int n = int(c.size());
                 const QString first = c.left(n / 2), second = c.mid(n / 2);
                 const int h1 = dc.GetTextExtent(first).height();
                 const int h2 = dc.GetTextExtent(second).height();
-                dc.TextOut(x, T - (kBand - 2 * h1) / 2, first);
-                dc.TextOut(x, int(double(T) - (double(kBand) - 1.5 * double(h2))), second);
+                cellText(dc, x, T - (kBand - 2 * h1) / 2, first);
+                cellText(dc, x, int(double(T) - (double(kBand) - 1.5 * double(h2))), second);
             }
         }
     } else if (m_cReportKind == kReportCurrent) {
@@ -181,7 +213,7 @@ void CKestrelView::DrawColumnHeadings(CReportDC& dc)
             const int x = 183 + 126 * q;
             for (int k = 0; k < 4; ++k) {
                 const int Y = i <= 4 ? kTopsFirst[k] : kTopsSecond[k];
-                dc.TextOut(x, Y - (32 - h) / 2, c);
+                report::TextOutIn(dc, x, Y - (32 - h) / 2, c, x - 61, x + 61);
             }
         }
     }

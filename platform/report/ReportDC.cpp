@@ -239,10 +239,19 @@ void CReportDC::FillSolidRect(int l, int t, int r, int b, COLORREF color)
     m_p->fillRect(QRectF(ToDevice(l, t), ToDevice(r, b)).normalized(), ToQColor(color));
 }
 
+const QFontMetricsF& CReportDC::metrics()
+{
+    if (!m_metrics || !(m_metricsFont == m_font)) {
+        m_metricsFont = m_font;
+        m_metricsQFont = QtFont(m_font);
+        m_metrics.emplace(m_metricsQFont, m_p->device());
+    }
+    return *m_metrics;
+}
+
 QSize CReportDC::GetTextExtent(const QString& text)
 {
-    const QFont f = QtFont(m_font);
-    QFontMetricsF fm(f, m_p->device());
+    const QFontMetricsF& fm = metrics();
     return QSize(qRound(fm.horizontalAdvance(text) / m_s), qRound(fm.height() / m_s));
 }
 
@@ -250,8 +259,8 @@ void CReportDC::TextOut(int x, int y, const QString& text)
 {
     if (text.isEmpty())
         return;
-    const QFont f = QtFont(m_font);
-    QFontMetricsF fm(f, m_p->device());
+    const QFontMetricsF& fm = metrics();
+    const QFont f = m_metricsQFont;
     const double w = fm.horizontalAdvance(text);
     double dx = 0.0;
     if ((m_align & 6u) == TA_CENTER)

@@ -18,11 +18,13 @@
 #include "LogFont.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class QPainter;
 class QPaintDevice;
@@ -127,6 +129,9 @@ public:
 
 private:
     void applyPen(bool forText = false);
+    // The selected font on this device and its metrics, kept until another
+    // font is selected.
+    const QFontMetricsF& metrics();
     void applyBrush();
 
     QPainter* m_p;
@@ -140,4 +145,7 @@ private:
     unsigned m_align = TA_LEFT | TA_TOP;
     QPoint m_pos;
     QHash<QString, QFont> m_fonts;
+    LOGFONTW m_metricsFont;
+    QFont m_metricsQFont;
+    std::optional<QFontMetricsF> m_metrics;
 };

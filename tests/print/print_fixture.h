@@ -33,6 +33,61 @@ inline QByteArray RunTool(const QString& program, const QStringList& args)
     return p.readAllStandardOutput();
 }
 
+// A word of a PDF page as pdftotext -bbox gives it (points, y downwards).
+struct Word
+{
+    QRectF box;
+    QString text;
+};
+
+// The words of every page (one pdftotext run), or of one page.
+inline std::vector<std::vector<Word>> PageWords(const QString& pdf, int page = 0)
+{
+    QStringList args{QStringLiteral("-bbox")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << pdf << QStringLiteral("-");
+    const QString html = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), args));
+    static const QRegularExpression re(QStringLiteral(
+        "<page |<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<Word>> pages;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty())
+            pages.emplace_back();
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+        pages.back().push_back({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                       QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                                text});
+    }
+    return pages;
+}
+inline std::vector<Word> Words(const QString& pdf, int page)
+{
+    std::vector<std::vector<Word>> pages = PageWords(pdf, page);
+    return pages.empty() ? std::vector<Word>() : pages.front();
+}
+
+// Pairs of words whose boxes overlap by more than a hair.
+inline QStringList Overlaps(const std::vector<Word>& words)
+{
+    QStringList out;
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const QRectF a = words[i].box.adjusted(0.4, 0.4, -0.4, -0.4);
+            const QRectF b = words[j].box.adjusted(0.4, 0.4, -0.4, -0.4);
+            if (a.intersects(b))
+                out << words[i].text + QStringLiteral(" / ") + words[j].text;
+        }
+    return out;
+}
+
 class PrintFixture : public viewtest::ViewFixture
 {
 protected:
@@ -62,13 +117,15 @@ protected:
         MakeDocument(standardMode, std::vector<int>(size_t(n), sampleMode));
     }
 
-    // The report of the view's chosen kind as a PDF; its path.
-    QString WritePdf(const QString& name = QStringLiteral("report.pdf"))
+    // The report of the view's chosen kind as a PDF; its path. The page has
+    // margins of the given inches (the printable area starts there).
+    QString WritePdf(const QString& name = QStringLiteral("report.pdf"), double margin = 0.0)
     {
         const QString path = folder.path() + u'/' + name;
         QPdfWriter writer(path);
         writer.setResolution(600);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(margin, margin, margin, margin), QPageLayout::Inch));
         EXPECT_TRUE(View().PrintPages(writer));
         return path;
     }

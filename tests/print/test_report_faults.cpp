@@ -13,44 +13,6 @@ using namespace printtest;
 
 namespace {
 
-struct Word
-{
-    QRectF box;   // points
-    QString text;
-};
-
-std::vector<Word> Words(const QString& pdf, int page)
-{
-    const QString html = QString::fromUtf8(
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                              QStringLiteral("-l"), QString::number(page), pdf,
-                                              QStringLiteral("-")}));
-    static const QRegularExpression re(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    std::vector<Word> words;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.push_back({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
-                         m.captured(5)});
-    }
-    return words;
-}
-
-// Pairs of words whose boxes overlap by more than a hair.
-QStringList Overlaps(const std::vector<Word>& words)
-{
-    QStringList out;
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t j = i + 1; j < words.size(); ++j) {
-            const QRectF a = words[i].box.adjusted(0.4, 0.4, -0.4, -0.4);
-            const QRectF b = words[j].box.adjusted(0.4, 0.4, -0.4, -0.4);
-            if (a.intersects(b))
-                out << words[i].text + QStringLiteral(" / ") + words[j].text;
-        }
-    return out;
-}
-
 // The numbers of a colour that printing must leave as they are, bit for bit.
 QByteArray Snapshot(const CColor& c)
 {

@@ -23,9 +23,13 @@ TEST_F(ReportPages, MultipleTestReportCountsPagesByItsPageCapacities)
             Spectrum s(40.0f + 0.1f * float(made), 0.2f);
             if (made == 0)
                 doc.SetColorStandard(s.v, s.v, 0, 1700000000);
+            frame.sampleName = QStringLiteral("S%1").arg(made + 1);
             doc.AddColorSample(s.v, s.v, 0, 1700000001 + made);
         }
-        EXPECT_EQ(PageCount(WritePdf()), pages) << samples << " samples";
+        const QString pdf = WritePdf();
+        EXPECT_EQ(PageCount(pdf), pages) << samples << " samples";
+        // No page without records: the last one holds the last sample.
+        EXPECT_TRUE(Text(pdf, pages).contains(QStringLiteral("S%1\n").arg(samples))) << samples << " samples";
     }
 }
 
@@ -185,10 +189,12 @@ TEST_F(ReportPages, SamplesGoToThePagesTheCountsPromise)
     };
     CKestrelView& v = View();
     v.m_cReportKind = CKestrelView::kReportAll;
+    // Samples that would all fit the pages before the last leave the last
+    // one for it: no page holds the closing cells alone.
     MakeSeries(0, 18, 0);
     QString pdf = WritePdf();
-    EXPECT_EQ(names(Text(pdf, 1)).size(), 18);
-    EXPECT_EQ(names(Text(pdf, 2)), QStringList());
+    EXPECT_EQ(names(Text(pdf, 1)).size(), 17);
+    EXPECT_EQ(names(Text(pdf, 2)), QStringList{QStringLiteral("S18")});
     EXPECT_TRUE(Text(pdf, 2).contains(QStringLiteral("检测人:")));
 
     doc.DeleteAllSamples();
@@ -196,9 +202,9 @@ TEST_F(ReportPages, SamplesGoToThePagesTheCountsPromise)
     pdf = WritePdf();
     EXPECT_EQ(names(Text(pdf, 1)).size(), 21);
     const QStringList second = names(Text(pdf, 2));
-    EXPECT_EQ(second.size(), 23);
-    EXPECT_TRUE(second.contains(QStringLiteral("S22")) && second.contains(QStringLiteral("S44")));
-    EXPECT_EQ(names(Text(pdf, 3)), QStringList());
+    EXPECT_EQ(second.size(), 22);
+    EXPECT_TRUE(second.contains(QStringLiteral("S22")) && second.contains(QStringLiteral("S43")));
+    EXPECT_EQ(names(Text(pdf, 3)), QStringList{QStringLiteral("S44")});
 
     // Data pages: 22 samples on the first, sample index 22 opens the second.
     v.m_cReportKind = CKestrelView::kReportGraphics;
