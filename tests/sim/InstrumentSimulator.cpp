@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -180,6 +181,14 @@ bool InstrumentSimulator::Start(const QString& linkPath)
 {
     m_linkPath = linkPath;
     return openPty();
+}
+
+size_t InstrumentSimulator::Unread() const
+{
+    int waiting = 0;
+    if (m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &waiting) != 0)
+        waiting = 0;
+    return size_t(m_out.size()) + size_t(std::max(waiting, 0));
 }
 
 bool InstrumentSimulator::openPty()

@@ -87,6 +87,9 @@ public:
     // The last request of a family and command (zeros when none).
     CommandFrame LastReceived(uint8_t family, uint8_t command) const;
     size_t BytesSent() const { return m_bytesSent; }
+    // Reply bytes the program has not read yet (queued here or waiting in
+    // the pseudo-terminal); 0 once it has taken everything sent.
+    size_t Unread() const;
 
     // --- what the instrument holds --------------------------------------------
     int typeCode;
