@@ -58,8 +58,12 @@ TEST_P(ManualEntryOnDesktop, EveryLayoutStaysOnTheScreen)
     StartInstrument(1282);   // the type that takes colour standards by hand
     StartProgram();
     WaitForHandshake();
+    AnswerInstrumentInformation(false);
+    if (HasFatalFailure())
+        return;
     const auto dialog = OpenManualEntry();
-    ASSERT_TRUE(dialog) << "no manual entry dialog";
+    ASSERT_TRUE(dialog) << "no manual entry dialog" << DescribeWindows();
+    ASSERT_EQ(dialog->title, QStringLiteral("输入标样"));
     ASSERT_TRUE(desktop.FrameGeometry(dialog->id).isValid());
 
     // From the name field: the data type combo, then the test mode radios.
@@ -82,7 +86,8 @@ TEST_P(ManualEntryOnDesktop, EveryLayoutStaysOnTheScreen)
         ExpectOnScreen(*dialog, before, step.name);
         if (HasFatalFailure())
             return;
-        if (screen.width() == 1920 && QLatin1String(step.name) == QLatin1String("reflectance, SCI/SCE")) {
+        const bool docsPicture = screen.width() == 1920 && QLatin1String(step.name) == QLatin1String("reflectance, SCI/SCE");
+        if (docsPicture) {
             const QImage shot = desktop.Grab(desktop.FrameGeometry(dialog->id));
             KeepPicture(shot, QStringLiteral("manual-entry-spectral-sci-sce"));
             const QString docs = qEnvironmentVariable("ORVELA_SCREENSHOTS");
