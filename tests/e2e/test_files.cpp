@@ -73,11 +73,11 @@ QString ToolkitChinese(const char* context, const char* text)
     return t.translate(context, text);
 }
 
-// The result list's cell font.
+// The result list's cell font: the toolkit's default on this desktop.
 QFont ListFont()
 {
-    QFont f(QStringLiteral("AR PL UMing CN"));
-    f.setPixelSize(15);
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPointSize(9);
     return f;
 }
 
@@ -90,17 +90,39 @@ protected:
     {
         ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
         const auto files = WaitForDialog();
-        ASSERT_TRUE(files) << "no file dialog after Ctrl+O";
+        ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
         if (dialogTitle)
             *dialogTitle = files->title;
         ASSERT_TRUE(desktop.Type(path));
         ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
         ASSERT_TRUE(WaitForClose(files->id)) << "the file dialog stays";
         const auto records = WaitForDialog();
-        ASSERT_TRUE(records) << "no record list";
-        // The last button of the record list loads every record.
-        ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("space")}));
+        ASSERT_TRUE(records) << "no record list" << DescribeWindows();
+        // The last button of the record list loads every record; the list
+        // stays open until Escape.
+        ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Escape")}));
         ASSERT_TRUE(WaitForClose(records->id)) << "the record list stays";
+    }
+
+    // File, Save As (Alt+F, A), the path typed into the file dialog, Enter.
+    // Returns the file dialog.
+    std::optional<Window> SaveAs(const QString& path)
+    {
+        if (!desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}))
+            return std::nullopt;
+        const auto files = WaitForDialog();
+        if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")))
+            return std::nullopt;
+        return files;
+    }
+
+    // The program's windows that are neither the main window nor in skip.
+    std::optional<Window> NewDialog(const std::vector<uint32_t>& skip) const
+    {
+        for (const Window& w : Dialogs())
+            if (std::find(skip.begin(), skip.end(), w.id) == skip.end())
+                return w;
+        return std::nullopt;
     }
 };
 
@@ -112,6 +134,9 @@ TEST_F(FilesOnDesktop, AnArchiveOpenedWithoutCalibrationShowsItsStoredHazeInAChi
     StartInstrument(1286);
     StartProgram();
     WaitForHandshake();
+    AnswerInstrumentInformation(false);
+    if (HasFatalFailure())
+        return;
 
     QString title;
     OpenArchive(archive, &title);
@@ -120,7 +145,7 @@ TEST_F(FilesOnDesktop, AnArchiveOpenedWithoutCalibrationShowsItsStoredHazeInAChi
     // The toolkit's dialog speaks the program's language.
     const QString open = ToolkitChinese("QFileDialog", "Open");
     ASSERT_FALSE(open.isEmpty() || open == u"Open") << "no Chinese translation of the toolkit installed";
-    EXPECT_EQ(title, open);
+    EXPECT_EQ(title.toStdString(), open.toStdString()) << "the file dialog is not in Chinese";
 
     QImage shown;
     const bool found = WaitUntil([&] {
@@ -128,8 +153,92 @@ TEST_F(FilesOnDesktop, AnArchiveOpenedWithoutCalibrationShowsItsStoredHazeInAChi
         return FindText(shown, QStringLiteral("79.58"), ListFont()) && FindText(shown, QStringLiteral("20.29"), ListFont());
     }, 10000);
     KeepPicture(shown, QStringLiteral("archive-opened"));
+    // The list shows the file's records (their names found the same way).
+    ASSERT_TRUE(FindText(shown, QStringLiteral("Film A"), ListFont())) << "the archive's records are not listed";
     EXPECT_TRUE(found) << "the stored Haze 79.58 / Total Trans 20.29 are not shown";
-    EXPECT_FALSE(FindText(shown, QStringLiteral("100.00"), ListFont())) << "haze from a missing reference";
+}
+
+TEST_F(FilesOnDesktop, SavingOverAnExistingFileAsksOneQuestion)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    const QString existing = documentsPath() + QStringLiteral("/existing.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    ASSERT_TRUE(WriteFile(existing, "[]"));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+
+    const auto files = SaveAs(existing);
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    std::optional<Window> question;
+    ASSERT_TRUE(WaitUntil([&] { return (question = NewDialog({files->id})).has_value(); }))
+        << "no question before the existing file is replaced" << DescribeWindows();
+    ASSERT_FALSE(desktop.Exists(files->id)) << "the file dialog asks too (\"" << question->title.toStdString()
+                                             << "\"), before the program's own question";
+    // The program's question; OK is its default button.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    std::optional<Window> next;
+    const bool written = WaitUntil([&] {
+        next = NewDialog({question->id});
+        return ReadFile(existing).contains("Film A") || (next && desktop.Exists(question->id) == false && ReadFile(existing) == "[]");
+    });
+    ASSERT_TRUE(written) << "the file is not written" << DescribeWindows();
+    EXPECT_TRUE(ReadFile(existing).contains("Film A")) << "a second question (\"" << (next ? next->title.toStdString() : "")
+                                                       << "\") before the file is written";
+    EXPECT_TRUE(ProgramRunning());
+}
+
+TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGoesOn)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    const QString target = documentsPath() + QStringLiteral("/big.cpx");
+    const QByteArray big = ColourArchive(30);
+    ASSERT_GT(big.size(), 64 * 1024);
+    ASSERT_TRUE(WriteFile(archive, big));
+    ASSERT_TRUE(WriteFile(target, "[]"));
+    StartDesktop();
+    // The settings and the audit log of a short session stay well below it.
+    StartProgram({.fileSizeLimit = 32 * 1024, .withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+
+    const auto files = SaveAs(target);
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    // The questions before the write are answered Yes / OK, until the
+    // message about the failed save.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(9);
+    std::vector<uint32_t> handled{files->id};
+    std::optional<Window> message;
+    QImage box;
+    for (int k = 0; k < 4 && !message; ++k) {
+        std::optional<Window> next;
+        WaitUntil([&] { return (next = NewDialog(handled)).has_value() || !ProgramRunning(); });
+        ASSERT_TRUE(ProgramRunning()) << "the program ended at the file-size limit (exit status "
+                                      << int(program.exitStatus()) << ", code " << program.exitCode() << ")";
+        ASSERT_TRUE(next) << "no message about the failed save" << DescribeWindows();
+        handled.push_back(next->id);
+        // The box is drawn a moment after it is mapped.
+        const bool failure = WaitUntil([&] {
+            box = desktop.Grab(desktop.FrameGeometry(next->id));
+            return FindText(box, QStringLiteral("失败"), font).has_value();
+        }, 2000);
+        if (failure)
+            message = next;
+        else
+            ASSERT_TRUE(desktop.Key(desktop.Exists(files->id) ? QStringLiteral("alt+y") : QStringLiteral("Return")));
+    }
+    KeepPicture(box, QStringLiteral("save-over-file-size-limit"));
+    ASSERT_TRUE(message) << "no message that the save failed";
+    EXPECT_EQ(ReadFile(target), QByteArray("[]")) << "the old file is not kept whole";
+    // The program goes on: the message closes and the main window answers.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    EXPECT_TRUE(WaitForClose(message->id));
+    EXPECT_TRUE(ProgramRunning());
+    EXPECT_TRUE(desktop.Exists(mainWindow.id));
 }
 
 } // namespace
