@@ -29,7 +29,7 @@ QString CConsolePrompts::GetOpenFileName(const QString& caption, const QString&,
 }
 
 QString CConsolePrompts::GetSaveFileName(const QString& caption, const QString&, const QString&,
-                                         QString* chosenFilter)
+                                         QString* chosenFilter, OverwriteQuestion)
 {
     if (chosenFilter)
         chosenFilter->clear();

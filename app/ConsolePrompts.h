@@ -17,7 +17,8 @@ public:
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter,
-                            QString* chosenFilter = nullptr) override;
+                            QString* chosenFilter = nullptr,
+                            OverwriteQuestion overwrite = OverwriteQuestion::Dialog) override;
     QString GetExistingDirectory(const QString& caption, const QString& dir) override;
     int RunModal(QDialog& dialog) override;
 };

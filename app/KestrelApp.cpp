@@ -11,6 +11,7 @@
 #include "MainFrm.h"
 #include "Prompt.h"
 #include "ReferenceColors.h"
+#include "SafeFile.h"
 #include "Settings.h"
 #include "StringTable.h"
 
@@ -92,6 +93,9 @@ bool CKestrelApp::acquireInstanceLock()
 bool CKestrelApp::InitInstance(const QStringList& arguments)
 {
     g_strAppFolder = AppFolder();
+    // A save beyond the file-size limit fails and is reported; it does not
+    // end the program and take the unsaved measurements with it.
+    IgnoreFileSizeSignal();
 
     // What start-up made so far goes again when it cannot go on.
     const auto fail = [this] {
@@ -110,6 +114,7 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // the default Language.ini names the help files.
     InstallDefaultLanguageIni();
     InitLanguage();
+    InstallToolkitTranslation(g_nLanguage);
 
     // One copy at a time.
     if (!acquireInstanceLock()) {
@@ -117,11 +122,22 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
         return fail();
     }
 
-    LogInfo(LoadResString(IDS_LOG_START));
+    const bool logged = LogInfo(LoadResString(IDS_LOG_START)) != 0;
 
     // The default settings beside the program on the first run, before the
     // main window reads its print columns from them.
     InstallDefaultSetupIni();
+
+    // Settings and the audit log are later written without a word on
+    // failure; a folder that cannot take them is named once, here, and the
+    // program goes on without them.
+    QStringList unusable;
+    if (!FolderIsWritable(AppFolder()))
+        unusable << LoadResString(IDS_PROGRAM_FOLDER_READ_ONLY).arg(QDir::toNativeSeparators(AppFolder()));
+    if (!logged)
+        unusable << LoadResString(IDS_LOG_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(LogFolder()));
+    if (!unusable.isEmpty())
+        AfxMessageBox(unusable.join(QStringLiteral("\n\n")), MB_OK | MB_ICONEXCLAMATION);
 
     // Document, main window and view.
     m_pDoc = std::make_unique<CKestrelDoc>();

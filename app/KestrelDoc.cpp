@@ -577,7 +577,10 @@ bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QSt
     }
     QString error;
     if (!WriteFileReplacing(path, bytes, &error)) {
-        warn(LoadResString(IDS_SAVE_FAILED).arg(error));
+        QString where = QDir::toNativeSeparators(path);
+        if (!error.isEmpty())
+            where += u'\n' + error;
+        warn(LoadResString(IDS_SAVE_FAILED).arg(where));
         return false;
     }
     if (nSaveMode == 1) {
@@ -712,8 +715,11 @@ bool CKestrelDoc::SaveAs(bool bSave)
     const QString folder = m_strPathName.isEmpty() ? QString()
                                                    : QFileInfo(m_strPathName).absolutePath();
     QString chosenFilter;
+    // SaveAsPath asks about an existing file itself (for an archive "Yes"
+    // means append): the dialog asks nothing.
     QString path = Prompts().GetSaveFileName(saveDialogTitle(bSave), folder,
-                                             LoadResString(IDS_SAVE_FILTER), &chosenFilter);
+                                             LoadResString(IDS_SAVE_FILTER), &chosenFilter,
+                                             OverwriteQuestion::Caller);
     if (path.isEmpty())
         return false;
     // A name typed without an extension takes the chosen type's.

@@ -5,9 +5,13 @@
 #include "Settings.h"
 #include "StringTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QTranslator>
+#include <memory>
 
 int g_nLanguage = 0;
 
@@ -58,6 +62,38 @@ int InitLanguage()
     if (!LoadStringTables(DefaultStringsRoot(), g_nLanguage))
         SetResLanguage(g_nLanguage);
     return g_nLanguage;
+}
+
+QString ToolkitLocaleName(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("zh_TW");
+    case 2: return QString();
+    default: return QStringLiteral("zh_CN");
+    }
+}
+
+bool InstallToolkitTranslation(int language)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    const QString locale = ToolkitLocaleName(language);
+    if (locale.isEmpty())
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + locale,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning("the toolkit's %s translation (qtbase_%s.qm) is not installed; its dialogs speak English",
+                 qPrintable(locale), qPrintable(locale));
+        return false;
+    }
+    if (!QCoreApplication::installTranslator(translator.get()))
+        return false;
+    installed = std::move(translator);
+    return true;
 }
 
 QString ResolveInsideAppFolder(const QString& relative)

@@ -38,6 +38,17 @@ bool InstallDefaultLanguageIni();
 // Returns g_nLanguage.
 int InitLanguage();
 
+// The toolkit's own texts (file, print and preview dialogs, the buttons of
+// its boxes) in the language of the index: Simplified Chinese for 0 and for
+// any index other than 1 and 2, Traditional Chinese for 1, the toolkit's
+// English for 2. Loaded from the toolkit's translations folder; false when
+// the language needs a translation that is not installed (the toolkit then
+// speaks English). Replaces what an earlier call installed.
+bool InstallToolkitTranslation(int language);
+// The locale name whose toolkit translation serves the index ("zh_CN",
+// "zh_TW"; "" for English).
+QString ToolkitLocaleName(int language);
+
 // The path for a file named in a settings file relative to the program
 // folder ("resources\\help\\Language0.html" or the same with "/"): the
 // absolute path inside the program folder, or an empty string when the name is empty,
@@ -67,4 +78,6 @@ constexpr unsigned IDS_SAVE_CANNOT_READ = 64109;     // %1: the path
 constexpr unsigned IDS_SAVE_FILE_CHANGED = 64110;    // %1: the path
 constexpr unsigned IDS_SAVE_FILE_CHANGED_ASK = 64111; // %1: the path
 constexpr unsigned IDS_MEASURE_STANDARD_FIRST = 41183;
+constexpr unsigned IDS_PROGRAM_FOLDER_READ_ONLY = 64150;  // %1: the folder
+constexpr unsigned IDS_LOG_FOLDER_UNUSABLE = 64151;      // %1: the folder
 constexpr unsigned IDS_LINK_DISCONNECTED = 32873;    // model text while the link is down

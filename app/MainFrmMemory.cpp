@@ -19,6 +19,7 @@
 #include "SerialPort.h"
 #include "StringTable.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -206,12 +207,18 @@ void CMainFrame::OpenRecordFile(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool archive = ext == QLatin1String("lus");
-    if (!archive && ext != QLatin1String("cpx"))
+    if (!archive && ext != QLatin1String("cpx")) {
+        // No reader takes it: said as for a damaged file, and nothing opens.
+        AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)),
+                      MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
     CKestrelDoc* doc = document();
     runRecordList(false, [doc, &path, archive](CRecordListBase& dlg) {
+        if (!(archive ? dlg.LoadArchiveFile(path) : dlg.LoadJsonFile(path)))
+            return false;
         if (doc)
             doc->m_strOpenPath = path;
-        return archive ? dlg.LoadArchiveFile(path) : dlg.LoadJsonFile(path);
+        return true;
     });
 }

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+// "The file is damaged and cannot be opened:\n%1" (the path): a file that
+// the open command cannot read.
+constexpr unsigned IDS_FILE_DAMAGED = 21305;
+
 class CRecordListBase : public QDialog
 {
     Q_OBJECT
@@ -26,8 +30,9 @@ public:
     virtual void OnMemoryReadProgress(int position) = 0;
     // The whole image is there: decode and list it.
     virtual void OnMemoryReadDone() = 0;
-    // The readers of the open command; false when the file turned out
-    // damaged (a message naming it was shown): the dialog is then not run.
+    // The readers of the open command; false when the file cannot be read
+    // or turned out damaged (message IDS_FILE_DAMAGED naming it was shown):
+    // the dialog is then not run.
     virtual bool LoadArchiveFile(const QString& path) = 0;
     virtual bool LoadJsonFile(const QString& path) = 0;
 };

@@ -50,6 +50,12 @@ void CMySpecPic::paintEvent(QPaintEvent*)
     // Covered by the chart, which refills itself from OnPaint when it paints.
 }
 
+void CMySpecPic::Refresh()
+{
+    OnPaint();
+    m_chartSpectrum->update();
+}
+
 void CMySpecPic::UpdateMaxValue(const float* values)
 {
     for (int i = 0; i < 43; ++i)

@@ -17,6 +17,8 @@ public:
     void OnPaint();
     void LoadSpectra();
     void UpdateMaxValue(const float* values);
+    // Refills the chart and schedules its repaint.
+    void Refresh() override;
 
     float m_fSpectra[4][43] = {};
     float m_fMaxValue = 0.0f;

@@ -15,3 +15,8 @@ CKestrelDoc* CChartPanel::Document() const
     CMainFrame* frame = AfxGetMainFrame();
     return frame ? frame->m_pDoc : nullptr;
 }
+
+void CChartPanel::Refresh()
+{
+    update();
+}

@@ -23,6 +23,13 @@ public:
     using DocumentSource = std::function<CKestrelDoc*()>;
     void SetDocumentSource(DocumentSource source) { m_source = std::move(source); }
 
+    // Shows the document as it is now. A panel that paints itself schedules
+    // its own repaint; a panel covered by a chart refills the chart and
+    // schedules the chart's: the window system skips an opaque panel that
+    // its opaque children cover, children included, so the panel's own
+    // repaint would never reach the chart.
+    virtual void Refresh();
+
 private:
     DocumentSource m_source;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -75,6 +76,14 @@ QString DocumentsFolder()
 }
 
 QString LogFolder() { return DocumentsFolder() + QStringLiteral("Lumetra/SoftwareData/"); }
+
+bool FolderIsWritable(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    return probe.open();
+}
 
 QString AppFilePath(const QString& relative)
 {

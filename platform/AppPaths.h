@@ -17,6 +17,9 @@ bool EnsureDataFolder();    // creates DataFolder() when missing
 QString DocumentsFolder();  // the user's documents folder (home as fallback)
 QString LogFolder();        // DocumentsFolder() + "Lumetra/SoftwareData/"
 
+// True when a file can be made in folder (which exists).
+bool FolderIsWritable(const QString& folder);
+
 // A path below the program folder written the Windows way
 // ("resources\\strings") or with "/": AppFolder() + the path with "/".
 QString AppFilePath(const QString& relative);

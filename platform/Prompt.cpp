@@ -115,7 +115,7 @@ QString DefaultExtensionOf(const QString& patterns, const QString& fallback)
 
 int ScriptedPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
-    calls.push_back({Kind::MessageBox, text, caption, type, {}, {}, {}, {}});
+    calls.push_back({Kind::MessageBox, text, caption, type, {}, {}, {}, {}, false});
     if (answers.empty())
         return FirstButtonOf(type);
     const int a = answers.front();
@@ -135,12 +135,13 @@ QString ScriptedPrompts::nextPath()
 QString ScriptedPrompts::GetOpenFileName(const QString& caption, const QString& dir,
                                          const QString& filter)
 {
-    calls.push_back({Kind::OpenFile, {}, caption, 0, dir, filter, {}, {}});
+    calls.push_back({Kind::OpenFile, {}, caption, 0, dir, filter, {}, {}, false});
     return nextPath();
 }
 
 QString ScriptedPrompts::GetSaveFileName(const QString& caption, const QString& dir,
-                                         const QString& filter, QString* chosenFilter)
+                                         const QString& filter, QString* chosenFilter,
+                                         OverwriteQuestion overwrite)
 {
     QString path = nextPath();
     QString chosen;
@@ -153,7 +154,8 @@ QString ScriptedPrompts::GetSaveFileName(const QString& caption, const QString& 
             chosen = entries.isEmpty() ? QString() : entries.first();
         }
     }
-    calls.push_back({Kind::SaveFile, {}, caption, 0, dir, filter, {}, chosen});
+    calls.push_back({Kind::SaveFile, {}, caption, 0, dir, filter, {}, chosen,
+                     overwrite == OverwriteQuestion::Dialog});
     if (chosenFilter)
         *chosenFilter = chosen;
     return path;
@@ -161,7 +163,7 @@ QString ScriptedPrompts::GetSaveFileName(const QString& caption, const QString& 
 
 QString ScriptedPrompts::GetExistingDirectory(const QString& caption, const QString& dir)
 {
-    calls.push_back({Kind::Directory, {}, caption, 0, dir, {}, {}, {}});
+    calls.push_back({Kind::Directory, {}, caption, 0, dir, {}, {}, {}, false});
     return nextPath();
 }
 

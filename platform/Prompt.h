@@ -17,6 +17,11 @@
 
 class QDialog;
 
+// Who asks before a save replaces an existing file: the save dialog, or the
+// caller, which asks its own question once the dialog has closed (the dialog
+// then asks none, so that the user meets one question, not two).
+enum class OverwriteQuestion { Dialog, Caller };
+
 // Buttons (type & MB_TYPEMASK).
 constexpr unsigned MB_OK = 0x00000000u;
 constexpr unsigned MB_OKCANCEL = 0x00000001u;
@@ -78,9 +83,11 @@ public:
     // The save dialog also tells which type the user chose: chosenFilter
     // (when given) receives the patterns of the chosen filter entry as the
     // classic form writes them ("*.lus"), "" when cancelled. The dialog adds
-    // no extension itself: see DefaultExtensionOf.
+    // no extension itself: see DefaultExtensionOf. overwrite tells whether
+    // the dialog asks before an existing file is chosen.
     virtual QString GetSaveFileName(const QString& caption, const QString& dir,
-                                    const QString& filter, QString* chosenFilter = nullptr) = 0;
+                                    const QString& filter, QString* chosenFilter = nullptr,
+                                    OverwriteQuestion overwrite = OverwriteQuestion::Dialog) = 0;
     virtual QString GetExistingDirectory(const QString& caption, const QString& dir) = 0;
 
     // Runs a dialog modally; returns IDOK when it was accepted, else IDCANCEL
@@ -131,6 +138,9 @@ public:
         QString filter;   // filter of file dialogs
         QString dialogClass;  // class name of a modal dialog
         QString chosenFilter;  // the filter a save dialog answered with
+        // Save dialogs: whether the dialog itself would have asked before
+        // an existing file was chosen.
+        bool dialogAsksOverwrite = false;
     };
 
     // Every prompt, in order.
@@ -155,7 +165,8 @@ public:
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter,
-                            QString* chosenFilter = nullptr) override;
+                            QString* chosenFilter = nullptr,
+                            OverwriteQuestion overwrite = OverwriteQuestion::Dialog) override;
     QString GetExistingDirectory(const QString& caption, const QString& dir) override;
     int RunModal(QDialog& dialog) override;
 

@@ -93,7 +93,7 @@ public:
     }
 
     QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter,
-                            QString* chosenFilter) override
+                            QString* chosenFilter, OverwriteQuestion overwrite) override
     {
         if (chosenFilter)
             chosenFilter->clear();
@@ -101,8 +101,11 @@ public:
             return QString();
         const QString qtFilter = QtFileFilter(filter);
         QString selected;
+        const QFileDialog::Options options = overwrite == OverwriteQuestion::Caller
+                                                 ? QFileDialog::DontConfirmOverwrite
+                                                 : QFileDialog::Options();
         const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption,
-                                                          dir, qtFilter, &selected);
+                                                          dir, qtFilter, &selected, options);
         if (chosenFilter && !path.isEmpty()) {
             // The chosen entry by its place in the list, in the caller's form.
             const qsizetype index = qtFilter.split(QStringLiteral(";;")).indexOf(selected);
@@ -140,7 +143,7 @@ IPromptService& WidgetPromptService()
 int ScriptedPrompts::RunModal(QDialog& dialog)
 {
     calls.push_back({Kind::Modal, {}, dialog.windowTitle(), 0, {}, {},
-                     QString::fromLatin1(dialog.metaObject()->className()), {}});
+                     QString::fromLatin1(dialog.metaObject()->className()), {}, false});
     if (modals.empty())
         return IDCANCEL;
     auto handler = std::move(modals.front());

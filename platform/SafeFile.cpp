@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <csignal>
+
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
     if (QFileInfo(path).isDir()) {
@@ -20,7 +22,16 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
             *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // A short write is continued: the write that then fails names the
+    // reason (a full disk, the file-size limit).
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != bytes.size()) {
         if (error)
             *error = file.error() != QFileDevice::NoError
                          ? file.errorString()
@@ -35,4 +46,9 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
         return false;
     }
     return true;
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

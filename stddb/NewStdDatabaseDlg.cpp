@@ -78,8 +78,10 @@ CNewStdDatabaseDlg::CNewStdDatabaseDlg(QWidget* parent) : QDialog(parent)
 
 void CNewStdDatabaseDlg::OnBrowse()
 {
+    // The database dialog asks before it replaces an existing file.
     const QString path = WithDatabaseExtension(Prompts().GetSaveFileName(
-        LoadResString(IDS_BROWSE_TITLE), QString(), QStringLiteral("Database File(*.mdb)|*.mdb||")));
+        LoadResString(IDS_BROWSE_TITLE), QString(), QStringLiteral("Database File(*.mdb)|*.mdb||"), nullptr,
+        OverwriteQuestion::Caller));
     if (path.isEmpty())
         return;
     if (IsInResourcesFolder(path)) {

@@ -409,7 +409,8 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
         }
         LogInfo(LoadResString(IDS_LOG_SAVE_DB));
         const QString path =
-            WithDatabaseExtension(Prompts().GetSaveFileName(LoadResString(IDS_STDDB_SAVE_TITLE), QString(), kDbFilter));
+            WithDatabaseExtension(Prompts().GetSaveFileName(LoadResString(IDS_STDDB_SAVE_TITLE), QString(),
+                                                            kDbFilter, nullptr, OverwriteQuestion::Caller));
         if (path.isEmpty())
             return;
         if (QFileInfo::exists(path)) {

@@ -237,6 +237,8 @@ void CKestrelView::OnInitialUpdate()
                                     QStringLiteral("DE*94"), QStringLiteral("DE*00"), QStringLiteral("DEcmc"),
                                     QStringLiteral("DHaze"), QStringLiteral("DT")});
     m_comboTrendQuantity->setCurrentIndex(0);
+    // Its size follows its longest item ("DHaze", "DE*ab" whole).
+    m_comboTrendQuantity->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     m_imageList = {ImageButton::ArrowImage(false), ImageButton::ArrowImage(true)};
     m_btnPrev = new ImageButton(this);
@@ -384,12 +386,15 @@ void CKestrelView::layoutControls()
     const int B = 40;
     const int trendHeight = C + 2 * B + 16;
     const int L = std::max(0, H - 210 - trendHeight);
+    // The combo and the two buttons stand in a column 60 pixels wide, or
+    // as wide as the combo needs to show its longest item whole.
+    const int cw = std::max(60, m_comboTrendQuantity->sizeHint().width());
     m_listResult->setGeometry(0, h1, W, L);
-    m_comboTrendQuantity->setGeometry(W - 66, h1 + L + 4, 60, C);
-    m_btnPrev->setGeometry(W - 66, h1 + L + C + 8, 60, B);
-    m_btnNext->setGeometry(W - 66, h1 + L + C + B + 12, 60, B);
+    m_comboTrendQuantity->setGeometry(W - 6 - cw, h1 + L + 4, cw, C);
+    m_btnPrev->setGeometry(W - 6 - cw, h1 + L + C + 8, cw, B);
+    m_btnNext->setGeometry(W - 6 - cw, h1 + L + C + B + 12, cw, B);
     if (m_pTrendPanel)
-        m_pTrendPanel->setGeometry(0, h1 + L, W - 70, trendHeight);
+        m_pTrendPanel->setGeometry(0, h1 + L, W - 10 - cw, trendHeight);
 }
 
 void CKestrelView::resizeEvent(QResizeEvent* event)
@@ -429,10 +434,10 @@ void CKestrelView::RefreshDisplays()
     FillSummaryList();
     if (!m_pDoc || m_pDoc->IsHazeModel())
         return;
-    for (QWidget* panel : std::initializer_list<QWidget*>{m_pLabPanel, m_pChromaPanel, m_pSpectrumPanel,
-                                                          m_pPatchPanel})
+    for (CChartPanel* panel : std::initializer_list<CChartPanel*>{m_pLabPanel, m_pChromaPanel,
+                                                                  m_pSpectrumPanel, m_pPatchPanel})
         if (panel)
-            panel->update();
+            panel->Refresh();
     if (m_pTrendPanel)
         m_pTrendPanel->Replot();
     if (m_pLabPic && m_pLabPic->isVisible())

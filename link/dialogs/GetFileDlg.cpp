@@ -61,7 +61,6 @@ constexpr unsigned IDS_BTN_SAVE_FILE = 21301;
 constexpr unsigned IDS_BTN_LOAD = 21302;
 constexpr unsigned IDS_BTN_TO_DB = 21303;
 constexpr unsigned IDS_BTN_LOAD_ALL = 21304;
-constexpr unsigned IDS_FILE_DAMAGED = 21305;
 constexpr unsigned IDS_CSV_SKIPPED = 21306;
 
 QString caption()
@@ -408,11 +407,19 @@ void ThGetFileDlg::keyPressEvent(QKeyEvent* event)
 
 // --- readers ---------------------------------------------------------------------------
 
+void ThGetFileDlg::refuseDamagedFile(const QString& path)
+{
+    clearRecords();
+    AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
+}
+
 bool ThGetFileDlg::LoadArchiveFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuseDamagedFile(path);
+        return false;
+    }
     const QByteArray bytes = file.readAll();
     LusArchive::Contents contents;
     try {
@@ -422,8 +429,7 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
             return true;
         }
     } catch (const CArchiveException&) {
-        AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)),
-                      MB_OK | MB_ICONEXCLAMATION);
+        refuseDamagedFile(path);
         return false;
     }
     clearRecords();
@@ -545,9 +551,13 @@ bool ThGetFileDlg::parseJsonText(const QByteArray& text, bool ansiRoute)
 
 bool ThGetFileDlg::LoadJsonFile(const QString& path)
 {
+    // A file that cannot be read, is no JSON or holds no standard is
+    // refused with a message: listed empty it would look like an empty file.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuseDamagedFile(path);
+        return false;
+    }
     // The lines joined without their line ends.
     QByteArray text;
     for (QByteArray line : file.readAll().split('\n')) {
@@ -567,11 +577,17 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
         ansi = AnsiEncode(unicode);
         ansiFirst = AnsiDecode(ansi) == unicode;   // nothing outside the code page
     }
-    if (ansiFirst && parseJsonText(QString::fromLatin1(ansi).toUtf8(), true))
-        return true;
+    // The list holds what this file holds, nothing from before.
     clearRecords();
-    if (isUtf8)
-        parseJsonText(text, false);
+    bool parsed = ansiFirst && parseJsonText(QString::fromLatin1(ansi).toUtf8(), true);
+    if (!parsed) {
+        clearRecords();
+        parsed = isUtf8 && parseJsonText(text, false);
+    }
+    if (!parsed || m_arrStandards.empty()) {
+        refuseDamagedFile(path);
+        return false;
+    }
     return true;
 }
 

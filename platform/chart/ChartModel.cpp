@@ -311,7 +311,9 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
     int lastX = std::numeric_limits<int>::min();
     for (const Label& l : labels) {
         const int w = fm.horizontalAdvance(*l.text);
-        const int left = l.x - w / 2;
+        // Centred under its point, but whole: a label at either end of the
+        // axis moves inwards rather than being cut at the chart's edge.
+        const int left = std::max(rect.left(), std::min(l.x - w / 2, rect.right() + 1 - w));
         if (l.x == lastX || left <= lastRight + 2)
             continue;
         painter.drawLine(l.x, plot.bottom(), l.x, plot.bottom() + 3);
@@ -359,7 +361,10 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
                 continue;
             const QString text = FormatChartValue(p.value, s.ValueFormat());
             const int w = fm.horizontalAdvance(text) + 4;
-            const QRect box(x - w / 2, y - th - 6, w, th + 1);
+            // Centred over its point, but inside the plot: the mark of a
+            // point on the value axis is not drawn over the axis.
+            const int boxLeft = std::max(plot.left() + 2, std::min(x - w / 2, rect.right() + 1 - w));
+            const QRect box(boxLeft, y - th - 6, w, th + 1);
             painter.setPen(Qt::gray);
             painter.drawLine(x, y, x, box.bottom());
             painter.fillRect(box, QColor(255, 255, 225));

@@ -6,7 +6,10 @@
 #include "ProfileFile.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 
 using namespace doctest;
@@ -27,6 +30,7 @@ protected:
     void TearDown() override
     {
         SetHelpOpenerForTesting({});
+        InstallToolkitTranslation(2);
         LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);
         DocFixture::TearDown();
     }
@@ -64,6 +68,33 @@ TEST_F(LanguageTest, TheIndexChoosesTheTextsOfTheLanguage)
     ASSERT_TRUE(WriteLanguageIndex(2));
     EXPECT_EQ(ReadLanguageIndex(), 2);
     EXPECT_EQ(g_nLanguage, 5);   // the running language stays until the next start
+}
+
+// The toolkit's own file dialog speaks the language of the index, as the
+// program's texts do (another index: Simplified Chinese).
+TEST_F(LanguageTest, TheToolkitsDialogsSpeakTheChosenLanguage)
+{
+    struct Case { int language; const char* lookIn; const char* save; };
+    const Case cases[] = {
+        {0, "查找范围：", "保存(&S)"},
+        {1, "尋找於：", "儲存(&S)"},
+        {2, "Look in:", "&Save"},
+        {5, "查找范围：", "保存(&S)"},
+        {2, "Look in:", "&Save"},   // an earlier language's texts go
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(InstallToolkitTranslation(c.language)) << c.language;
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            texts << button->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.lookIn))) << c.language << qPrintable(texts.join(u'|'));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.save))) << c.language << qPrintable(texts.join(u'|'));
+    }
 }
 
 TEST_F(LanguageTest, HelpOpensTheFileOfTheLanguageChosenLast)

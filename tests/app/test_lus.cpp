@@ -108,6 +108,11 @@ TEST_F(LusTest, AppendKeepsTheFileAndAddsTheGroup)
     ASSERT_EQ(prompts.MessageTexts().size(), 3u);   // saved, the question, saved
     EXPECT_TRUE(prompts.MessageTexts()[1].endsWith(
         u"  已经存在。\r\n\r\n[是]-增加数据到文件，[否]-替换文件，[取消]-退出不保存"));
+    // One question before the file is written: the program's own, whose
+    // "Yes" appends; the file dialog is told not to ask its "replace?" first.
+    for (const ScriptedPrompts::Call& call : prompts.calls)
+        if (call.kind == ScriptedPrompts::Kind::SaveFile)
+            EXPECT_FALSE(call.dialogAsksOverwrite);
 
     const QByteArray bytes = ReadAll(path(QStringLiteral("x.lus")));
     const QByteArray expected = int32Bytes(241) + int32Bytes(2) + first.mid(8)
@@ -180,7 +185,9 @@ TEST_F(LusTest, AFailedWriteLeavesTheOldFileWhole)
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), old);
-    EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"保存失败："));
+    // The path and the reason, as for the other types.
+    EXPECT_EQ(prompts.MessageTexts().back(),
+              u"保存失败：\n"_s + QDir::toNativeSeparators(path(QStringLiteral("x.lus"))) + u"\nFile too large"_s);
     EXPECT_TRUE(doc.IsDirty());
     EXPECT_TRUE(doc.GetPathName().isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"x.lus"_s});

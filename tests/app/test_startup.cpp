@@ -20,6 +20,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace frametest;
 
@@ -50,6 +51,7 @@ protected:
     void TearDown() override
     {
         app.reset();
+        InstallToolkitTranslation(2);
         CloseReferenceDatabase();
         ProgramFolderTest::TearDown();
     }
@@ -66,7 +68,14 @@ protected:
 TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    std::signal(SIGXFSZ, SIG_DFL);
     ASSERT_TRUE(start());
+    // A write beyond the file-size limit fails instead of ending the program.
+    struct sigaction fileSize {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &fileSize), 0);
+    EXPECT_EQ(fileSize.sa_handler, SIG_IGN);
+    // The toolkit's dialogs speak the language too.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为"));
     CMainFrame* frame = app->MainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
@@ -140,6 +149,38 @@ TEST_F(StartupTest, LanguageIndexTwoStartsInEnglish)
     EXPECT_EQ(frame->ToolbarButtonText(7), QStringLiteral("Haze Cal."));
     EXPECT_EQ(frame->PaneText(3), QStringLiteral("Not connected"));
     EXPECT_TRUE(frame->Commands().Action(ID_CMD_LANG_ENGLISH)->isChecked());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
+}
+
+// A documents folder that cannot hold the audit log, and a program folder
+// that cannot take the settings, are each named once at start-up; the
+// program starts all the same.
+TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    ASSERT_TRUE(WriteAll(docs.path() + QStringLiteral("/plain"), "x"));
+    const QString unusableDocs = docs.path() + QStringLiteral("/plain/Documents");
+    SetDocumentsFolderForTesting(unusableDocs);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageTexts()[0],
+              QStringLiteral("文档文件夹不能使用，审计日志不会写入：\n") + unusableDocs + QStringLiteral("/Lumetra/SoftwareData/"));
+    EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    app.reset();
+
+    // The program folder: its permissions hold for everyone but root.
+    if (geteuid() == 0)
+        return;
+    SetDocumentsFolderForTesting(docs.path());
+    prompts.calls.clear();
+    ASSERT_TRUE(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool started = start();
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith(QStringLiteral("程序文件夹不能写入")));
+    EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(QDir(home.path()).absolutePath() + u'/'));
 }
 
 TEST_F(StartupTest, MissingOrDamagedReferenceDatabaseStopsBeforeAnything)
@@ -211,8 +252,8 @@ struct NotingRecordList : CRecordListBase
     void OnInitDialog() override {}
     void OnMemoryReadProgress(int) override {}
     void OnMemoryReadDone() override {}
-    bool LoadArchiveFile(const QString& p) override { return read->append(QStringLiteral("lus:") + p), false; }
-    bool LoadJsonFile(const QString& p) override { return read->append(QStringLiteral("cpx:") + p), false; }
+    bool LoadArchiveFile(const QString& p) override { return read->append(QStringLiteral("lus:") + p), true; }
+    bool LoadJsonFile(const QString& p) override { return read->append(QStringLiteral("cpx:") + p), true; }
 };
 
 TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)

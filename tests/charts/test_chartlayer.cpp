@@ -1,6 +1,7 @@
 // The chart layer: value formats, the detached series and the renderer.
 #include "CTChart.h"
 #include "PixelMath.h"
+#include "ScreenFont.h"
 
 #include <QApplication>
 #include <QImage>
@@ -127,4 +128,91 @@ TEST(ChartRender, HugeAndMissingValuesPaint)
     m.render(p, img.rect());
     m.render(p, QRect(0, 0, 2, 2));   // too small for a plot
     SUCCEED();
+}
+
+namespace {
+
+QImage renderChart(const CChartModel& m, QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    m.render(p, img.rect());
+    return img;
+}
+
+// Pixels that differ between two pictures of the same size.
+std::vector<QPoint> differences(const QImage& a, const QImage& b)
+{
+    std::vector<QPoint> out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) | 0xFF000000u) != (b.pixel(x, y) | 0xFF000000u))
+                out.emplace_back(x, y);
+    return out;
+}
+
+} // namespace
+
+// A label under the first point of a chart without a left margin is drawn
+// whole ("400nm", not "00nm"), and the value mark of a point on the value
+// axis stays off the axis.
+TEST(ChartRender, LabelsAndMarksAtTheEdgesStayWhole)
+{
+    testsupport::EnsureApplication();
+    const QSize size(300, 200);
+    auto make = [](CChartModel& m, bool labelled, bool marks) {
+        m.SetPanelColor(RGB(255, 255, 255));
+        m.LeftAxis().SetMinMax(0, 5);
+        m.BottomAxis().SetMinMax(0, 30);
+        m.Series(0).m_bMarksVisible = marks;
+        m.Series(0).SetValueFormat(QStringLiteral("0.00"));
+        for (int i = 0; i <= 30; i += 30)
+            m.Series(0).AddXY(i, 2.5, labelled && i == 0 ? QStringLiteral("400nm") : QString(), RGB(255, 0, 0));
+    };
+    CChartModel plain(1), labelled(1), marked(1);
+    make(plain, false, false);
+    make(labelled, true, false);
+    make(marked, false, true);
+    const QImage base = renderChart(plain, size);
+
+    // The label's pixels are those of its text drawn on its own.
+    std::vector<QPoint> label = differences(base, renderChart(labelled, size));
+    ASSERT_FALSE(label.empty());
+    // Less the tick under the axis, the topmost of them.
+    const QPoint tick = *std::min_element(label.begin(), label.end(),
+                                          [](QPoint a, QPoint b) { return a.y() < b.y(); });
+    std::erase_if(label, [&](QPoint p) { return p.x() == tick.x() && p.y() <= tick.y() + 2; });
+    QImage alone(200, 40, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setFont(ScreenFont(QString(), 11));
+        p.setPen(Qt::black);
+        p.drawText(QPoint(20, 25), QStringLiteral("400nm"));
+    }
+    const std::vector<QPoint> text = differences(alone, [&] {
+        QImage blank(alone.size(), QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        return blank;
+    }());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(label.size(), text.size());
+
+    // The value axis: the leftmost column that is black over most of the height.
+    int axis = -1;
+    for (int x = 0; x < size.width() && axis < 0; ++x) {
+        int black = 0;
+        for (int y = 0; y < size.height(); ++y)
+            black += (base.pixel(x, y) | 0xFF000000u) == qRgb(0, 0, 0);
+        if (black > size.height() / 2)
+            axis = x;
+    }
+    ASSERT_GT(axis, 0);
+    const QImage withMarks = renderChart(marked, size);
+    const std::vector<QPoint> marks = differences(base, withMarks);
+    ASSERT_FALSE(marks.empty());
+    for (const QPoint& p : marks)
+        if ((withMarks.pixel(p) | 0xFF000000u) == qRgb(255, 255, 225))
+            EXPECT_GT(p.x(), axis) << p.x() << "," << p.y();
 }

@@ -4,7 +4,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -176,4 +179,42 @@ TEST(Prompt, WidgetMessageBoxButtons)
             qobject_cast<QDialog*>(w)->reject();
     });
     EXPECT_EQ(Prompts().MessageBox("t", "c", MB_OKCANCEL), IDCANCEL);
+}
+
+// Choosing an existing file in the save dialog: the dialog asks its
+// "replace?" only when the caller asks nothing of its own.
+TEST(Prompt, WidgetSaveDialogAsksBeforeReplacingOnlyForItsCaller)
+{
+    widgetApp();
+    SetPromptService(nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("x.lus"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const OverwriteQuestion overwrite : {OverwriteQuestion::Caller, OverwriteQuestion::Dialog}) {
+        int questions = 0;
+        bool dontConfirm = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dontConfirm = dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->selectFile(existing);
+            // A question, if one comes, is answered "Yes".
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ++questions;
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept, as the Save button
+        });
+        const QString chosen = Prompts().GetSaveFileName(QStringLiteral("Save"), dir.path(),
+                                                         QStringLiteral("(*.lus)|*.lus||"), nullptr, overwrite);
+        EXPECT_EQ(chosen, existing);
+        EXPECT_EQ(dontConfirm, overwrite == OverwriteQuestion::Caller);
+        EXPECT_EQ(questions, overwrite == OverwriteQuestion::Caller ? 0 : 1);
+    }
 }

@@ -116,6 +116,33 @@ TEST_F(SelectOpptionTest, CategoryButtonsShownByType)
     EXPECT_EQ(d.windowTitle(), Res(59399));
 }
 
+// The shipped columns of a type are all among what its dialog offers: a
+// column the user removes can be chosen again.
+TEST_F(SelectOpptionTest, EveryShippedColumnCanBeChosenAgain)
+{
+    QFile::remove(SetupIniPath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/setup.ini"), SetupIniPath()));
+    for (int type : {1281, 1282, 1286}) {
+        SCOPED_TRACE(type);
+        doc->m_nModelCode = uint16_t(type);
+        CSelectOpption& d = open(0);
+        const QStringList shipped = texts(d.Chosen());
+        EXPECT_FALSE(shipped.isEmpty());
+        QStringList offered;
+        for (int button : {1114, 1115, 1098}) {
+            if (d.Button(button)->isHidden())
+                continue;
+            d.Button(button)->click();
+            for (int tab = 0; tab < d.TabBar()->count(); ++tab) {
+                d.TabBar()->setCurrentIndex(tab);
+                offered += texts(d.Available());
+            }
+        }
+        for (const QString& caption : shipped)
+            EXPECT_TRUE(offered.contains(caption)) << qPrintable(caption);
+    }
+}
+
 TEST_F(SelectOpptionTest, AddingTwiceKeepsOneEntryButLogsEachTime)
 {
     writeSection("strsetbel", {});

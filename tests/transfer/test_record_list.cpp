@@ -331,8 +331,6 @@ TEST_F(RecordListTest, JsonFilesAsTheirWritersWriteThem)
              EXPECT_FLOAT_EQ(d.m_arrSamples[0]->m_fHaze[0], 0.0f);
              EXPECT_EQ(d.m_arrStandards[1]->m_strTestStandard, QStringLiteral("ASTM"));
          }},
-        {"empty array", "[]", {}, {}},
-        {"not JSON", "{\"name\": ", {}, {}},
     };
     const QString cpx = file(QStringLiteral("x.cpx"));
     for (const Case& c : cases) {
@@ -351,6 +349,62 @@ TEST_F(RecordListTest, JsonFilesAsTheirWritersWriteThem)
             c.check(*d);
     }
     EXPECT_TRUE(prompts.calls.empty());
+}
+
+// A file that Open cannot read gives the damaged-file message and opens
+// nothing: an empty list would pass for an empty file.
+TEST_F(RecordListTest, OpenRefusesFilesItCannotReadWithAMessage)
+{
+    const QString folderAsFile = file(QStringLiteral("folder.cpx"));
+    ASSERT_TRUE(QDir().mkpath(folderAsFile));
+    const std::pair<const char*, QByteArray> texts[] = {
+        {"not JSON", "{\"name\": "},
+        {"cut short", "[{\"name\":\"C1\",\"sampleList\":[{\"name\":\"c1\"}"},
+        {"empty array", "[]"},
+        {"array of null", "[null,{\"name\":\"C1\"}]"},
+        {"object of another shape", "{\"name\":\"C1\",\"haze\":1}"},
+        {"a number", "5"},
+        {"binary", QByteArray("\xF1\0\0\0\x01\0\0\0", 8)},
+    };
+    const QString cpx = file(QStringLiteral("x.cpx"));
+    std::vector<std::pair<std::string, QString>> cases;
+    for (const auto& [what, text] : texts)
+        cases.emplace_back(what, cpx);
+    cases.emplace_back("missing", file(QStringLiteral("gone.cpx")));
+    cases.emplace_back("a folder", folderAsFile);
+    cases.emplace_back("missing archive", file(QStringLiteral("gone.lus")));
+    size_t k = 0;
+    for (const auto& [what, target] : cases) {
+        SCOPED_TRACE(what);
+        if (k < std::size(texts))
+            ASSERT_TRUE(writeAll(cpx, texts[k].second));
+        ++k;
+        prompts.calls.clear();
+        auto d = NewDialog();
+        d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
+        EXPECT_FALSE(target.endsWith(u".lus") ? d->LoadArchiveFile(target) : d->LoadJsonFile(target));
+        EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+        EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(21305).arg(target));
+        EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    }
+
+    // Through the Open command: the message, no dialog, the document as it
+    // was; a file of another type likewise.
+    frame->m_fnCreateRecordList = [this] { return std::unique_ptr<CRecordListBase>(NewDialog()); };
+    ASSERT_TRUE(writeAll(cpx, "[]"));
+    const QString text = file(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(writeAll(text, "[{\"name\":\"C1\"}]"));
+    doc->m_strOpenPath.clear();
+    for (const QString& target : {cpx, text}) {
+        prompts.calls.clear();
+        frame->OpenRecordFile(target);
+        ASSERT_EQ(prompts.calls.size(), 1u) << qPrintable(target);
+        EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::MessageBox);
+        EXPECT_EQ(prompts.calls[0].text, LoadResString(21305).arg(target));
+        EXPECT_EQ(doc->m_strOpenPath, QString());
+        EXPECT_EQ(doc->GetPathName(), QString());
+    }
 }
 
 TEST_F(RecordListTest, NamesWithABackslashTrailByteReadFromBothKindsOfFile)

@@ -224,7 +224,7 @@ TEST_F(Form, TimerOneLaysOutAndShows)
     View().resize(1600, 900);
     EXPECT_EQ(View().m_listSummary->geometry(), QRect(820, 0, 780, 160));
     const QRect combo = View().m_comboTrendQuantity->geometry();
-    EXPECT_EQ(combo.left(), 1600 - 66);
+    EXPECT_EQ(combo.right(), 1600 - 7);
     EXPECT_EQ(View().m_btnPrev->geometry().top(), combo.top() + combo.height() + 4);
 }
 

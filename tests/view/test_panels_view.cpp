@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 
 namespace {
@@ -58,7 +60,12 @@ TEST_F(Panels, LayoutAtNarrowAndWideClients)
         const int trendHeight = v.m_pTrendPanel->height();
         const QRect list = v.m_listResult->geometry();
         EXPECT_EQ(list, QRect(0, 210, W, c.h - 210 - trendHeight));
-        EXPECT_EQ(v.m_pTrendPanel->geometry(), QRect(0, 210 + list.height(), W - 70, trendHeight));
+        // The combo's column: 60 pixels or as wide as its longest item needs.
+        const int cw = v.m_comboTrendQuantity->width();
+        EXPECT_GE(cw, 60);
+        EXPECT_EQ(v.m_comboTrendQuantity->x(), W - 6 - cw);
+        EXPECT_EQ(v.m_btnPrev->geometry(), QRect(W - 6 - cw, v.m_comboTrendQuantity->geometry().bottom() + 5, cw, 40));
+        EXPECT_EQ(v.m_pTrendPanel->geometry(), QRect(0, 210 + list.height(), W - 10 - cw, trendHeight));
         // The trend chart fills its panel.
         EXPECT_EQ(v.m_pTrendPanel->m_chartTrend->geometry(), QRect(QPoint(0, 0), v.m_pTrendPanel->size()));
         for (QWidget* p : std::initializer_list<QWidget*>{v.m_pLabPanel, v.m_pChromaPanel, v.m_pSpectrumPanel,
@@ -87,6 +94,23 @@ TEST_F(Panels, HazeOnlyInstrumentsHideTheColourPanels)
     // The frame's device information shows them again for another type.
     v.ShowColourPanels(true);
     EXPECT_TRUE(v.m_pLabPanel->isVisible());
+}
+
+// Every item of the trend combo shows whole in its field ("DHaze", not "DHaz").
+TEST_F(Panels, TrendComboShowsItsLongestItemWhole)
+{
+    MakeDocument(0, {0});
+    CKestrelView& v = Created(1400, 900);
+    QComboBox& combo = *v.m_comboTrendQuantity;
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.rect = QRect(QPoint(0, 0), combo.size());
+    option.editable = false;
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, &combo);
+    const QFontMetrics fm(combo.font());
+    for (int i = 0; i < combo.count(); ++i)
+        EXPECT_LE(fm.horizontalAdvance(combo.itemText(i)), field.width()) << qPrintable(combo.itemText(i));
 }
 
 TEST_F(Panels, TrendQuantityAndButtons)
