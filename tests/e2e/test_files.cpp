@@ -16,12 +16,12 @@
 namespace e2e {
 namespace {
 
-// A colour archive as the program writes it: a standard with haze and total
-// transmittance measured on the instrument (79.58 / 20.29 and the samples'
-// own) and spectra, and samples.
+// A colour archive as the program writes it for records measured before any
+// haze calibration: spectra, the haze and total transmittance the instrument
+// gave (the standard's 79.58 / 20.29), and reference spectra of zeros.
 QByteArray ColourArchive(int samples)
 {
-    const sim::Spectrum white = sim::WhiteTile(), red = sim::RedSample(), blue = sim::BlueSample();
+    const sim::Spectrum none{}, red = sim::RedSample(), blue = sim::BlueSample();
     const auto spectrum = [](const sim::Spectrum& s) {
         QJsonArray a;
         for (float v : s)
@@ -31,8 +31,8 @@ QByteArray ColourArchive(int samples)
     const auto record = [&](const QString& name, const sim::Spectrum& s, double haze, double trans, int id) {
         QJsonObject o;
         o[QStringLiteral("clarity")] = 98.5;
-        o[QStringLiteral("dataT1")] = spectrum(white);
-        o[QStringLiteral("dataT3")] = spectrum(white);
+        o[QStringLiteral("dataT1")] = spectrum(none);
+        o[QStringLiteral("dataT3")] = spectrum(none);
         o[QStringLiteral("dataT4")] = spectrum(s);
         o[QStringLiteral("dataValues")] = spectrum(s);
         o[QStringLiteral("haze")] = QString::number(haze, 'f', 6);
@@ -194,7 +194,7 @@ TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGo
 {
     const QString archive = documentsPath() + QStringLiteral("/film.cpx");
     const QString target = documentsPath() + QStringLiteral("/big.cpx");
-    const QByteArray big = ColourArchive(30);
+    const QByteArray big = ColourArchive(40);
     ASSERT_GT(big.size(), 64 * 1024);
     ASSERT_TRUE(WriteFile(archive, big));
     ASSERT_TRUE(WriteFile(target, "[]"));
