@@ -101,7 +101,7 @@ TEST_P(ManualEntryOnDesktop, EveryLayoutStaysOnTheScreen)
     EXPECT_TRUE(ProgramRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ManualEntryOnDesktop, ::testing::Values(QSize(1920, 1080), QSize(1366, 768)),
+INSTANTIATE_TEST_SUITE_P(Screens, ManualEntryOnDesktop, ::testing::Values(QSize(1920, 1080), QSize(1366, 768), QSize(1024, 768)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
