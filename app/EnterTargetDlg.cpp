@@ -22,7 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,9 +94,15 @@ CEnterTargetDlg::CEnterTargetDlg(int modelCode, QWidget* parent) : QDialog(paren
     }
     layout->addLayout(values);
 
-    auto* grids = new QHBoxLayout;
+    // The grids scroll when the screen is too small for them.
+    m_gridArea = new QScrollArea(this);
+    m_gridArea->setFrameShape(QFrame::NoFrame);
+    m_gridArea->setWidgetResizable(true);
+    m_gridBox = new QWidget(m_gridArea);
+    auto* grids = new QHBoxLayout(m_gridBox);
+    grids->setContentsMargins(0, 0, 0, 0);
     for (int g = 0; g < 2; ++g) {
-        m_grid[g] = new QGroupBox(g == 0 ? QStringLiteral("SCI") : QStringLiteral("SCE"), this);
+        m_grid[g] = new QGroupBox(g == 0 ? QStringLiteral("SCI") : QStringLiteral("SCE"), m_gridBox);
         m_grid[g]->setObjectName(g == 0 ? QStringLiteral("1192") : QStringLiteral("1193"));
         auto* grid = new QGridLayout(m_grid[g]);
         for (int c = 0; c < 10; ++c)
@@ -107,7 +119,8 @@ CEnterTargetDlg::CEnterTargetDlg(int modelCode, QWidget* parent) : QDialog(paren
         }
         grids->addWidget(m_grid[g]);
     }
-    layout->addLayout(grids);
+    m_gridArea->setWidget(m_gridBox);
+    layout->addWidget(m_gridArea);
 
     layout->addWidget(MakeOkCancelButtons(this));
 
@@ -263,7 +276,66 @@ void CEnterTargetDlg::ArrangeLayout()
     m_grid[1]->setVisible(spectra && both);
     m_grid[0]->setTitle(firstTitle);
     m_grid[1]->setTitle(sceTitle);
+    m_gridArea->setVisible(spectra);
+    fitGridArea();
+    layout()->activate();
     adjustSize();
+    keepOnScreen();
+}
+
+void CEnterTargetDlg::fitGridArea()
+{
+    // First at the grids' own size, then smaller by what the dialog's frame
+    // lacks on the screen; a scroll bar takes its room in the other direction.
+    m_gridBox->layout()->invalidate();
+    const QSize content = m_gridBox->sizeHint();
+    m_gridArea->setFixedSize(content);
+    if (!m_gridArea->isVisibleTo(this))
+        return;
+    QScreen* s = screen();
+    if (!s)
+        return;
+    layout()->invalidate();
+    const QSize whole = layout()->sizeHint();
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    const QSize room = s->availableGeometry().size() - frame;
+    const int otherW = whole.width() - content.width(), otherH = whole.height() - content.height();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_gridArea);
+    const int minW = 4 * bar, minH = 4 * bar;
+    int w = content.width(), h = content.height();
+    bool across = otherW + w > room.width();
+    if (across) {
+        w = std::max(minW, room.width() - otherW);
+        h += bar;
+    }
+    if (otherH + h > room.height()) {
+        h = std::max(minH, room.height() - otherH);
+        if (!across) {
+            w += bar;
+            if (otherW + w > room.width()) {
+                w = std::max(minW, room.width() - otherW);
+                h = std::max(minH, h);
+            }
+        }
+    }
+    m_gridArea->setFixedSize(w, h);
+}
+
+void CEnterTargetDlg::keepOnScreen()
+{
+    // Before it is first shown the window system places the dialog.
+    if (!isVisible())
+        return;
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QSize frame = size() + (frameGeometry().size() - geometry().size());
+    const QPoint at = frameGeometry().topLeft();
+    const int x = std::max(avail.left(), std::min(at.x(), avail.right() + 1 - frame.width()));
+    const int y = std::max(avail.top(), std::min(at.y(), avail.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != at)
+        move(x, y);
 }
 
 bool CEnterTargetDlg::OnOK()

@@ -4,6 +4,9 @@
 // The last entry is remembered in data/entertargetdlg.def (replaced through
 // a temporary file), read at opening and written however the dialog ends.
 // The spectral layouts show exactly the 39 cells that are filled and read.
+// A layout change that grows the dialog keeps it on its screen: it moves
+// back inside the available area, and grids wider or taller than the screen
+// scroll inside a dialog that fits.
 
 #include <QDialog>
 #include <QString>
@@ -13,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QScrollArea;
 
 class CEnterTargetDlg : public QDialog
 {
@@ -55,9 +59,14 @@ public:
     QGroupBox* Grid(int g) const { return m_grid[g]; }
     QGroupBox* TestModeGroup() const { return m_modeGroup; }
     QLineEdit* Cell(int grid, int i) const { return m_cells[grid][i]; }
+    QScrollArea* GridArea() const { return m_gridArea; }
 
 private:
     void ArrangeLayout();
+    // Sizes the grids' scroll area to what the screen leaves for it.
+    void fitGridArea();
+    // Moves the window back inside its screen's available area.
+    void keepOnScreen();
     void ReadSpectra();
     void writeRemembered();
 
@@ -69,6 +78,8 @@ private:
     QLabel* m_valueLabels[6] = {};
     QLineEdit* m_valueEdits[6] = {};
     QGroupBox* m_grid[2] = {};
+    QScrollArea* m_gridArea = nullptr;
+    QWidget* m_gridBox = nullptr;
     QLineEdit* m_cells[2][kCells] = {};
     bool m_bWritten = false;
 };

@@ -142,7 +142,7 @@ public:
         int measureTimeoutMs = 8000;
         int handshakeTimeoutMs = 3000;
         int handshakeTries = 3;        // requests of one handshake piece before giving up
-        int partialFrameMs = 30;
+        int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
         int calStepMs = 1000;
         int arrivalMs = 100;
         int removalMs = 1;
@@ -285,10 +285,14 @@ public:
     void RequestMemoryBlock();
     // A BB 03 reply.
     void OnMemoryBlock(const uint8_t* b);
+    // A BB 03 reply that failed its check: the awaited block is asked again.
+    void OnDamagedMemoryBlock();
     // Timer 8: a read that made no progress asks again; the fifth stall ends it.
     void OnTransferWatchdog();
     // Ends a running read: the stop request goes out, no timer is left.
     void StopMemoryRead();
+    // The read is complete: the stop request, then the dialog lists the image.
+    void finishMemoryRead();
     bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
     // Creates the record list dialog (installed by the program and the tests).
     std::function<std::unique_ptr<CRecordListBase>()> m_fnCreateRecordList;
@@ -301,6 +305,10 @@ public:
     int m_nTransferWatchdogMs = 500;
     bool m_bMemoryReadRunning = false;
     bool m_bTransferDonePosted = false;
+    // The padded block after the last whole one (the last 44 bytes of the
+    // memory) is asked for; an error or no answer within one watchdog
+    // interval ends the read with what it has.
+    bool m_bAwaitingLastBlock = false;
     QElapsedTimer m_lastBlockClock;   // since the last block of the read
 
     // A file named on the command line: read it as the Open command reads a
@@ -369,6 +377,14 @@ public:
     // while one is outstanding (a resend counts as one more).
     int m_nReadingsExpected = 0;
     bool m_bClarityPending = false;
+    // The step (BC 02) or step bit (BB 01) of the reading asked for; -1 none.
+    int m_nAwaitedStep = -1;
+    // The multi-block reply being gathered: family, command and b2 of its
+    // block 0, and a bit for every block that came since.
+    uint32_t m_nReplyKey = 0;
+    unsigned m_nReplyBlocks = 0;
+    // Frames dropped for a wrong trailer or sum (the measure key aside).
+    uint64_t m_nFramesRejected = 0;
     // The handshake: stage (0 none, 1 device information, 2 calibration
     // parameters, 3 reference data), the piece asked for and its tries.
     int m_nHandshakeStage = 0;
@@ -515,6 +531,8 @@ private:
     // Stores the payload of reply block b3 (blocks above lastBlock are
     // ignored); true when it was the last block.
     bool storeBlock(const uint8_t* b, int lastBlock);
+    // A reading of the step asked for (logs and answers false otherwise).
+    bool isAwaitedStep(const uint8_t* b, int step);
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
     void parseBDMeasure(const uint8_t* b);

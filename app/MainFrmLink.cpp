@@ -19,6 +19,7 @@
 #include "KestrelDoc.h"
 #include "LinkDialogs.h"
 #include "LinkStrings.h"
+#include "WriteStrings.h"
 #include "Prompt.h"
 #include "RECNameDlg.h"
 #include "SerialPort.h"
@@ -102,7 +103,14 @@ void CMainFrame::createLinkTimers()
     m_pPort = new CSerialPort(this);
     connect(m_pPort, &CSerialPort::DataWaiting, this, &CMainFrame::OnPortData);
     connect(m_pPort, &CSerialPort::DeviceLost, this, [this] {
+        // The first failure is the loss: the port is closed at once, which
+        // drops what is queued for it, so that no write is tried again on a
+        // device that is gone; the link then goes down once.
+        if (m_bPortLost)
+            return;
         m_bPortLost = true;
+        qCWarning(lcLink) << "port" << g_strPort << "lost";
+        ClosePort();
         startLinkTimer(IDT_DEVICE_REMOVAL, m_linkTimings.removalMs);
     });
     m_pPortWatcher = new CPortWatcher(this);
@@ -212,6 +220,27 @@ void CMainFrame::OnLinkDown(int code)
     if (code != 0)
         return;
     ClosePort();
+    // Every request outstanding ends with the link: nothing is expected any
+    // more and nothing is resent on the next link.
+    const bool calibrationWaiting = IsLinkTimerRunning(IDT_CAL_TIMEOUT) || IsLinkTimerRunning(IDT_CAL_STEP);
+    const bool readingWaiting = m_nReadingsExpected > 0 || IsLinkTimerRunning(IDT_MEASURE_TIMEOUT);
+    const bool readRunning = m_bMemoryReadRunning;
+    for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_CAL_STEP, IDT_TRANSFER_WATCHDOG})
+        killLinkTimer(id);
+    m_nReadingsExpected = 0;
+    m_nAwaitedStep = -1;
+    m_bSecondStep = false;
+    m_bClarityPending = false;
+    g_nMeasureRetry = 0;
+    m_nReplyKey = 0;
+    m_nReplyBlocks = 0;
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    SetInstrumentReady();
+    // A waiting calibration dialog reads the reply flag with both results
+    // cleared below: it shows its failure at its next look.
+    if (calibrationWaiting)
+        m_bCalReplyArrived = 1;
     SetPaneText(3, LoadResString(IDS_NOT_CONNECTED));
     if (CKestrelDoc* doc = document()) {
         doc->SetModel(LoadResString(IDS_LINK_DISCONNECTED));
@@ -223,6 +252,23 @@ void CMainFrame::OnLinkDown(int code)
     killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
     killLinkTimer(IDT_PARTIAL_FRAME);
     m_assembler.Reset();
+    // The failures are told once the link is down (not from inside it).
+    if (readingWaiting && m_pAvgDlg)
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                Prompts().MessageBox(LoadResString(IDS_MEASURE_FAILED), LoadResString(IDS_CAPTION_PROMPT),
+                                     MB_OK | MB_ICONEXCLAMATION);
+            },
+            Qt::QueuedConnection);
+    if (readRunning) {
+        qCWarning(lcLink) << "memory read ended by the loss of the link at block"
+                          << m_nBytesReceived / kMemoryBlockSize;
+        QMetaObject::invokeMethod(
+            this,
+            [] { Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT), MB_OK); },
+            Qt::QueuedConnection);
+    }
 }
 
 void CMainFrame::OnLinkOpenFailed()
@@ -267,14 +313,19 @@ void CMainFrame::onLinkTimer(int id)
         ++g_nMeasureRetry;
         if (g_nMeasureRetry < 2) {
             SetInstrumentReady();
+            // The resend asks again for the same reading: whichever reply
+            // comes whole first is filed, the other is dropped.
+            const int expected = std::max(m_nReadingsExpected, 1);
             CKestrelDoc* doc = document();
             if (doc && doc->IsHazeModel())
                 SendMeasureBD(doc->m_nHazeStandard);
             else
                 SendMeasureBC(0);
+            m_nReadingsExpected = expected;
         } else {
             g_nMeasureRetry = 0;
             m_nReadingsExpected = 0;
+            m_nAwaitedStep = -1;
             m_bSecondStep = false;
             SetInstrumentReady();
             Prompts().MessageBox(LoadResString(IDS_MEASURE_FAILED), LoadResString(IDS_CAPTION_PROMPT),
@@ -323,7 +374,7 @@ void CMainFrame::onLinkTimer(int id)
         const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
         // The port's own device went away under it (also when a port of
         // the same name came back in the meantime).
-        if (gone || (g_bLinkUp && m_bPortLost)) {
+        if (g_bLinkUp && (gone || m_bPortLost)) {
             g_nLinkKind = 0;
             OnLinkDown(0);
             setLinkUpFlag(false);
@@ -349,6 +400,9 @@ bool CMainFrame::sendGuarded(const CommandFrame& frame, int timerId, int ms)
     if (IsBusy())
         return false;
     ClearInstrumentReady();
+    // The blocks of a reply count from this request on.
+    m_nReplyKey = 0;
+    m_nReplyBlocks = 0;
     writeFrame(frame);
     startLinkTimer(timerId, ms);
     return true;
@@ -374,6 +428,8 @@ bool CMainFrame::SendMeasureBB(int arg)
     if (!sendGuarded(wire::BuildFrame(wire::kFamilyBB, 0x01, uint8_t(testMode), uint8_t(arg), p3),
                      IDT_MEASURE_TIMEOUT, m_linkTimings.measureBBTimeoutMs))
         return false;
+    // The instrument echoes the step bit.
+    m_nAwaitedStep = p3 & 1;
     if (!continuation)
         ++m_nReadingsExpected;
     return true;
@@ -384,6 +440,7 @@ bool CMainFrame::SendMeasureBC(int step)
     if (!sendGuarded(wire::BuildFrame(wire::kFamilyBC, 0x02, uint8_t(step)), IDT_MEASURE_TIMEOUT,
                      m_linkTimings.measureTimeoutMs))
         return false;
+    m_nAwaitedStep = step;
     if (step == 0)
         ++m_nReadingsExpected;
     return true;
@@ -481,6 +538,17 @@ void CMainFrame::OnInstrumentFrame(const uint8_t* bytes, int count)
             return;
         const CKestrelDoc* doc = document();
         PostCommand(doc && doc->m_pStandardColor ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD);
+        return;
+    }
+    // Only the measure key comes without a trailer. Any other frame that
+    // fails its check is lost, whatever it seems to carry: the time-out and
+    // resend, the handshake's own time-out or the memory read take over.
+    if (count < wire::kFrameSize || !wire::HasValidTrailer(b)) {
+        ++m_nFramesRejected;
+        qCInfo(lcLink) << "frame failing its check dropped:"
+                       << QByteArray(reinterpret_cast<const char*>(b), 6).toHex(' ');
+        if (kind == ReplyKind::BBMemoryBlock)
+            OnDamagedMemoryBlock();
         return;
     }
     // A reading nobody asked for (a stray or doubled reply, line noise) is
@@ -622,15 +690,45 @@ bool CMainFrame::storeBlock(const uint8_t* b, int lastBlock)
     const int block = b[3];
     if (block > lastBlock)
         return false;
+    // A reply is whole when every one of its blocks came after its block 0;
+    // a block of another reply, or one without its block 0, is dropped.
+    const uint32_t key = uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
+    if (block == 0) {
+        m_nReplyKey = key;
+        m_nReplyBlocks = 0;
+    } else if (key != m_nReplyKey) {
+        qCInfo(lcLink) << "block" << block << "without the start of its reply dropped:"
+                       << QByteArray(reinterpret_cast<const char*>(b), 4).toHex(' ');
+        return false;
+    }
     std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    return block == lastBlock;
+    m_nReplyBlocks |= 1u << block;
+    if (block != lastBlock)
+        return false;
+    const bool whole = m_nReplyBlocks == (2u << lastBlock) - 1;
+    m_nReplyKey = 0;
+    m_nReplyBlocks = 0;
+    if (!whole)
+        qCInfo(lcLink) << "reply" << QByteArray(reinterpret_cast<const char*>(b), 3).toHex(' ')
+                       << "lost a block: not used";
+    return whole;
+}
+
+bool CMainFrame::isAwaitedStep(const uint8_t* b, int step)
+{
+    if (step == m_nAwaitedStep)
+        return true;
+    qCInfo(lcLink) << "reading of a step not awaited dropped:"
+                   << QByteArray(reinterpret_cast<const char*>(b), 6).toHex(' ');
+    return false;
 }
 
 void CMainFrame::parseBBReading(const uint8_t* b)
 {
     const int geometry = b[2];
-    if (!storeBlock(b, geometry == 2 ? 3 : 1))
+    if (!isAwaitedStep(b, b[4] & 1) || !storeBlock(b, geometry == 2 ? 3 : 1))
         return;
+    m_nAwaitedStep = -1;
     // The reading is complete: its time-out ends here, not on its first block.
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
@@ -671,8 +769,9 @@ void CMainFrame::parseBBReading(const uint8_t* b)
 void CMainFrame::parseBCMeasure(const uint8_t* b)
 {
     const int step = b[2];
-    if (step > 1 || !storeBlock(b, 1))
+    if (step > 1 || !isAwaitedStep(b, step) || !storeBlock(b, 1))
         return;
+    m_nAwaitedStep = -1;
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToVisibleSpectrum(m_arrBlockBuffer, m_arrSpectrumSCI);
     const int nTime = GetLocalTimestamp();
@@ -905,6 +1004,12 @@ bool CMainFrame::gatherHandshakePiece(const uint8_t* b, int pieceCount, int stag
     const int piece = b[2];
     if (piece >= pieceCount)
         return false;
+    // Only the piece the handshake asks for now: a stray or late piece would
+    // complete a record from a buffer that holds something else.
+    if (m_nHandshakeStage != stage || piece != m_nHandshakePiece) {
+        qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "not asked for, dropped";
+        return false;
+    }
     std::memcpy(g_byInfoBuffer + kInfoPieceSize * piece, b + 5, kInfoPieceSize);
     if (piece < pieceCount - 1) {
         startHandshakeStep(stage, piece + 1);

@@ -37,6 +37,10 @@ constexpr unsigned IDS_OPEN_FILTER = 32875;       // "色差文件(*.cpx)|*.cpx|
 constexpr int kStopBlock = 0xFFFFFF;
 // What the dialog's Esc sets: the next request is the stop request.
 constexpr int kBlocksWhenStopped = 2000000;
+// 100 slots of 51,456 bytes. The blocks 0 to 98,952 hold all but the last 44
+// bytes; block 98,953 holds those 44 and padding.
+constexpr int kMemoryImageBytes = 100 * 51456;
+constexpr int kPaddedBlock = CMainFrame::kLastMemoryBlock + 1;
 
 } // namespace
 
@@ -49,7 +53,9 @@ void CMainFrame::wireMemoryHandlers()
 
 void CMainFrame::RequestMemoryBlock()
 {
-    const int block = m_nBlocksReceived > kLastMemoryBlock ? kStopBlock : m_nBytesReceived / kMemoryBlockSize;
+    const int block = m_bAwaitingLastBlock                       ? kPaddedBlock
+                      : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
+                                                             : m_nBytesReceived / kMemoryBlockSize;
     writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
     // The read is paced by the round trip: the request leaves at once.
     if (m_pPort)
@@ -65,6 +71,7 @@ void CMainFrame::OnGetInstrumentData()
     m_nTransferStalls = 0;
     m_nLastBytesSeen = 0;
     m_bTransferDonePosted = false;
+    m_bAwaitingLastBlock = false;
     m_bufInstrumentMemory.assign(size_t(kMemoryBufferSize), 0);
     // Records read from the instrument come from no file.
     if (CKestrelDoc* doc = document())
@@ -107,14 +114,50 @@ void CMainFrame::StopMemoryRead()
     if (!m_bMemoryReadRunning)
         return;
     m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
     killLinkTimer(IDT_TRANSFER_WATCHDOG);
     m_nBlocksReceived = kBlocksWhenStopped;
     RequestMemoryBlock();
 }
 
+void CMainFrame::finishMemoryRead()
+{
+    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    RequestMemoryBlock();   // the stop request
+    CRecordListBase* dlg = m_pGetFileDlg;
+    if (dlg && !m_bTransferDonePosted) {
+        m_bTransferDonePosted = true;
+        QMetaObject::invokeMethod(dlg, [dlg] { dlg->OnMemoryReadDone(); }, Qt::QueuedConnection);
+    }
+}
+
+void CMainFrame::OnDamagedMemoryBlock()
+{
+    // The block is not stored: the awaited one is asked for again at once.
+    if (m_bMemoryReadRunning)
+        RequestMemoryBlock();
+}
+
 void CMainFrame::OnMemoryBlock(const uint8_t* b)
 {
     const int n = b[2] << 16 | b[3] << 8 | b[4];
+    if (m_bAwaitingLastBlock && m_bMemoryReadRunning && n > kLastMemoryBlock) {
+        // The padded block: its first 44 bytes end the image. Any other
+        // answer is the instrument refusing it: the read ends with what it has.
+        if (n == kPaddedBlock) {
+            const size_t at = size_t(kPaddedBlock) * kMemoryBlockSize;
+            std::memcpy(m_bufInstrumentMemory.data() + at, b + wire::kPayloadOffset,
+                        size_t(kMemoryImageBytes) - at);
+            ++m_nBlocksReceived;
+            m_nBytesReceived += kMemoryImageBytes - int(at);
+        } else {
+            qCInfo(lcMemory) << "padded block refused:" << n;
+        }
+        finishMemoryRead();
+        return;
+    }
     if (n == kStopBlock)
         return;
     if (n > kLastMemoryBlock) {
@@ -133,13 +176,13 @@ void CMainFrame::OnMemoryBlock(const uint8_t* b)
     m_nBytesReceived += kMemoryBlockSize;
     CRecordListBase* dlg = m_pGetFileDlg;
     if (m_nBlocksReceived > kLastMemoryBlock) {
+        // Every whole block is in: the padded one follows, watched by one
+        // full watchdog interval.
+        m_bAwaitingLastBlock = true;
         killLinkTimer(IDT_TRANSFER_WATCHDOG);
-        m_bMemoryReadRunning = false;
+        m_lastBlockClock.start();
+        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
         RequestMemoryBlock();
-        if (dlg && !m_bTransferDonePosted) {
-            m_bTransferDonePosted = true;
-            QMetaObject::invokeMethod(dlg, [dlg] { dlg->OnMemoryReadDone(); }, Qt::QueuedConnection);
-        }
         return;
     }
     if (!dlg)
@@ -170,6 +213,11 @@ void CMainFrame::OnTransferWatchdog()
             startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_nTransferWatchdogMs - since));
             return;
         }
+    }
+    if (m_bAwaitingLastBlock) {
+        qCInfo(lcMemory) << "padded block not answered: the read ends without it";
+        finishMemoryRead();
+        return;
     }
     if (m_nLastBytesSeen == m_nBytesReceived)
         ++m_nTransferStalls;

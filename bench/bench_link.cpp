@@ -67,6 +67,7 @@ void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t
 {
     for (auto _ : state) {
         s.frame->m_nReadingsExpected = 1;
+        s.frame->m_nAwaitedStep = 1;   // as after the request (BB 01 echoes its step bit 1)
         s.frame->ClearInstrumentReady();
         s.assembler.Push(bytes, size, s.sink);
         if (s.doc->m_listSamples.size() >= 200) {

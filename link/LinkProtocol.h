@@ -121,7 +121,8 @@ public:
 
     // Takes the bytes; hands on every frame that is complete. Answers
     // whether bytes remain waiting (the caller then starts its partial-frame
-    // timer, about 30 ms, and calls Expire when it runs out).
+    // timer, long enough for a pause of the line within a frame (200 ms),
+    // and calls Expire when it runs out).
     bool Push(const uint8_t* data, size_t size, Sink& sink);
     // Nothing more came: a waiting whole frame is handed on, a partial one
     // dropped.

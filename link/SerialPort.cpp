@@ -155,6 +155,7 @@ int CSerialPort::Read(uint8_t* buffer, int capacity)
 
 int CSerialPort::Write(const uint8_t* bytes, int count)
 {
+    ++m_nWriteAttempts;
     if (!m_port)
         return -1;
     return int(m_port->write(reinterpret_cast<const char*>(bytes), count));

@@ -73,6 +73,8 @@ public:
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }
+    // Writes tried since construction (the link's own count, for tests).
+    uint64_t WriteAttempts() const { return m_nWriteAttempts; }
 
 signals:
     void DataWaiting();
@@ -84,6 +86,7 @@ private:
     QSerialPort* m_port = nullptr;
     QString m_path;
     bool m_bNotify = false;
+    uint64_t m_nWriteAttempts = 0;
 };
 
 // Compares the list of ports at an interval and reports arrivals and

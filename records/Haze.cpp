@@ -202,6 +202,13 @@ void CSourceColor::CalcHaze(bool bStore)
         ReferenceWhite(Observer2, IllD65, g_fWhiteX, g_fWhiteY, g_fWhiteZ);
     }
 
+    // Without a reference (no haze calibration since the start, or a record
+    // whose reference spectra are zero) nothing can be computed: the record
+    // keeps the haze and transmittance that the instrument or the file gave.
+    if (ctx.m_arrHazeCalData[0][0] == 0.0f && ctx.m_arrHazeCalData[1][0] == 0.0f
+        && ctx.m_arrHazeCalData[2][0] == 0.0f)
+        return;
+
     const bool iso = ctx.m_nHazeStandard == 1;
     m_strTestStandard = iso ? QStringLiteral("ISO") : QStringLiteral("ASTM");
     const HazeCorrection corr = HazeCorrectionFor(ctx.m_calParams, iso ? 1 : 0);

@@ -50,7 +50,8 @@ public:
     virtual void Serialize(CArchive& ar);
 
     // Haze, total transmittance and per-wavelength haze from the spectra
-    // (implemented with the haze computation).
+    // (implemented with the haze computation). Without a reference (the
+    // readings without specimen are all 0) the record is left as it is.
     void CalcHaze(bool bStore);
 
     int32_t m_nReserved = 0;

@@ -3,6 +3,7 @@
 #include "AnsiCodec.h"
 #include "SourceColor.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace memimage {
@@ -65,8 +66,12 @@ std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, 
                                                  int32At(rec + 252), nameAt(rec));
     record->m_bHaze = 1;
     record->m_strTestStandard = TestStandardText(standardCode);
-    if (!spectral) {
-        record->m_dataType = 3;
+    // Without reference spectra the spectra give no haze: the record shows
+    // the values the instrument stored with it.
+    const bool noReference = std::all_of(refFirst, refFirst + 43, [](float v) { return v == 0.0f; });
+    if (!spectral || noReference) {
+        if (!spectral)
+            record->m_dataType = 3;
         const double v = floatAt(rec + 76);
         const float t = floatAt(rec + 80);
         if (illuminant == 0) {

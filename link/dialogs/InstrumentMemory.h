@@ -27,7 +27,9 @@ bool UsesSpectralLayout(int modelCode);
 
 // One record at rec (256 bytes). isStandard picks the standard's bytes for
 // test mode, test standard and illuminant. The reference spectra are the
-// frame's (43 values each).
+// frame's (43 values each); while they are zero (no haze calibration yet) a
+// spectral record takes the haze and transmittance stored with it, as a
+// record of the haze layout does.
 std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, bool spectral,
                                            const float* refFirst, const float* refSecond);
 

@@ -2,7 +2,13 @@
 // frame reassembly into the reply parser of a main window with a document.
 // The first input byte says how many readings are outstanding, so that the
 // reading branches run too.
+//
+// Inputs whose first byte has bit 6 set are read as a line of requests,
+// served replies with blocks lost, random frames and cut pieces
+// (../link/link_stream.h): every spectrum filed must be a served one.
 #include "FuzzMain.h"
+
+#include "../link/link_stream.h"
 
 #include "KestrelDoc.h"
 #include "LinkProtocol.h"
@@ -20,6 +26,12 @@ struct Harness {
     ScriptedPrompts prompts;  // every message box answered at once
 };
 
+const linkstream::Served& served()
+{
+    static const linkstream::Served s;
+    return s;
+}
+
 Harness& harness()
 {
     static Harness* h = [] {
@@ -35,6 +47,15 @@ Harness& harness()
         h->frame = std::make_unique<CMainFrame>();
         h->frame->SetActiveDocument(h->doc.get());
         h->frame->OnTimer(CMainFrame::IDT_LINK_START);
+        // A spectral type of the BC family, ASTM: readings file in two steps.
+        DeviceInfoRecord info{};
+        info.m_nTypeCode = 1281;
+        h->doc->SetDeviceInfo(info);
+        h->doc->m_nHazeStandard = 0;
+        h->doc->m_nHazeMode = 0;   // BB 01 asks with the step bit set
+        h->doc->m_nTestMode = 2;
+        // A standard to file samples against (a served reading itself).
+        h->doc->SetColorStandard(served().first[0].data(), served().second[0].data(), 0, 0);
         return h;
     }();
     return *h;
@@ -44,6 +65,41 @@ struct Direct : wire::FrameAssembler::Sink {
     CMainFrame* frame;
     void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
 };
+
+// Served readings and random frames: nothing but served spectra is filed.
+void servedLine(Harness& h, const uint8_t* data, size_t size)
+{
+    CMainFrame& frame = *h.frame;
+    CKestrelDoc& doc = *h.doc;
+    doc.DeleteAllSamples();
+    frame.SetMeasureStandard(data[0] & 0x20);
+    uint32_t seed = 0x9E3779B9u ^ uint32_t(size);
+    const auto line = linkstream::MakeLine(data + 1, size - 1, [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return uint8_t(seed);
+    });
+    wire::FrameAssembler assembler;
+    Direct sink;
+    sink.frame = &frame;
+    size_t piece = 1 + (data[0] & 0x0F) * 9;
+    for (const linkstream::Segment& s : line) {
+        if (s.request)
+            linkstream::Request(frame, s);
+        for (size_t pos = 0; pos < s.bytes.size();) {
+            const size_t n = std::min(s.bytes.size() - pos, piece);
+            assembler.Push(s.bytes.data() + pos, n, sink);
+            pos += n;
+            piece = piece * 7 % 131 + 1;
+        }
+    }
+    assembler.Expire(sink);
+    fuzz::Check(linkstream::AllFiledServed(doc, served()));
+    frame.m_nReadingsExpected = 0;
+    frame.SetInstrumentReady();
+    h.prompts.calls.clear();
+}
 
 } // namespace
 
@@ -60,6 +116,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             seeds.push_back(seed);
         }
     }
+    // Served lines: readings whole, then with blocks lost and frames between.
+    for (const std::vector<uint8_t>& ops : std::vector<std::vector<uint8_t>>{
+             {0x00, 0x08, 0x01, 0x09},
+             {0x04, 0x05, 0x06},
+             {0x40, 0x08, 0xA5, 0x01, 0x59, 0xA7, 0x02, 0xF3, 0x0A},
+             {0x44, 0xB1, 0x65, 0x06, 0xF1, 0x07}}) {
+        QByteArray seed(1, '\x40');
+        seed.append(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size()));
+        seeds.push_back(seed);
+    }
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;
 }
@@ -69,8 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     Harness& h = harness();
+    if (data[0] & 0x40) {
+        servedLine(h, data, size);
+        return 0;
+    }
     CMainFrame& frame = *h.frame;
     frame.m_nReadingsExpected = data[0] % 4;
+    frame.m_nAwaitedStep = int(data[0] >> 2 & 3) - 1;
     frame.m_bClarityPending = data[0] & 0x10;
     frame.SetMeasureStandard(data[0] & 0x20);
     wire::FrameAssembler assembler;

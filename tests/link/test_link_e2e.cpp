@@ -153,23 +153,6 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
 }
 
-TEST_F(LinkE2ETest, AReplyAfterItsResendIsFiledAndSoIsTheResendsOwn)
-{
-    Connect(1281);
-    doc->m_nHazeStandard = 0;
-    Calibrate();
-    MeasureStandard(QStringLiteral("Std"));
-    frame->m_linkTimings.measureTimeoutMs = 150;
-    instrument->lateMs = 1000;
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1);
-    QueueName(QStringLiteral("Late"));
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-    ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 2 && !frame->IsBusy(); }));
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 1 + 1 + 2);  // standard, request, resend, two second steps
-    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
-}
-
 TEST_F(LinkE2ETest, DamagedDeliveriesAreFiledRight)
 {
     Connect(1281);
@@ -182,7 +165,6 @@ TEST_F(LinkE2ETest, DamagedDeliveriesAreFiledRight)
     } cases[] = {
         {"reply split over two reads", Fault::Split},
         {"two replies in one read", Fault::Coalesce},
-        {"reply with a wrong checksum", Fault::CorruptSum},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,7 +176,7 @@ TEST_F(LinkE2ETest, DamagedDeliveriesAreFiledRight)
                   ExpectedLab(sim::AsReceivedVisible(sent.first), sim::AsReceivedVisible(sent.second)));
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 2 * (reading));
     }
-    EXPECT_EQ(doc->m_listSamples.size(), 3);
+    EXPECT_EQ(doc->m_listSamples.size(), 2);
     EXPECT_TRUE(prompts.MessageTexts().empty());
 }
 

@@ -4,6 +4,9 @@
 #include "link_fixture.h"
 
 #include "LinkDialogs.h"
+#include "link_stream.h"
+
+#include <QLoggingCategory>
 
 #include <QAction>
 #include <QKeyEvent>
@@ -282,6 +285,7 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
     for (size_t pos = 0; pos < stream.size();) {
         const size_t n = std::min<size_t>(stream.size() - pos, 1 + rng() % 300);
         frame->m_nReadingsExpected = int(rng() % 3);
+        frame->m_nAwaitedStep = int(rng() % 3) - 1;
         frame->m_bClarityPending = rng() % 2;
         frame->SetMeasureStandard(rng() % 2);
         assembler.Push(stream.data() + pos, n, sink);
@@ -292,6 +296,56 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
     assembler.Expire(sink);
     QCoreApplication::processEvents();
     EXPECT_GT(assembler.GetStats().frames, 19000u);
+}
+
+// The bounded form of the fuzz target's served line: readings of the BC and
+// BB families block by block in random order, blocks lost, random frames and
+// cut pieces between them, a reading always awaited. Whatever is filed holds
+// served spectra only, never one pieced together from other replies.
+TEST_F(ParserTest, ARandomLineFilesOnlyServedSpectra)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("orvela.link.info=false"));
+    SetType(1281);
+    doc->m_nHazeStandard = 0;
+    doc->m_nHazeMode = 0;
+    doc->m_nTestMode = 2;
+    const linkstream::Served served;
+    doc->SetColorStandard(served.first[0].data(), served.second[0].data(), 0, 0);
+    struct Direct : wire::FrameAssembler::Sink {
+        CMainFrame* frame;
+        void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+    } sink;
+    sink.frame = frame.get();
+    std::mt19937 rng(2024);
+    int filed = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> ops(size_t(20 + rng() % 40));
+        for (uint8_t& op : ops) {
+            const unsigned r = rng() % 16;
+            op = r < 11 ? uint8_t(rng() % 0xA0) : r < 15 ? uint8_t(0xA0 + rng() % 0x50) : uint8_t(0xF0 + rng() % 16);
+        }
+        const auto line = linkstream::MakeLine(ops.data(), ops.size(), [&rng] { return uint8_t(rng()); });
+        frame->SetMeasureStandard(rng() % 4 == 0);
+        wire::FrameAssembler assembler;
+        for (const linkstream::Segment& s : line) {
+            if (s.request)
+                linkstream::Request(*frame, s);
+            for (size_t pos = 0; pos < s.bytes.size();) {
+                const size_t n = std::min<size_t>(s.bytes.size() - pos, 1 + rng() % 200);
+                assembler.Push(s.bytes.data() + pos, n, sink);
+                pos += n;
+            }
+        }
+        assembler.Expire(sink);
+        ASSERT_TRUE(linkstream::AllFiledServed(*doc, served)) << "round " << round;
+        filed += int(doc->m_listSamples.size());
+        doc->DeleteAllSamples();
+        frame->m_nReadingsExpected = 0;
+        frame->SetInstrumentReady();
+        prompts.calls.clear();
+    }
+    EXPECT_GT(filed, 100);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 // --- measure commands ----------------------------------------------------------------

@@ -57,8 +57,8 @@ TEST_F(WritesScreenshots, DISABLED_EachDialog)
         shoot(d, QStringLiteral("fitting-table-dialog"));
     }
     struct Layout { int item; int mode; const char* name; };
-    const Layout layouts[] = {{0, 0, "haze"}, {1, 0, "lab-sci"}, {1, 2, "lab-sci-sce"},
-                              {3, 0, "spectral-sci"}, {3, 2, "spectral-sci-sce"}};
+    // The spectral SCI/SCE layout is taken on a display (tests/e2e).
+    const Layout layouts[] = {{0, 0, "haze"}, {1, 0, "lab-sci"}, {1, 2, "lab-sci-sce"}, {3, 0, "spectral-sci"}};
     for (const Layout& l : layouts) {
         CEnterTargetDlg d(1282);
         d.DataTypeCombo()->setCurrentIndex(l.item);

@@ -182,8 +182,6 @@ TEST_F(HazeTest, DegenerateReadingsStoreFiniteValues)
         float T1, T2, T3, T4;
         float haze, trans;
     } cases[] = {
-        {0.0f, 50.0f, 1.0f, 2.0f, 100.0f, 0.0f},    // no reference light
-        {0.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f},
         {100.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f},
         // A negative reference reading divides like any other.
         {-100.0f, 80.0f, 0.0f, 40.0f, 50.0f, 0.0f},  // (40/80 - 0) * 100; -80 % is 0
@@ -230,6 +228,42 @@ TEST_F(HazeTest, DegenerateReadingsStoreFiniteValues)
     over.CalcHaze(true);
     for (float h : over.m_fHaze)
         EXPECT_FLOAT_EQ(h, 100.0f);
+}
+
+// No haze calibration since the start: the reference spectra (spectral
+// types) or the link's readings without specimen (haze-only types) are zero.
+// The record keeps the haze and transmittance it came with, also through a
+// copy with the link up and through its stored form.
+TEST_F(HazeTest, WithoutAReferenceTheRecordKeepsItsValues)
+{
+    const std::vector<float> t2(43, 80.0f), t4(43, 4.0f), zero(43, 0.0f);
+    for (int model : {kSpectralModel, kHazeModel}) {
+        SCOPED_TRACE(model);
+        SetUp();
+        ctx().m_nModelCode = model;
+        ctx().m_bLinkUp = true;
+        setReadings(0.0f, 80.0f, 0.0f, 4.0f);
+        CSourceColor r(0, t2.data(), t4.data(), zero.data(), zero.data(), 0, QStringLiteral("r"));
+        r.m_fHaze[0] = r.m_fHaze[2] = 79.58f;
+        r.m_fHaze[1] = 81.2f;
+        r.m_fTotalTrans[0] = r.m_fTotalTrans[1] = r.m_fTotalTrans[2] = 20.29f;
+        r.m_strTestStandard = QStringLiteral("ISO");
+        r.CalcHaze(true);
+        const CSourceColor copy(r);
+        for (const CSourceColor* c : {static_cast<const CSourceColor*>(&r), &copy}) {
+            EXPECT_FLOAT_EQ(c->m_fHaze[0], 79.58f);
+            EXPECT_FLOAT_EQ(c->m_fHaze[1], 81.2f);
+            EXPECT_FLOAT_EQ(c->m_fTotalTrans[2], 20.29f);
+            EXPECT_EQ(c->m_strTestStandard, QStringLiteral("ISO"));
+        }
+    }
+    // Once there is a reference, the spectra give the values again.
+    SetUp();
+    ctx().m_nModelCode = kSpectralModel;
+    const std::vector<float> t1(43, 100.0f), t3(43, 1.0f);
+    CSourceColor r(0, t2.data(), t4.data(), t1.data(), t3.data(), 0, QStringLiteral("r"));
+    EXPECT_NEAR(r.m_fHaze[1], 4.0f, 1e-3);
+    EXPECT_NEAR(r.m_fTotalTrans[1], 80.0f, 1e-3);
 }
 
 TEST_F(HazeTest, SpectralTypeIsoWithoutCoefficients)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -182,6 +183,14 @@ bool InstrumentSimulator::Start(const QString& linkPath)
     return openPty();
 }
 
+size_t InstrumentSimulator::Unread() const
+{
+    int waiting = 0;
+    if (m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &waiting) != 0)
+        waiting = 0;
+    return size_t(m_out.size()) + size_t(std::max(waiting, 0));
+}
+
 bool InstrumentSimulator::openPty()
 {
     char name[256] = {};
@@ -326,6 +335,10 @@ void InstrumentSimulator::handleRequest(const CommandFrame& request)
     std::vector<CommandFrame> frames = Answer(request);
     if (request[0] == wire::kFamilyBB && request[1] == 0x03) {
         const int block = request[2] << 16 | request[3] << 8 | request[4];
+        if (memoryRefused.count(block)) {
+            for (CommandFrame& f : frames)
+                f = wire::BuildFrame(f[0], f[1], 0xFF, 0xFF, 0xFF);
+        }
         if (memoryOutOfRange.erase(block)) {
             for (CommandFrame& f : frames)
                 f = wire::BuildFrame(f[0], f[1], 0x01, 0x82, 0x89, f[5], f.data() + wire::kPayloadOffset,
@@ -396,6 +409,20 @@ void InstrumentSimulator::deliver(std::vector<CommandFrame> frames, Fault fault,
     }
     case Fault::CorruptSum:
         frames[0][wire::kSumOffset] ^= 0x5A;
+        deliver(std::move(frames), Fault::Drop, false);
+        return;
+    case Fault::Corrupt:
+        // Two bits of the 8th payload byte flipped: a word of the data changes.
+        frames[0][wire::kPayloadOffset + 7] ^= 0x41;
+        deliver(std::move(frames), Fault::Drop, false);
+        return;
+    case Fault::BadTrailer:
+        frames[0][wire::kTrailerOffset] = 0x7F;
+        frames[0][wire::kSumOffset] = wire::FrameSum(frames[0].data());
+        deliver(std::move(frames), Fault::Drop, false);
+        return;
+    case Fault::DropFirst:
+        frames.erase(frames.begin());
         deliver(std::move(frames), Fault::Drop, false);
         return;
     }

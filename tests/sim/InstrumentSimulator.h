@@ -56,6 +56,9 @@ public:
         Split,       // the first reply frame in two writes, 40 and 20 bytes, splitMs apart
         Coalesce,    // all reply frames of the request in one write
         CorruptSum,  // the first reply frame with a wrong checksum
+        Corrupt,     // a payload byte of the first reply frame changed on the line (sum not matching)
+        BadTrailer,  // the first reply frame without its 0xFF
+        DropFirst,   // the first frame of a multi-frame reply lost, the others sent
         Hold,        // no reply; kept, and sent by Release()
     };
 
@@ -87,6 +90,9 @@ public:
     // The last request of a family and command (zeros when none).
     CommandFrame LastReceived(uint8_t family, uint8_t command) const;
     size_t BytesSent() const { return m_bytesSent; }
+    // Reply bytes the program has not read yet (queued here or waiting in
+    // the pseudo-terminal); 0 once it has taken everything sent.
+    size_t Unread() const;
 
     // --- what the instrument holds --------------------------------------------
     int typeCode;
@@ -132,6 +138,8 @@ public:
     // of memoryOutOfRange is answered once with block number 98,953 instead.
     std::map<int, Fault> memoryFaults;
     std::set<int> memoryOutOfRange;
+    // Blocks the instrument refuses: answered with FF FF FF and no data.
+    std::set<int> memoryRefused;
     // Memory blocks answered.
     int memoryBlocksAnswered = 0;
 

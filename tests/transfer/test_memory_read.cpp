@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using namespace transfertest;
 using sim::InstrumentSimulator;
 using sim::MemoryRecord;
@@ -106,8 +108,10 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
         return IDCANCEL;
     });
     EXPECT_EQ(dones, 1);
-    EXPECT_EQ(frame->m_nBytesReceived, 98953 * 52);
-    EXPECT_EQ(instrument->memoryBlocksAnswered, 98953);
+    // Every byte, the last 44 from the padded block 98,953.
+    EXPECT_EQ(frame->m_nBytesReceived, 5145600);
+    EXPECT_EQ(instrument->memoryBlocksAnswered, 98954);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), frame->m_bufInstrumentMemory.begin()));
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_TRUE(ReadStopped());
     EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_TRANSFER_WATCHDOG));
@@ -126,7 +130,7 @@ std::vector<uint8_t> fewRecords()
     sim::PutRecord(image, 0, 3, r);
     r.name = QStringLiteral("B");
     sim::PutRecord(image, 99, -1, r);
-    // The last 44 bytes are never read.
+    // The last 44 bytes (sample 199 of slot 99 from byte 212 on).
     std::fill(image.end() - 44, image.end(), uint8_t(0x77));
     return image;
 }
@@ -136,10 +140,17 @@ std::vector<uint8_t> fewRecords()
 TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListing)
 {
     instrument->memory = fewRecords();
-    instrument->lateMs = 70;   // after the watchdog has asked again
-    // Block 0 lost, block 700 late (so answered twice), block 98,952 first
-    // answered under a number out of range.
-    instrument->memoryFaults = {{0, InstrumentSimulator::Fault::Drop}, {700, InstrumentSimulator::Fault::Late}};
+    // A damaged frame alone on the line waits out the partial-frame window
+    // (200 ms) before it is known to be damaged and asked for again: the
+    // watchdog's interval is longer, as the program's own (500 ms) is.
+    frame->m_nTransferWatchdogMs = 300;
+    instrument->lateMs = 400;   // after the watchdog has asked again
+    // Block 0 lost, block 700 late (so answered twice), blocks 1000, 5000
+    // and the padded one damaged on the line (asked again, never stored),
+    // block 98,952 first answered under a number out of range.
+    using F = InstrumentSimulator::Fault;
+    instrument->memoryFaults = {{0, F::Drop},        {700, F::Late},       {1000, F::Corrupt},
+                                {5000, F::BadTrailer}, {98953, F::CorruptSum}};
     instrument->memoryOutOfRange = {98952};
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
@@ -150,14 +161,82 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
         return IDOK;
     });
     EXPECT_EQ(dones, 1);
-    EXPECT_EQ(frame->m_nBlocksReceived, 98953);
+    EXPECT_EQ(frame->m_nBlocksReceived, 98954);
     EXPECT_TRUE(instrument->memoryFaults.empty() && instrument->memoryOutOfRange.empty());
-    // Asked again at least for blocks 0, 700 and 98,952 (a busy machine may
-    // make the watchdog ask for more), and one stop request.
-    EXPECT_GE(instrument->CountReceived(0xBB, 0x03), 98953 + 3 + 1);
+    // Asked again at least for blocks 0, 700, 1000, 5000, 98,952 and 98,953
+    // (a busy machine may make the watchdog ask for more), and one stop
+    // request.
+    EXPECT_GE(instrument->CountReceived(0xBB, 0x03), 98954 + 6 + 1);
+    EXPECT_EQ(StopRequests(), 1);
+    EXPECT_GE(frame->m_nFramesRejected, 3u);
     const std::vector<uint8_t>& mem = frame->m_bufInstrumentMemory;
-    EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145556, instrument->memory.begin()));
-    EXPECT_TRUE(std::all_of(mem.begin() + 5145556, mem.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145600, instrument->memory.begin()));
+    EXPECT_TRUE(std::all_of(mem.begin() + 5145600, mem.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// An instrument that refuses the padded block, or does not answer it within
+// one watchdog interval: the read ends as complete without its 44 bytes.
+TEST_F(MemoryReadTest, AnInstrumentRefusingThePaddedBlockLosesNothingElse)
+{
+    for (bool answersWithAnError : {true, false}) {
+        SCOPED_TRACE(answersWithAnError);
+        dones = 0;
+        instrument->memory = fewRecords();
+        if (answersWithAnError)
+            instrument->memoryRefused = {98953};
+        else
+            instrument->memoryFaults = {{98953, InstrumentSimulator::Fault::Drop}};
+        const int stops = StopRequests();
+        RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+            EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+            return IDCANCEL;
+        });
+        EXPECT_EQ(dones, 1);
+        EXPECT_EQ(StopRequests(), stops + 1);
+        EXPECT_EQ(MessageCount(371), 0);
+        const std::vector<uint8_t>& mem = frame->m_bufInstrumentMemory;
+        EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145556, instrument->memory.begin()));
+        EXPECT_TRUE(std::all_of(mem.begin() + 5145556, mem.end(), [](uint8_t b) { return b == 0; }));
+        instrument->memoryRefused.clear();
+    }
+}
+
+// Before any haze calibration the reference spectra are zero: the records
+// read show the haze and transmittance the instrument stored with them, and
+// so do the records taken into the document.
+TEST_F(MemoryReadTest, RecordsReadWithoutAReferenceShowTheInstrumentsHaze)
+{
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->SyncRecordContext();
+    std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
+    MemoryRecord r;
+    r.name = QStringLiteral("Film");
+    r.illuminant = 1;
+    r.haze = 79.58f;
+    r.transmittance = 20.29f;
+    r.first = ramp(20.0f, 0.5f);
+    r.second = ramp(2.0f, 0.1f);
+    sim::PutRecord(image, 0, -1, r);
+    sim::PutRecord(image, 0, 0, r);
+    instrument->memory = image;
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 1; }, 60000));
+        for (const auto* list : {&dlg.m_arrStandards, &dlg.m_arrSamples}) {
+            for (const auto& rec : *list) {
+                EXPECT_FLOAT_EQ(rec->m_fHaze[1], 79.58f);
+                EXPECT_FLOAT_EQ(rec->m_fTotalTrans[1], 20.29f);
+            }
+        }
+        dlg.m_listStandards->setCurrentRow(0);
+        dlg.OnLoadAll();
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(doc->m_pStandard);
+    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[1], 79.58f);
+    EXPECT_FLOAT_EQ(doc->m_pStandardColor->m_fTotalTrans[1], 20.29f);
+    ASSERT_EQ(doc->m_listSamples.size(), 1);
+    EXPECT_FLOAT_EQ(doc->m_listSamples[0]->m_fHaze[1], 79.58f);
 }
 
 TEST_F(MemoryReadTest, EscAndEnterEndTheReadWithTheStopRequest)
@@ -209,16 +288,53 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
     EXPECT_EQ(MessageCount(371), 1);
 }
 
-TEST_F(MemoryReadTest, AVanishedPortEndsTheReadWithTheFailureMessage)
+namespace {
+
+double cpuSeconds()
 {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+// Unplugged during a read: the first loss of the port brings the link down
+// once and ends the read with its failure message at once; nothing is
+// written any more and the program idles; the replug handshakes and the
+// next read is whole.
+TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
+{
+    frame->m_nTransferWatchdogMs = 500;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->m_nBlocksReceived > 500; }));
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1; }));
-        EXPECT_EQ(frame->m_nTransferStalls, 5);
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !g_bLinkUp; }, 3000));
+        EXPECT_EQ(frame->m_nTransferStalls, 0);   // not the watchdog: the loss itself
+        EXPECT_TRUE(ReadStopped());
+        EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
+        // The second after the loss: no write tried, the process idles.
+        const uint64_t writes = frame->Port()->WriteAttempts();
+        const double cpu = cpuSeconds();
+        WaitFor([] { return false; }, 1000);
+        EXPECT_LE(frame->Port()->WriteAttempts() - writes, 3u);
+        EXPECT_LT(cpuSeconds() - cpu, 0.3);
+        EXPECT_EQ(MessageCount(371), 1);
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
         return IDCANCEL;
     });
-    EXPECT_TRUE(ReadStopped());
     EXPECT_EQ(dones, 0);
+
+    // Plugged in again: a new handshake, and a read that ends whole.
+    instrument->received.clear();
+    instrument->memory = fewRecords();
+    ASSERT_TRUE(instrument->Return());
+    ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 4);
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dones, 1);
+    EXPECT_TRUE(std::equal(instrument->memory.begin(), instrument->memory.end(), frame->m_bufInstrumentMemory.begin()));
 }

@@ -151,6 +151,41 @@ TEST(MemoryImageTest, TheHazeLayoutTakesHazeAndTransmittanceByIlluminant)
     }
 }
 
+// Before any haze calibration the reference spectra are zero: a record of
+// the spectral layout shows the haze and transmittance stored with it.
+TEST(MemoryImageTest, WithoutReferenceSpectraTheStoredHazeIsShown)
+{
+    ResetRecordContext();
+    RecordContext& ctx = GetRecordContext();
+    ctx.m_nMeasureMethod = 1;
+    ctx.m_nHazeMode = 1;
+    ctx.m_nModelCode = 1286;
+    std::vector<uint8_t> image = emptyImage();
+    MemoryRecord r;
+    r.name = QStringLiteral("Film");
+    r.illuminant = 1;
+    r.haze = 79.58f;
+    r.transmittance = 20.29f;
+    r.first = sim::WhiteTile();
+    r.second = sim::RedSample();
+    sim::PutRecord(image, 0, -1, r);
+    Decoded d = decode(image, 1286);
+    ASSERT_EQ(d.standards.size(), 1u);
+    const CSourceColor& s = *d.standards[0];
+    EXPECT_EQ(s.m_dataType, 0);
+    EXPECT_FLOAT_EQ(s.m_fHaze[1], 79.58f);
+    EXPECT_FLOAT_EQ(s.m_fHaze[0], float(0.98 * double(79.58f)));
+    EXPECT_FLOAT_EQ(s.m_fTotalTrans[2], 20.29f);
+    EXPECT_FLOAT_EQ(s.m_fSci[20], sim::FromWord(sim::ToWord(r.first[20])));
+    // With reference spectra the spectra give the haze.
+    float ref[50];
+    std::fill_n(ref, 50, 95.0f);
+    Decoded withRef;
+    memimage::DecodeImage(image.data(), 1286, ref, ref, withRef.standards, withRef.samples);
+    EXPECT_NE(withRef.standards[0]->m_fHaze[1], 79.58f);
+    ResetRecordContext();
+}
+
 // --- files ------------------------------------------------------------------------------
 
 class RecordListTest : public frametest::FrameTest
@@ -239,6 +274,62 @@ TEST_F(RecordListTest, AnArchiveSavedFromTheDialogReopensEqual)
     auto f = NewDialog();
     EXPECT_TRUE(f->LoadArchiveFile(again));
     EXPECT_EQ(f->m_arrSamples.size(), 3u);
+}
+
+// An archive opened while the link is up, before any haze calibration: the
+// records show, take into the document and save again the haze and
+// transmittance of the file, not values computed from a zero reference.
+TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
+{
+    const QString lus = file(QStringLiteral("haze.lus"));
+    {
+        auto d = NewDialog();
+        FillAB(*d);
+        for (auto* list : {&d->m_arrStandards, &d->m_arrSamples})
+            for (auto& r : *list) {
+                std::fill_n(r->m_fHaze, 3, 79.58f);
+                std::fill_n(r->m_fTotalTrans, 3, 20.29f);
+            }
+        ASSERT_TRUE(d->WriteArchive(lus, nullptr));
+    }
+    DeviceInfoRecord info{};
+    info.m_nTypeCode = 1286;
+    doc->SetDeviceInfo(info);
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->SyncRecordContext();
+    g_bLinkUp = true;
+    GetRecordContext().m_bLinkUp = true;
+    const auto kept = [](const CSourceColor& r) {
+        return r.m_fHaze[0] == 79.58f && r.m_fHaze[1] == 79.58f && r.m_fHaze[2] == 79.58f
+               && r.m_fTotalTrans[1] == 20.29f;
+    };
+
+    auto e = NewDialog();
+    ASSERT_TRUE(e->LoadArchiveFile(lus));
+    e->OnInitDialog();
+    e->OnTimer(ThGetFileDlg::IDT_START_READER);
+    e->FillStandardList();
+    for (auto* list : {&e->m_arrStandards, &e->m_arrSamples})
+        for (auto& r : *list)
+            EXPECT_TRUE(kept(*r)) << r->m_strName.toStdString() << " " << r->m_fHaze[1];
+    e->OnLoadAll();
+    ASSERT_TRUE(doc->m_pStandard);
+    EXPECT_TRUE(kept(*doc->m_pStandard));
+    EXPECT_TRUE(kept(*doc->m_pStandardColor));
+    for (const CSourceColor* s : doc->m_listSamples)
+        EXPECT_TRUE(kept(*s)) << s->m_strName.toStdString();
+
+    const QString again = file(QStringLiteral("again.lus"));
+    ASSERT_TRUE(doc->OnSaveDocument(again));
+    auto f = NewDialog();
+    ASSERT_TRUE(f->LoadArchiveFile(again));
+    ASSERT_FALSE(f->m_arrSamples.empty());
+    for (auto* list : {&f->m_arrStandards, &f->m_arrSamples})
+        for (auto& r : *list)
+            EXPECT_TRUE(kept(*r)) << r->m_strName.toStdString() << " " << r->m_fHaze[1];
+    g_bLinkUp = false;
+    GetRecordContext().m_bLinkUp = false;
 }
 
 TEST_F(RecordListTest, WrongVersionTruncatedAndNegativeCountsAreRefused)

@@ -15,7 +15,7 @@ class Screenshot : public viewtest::ViewFixture
 {
 };
 
-TEST_F(Screenshot, DISABLED_ViewWithStandardAndSamples)
+TEST_F(Screenshot, DISABLED_LabDifferenceWindow)
 {
     const QString dir = qEnvironmentVariable("ORVELA_SCREENSHOTS");
     if (dir.isEmpty())
@@ -34,8 +34,7 @@ TEST_F(Screenshot, DISABLED_ViewWithStandardAndSamples)
     v.RefreshDisplays();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    EXPECT_TRUE(v.grab().save(dir + QStringLiteral("/view-charts.png")));
-
+    // The main window itself is taken from the display server (tests/e2e).
     v.ShowLabChart();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();

@@ -1,0 +1,297 @@
+#include "desktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace e2e {
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QTimer beat;
+    beat.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(ms))
+            return done();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+Desktop::~Desktop() { Stop(); }
+
+bool Desktop::Start(int width, int height, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_home.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    m_screen = QSize(width, height);
+
+    // The server picks a free display number and writes it to its standard
+    // output (-displayfd 1), so parallel tests never share a display.
+    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!m_xvfb.waitForStarted(10000))
+        return fail(QStringLiteral("Xvfb does not start (is the package xvfb installed?)"));
+    QByteArray number;
+    QElapsedTimer clock;
+    clock.start();
+    while (!number.contains('\n')) {
+        if (clock.hasExpired(30000) || m_xvfb.state() == QProcess::NotRunning)
+            return fail(QStringLiteral("Xvfb names no display: ") + QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
+        m_xvfb.waitForReadyRead(1000);
+        number += m_xvfb.readAllStandardOutput();
+    }
+    m_display = u':' + QString::fromLatin1(number.trimmed());
+
+    int screenNumber = 0;
+    m_conn = xcb_connect(m_display.toLatin1().constData(), &screenNumber);
+    if (!m_conn || xcb_connection_has_error(m_conn))
+        return fail(QStringLiteral("no connection to ") + m_display);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+    m_root = screen->root;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path() + QStringLiteral("/cache"));
+    m_wm.setProcessEnvironment(env);
+    m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_wm.setStandardOutputFile(QProcess::nullDevice());
+    m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_wm.waitForStarted(10000))
+        return fail(QStringLiteral("openbox does not start (is the package openbox installed?)"));
+    // The window manager is up when it names its check window on the root.
+    const bool managed = WaitUntil([this] {
+        return m_wm.state() == QProcess::Running && !cardinals(m_root, "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty()
+               && !cardinals(m_root, "_NET_WORKAREA", "CARDINAL").empty();
+    }, 30000);
+    if (!managed)
+        return fail(QStringLiteral("openbox does not manage the display"));
+    return true;
+}
+
+void Desktop::Stop()
+{
+    if (m_conn) {
+        xcb_disconnect(m_conn);
+        m_conn = nullptr;
+    }
+    for (QProcess* p : {&m_wm, &m_xvfb}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+}
+
+uint32_t Desktop::atom(const char* name) const
+{
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : 0;
+}
+
+std::vector<uint32_t> Desktop::cardinals(uint32_t window, const char* property, const char* type) const
+{
+    std::vector<uint32_t> out;
+    if (!m_conn)
+        return out;
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, window, atom(property), atom(type), 0, 4096), nullptr));
+    if (!r || r->format != 32)
+        return out;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    out.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
+    return out;
+}
+
+QString Desktop::utf8Property(uint32_t window, const char* property) const
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!r || r->format != 8)
+        return QString();
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r.get())),
+                             xcb_get_property_value_length(r.get()));
+}
+
+std::vector<Window> Desktop::Windows() const
+{
+    std::vector<Window> out;
+    for (uint32_t id : cardinals(m_root, "_NET_CLIENT_LIST", "WINDOW")) {
+        Window w;
+        w.id = id;
+        w.title = utf8Property(id, "_NET_WM_NAME");
+        if (w.title.isEmpty())
+            w.title = utf8Property(id, "WM_NAME");
+        const auto pid = cardinals(id, "_NET_WM_PID", "CARDINAL");
+        w.pid = pid.empty() ? 0 : qint64(pid[0]);
+        out.push_back(w);
+    }
+    return out;
+}
+
+std::optional<Window> Desktop::Find(const std::function<bool(const QString&)>& match, qint64 pid) const
+{
+    for (const Window& w : Windows())
+        if ((pid == 0 || w.pid == pid) && match(w.title))
+            return w;
+    return std::nullopt;
+}
+
+std::optional<Window> Desktop::WaitForWindow(const std::function<bool(const QString&)>& match, qint64 pid,
+                                             int ms) const
+{
+    std::optional<Window> found;
+    WaitUntil([&] {
+        found = Find(match, pid);
+        return found.has_value();
+    }, ms);
+    return found;
+}
+
+bool Desktop::Exists(uint32_t window) const
+{
+    for (const Window& w : Windows())
+        if (w.id == window)
+            return true;
+    return false;
+}
+
+uint32_t Desktop::ActiveWindow() const
+{
+    const auto v = cardinals(m_root, "_NET_ACTIVE_WINDOW", "WINDOW");
+    return v.empty() ? 0 : v[0];
+}
+
+QRect Desktop::ClientGeometry(uint32_t window) const
+{
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+        m_conn, xcb_translate_coordinates(m_conn, window, m_root, 0, 0), nullptr));
+    if (!g || !t)
+        return QRect();
+    return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+QRect Desktop::FrameGeometry(uint32_t window) const
+{
+    const QRect client = ClientGeometry(window);
+    const auto e = cardinals(window, "_NET_FRAME_EXTENTS", "CARDINAL");   // left, right, top, bottom
+    if (!client.isValid() || e.size() != 4)
+        return client;
+    return client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+}
+
+QSize Desktop::FixedSizeHint(uint32_t window) const
+{
+    // WM_SIZE_HINTS: flags, x, y, width, height, min w/h, max w/h, ...
+    const auto h = cardinals(window, "WM_NORMAL_HINTS", "WM_SIZE_HINTS");
+    constexpr uint32_t kMinSize = 16, kMaxSize = 32;
+    if (h.size() < 9 || !(h[0] & kMinSize) || !(h[0] & kMaxSize) || h[5] != h[7] || h[6] != h[8])
+        return QSize();
+    return QSize(int(h[5]), int(h[6]));
+}
+
+QRect Desktop::WorkArea() const
+{
+    const auto v = cardinals(m_root, "_NET_WORKAREA", "CARDINAL");
+    if (v.size() < 4)
+        return QRect(QPoint(0, 0), m_screen);
+    return QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+}
+
+QImage Desktop::Grab(const QRect& area) const
+{
+    const QRect r = area.isValid() ? area.intersected(QRect(QPoint(0, 0), m_screen)) : QRect(QPoint(0, 0), m_screen);
+    if (!m_conn || r.isEmpty())
+        return QImage();
+    Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
+        m_conn,
+        xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+                      uint16_t(r.height()), ~0u),
+        nullptr));
+    if (!img || img->depth != 24)
+        return QImage();
+    const int length = xcb_get_image_data_length(img.get());
+    if (length < r.width() * r.height() * 4)
+        return QImage();
+    // 24-bit depth travels as 32 bits per pixel, blue first: QImage's RGB32.
+    const uint8_t* data = xcb_get_image_data(img.get());
+    QImage out(r.size(), QImage::Format_RGB32);
+    const int stride = length / r.height();
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(out.scanLine(y), data + size_t(y) * size_t(stride), size_t(r.width()) * 4);
+    return out;
+}
+
+bool Desktop::xdotool(const QStringList& arguments) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool Desktop::Key(const QStringList& keys) const
+{
+    return xdotool(QStringList{QStringLiteral("key")} + keys);
+}
+
+bool Desktop::Type(const QString& text) const
+{
+    return xdotool({QStringLiteral("type"), text});
+}
+
+bool Desktop::Click(const QPoint& at) const
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool Desktop::Activate(uint32_t window) const
+{
+    return xdotool({QStringLiteral("windowactivate"), QString::number(window)});
+}
+
+} // namespace e2e

@@ -1,0 +1,102 @@
+#pragma once
+// A desktop of its own for a test: a virtual X display (Xvfb, on a display
+// number the server picks itself) with a window manager (openbox), the
+// windows as the window manager lists them, pictures taken from the display
+// server, and keys and clicks sent through the server as a user's are
+// (xdotool, XTEST).
+//
+// Every wait is a bounded loop over the test's event loop, so an instrument
+// simulator living in the test keeps answering while the test waits.
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace e2e {
+
+// Runs the event loop until done() holds or ms milliseconds have passed; the
+// loop wakes at least every 10 ms. Returns done().
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000);
+
+struct Window
+{
+    uint32_t id = 0;
+    QString title;
+    qint64 pid = 0;
+};
+
+class Desktop
+{
+public:
+    Desktop() = default;
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Starts the display of the given size and its window manager; false and
+    // a reason when either does not come up.
+    bool Start(int width, int height, QString* error);
+    void Stop();
+    // ":N", for DISPLAY.
+    QString Display() const { return m_display; }
+
+    // The managed top-level windows (the window manager's client list).
+    std::vector<Window> Windows() const;
+    // The first window of process pid (0: any) whose title satisfies match.
+    std::optional<Window> Find(const std::function<bool(const QString&)>& match, qint64 pid = 0) const;
+    // Waits for such a window.
+    std::optional<Window> WaitForWindow(const std::function<bool(const QString&)>& match, qint64 pid = 0,
+                                        int ms = 20000) const;
+    bool Exists(uint32_t window) const;
+    // The window with the input focus as the window manager says.
+    uint32_t ActiveWindow() const;
+
+    // Geometry on the screen: the client area, and the frame with the window
+    // manager's decoration (_NET_FRAME_EXTENTS).
+    QRect ClientGeometry(uint32_t window) const;
+    QRect FrameGeometry(uint32_t window) const;
+    // The size the client asks for when it fixes its size (equal minimum and
+    // maximum in WM_NORMAL_HINTS); invalid when it does not.
+    QSize FixedSizeHint(uint32_t window) const;
+    // The screen's available area (_NET_WORKAREA of the first desktop).
+    QRect WorkArea() const;
+    QSize ScreenSize() const { return m_screen; }
+
+    // A picture of the screen (or of a part of it) as the server holds it.
+    QImage Grab(const QRect& area = QRect()) const;
+
+    // Keys as xdotool names them ("F5", "ctrl+s", "Return"), typed text, a
+    // click of the left button at a screen point.
+    bool Key(const QStringList& keys) const;
+    bool Key(const QString& key) const { return Key(QStringList{key}); }
+    bool Type(const QString& text) const;
+    bool Click(const QPoint& at) const;
+    // Asks the window manager to give window the focus.
+    bool Activate(uint32_t window) const;
+
+private:
+    bool xdotool(const QStringList& arguments) const;
+    uint32_t atom(const char* name) const;
+    std::vector<uint32_t> cardinals(uint32_t window, const char* property, const char* type) const;
+    QString utf8Property(uint32_t window, const char* property) const;
+
+    QTemporaryDir m_home;
+    QProcess m_xvfb;
+    QProcess m_wm;
+    QString m_display;
+    QSize m_screen;
+    xcb_connection_t* m_conn = nullptr;
+    uint32_t m_root = 0;
+};
+
+} // namespace e2e

@@ -1,0 +1,225 @@
+#include "e2e_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <sys/resource.h>
+
+namespace e2e {
+
+namespace {
+
+QString BuildBin() { return QStringLiteral(ORVELA_BINARY_DIR); }
+
+// The program folder: resources/ with the build's string tables, default
+// settings, manuals and reference database, and a Language.ini of its own.
+bool LayOutProgramFolder(const QString& root, int language)
+{
+    const QString res = root + QStringLiteral("/resources");
+    if (!QDir().mkpath(res))
+        return false;
+    for (const char* name : {"strings", "setup.ini", "help", "DatabaseII.mdb"}) {
+        const QString n = QString::fromLatin1(name);
+        if (!QFile::link(BuildBin() + QStringLiteral("/resources/") + n, res + u'/' + n))
+            return false;
+    }
+    QFile in(BuildBin() + QStringLiteral("/resources/Language.ini"));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray ini = in.readAll();
+    ini.replace("Index=0", "Index=" + QByteArray::number(language));
+    QFile out(res + QStringLiteral("/Language.ini"));
+    return out.open(QIODevice::WriteOnly) && out.write(ini) == ini.size();
+}
+
+} // namespace
+
+void DesktopTest::SetUpTestSuite()
+{
+    // Text measured and drawn in the test, the event loop for the simulator.
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_e2e";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);
+    }
+}
+
+void DesktopTest::SetUp()
+{
+    ASSERT_TRUE(home.isValid() && docs.isValid() && runtime.isValid() && portDir.isValid());
+    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is missing: scripts/setup installs it";
+    portPath = portDir.path() + QStringLiteral("/instrument");
+}
+
+void DesktopTest::TearDown()
+{
+    if (HasFailure() && !desktop.Display().isEmpty()) {
+        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        KeepPicture(desktop.Grab(), name + QStringLiteral("-at-failure"));
+    }
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    instrument.reset();
+    desktop.Stop();
+}
+
+void DesktopTest::StartDesktop(int width, int height)
+{
+    QString error;
+    ASSERT_TRUE(desktop.Start(width, height, &error)) << error.toStdString();
+}
+
+void DesktopTest::StartInstrument(int typeCode)
+{
+    instrument = std::make_unique<sim::InstrumentSimulator>(typeCode);
+    ASSERT_TRUE(instrument->Start(portPath));
+}
+
+void DesktopTest::StartProgram(const ProgramOptions& options)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path(), options.language));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), desktop.Display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ORVELA_HOME"), home.path());
+    env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
+    env.insert(QStringLiteral("ORVELA_PORT"), options.withInstrument ? portPath : portPath + QStringLiteral("-none"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("HOME"), docs.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), docs.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("ORVELA_PROMPTS"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (options.fileSizeLimit > 0) {
+        const rlim_t limit = rlim_t(options.fileSizeLimit);
+        program.setChildProcessModifier([limit] {
+            const struct rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+    }
+    program.start(BuildBin() + QStringLiteral("/orvela"), {});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    const qint64 pid = program.processId();
+    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, pid, 30000);
+    ASSERT_TRUE(main.has_value()) << "the main window does not appear";
+    mainWindow = *main;
+}
+
+void DesktopTest::WaitForHandshake()
+{
+    ASSERT_TRUE(instrument);
+    // The reference data closes the handshake; the program is ready once it
+    // has read the reply (it is taken in the same handler that reads it).
+    ASSERT_TRUE(WaitUntil([this] { return instrument->CountReceived(0xBC, 0x19) > 0 && instrument->Unread() == 0; }))
+        << "no handshake: " << instrument->received.size() << " requests";
+}
+
+void DesktopTest::AnswerInstrumentInformation(bool calibrate)
+{
+    const auto info = WaitForDialog();
+    ASSERT_TRUE(info) << "no instrument information after the handshake" << DescribeWindows();
+    // The focus starts on the calibration button; Skip is the next one.
+    ASSERT_TRUE(desktop.Key(calibrate ? QStringList{QStringLiteral("space")}
+                                      : QStringList{QStringLiteral("Tab"), QStringLiteral("space")}));
+    ASSERT_TRUE(WaitForClose(info->id)) << "the instrument information stays" << DescribeWindows();
+}
+
+std::vector<Window> DesktopTest::Dialogs() const
+{
+    std::vector<Window> out;
+    for (const Window& w : desktop.Windows())
+        if (w.pid == program.processId() && w.id != mainWindow.id)
+            out.push_back(w);
+    return out;
+}
+
+std::optional<Window> DesktopTest::WaitForDialog(const std::vector<uint32_t>& skip, int ms) const
+{
+    std::optional<Window> found;
+    WaitUntil([&] {
+        for (const Window& w : Dialogs())
+            if (std::find(skip.begin(), skip.end(), w.id) == skip.end()) {
+                found = w;
+                return true;
+            }
+        return false;
+    }, ms);
+    return found;
+}
+
+std::string DesktopTest::DescribeWindows() const
+{
+    QString out;
+    for (const Window& w : desktop.Windows()) {
+        const QRect r = desktop.FrameGeometry(w.id);
+        out += QStringLiteral("\n  window %1 pid %2 \"%3\" at %4,%5 %6x%7%8")
+                   .arg(w.id)
+                   .arg(w.pid)
+                   .arg(w.title)
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(w.id == mainWindow.id ? QStringLiteral(" (main)") : QString());
+    }
+    return out.toStdString();
+}
+
+bool DesktopTest::WaitForClose(uint32_t window, int ms) const
+{
+    return WaitUntil([&] { return !desktop.Exists(window); }, ms);
+}
+
+QImage DesktopTest::MainWindowPicture() const
+{
+    return desktop.Grab(desktop.ClientGeometry(mainWindow.id));
+}
+
+void DesktopTest::KeepPicture(const QImage& picture, const QString& name) const
+{
+    const QString dir = QStringLiteral(ORVELA_E2E_PICTURES);
+    QDir().mkpath(dir);
+    QString file = name;
+    file.replace(u'/', u'-');
+    picture.save(dir + u'/' + file + QStringLiteral(".png"));
+}
+
+int CountPixels(const QImage& image, QRgb colour, const QRect& area)
+{
+    const QRect r = area.isValid() ? area.intersected(image.rect()) : image.rect();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (line[x] & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+    }
+    return n;
+}
+
+QRect BoundsOf(const QImage& image, QRgb colour, const QRect& area)
+{
+    const QRect r = area.isValid() ? area.intersected(image.rect()) : image.rect();
+    QRect box;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((line[x] & 0xFFFFFFu) == (colour & 0xFFFFFFu))
+                box = box.united(QRect(x, y, 1, 1));
+    }
+    return box;
+}
+
+} // namespace e2e

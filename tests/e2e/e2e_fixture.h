@@ -1,0 +1,85 @@
+#pragma once
+// The program as a user meets it: the built binary on a desktop of its own
+// (desktop.h), its program and documents folders temporary, its serial port
+// the instrument simulator's pseudo-terminal, hosted by the test so that the
+// test sees every request the program sends.
+
+#include "desktop.h"
+#include "InstrumentSimulator.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace e2e {
+
+struct ProgramOptions
+{
+    // Language.ini's index: 0 Simplified Chinese, 1 Traditional Chinese, 2 English.
+    int language = 0;
+    // RLIMIT_FSIZE of the program in bytes; 0 leaves the limit alone.
+    qint64 fileSizeLimit = 0;
+    // ORVELA_PORT; empty names a path where no port is.
+    bool withInstrument = true;
+};
+
+class DesktopTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the display; the test is skipped with its reason when the
+    // packages of the desktop are missing (scripts/setup installs them).
+    void StartDesktop(int width = 1920, int height = 1080);
+    // The simulator of an instrument type on the port the program is given.
+    void StartInstrument(int typeCode);
+    // Starts the program and waits for its main window.
+    void StartProgram(const ProgramOptions& options = {});
+    // Waits until the program's link has finished its handshake with the
+    // simulator.
+    void WaitForHandshake();
+    // The instrument information the program shows after the handshake:
+    // its haze calibration run from there (the dialog closes when the
+    // instrument reports success), or skipped.
+    void AnswerInstrumentInformation(bool calibrate);
+
+    // The program's windows other than its main window, and a wait for one
+    // of them (other than those in skip).
+    std::vector<Window> Dialogs() const;
+    std::optional<Window> WaitForDialog(const std::vector<uint32_t>& skip = {}, int ms = 20000) const;
+    // The windows on the desktop, for a failure's message.
+    std::string DescribeWindows() const;
+    // Waits until window is gone.
+    bool WaitForClose(uint32_t window, int ms = 20000) const;
+
+    // The main window's client area as the display server shows it.
+    QImage MainWindowPicture() const;
+    // A picture of the screen kept with the test's output.
+    void KeepPicture(const QImage& picture, const QString& name) const;
+
+    bool ProgramRunning() const { return program.state() == QProcess::Running; }
+
+    QString homePath() const { return home.path(); }
+    QString documentsPath() const { return docs.path(); }
+
+    Desktop desktop;
+    QTemporaryDir home, docs, runtime, portDir;
+    QString portPath;
+    std::unique_ptr<sim::InstrumentSimulator> instrument;
+    QProcess program;
+    Window mainWindow;
+};
+
+// Pixels of a colour, exactly (the chart layer draws its series in pure
+// colours), inside an area.
+int CountPixels(const QImage& image, QRgb colour, const QRect& area = QRect());
+// The bounding box of those pixels.
+QRect BoundsOf(const QImage& image, QRgb colour, const QRect& area = QRect());
+
+} // namespace e2e

@@ -1,0 +1,245 @@
+// Files as a user opens and saves them: Ctrl+O and Ctrl+S, the toolkit's file
+// dialog with a typed name, the program's questions and messages.
+
+#include "e2e_fixture.h"
+#include "textfind.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace e2e {
+namespace {
+
+// A colour archive as the program writes it for records measured before any
+// haze calibration: spectra, the haze and total transmittance the instrument
+// gave (the standard's 79.58 / 20.29), and reference spectra of zeros.
+QByteArray ColourArchive(int samples)
+{
+    const sim::Spectrum none{}, red = sim::RedSample(), blue = sim::BlueSample();
+    const auto spectrum = [](const sim::Spectrum& s) {
+        QJsonArray a;
+        for (float v : s)
+            a.append(double(v));
+        return a;
+    };
+    const auto record = [&](const QString& name, const sim::Spectrum& s, double haze, double trans, int id) {
+        QJsonObject o;
+        o[QStringLiteral("clarity")] = 98.5;
+        o[QStringLiteral("dataT1")] = spectrum(none);
+        o[QStringLiteral("dataT3")] = spectrum(none);
+        o[QStringLiteral("dataT4")] = spectrum(s);
+        o[QStringLiteral("dataValues")] = spectrum(s);
+        o[QStringLiteral("haze")] = QString::number(haze, 'f', 6);
+        o[QStringLiteral("isHazeData")] = true;
+        o[QStringLiteral("m_dataType")] = 0;
+        o[QStringLiteral("name")] = name;
+        o[QStringLiteral("passValue")] = QString::number(trans, 'f', 6);
+        o[QStringLiteral("standardId")] = id;
+        o[QStringLiteral("uuid")] = QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662D%1}").arg(id % 10);
+        return o;
+    };
+    QJsonObject standard = record(QStringLiteral("Film A"), blue, 79.58, 20.29, 0);
+    QJsonArray list;
+    for (int i = 0; i < samples; ++i)
+        list.append(record(QStringLiteral("S%1").arg(i + 1), red, 61.25 + i, 33.75, 1));
+    standard[QStringLiteral("sampleList")] = list;
+    return QJsonDocument(QJsonArray{standard}).toJson(QJsonDocument::Compact);
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The toolkit's own text in Simplified Chinese, as its translation gives it.
+QString ToolkitChinese(const char* context, const char* text)
+{
+    QTranslator t;
+    if (!t.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return QString();
+    return t.translate(context, text);
+}
+
+// The result list's cell font: the toolkit's default on this desktop.
+QFont ListFont()
+{
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPointSize(9);
+    return f;
+}
+
+class FilesOnDesktop : public DesktopTest
+{
+protected:
+    // Ctrl+O, the path typed into the file dialog, Enter; then every record
+    // of the file loaded from the record list.
+    void OpenArchive(const QString& path, QString* dialogTitle = nullptr)
+    {
+        ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
+        const auto files = WaitForDialog();
+        ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
+        if (dialogTitle)
+            *dialogTitle = files->title;
+        ASSERT_TRUE(desktop.Type(path));
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(files->id)) << "the file dialog stays";
+        const auto records = WaitForDialog();
+        ASSERT_TRUE(records) << "no record list" << DescribeWindows();
+        // The last button of the record list loads every record; the list
+        // stays open until Escape.
+        ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(WaitForClose(records->id)) << "the record list stays";
+    }
+
+    // File, Save As (Alt+F, A), the path typed into the file dialog, Enter.
+    // Returns the file dialog.
+    std::optional<Window> SaveAs(const QString& path)
+    {
+        if (!desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}))
+            return std::nullopt;
+        const auto files = WaitForDialog();
+        if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")))
+            return std::nullopt;
+        return files;
+    }
+
+    // The program's windows that are neither the main window nor in skip.
+    std::optional<Window> NewDialog(const std::vector<uint32_t>& skip) const
+    {
+        for (const Window& w : Dialogs())
+            if (std::find(skip.begin(), skip.end(), w.id) == skip.end())
+                return w;
+        return std::nullopt;
+    }
+};
+
+TEST_F(FilesOnDesktop, AnArchiveOpenedWithoutCalibrationShowsItsStoredHazeInAChineseFileDialog)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    StartDesktop();
+    StartInstrument(1286);
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(false);
+    if (HasFatalFailure())
+        return;
+
+    QString title;
+    OpenArchive(archive, &title);
+    if (HasFatalFailure())
+        return;
+    // The toolkit's dialog speaks the program's language.
+    const QString open = ToolkitChinese("QFileDialog", "Open");
+    ASSERT_FALSE(open.isEmpty() || open == u"Open") << "no Chinese translation of the toolkit installed";
+    EXPECT_EQ(title.toStdString(), open.toStdString()) << "the file dialog is not in Chinese";
+
+    QImage shown;
+    const bool found = WaitUntil([&] {
+        shown = MainWindowPicture();
+        return FindText(shown, QStringLiteral("79.58"), ListFont()) && FindText(shown, QStringLiteral("20.29"), ListFont());
+    }, 10000);
+    KeepPicture(shown, QStringLiteral("archive-opened"));
+    // The list shows the file's records (their names found the same way).
+    ASSERT_TRUE(FindText(shown, QStringLiteral("Film A"), ListFont())) << "the archive's records are not listed";
+    EXPECT_TRUE(found) << "the stored Haze 79.58 / Total Trans 20.29 are not shown";
+}
+
+TEST_F(FilesOnDesktop, SavingOverAnExistingFileAsksOneQuestion)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    const QString existing = documentsPath() + QStringLiteral("/existing.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    ASSERT_TRUE(WriteFile(existing, "[]"));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+
+    const auto files = SaveAs(existing);
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    std::optional<Window> question;
+    ASSERT_TRUE(WaitUntil([&] { return (question = NewDialog({files->id})).has_value(); }))
+        << "no question before the existing file is replaced" << DescribeWindows();
+    ASSERT_FALSE(desktop.Exists(files->id)) << "the file dialog asks too (\"" << question->title.toStdString()
+                                             << "\"), before the program's own question";
+    // The program's question; OK is its default button.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    std::optional<Window> next;
+    const bool written = WaitUntil([&] {
+        next = NewDialog({question->id});
+        return ReadFile(existing).contains("Film A") || (next && desktop.Exists(question->id) == false && ReadFile(existing) == "[]");
+    });
+    ASSERT_TRUE(written) << "the file is not written" << DescribeWindows();
+    EXPECT_TRUE(ReadFile(existing).contains("Film A")) << "a second question (\"" << (next ? next->title.toStdString() : "")
+                                                       << "\") before the file is written";
+    EXPECT_TRUE(ProgramRunning());
+}
+
+TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGoesOn)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    const QString target = documentsPath() + QStringLiteral("/big.cpx");
+    const QByteArray big = ColourArchive(40);
+    ASSERT_GT(big.size(), 64 * 1024);
+    ASSERT_TRUE(WriteFile(archive, big));
+    ASSERT_TRUE(WriteFile(target, "[]"));
+    StartDesktop();
+    // The settings and the audit log of a short session stay well below it.
+    StartProgram({.fileSizeLimit = 32 * 1024, .withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+
+    const auto files = SaveAs(target);
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    // The questions before the write are answered Yes / OK, until the
+    // message about the failed save.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(9);
+    std::vector<uint32_t> handled{files->id};
+    std::optional<Window> message;
+    QImage box;
+    for (int k = 0; k < 4 && !message; ++k) {
+        std::optional<Window> next;
+        WaitUntil([&] { return (next = NewDialog(handled)).has_value() || !ProgramRunning(); });
+        ASSERT_TRUE(ProgramRunning()) << "the program ended at the file-size limit (exit status "
+                                      << int(program.exitStatus()) << ", code " << program.exitCode() << ")";
+        ASSERT_TRUE(next) << "no message about the failed save" << DescribeWindows();
+        handled.push_back(next->id);
+        // The box is drawn a moment after it is mapped.
+        const bool failure = WaitUntil([&] {
+            box = desktop.Grab(desktop.FrameGeometry(next->id));
+            return FindText(box, QStringLiteral("失败"), font).has_value();
+        }, 2000);
+        if (failure)
+            message = next;
+        else
+            ASSERT_TRUE(desktop.Key(desktop.Exists(files->id) ? QStringLiteral("alt+y") : QStringLiteral("Return")));
+    }
+    KeepPicture(box, QStringLiteral("save-over-file-size-limit"));
+    ASSERT_TRUE(message) << "no message that the save failed";
+    EXPECT_EQ(ReadFile(target), QByteArray("[]")) << "the old file is not kept whole";
+    // The program goes on: the message closes and the main window answers.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    EXPECT_TRUE(WaitForClose(message->id));
+    EXPECT_TRUE(ProgramRunning());
+    EXPECT_TRUE(desktop.Exists(mainWindow.id));
+}
+
+} // namespace
+} // namespace e2e
