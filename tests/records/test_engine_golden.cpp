@@ -435,7 +435,8 @@ TEST_F(EngineGolden, SamplesAgainstStandards)
                 standard = colors.back().get();   // a compared sample as the next standard
         }
     }
-    EXPECT_EQ(h.value(), 0x41892a74a269dd0full) << std::hex << h.value();
+    // Measured haze records with a zero reference spectrum keep their haze.
+    EXPECT_EQ(h.value(), 0x96b23cb4cd897101ull) << std::hex << h.value();
 }
 
 // The constructors from spectra and from entered values, with and without a
