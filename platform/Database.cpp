@@ -1,12 +1,20 @@
 #include "Database.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +30,88 @@ QString errorText(const QSqlError& e)
     return db.isEmpty() ? e.text().trimmed() : db;
 }
 
+// The kind of an engine error, from its result code (extended codes carry
+// the primary one in their low byte) and, for a plain error, its text.
+DbFailure failureOf(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (ok) {
+        switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DbFailure::Busy;
+        case SQLITE_CORRUPT:
+            return DbFailure::Damaged;
+        case SQLITE_NOTADB:
+            return DbFailure::NotDatabase;
+        default:
+            break;
+        }
+    }
+    const QString text = errorText(e);
+    if (text.contains(QLatin1String("no such column")) || text.contains(QLatin1String("no such table")))
+        return DbFailure::NotDatabase;
+    if (text.contains(QLatin1String("database is locked")))
+        return DbFailure::Busy;
+    if (text.contains(QLatin1String("malformed")))
+        return DbFailure::Damaged;
+    return DbFailure::Other;
+}
+
+// --- waiting for a locked file ------------------------------------------------------
+
+int g_busyTimeout = 5000;
+int g_busyWaits = 0;
+int g_scopeDepth = 0;
+bool g_cursorShown = false;
+QElapsedTimer g_busyTimer;
+
+// SQLite's busy handler: the first call of a wait starts its clock and shows
+// the busy cursor; the wait ends when the file is free or the time is up.
+int busyHandler(void*, int count)
+{
+    if (count == 0) {
+        g_busyTimer.start();
+        if (!g_cursorShown && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            g_cursorShown = true;
+            ++g_busyWaits;
+        }
+    }
+    const qint64 left = g_busyTimeout - g_busyTimer.elapsed();
+    if (left <= 0)
+        return 0;
+    QThread::msleep(ulong(std::min<qint64>(left, 5)));
+    return 1;
+}
+
+// One call into the engine: the busy cursor that a wait inside it showed
+// goes when the outermost call ends.
+class BusyCursorScope
+{
+public:
+    BusyCursorScope() { ++g_scopeDepth; }
+    ~BusyCursorScope()
+    {
+        if (--g_scopeDepth == 0 && g_cursorShown) {
+            g_cursorShown = false;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    BusyCursorScope(const BusyCursorScope&) = delete;
+    BusyCursorScope& operator=(const BusyCursorScope&) = delete;
+};
+
+void installBusyHandler(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite3_busy_handler(h, busyHandler, nullptr);
+    }
+}
+
 QString newConnectionName(const QString& prefix)
 {
     static QAtomicInt counter;
@@ -29,19 +119,23 @@ QString newConnectionName(const QString& prefix)
 }
 
 // Runs a prepared statement with its values bound in order.
-bool runQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
+bool runQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error,
+              DbFailure& failure)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         setError(error, errorText(q.lastError()));
+        failure = failureOf(q.lastError());
         return false;
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec()) {
         setError(error, errorText(q.lastError()));
+        failure = failureOf(q.lastError());
         return false;
     }
+    failure = DbFailure::None;
     return true;
 }
 
@@ -101,6 +195,14 @@ bool IsSqliteFile(const QString& path, QString* error)
     return false;
 }
 
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 QString SqliteFileUri(const QString& path, bool readOnly)
 {
     const QByteArray utf8 = QFileInfo(path).absoluteFilePath().toUtf8();
@@ -156,6 +258,80 @@ bool CheckStoredTable(QSqlDatabase& db, const QString& table, QString* error)
     return true;
 }
 
+// --- CDbCursor -------------------------------------------------------------------------
+
+CDbCursor::CDbCursor() = default;
+CDbCursor::~CDbCursor() = default;
+
+bool CDbCursor::Next()
+{
+    if (!m_query)
+        return false;
+    BusyCursorScope scope;
+    if (m_query->next())
+        return true;
+    if (m_query->lastError().isValid()) {
+        m_error = errorText(m_query->lastError());
+        m_failure = failureOf(m_query->lastError());
+    }
+    m_query->finish();
+    return false;
+}
+
+QVariant CDbCursor::Value(int column) const
+{
+    return m_query ? m_query->value(column) : QVariant();
+}
+
+int CDbCursor::ColumnIndex(const QString& name) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void CDbCursor::Finish()
+{
+    if (m_query)
+        m_query->finish();
+    m_query.reset();
+}
+
+// --- CDbStatement ----------------------------------------------------------------------
+
+CDbStatement::CDbStatement() = default;
+CDbStatement::~CDbStatement() = default;
+
+bool CDbStatement::Prepare(CDbConnection& connection, const QString& sql, QString* error)
+{
+    m_query.reset();
+    m_connection = &connection;
+    if (!connection.requireOpen(error))
+        return false;
+    BusyCursorScope scope;
+    auto q = std::make_unique<QSqlQuery>(connection.database());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        return connection.fail(error, errorText(q->lastError()), failureOf(q->lastError()));
+    m_query = std::move(q);
+    return true;
+}
+
+bool CDbStatement::Run(const QVariantList& values, QString* error)
+{
+    if (!m_query || !m_connection) {
+        setError(error, QStringLiteral("the statement is not prepared"));
+        return false;
+    }
+    BusyCursorScope scope;
+    for (int v = 0; v < values.size(); ++v)
+        m_query->bindValue(v, values[v]);
+    if (!m_query->exec())
+        return m_connection->fail(error, errorText(m_query->lastError()), failureOf(m_query->lastError()));
+    return true;
+}
+
 // --- CDbConnection ----------------------------------------------------------------
 
 CDbConnection::~CDbConnection()
@@ -163,35 +339,60 @@ CDbConnection::~CDbConnection()
     Close();
 }
 
+void CDbConnection::SetBusyTimeout(int milliseconds)
+{
+    g_busyTimeout = std::max(0, milliseconds);
+}
+
+int CDbConnection::BusyTimeout()
+{
+    return g_busyTimeout;
+}
+
+int CDbConnection::BusyWaitCount()
+{
+    return g_busyWaits;
+}
+
 QSqlDatabase CDbConnection::database() const
 {
     return QSqlDatabase::database(m_name, false);
 }
 
+bool CDbConnection::fail(QString* error, const QString& text, DbFailure failure)
+{
+    setError(error, text);
+    m_failure = failure;
+    return false;
+}
+
 bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
 {
     Close();
-    if (!IsSqliteFile(path, error))
+    BusyCursorScope scope;
+    if (!IsSqliteFile(path, error)) {
+        m_failure = QFileInfo(path).isFile() && QFile(path).open(QIODevice::ReadOnly) ? DbFailure::NotDatabase
+                                                                                        : DbFailure::Other;
         return false;
+    }
     const QString name = newConnectionName(m_prefix);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(SqliteFileUri(path, mode == ReadOnly));
-        QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
+        QString options = QStringLiteral("QSQLITE_OPEN_URI");
         if (mode == ReadOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         if (!db.open()) {
-            setError(error, QStringLiteral("%1: %2").arg(path, errorText(db.lastError())));
+            fail(error, QStringLiteral("%1: %2").arg(path, errorText(db.lastError())), failureOf(db.lastError()));
         } else {
+            installBusyHandler(db);
             QSqlQuery q(db);
             // Reading the schema proves the file is a database, not only its
-            // header.
+            // header. The journal mode stays the file's own.
             if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                setError(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())));
-            else if (mode == ReadWrite && !q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
-                setError(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())));
+                fail(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())), failureOf(q.lastError()));
             else
                 ok = true;
         }
@@ -204,6 +405,7 @@ bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
     }
     m_name = name;
     m_path = path;
+    m_failure = DbFailure::None;
     return true;
 }
 
@@ -225,12 +427,11 @@ bool CDbConnection::IsOpen() const
     return !m_name.isEmpty() && database().isOpen();
 }
 
-bool CDbConnection::requireOpen(QString* error) const
+bool CDbConnection::requireOpen(QString* error)
 {
     if (IsOpen())
         return true;
-    setError(error, QStringLiteral("the database is not open"));
-    return false;
+    return fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
 }
 
 bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QString* error,
@@ -238,8 +439,9 @@ bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QStr
 {
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error))
+    if (!runQuery(q, sql, values, error, m_failure))
         return false;
     if (rowsAffected)
         *rowsAffected = q.numRowsAffected();
@@ -251,23 +453,40 @@ bool CDbConnection::ExecuteEach(const QString& sql, int count,
 {
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        setError(error, errorText(q.lastError()));
-        return false;
-    }
+    if (!q.prepare(sql))
+        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         values.clear();
         fill(i, values);
         for (int v = 0; v < values.size(); ++v)
             q.bindValue(v, values[v]);
-        if (!q.exec()) {
-            setError(error, errorText(q.lastError()));
-            return false;
-        }
+        if (!q.exec())
+            return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     }
+    m_failure = DbFailure::None;
+    return true;
+}
+
+bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, CDbCursor& cursor, QString* error)
+{
+    cursor.Finish();
+    cursor.m_columns.clear();
+    cursor.m_error.clear();
+    cursor.m_failure = DbFailure::None;
+    if (!requireOpen(error))
+        return false;
+    BusyCursorScope scope;
+    auto q = std::make_unique<QSqlQuery>(database());
+    if (!runQuery(*q, sql, values, error, m_failure))
+        return false;
+    const QSqlRecord rec = q->record();
+    for (int c = 0; c < rec.count(); ++c)
+        cursor.m_columns << rec.fieldName(c);
+    cursor.m_query = std::move(q);
     return true;
 }
 
@@ -277,8 +496,9 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
     rs.Clear();
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error))
+    if (!runQuery(q, sql, values, error, m_failure))
         return false;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -294,9 +514,8 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
         rs.m_rows.push_back(std::move(row));
     }
     if (q.lastError().isValid()) {
-        setError(error, errorText(q.lastError()));
         rs.Clear();
-        return false;
+        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     }
     return true;
 }
@@ -307,15 +526,14 @@ bool CDbConnection::QueryValue(const QString& sql, const QVariantList& values, Q
     value = QVariant();
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error))
+    if (!runQuery(q, sql, values, error, m_failure))
         return false;
     if (q.next())
         value = q.value(0);
-    if (q.lastError().isValid()) {
-        setError(error, errorText(q.lastError()));
-        return false;
-    }
+    if (q.lastError().isValid())
+        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     return true;
 }
 
@@ -323,8 +541,22 @@ bool CDbConnection::CheckStoredTable(const QString& table, QString* error)
 {
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlDatabase db = database();
-    return ::CheckStoredTable(db, table, error);
+    if (::CheckStoredTable(db, table, error)) {
+        m_failure = DbFailure::None;
+        return true;
+    }
+    // A schema that cannot be read says why; one that reads but lacks the
+    // table, or holds it in another form, is not ours.
+    const QString text = error ? *error : QString();
+    if (text.contains(QLatin1String("database is locked")))
+        m_failure = DbFailure::Busy;
+    else if (text.contains(QLatin1String("malformed")))
+        m_failure = DbFailure::Damaged;
+    else
+        m_failure = DbFailure::NotDatabase;
+    return false;
 }
 
 bool CDbConnection::BeginTransaction(QString* error)
