@@ -112,6 +112,52 @@ void installBusyHandler(QSqlDatabase& db)
     }
 }
 
+// Binds the values to the statement's parameters in order.
+int bindAll(sqlite3_stmt* stmt, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        int rc = SQLITE_OK;
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = v.toString();
+            rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The engine's handle of a Qt connection; null when it has none.
+sqlite3* nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
+
 QString newConnectionName(const QString& prefix)
 {
     static QAtomicInt counter;
@@ -261,26 +307,68 @@ bool CheckStoredTable(QSqlDatabase& db, const QString& table, QString* error)
 // --- CDbCursor -------------------------------------------------------------------------
 
 CDbCursor::CDbCursor() = default;
-CDbCursor::~CDbCursor() = default;
+
+CDbCursor::~CDbCursor()
+{
+    Finish();
+}
 
 bool CDbCursor::Next()
 {
-    if (!m_query)
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt)
         return false;
     BusyCursorScope scope;
-    if (m_query->next())
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
         return true;
-    if (m_query->lastError().isValid()) {
-        m_error = errorText(m_query->lastError());
-        m_failure = failureOf(m_query->lastError());
+    if (rc != SQLITE_DONE) {
+        sqlite3* db = sqlite3_db_handle(stmt);
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        m_failure = failureOf(QSqlError(QString(), m_error, QSqlError::StatementError, QString::number(rc)));
     }
-    m_query->finish();
+    Finish();
     return false;
 }
 
 QVariant CDbCursor::Value(int column) const
 {
-    return m_query ? m_query->value(column) : QVariant();
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt || column < 0 || column >= m_columns.size())
+        return QVariant();
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+        return QVariant(QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2));
+    }
+    case SQLITE_BLOB: {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+double CDbCursor::Number(int column) const
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt || column < 0 || column >= m_columns.size())
+        return 0.0;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    default:
+        return Value(column).toDouble();
+    }
 }
 
 int CDbCursor::ColumnIndex(const QString& name) const
@@ -293,43 +381,67 @@ int CDbCursor::ColumnIndex(const QString& name) const
 
 void CDbCursor::Finish()
 {
-    if (m_query)
-        m_query->finish();
-    m_query.reset();
+    if (m_stmt)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+    m_stmt = nullptr;
 }
 
 // --- CDbStatement ----------------------------------------------------------------------
 
 CDbStatement::CDbStatement() = default;
-CDbStatement::~CDbStatement() = default;
+
+CDbStatement::~CDbStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+}
 
 bool CDbStatement::Prepare(CDbConnection& connection, const QString& sql, QString* error)
 {
-    m_query.reset();
+    if (m_stmt)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+    m_stmt = nullptr;
     m_connection = &connection;
     if (!connection.requireOpen(error))
         return false;
     BusyCursorScope scope;
-    auto q = std::make_unique<QSqlQuery>(connection.database());
-    q->setForwardOnly(true);
-    if (!q->prepare(sql))
-        return connection.fail(error, errorText(q->lastError()), failureOf(q->lastError()));
-    m_query = std::move(q);
+    sqlite3* db = nativeHandle(connection.database());
+    if (!db)
+        return connection.fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        return connection.fail(error, message,
+                               failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+    }
+    m_stmt = stmt;
     return true;
 }
 
 bool CDbStatement::Run(const QVariantList& values, QString* error)
 {
-    if (!m_query || !m_connection) {
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt || !m_connection) {
         setError(error, QStringLiteral("the statement is not prepared"));
         return false;
     }
     BusyCursorScope scope;
-    for (int v = 0; v < values.size(); ++v)
-        m_query->bindValue(v, values[v]);
-    if (!m_query->exec())
-        return m_connection->fail(error, errorText(m_query->lastError()), failureOf(m_query->lastError()));
-    return true;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int rc = bindAll(stmt, values);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            return true;
+        }
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    sqlite3_reset(stmt);
+    return m_connection->fail(error, message,
+                              failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
 }
 
 // --- CDbConnection ----------------------------------------------------------------
@@ -480,13 +592,29 @@ bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, C
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    auto q = std::make_unique<QSqlQuery>(database());
-    if (!runQuery(*q, sql, values, error, m_failure))
-        return false;
-    const QSqlRecord rec = q->record();
-    for (int c = 0; c < rec.count(); ++c)
-        cursor.m_columns << rec.fieldName(c);
-    cursor.m_query = std::move(q);
+    sqlite3* db = nativeHandle(database());
+    if (!db)
+        return fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    auto engineFailed = [&](int rc) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        if (stmt)
+            sqlite3_finalize(stmt);
+        return fail(error, message,
+                    failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+    };
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return engineFailed(rc);
+    rc = bindAll(stmt, values);
+    if (rc != SQLITE_OK)
+        return engineFailed(rc);
+    const int n = sqlite3_column_count(stmt);
+    for (int c = 0; c < n; ++c)
+        cursor.m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    cursor.m_stmt = stmt;
+    m_failure = DbFailure::None;
     return true;
 }
 

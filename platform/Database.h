@@ -38,7 +38,8 @@ enum class DbFailure {
 };
 
 // The rows of one query read one at a time (forward only): nothing of the
-// result is held but the current row.
+// result is held but the current row, and only the values asked for are
+// read from it.
 class CDbCursor
 {
 public:
@@ -50,6 +51,9 @@ public:
     // Moves to the next row; false at the end or on an error (Error()).
     bool Next();
     QVariant Value(int column) const;
+    // The value as a number, as Value(column).toDouble() gives it (0 for
+    // NULL), read without a QVariant for stored numbers.
+    double Number(int column) const;
     int ColumnIndex(const QString& name) const;
     const QStringList& Columns() const { return m_columns; }
     // The error that ended the rows early; empty at a plain end.
@@ -60,7 +64,9 @@ public:
 
 private:
     friend class CDbConnection;
-    std::unique_ptr<QSqlQuery> m_query;
+    // The engine's statement (sqlite3_stmt), stepped directly: no row is
+    // copied but the values asked for.
+    void* m_stmt = nullptr;
     QStringList m_columns;
     QString m_error;
     DbFailure m_failure = DbFailure::None;
@@ -121,7 +127,7 @@ public:
 
 private:
     CDbConnection* m_connection = nullptr;
-    std::unique_ptr<QSqlQuery> m_query;
+    void* m_stmt = nullptr;  // the engine's statement (sqlite3_stmt)
 };
 
 class CDbConnection

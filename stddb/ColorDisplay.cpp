@@ -371,13 +371,14 @@ void CColorDisplay::SearchNearest(int nTestMode)
         // geometry, without building the rest of it.
         float lab[3];
         const int dataType = int(type.toLongLong());
+        // A NULL cell reads as 0.
         if (dataType != 0) {
-            CColor::EnteredLab(cellFloat(rows.Value(kEntered)), cellFloat(rows.Value(kEntered + 1)),
-                               cellFloat(rows.Value(kEntered + 2)), dataType, obs, ill, lab);
+            CColor::EnteredLab(float(rows.Number(kEntered)), float(rows.Number(kEntered + 1)),
+                               float(rows.Number(kEntered + 2)), dataType, obs, ill, lab);
         } else {
             float spectrum[kSpectrumPoints];
             for (int k = 0; k < kSpectrumPoints; ++k)
-                spectrum[k] = cellFloat(rows.Value(kSpectrum + k));
+                spectrum[k] = float(rows.Number(kSpectrum + k));
             CColor::SpectrumLab(spectrum, obs, ill, lab);
         }
         const float d = NearestDistance(lab, sel);
