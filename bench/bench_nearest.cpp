@@ -1,4 +1,5 @@
-// The similar-colour search over 10,000 stored records of one test mode.
+// The similar-colour search over 10,000 and 100,000 stored records of one
+// test mode.
 #include "AppPaths.h"
 #include "Color.h"
 #include "ColorDisplay.h"
@@ -45,6 +46,6 @@ void BM_SearchNearest(benchmark::State& state)
         benchmark::DoNotOptimize(dlg.m_nFoundCount);
     }
 }
-BENCHMARK(BM_SearchNearest)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchNearest)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

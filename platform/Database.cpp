@@ -1,12 +1,20 @@
 #include "Database.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +30,134 @@ QString errorText(const QSqlError& e)
     return db.isEmpty() ? e.text().trimmed() : db;
 }
 
+// The kind of an engine error, from its result code (extended codes carry
+// the primary one in their low byte) and, for a plain error, its text.
+DbFailure failureOf(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (ok) {
+        switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DbFailure::Busy;
+        case SQLITE_CORRUPT:
+            return DbFailure::Damaged;
+        case SQLITE_NOTADB:
+            return DbFailure::NotDatabase;
+        default:
+            break;
+        }
+    }
+    const QString text = errorText(e);
+    if (text.contains(QLatin1String("no such column")) || text.contains(QLatin1String("no such table")))
+        return DbFailure::NotDatabase;
+    if (text.contains(QLatin1String("database is locked")))
+        return DbFailure::Busy;
+    if (text.contains(QLatin1String("malformed")))
+        return DbFailure::Damaged;
+    return DbFailure::Other;
+}
+
+// --- waiting for a locked file ------------------------------------------------------
+
+int g_busyTimeout = 5000;
+int g_busyWaits = 0;
+int g_scopeDepth = 0;
+bool g_cursorShown = false;
+QElapsedTimer g_busyTimer;
+
+// SQLite's busy handler: the first call of a wait starts its clock and shows
+// the busy cursor; the wait ends when the file is free or the time is up.
+int busyHandler(void*, int count)
+{
+    if (count == 0) {
+        g_busyTimer.start();
+        if (!g_cursorShown && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            g_cursorShown = true;
+            ++g_busyWaits;
+        }
+    }
+    const qint64 left = g_busyTimeout - g_busyTimer.elapsed();
+    if (left <= 0)
+        return 0;
+    QThread::msleep(ulong(std::min<qint64>(left, 5)));
+    return 1;
+}
+
+// One call into the engine: the busy cursor that a wait inside it showed
+// goes when the outermost call ends.
+class BusyCursorScope
+{
+public:
+    BusyCursorScope() { ++g_scopeDepth; }
+    ~BusyCursorScope()
+    {
+        if (--g_scopeDepth == 0 && g_cursorShown) {
+            g_cursorShown = false;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    BusyCursorScope(const BusyCursorScope&) = delete;
+    BusyCursorScope& operator=(const BusyCursorScope&) = delete;
+};
+
+void installBusyHandler(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite3_busy_handler(h, busyHandler, nullptr);
+    }
+}
+
+// Binds the values to the statement's parameters in order.
+int bindAll(sqlite3_stmt* stmt, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        int rc = SQLITE_OK;
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = v.toString();
+            rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The engine's handle of a Qt connection; null when it has none.
+sqlite3* nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
+
 QString newConnectionName(const QString& prefix)
 {
     static QAtomicInt counter;
@@ -29,19 +165,23 @@ QString newConnectionName(const QString& prefix)
 }
 
 // Runs a prepared statement with its values bound in order.
-bool runQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
+bool runQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error,
+              DbFailure& failure)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         setError(error, errorText(q.lastError()));
+        failure = failureOf(q.lastError());
         return false;
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec()) {
         setError(error, errorText(q.lastError()));
+        failure = failureOf(q.lastError());
         return false;
     }
+    failure = DbFailure::None;
     return true;
 }
 
@@ -101,6 +241,14 @@ bool IsSqliteFile(const QString& path, QString* error)
     return false;
 }
 
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 QString SqliteFileUri(const QString& path, bool readOnly)
 {
     const QByteArray utf8 = QFileInfo(path).absoluteFilePath().toUtf8();
@@ -156,6 +304,146 @@ bool CheckStoredTable(QSqlDatabase& db, const QString& table, QString* error)
     return true;
 }
 
+// --- CDbCursor -------------------------------------------------------------------------
+
+CDbCursor::CDbCursor() = default;
+
+CDbCursor::~CDbCursor()
+{
+    Finish();
+}
+
+bool CDbCursor::Next()
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt)
+        return false;
+    BusyCursorScope scope;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE) {
+        sqlite3* db = sqlite3_db_handle(stmt);
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        m_failure = failureOf(QSqlError(QString(), m_error, QSqlError::StatementError, QString::number(rc)));
+    }
+    Finish();
+    return false;
+}
+
+QVariant CDbCursor::Value(int column) const
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt || column < 0 || column >= m_columns.size())
+        return QVariant();
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+        return QVariant(QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2));
+    }
+    case SQLITE_BLOB: {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+double CDbCursor::Number(int column) const
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt || column < 0 || column >= m_columns.size())
+        return 0.0;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    default:
+        return Value(column).toDouble();
+    }
+}
+
+int CDbCursor::ColumnIndex(const QString& name) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void CDbCursor::Finish()
+{
+    if (m_stmt)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+    m_stmt = nullptr;
+}
+
+// --- CDbStatement ----------------------------------------------------------------------
+
+CDbStatement::CDbStatement() = default;
+
+CDbStatement::~CDbStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+}
+
+bool CDbStatement::Prepare(CDbConnection& connection, const QString& sql, QString* error)
+{
+    if (m_stmt)
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+    m_stmt = nullptr;
+    m_connection = &connection;
+    if (!connection.requireOpen(error))
+        return false;
+    BusyCursorScope scope;
+    sqlite3* db = nativeHandle(connection.database());
+    if (!db)
+        return connection.fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        return connection.fail(error, message,
+                               failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+    }
+    m_stmt = stmt;
+    return true;
+}
+
+bool CDbStatement::Run(const QVariantList& values, QString* error)
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    if (!stmt || !m_connection) {
+        setError(error, QStringLiteral("the statement is not prepared"));
+        return false;
+    }
+    BusyCursorScope scope;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int rc = bindAll(stmt, values);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            return true;
+        }
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    sqlite3_reset(stmt);
+    return m_connection->fail(error, message,
+                              failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+}
+
 // --- CDbConnection ----------------------------------------------------------------
 
 CDbConnection::~CDbConnection()
@@ -163,35 +451,60 @@ CDbConnection::~CDbConnection()
     Close();
 }
 
+void CDbConnection::SetBusyTimeout(int milliseconds)
+{
+    g_busyTimeout = std::max(0, milliseconds);
+}
+
+int CDbConnection::BusyTimeout()
+{
+    return g_busyTimeout;
+}
+
+int CDbConnection::BusyWaitCount()
+{
+    return g_busyWaits;
+}
+
 QSqlDatabase CDbConnection::database() const
 {
     return QSqlDatabase::database(m_name, false);
 }
 
+bool CDbConnection::fail(QString* error, const QString& text, DbFailure failure)
+{
+    setError(error, text);
+    m_failure = failure;
+    return false;
+}
+
 bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
 {
     Close();
-    if (!IsSqliteFile(path, error))
+    BusyCursorScope scope;
+    if (!IsSqliteFile(path, error)) {
+        m_failure = QFileInfo(path).isFile() && QFile(path).open(QIODevice::ReadOnly) ? DbFailure::NotDatabase
+                                                                                        : DbFailure::Other;
         return false;
+    }
     const QString name = newConnectionName(m_prefix);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(SqliteFileUri(path, mode == ReadOnly));
-        QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
+        QString options = QStringLiteral("QSQLITE_OPEN_URI");
         if (mode == ReadOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         if (!db.open()) {
-            setError(error, QStringLiteral("%1: %2").arg(path, errorText(db.lastError())));
+            fail(error, QStringLiteral("%1: %2").arg(path, errorText(db.lastError())), failureOf(db.lastError()));
         } else {
+            installBusyHandler(db);
             QSqlQuery q(db);
             // Reading the schema proves the file is a database, not only its
-            // header.
+            // header. The journal mode stays the file's own.
             if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                setError(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())));
-            else if (mode == ReadWrite && !q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
-                setError(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())));
+                fail(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())), failureOf(q.lastError()));
             else
                 ok = true;
         }
@@ -204,6 +517,7 @@ bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
     }
     m_name = name;
     m_path = path;
+    m_failure = DbFailure::None;
     return true;
 }
 
@@ -225,12 +539,11 @@ bool CDbConnection::IsOpen() const
     return !m_name.isEmpty() && database().isOpen();
 }
 
-bool CDbConnection::requireOpen(QString* error) const
+bool CDbConnection::requireOpen(QString* error)
 {
     if (IsOpen())
         return true;
-    setError(error, QStringLiteral("the database is not open"));
-    return false;
+    return fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
 }
 
 bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QString* error,
@@ -238,8 +551,9 @@ bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QStr
 {
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error))
+    if (!runQuery(q, sql, values, error, m_failure))
         return false;
     if (rowsAffected)
         *rowsAffected = q.numRowsAffected();
@@ -251,23 +565,56 @@ bool CDbConnection::ExecuteEach(const QString& sql, int count,
 {
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        setError(error, errorText(q.lastError()));
-        return false;
-    }
+    if (!q.prepare(sql))
+        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         values.clear();
         fill(i, values);
         for (int v = 0; v < values.size(); ++v)
             q.bindValue(v, values[v]);
-        if (!q.exec()) {
-            setError(error, errorText(q.lastError()));
-            return false;
-        }
+        if (!q.exec())
+            return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     }
+    m_failure = DbFailure::None;
+    return true;
+}
+
+bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, CDbCursor& cursor, QString* error)
+{
+    cursor.Finish();
+    cursor.m_columns.clear();
+    cursor.m_error.clear();
+    cursor.m_failure = DbFailure::None;
+    if (!requireOpen(error))
+        return false;
+    BusyCursorScope scope;
+    sqlite3* db = nativeHandle(database());
+    if (!db)
+        return fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    auto engineFailed = [&](int rc) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        if (stmt)
+            sqlite3_finalize(stmt);
+        return fail(error, message,
+                    failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+    };
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return engineFailed(rc);
+    rc = bindAll(stmt, values);
+    if (rc != SQLITE_OK)
+        return engineFailed(rc);
+    const int n = sqlite3_column_count(stmt);
+    for (int c = 0; c < n; ++c)
+        cursor.m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    cursor.m_stmt = stmt;
+    m_failure = DbFailure::None;
     return true;
 }
 
@@ -277,8 +624,9 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
     rs.Clear();
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error))
+    if (!runQuery(q, sql, values, error, m_failure))
         return false;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -294,9 +642,8 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
         rs.m_rows.push_back(std::move(row));
     }
     if (q.lastError().isValid()) {
-        setError(error, errorText(q.lastError()));
         rs.Clear();
-        return false;
+        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     }
     return true;
 }
@@ -307,15 +654,14 @@ bool CDbConnection::QueryValue(const QString& sql, const QVariantList& values, Q
     value = QVariant();
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error))
+    if (!runQuery(q, sql, values, error, m_failure))
         return false;
     if (q.next())
         value = q.value(0);
-    if (q.lastError().isValid()) {
-        setError(error, errorText(q.lastError()));
-        return false;
-    }
+    if (q.lastError().isValid())
+        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
     return true;
 }
 
@@ -323,8 +669,22 @@ bool CDbConnection::CheckStoredTable(const QString& table, QString* error)
 {
     if (!requireOpen(error))
         return false;
+    BusyCursorScope scope;
     QSqlDatabase db = database();
-    return ::CheckStoredTable(db, table, error);
+    if (::CheckStoredTable(db, table, error)) {
+        m_failure = DbFailure::None;
+        return true;
+    }
+    // A schema that cannot be read says why; one that reads but lacks the
+    // table, or holds it in another form, is not ours.
+    const QString text = error ? *error : QString();
+    if (text.contains(QLatin1String("database is locked")))
+        m_failure = DbFailure::Busy;
+    else if (text.contains(QLatin1String("malformed")))
+        m_failure = DbFailure::Damaged;
+    else
+        m_failure = DbFailure::NotDatabase;
+    return false;
 }
 
 bool CDbConnection::BeginTransaction(QString* error)

@@ -8,7 +8,11 @@
 // - Every value goes into a statement as a bound value.
 // - CDbTransaction makes several statements one change: rolled back unless
 //   committed.
-// - Every call answers success; the error text goes to the caller.
+// - Every call answers success; the error text goes to the caller, and the
+//   connection tells what kind of failure it was (LastFailure).
+// - A file that another program holds locked is waited for (five seconds
+//   unless set otherwise); while the wait lasts the busy cursor shows.
+// - The journal mode of a file is left as the file has it.
 //
 // User-interface thread only (one connection is used by one thread).
 
@@ -18,9 +22,55 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
+
+// What kind of failure the last failed call met.
+enum class DbFailure {
+    None,
+    Busy,         // the file is locked by another connection or program
+    NotDatabase,  // not an SQLite file, or without the expected table or columns
+    Damaged,      // the file is an SQLite file but damaged
+    Other
+};
+
+// The rows of one query read one at a time (forward only): nothing of the
+// result is held but the current row, and only the values asked for are
+// read from it.
+class CDbCursor
+{
+public:
+    CDbCursor();
+    ~CDbCursor();
+    CDbCursor(const CDbCursor&) = delete;
+    CDbCursor& operator=(const CDbCursor&) = delete;
+
+    // Moves to the next row; false at the end or on an error (Error()).
+    bool Next();
+    QVariant Value(int column) const;
+    // The value as a number, as Value(column).toDouble() gives it (0 for
+    // NULL), read without a QVariant for stored numbers.
+    double Number(int column) const;
+    int ColumnIndex(const QString& name) const;
+    const QStringList& Columns() const { return m_columns; }
+    // The error that ended the rows early; empty at a plain end.
+    QString Error() const { return m_error; }
+    DbFailure Failure() const { return m_failure; }
+    // Ends the statement (its locks go with it).
+    void Finish();
+
+private:
+    friend class CDbConnection;
+    // The engine's statement (sqlite3_stmt), stepped directly: no row is
+    // copied but the values asked for.
+    void* m_stmt = nullptr;
+    QStringList m_columns;
+    QString m_error;
+    DbFailure m_failure = DbFailure::None;
+};
 
 // The rows of one query, held in memory, with a cursor over them.
 class CDbRecordset
@@ -60,6 +110,26 @@ private:
     size_t m_pos = 0;
 };
 
+class CDbConnection;
+
+// One statement prepared once and run for many rows of values.
+class CDbStatement
+{
+public:
+    CDbStatement();
+    ~CDbStatement();
+    CDbStatement(const CDbStatement&) = delete;
+    CDbStatement& operator=(const CDbStatement&) = delete;
+
+    bool Prepare(CDbConnection& connection, const QString& sql, QString* error);
+    // Binds the values in order and runs the statement.
+    bool Run(const QVariantList& values, QString* error);
+
+private:
+    CDbConnection* m_connection = nullptr;
+    void* m_stmt = nullptr;  // the engine's statement (sqlite3_stmt)
+};
+
 class CDbConnection
 {
 public:
@@ -91,6 +161,8 @@ public:
     // fill(i, values) gives the values of row i. Stops at the first error.
     bool ExecuteEach(const QString& sql, int count,
                      const std::function<void(int, QVariantList&)>& fill, QString* error);
+    // Runs a query and leaves its rows to be read one at a time.
+    bool OpenCursor(const QString& sql, const QVariantList& values, CDbCursor& cursor, QString* error);
     // Runs a query and reads all its rows into rs.
     bool Query(const QString& sql, const QVariantList& values, CDbRecordset& rs, QString* error);
     // The first column of the first row (null when there is none).
@@ -105,13 +177,27 @@ public:
     bool Commit(QString* error);
     bool Rollback(QString* error = nullptr);
 
+    // The kind of the last failure of this connection (None after a call
+    // that succeeded).
+    DbFailure LastFailure() const { return m_failure; }
+
+    // How long a locked file is waited for, in milliseconds (5000 unless
+    // set); for connections opened afterwards. Tests shorten it.
+    static void SetBusyTimeout(int milliseconds);
+    static int BusyTimeout();
+    // How many waits for a locked file have shown the busy cursor so far.
+    static int BusyWaitCount();
+
 private:
+    friend class CDbStatement;
     QSqlDatabase database() const;
-    bool requireOpen(QString* error) const;
+    bool requireOpen(QString* error);
+    bool fail(QString* error, const QString& text, DbFailure failure);
 
     QString m_prefix;
     QString m_name;
     QString m_path;
+    DbFailure m_failure = DbFailure::None;
 };
 
 // Several statements as one change: Begin, then Commit; a scope left without
@@ -132,6 +218,10 @@ private:
     CDbConnection& m_connection;
     bool m_active = false;
 };
+
+// True when both paths name the same existing file (symbolic links and hard
+// links followed).
+bool IsSameFile(const QString& a, const QString& b);
 
 // Checks the first bytes of a file: true for an SQLite file; otherwise error
 // says whether it is an Access database, something else or unreadable.

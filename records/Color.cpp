@@ -421,26 +421,58 @@ void CColor::labBlock(CColorResult& r)
 
 // --- tristimulus values and coordinates ------------------------------------
 
+namespace {
+
+// X, Y, Z of one 43-point spectrum: double products, single-precision
+// running sums.
+void spectrumXyz(const float* R, const double (*w)[3], double k, float& fX, float& fY, float& fZ)
+{
+    float s[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < kSpectrumPoints; ++i) {
+        const double r = double(R[i]) * 0.01;
+        s[0] = float(s[0] + r * w[i][0]);
+        s[1] = float(s[1] + r * w[i][1]);
+        s[2] = float(s[2] + r * w[i][2]);
+    }
+    fX = float(k * s[0]);
+    fY = float(k * s[1]);
+    fZ = float(k * s[2]);
+}
+
+} // namespace
+
 void CColor::SpectraToXyz()
 {
     const double (*w)[3] = TristimulusWeights(m_nObserver, m_nIlluminant);
     const double k = NormalisingConstant(m_nObserver, m_nIlluminant);
     for (int g = 0; g < 2; ++g) {
-        const float* R = Spectrum(g);
-        float s[3] = {0.0f, 0.0f, 0.0f};
-        for (int i = 0; i < kSpectrumPoints; ++i) {
-            const double r = double(R[i]) * 0.01;
-            // Double products, single-precision running sums.
-            s[0] = float(s[0] + r * w[i][0]);
-            s[1] = float(s[1] + r * w[i][1]);
-            s[2] = float(s[2] + r * w[i][2]);
-        }
         CColorResult& res = Result(g);
-        res.m_fX = float(k * s[0]);
-        res.m_fY = float(k * s[1]);
-        res.m_fZ = float(k * s[2]);
+        spectrumXyz(Spectrum(g), w, k, res.m_fX, res.m_fY, res.m_fZ);
     }
     SetWhitePoint();
+}
+
+void CColor::SpectrumLab(const float* pSpectrum, int nObserver, int nIlluminant, float lab[3])
+{
+    float x, y, z, c, h;
+    spectrumXyz(pSpectrum, TristimulusWeights(nObserver, nIlluminant), NormalisingConstant(nObserver, nIlluminant),
+                x, y, z);
+    ReferenceWhite(nObserver, nIlluminant, g_fWhiteX, g_fWhiteY, g_fWhiteZ);
+    XyzToLabWhite(x, y, z, g_fWhiteX, g_fWhiteY, g_fWhiteZ, lab[0], lab[1], lab[2], c, h);
+}
+
+void CColor::EnteredLab(float v1, float v2, float v3, int type, int nObserver, int nIlluminant, float lab[3])
+{
+    ReferenceWhite(nObserver, nIlluminant, g_fWhiteX, g_fWhiteY, g_fWhiteZ);
+    float x = 0, y = 0, z = 0, c, h;
+    if (type == DataTypeLab) {
+        LabToXyzWhite(v1, v2, v3, g_fWhiteX, g_fWhiteY, g_fWhiteZ, x, y, z);
+    } else if (type == DataTypeXyz) {
+        x = v1;
+        y = v2;
+        z = v3;
+    }
+    XyzToLabWhite(x, y, z, g_fWhiteX, g_fWhiteY, g_fWhiteZ, lab[0], lab[1], lab[2], c, h);
 }
 
 void CColor::SetWhitePoint()

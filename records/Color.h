@@ -140,6 +140,16 @@ public:
     // Stores name, test mode, both spectra, time stamp and sample count.
     void Serialize(CArchive& ar) override;
 
+    // --- one geometry's L*, a*, b* alone ----------------------------------
+    // What a construction (without a standard) puts into m_fL, m_fA, m_fB of
+    // one result block, bit for bit, computed without the rest: for a record
+    // of two spectra, from the spectrum of that geometry; for entered values
+    // (type 1 L*, a*, b*; type 2 X, Y, Z; any other type: nothing entered),
+    // from the values. The reference white is left set for the observer and
+    // illuminant, as a construction leaves it.
+    static void SpectrumLab(const float* pSpectrum, int nObserver, int nIlluminant, float lab[3]);
+    static void EnteredLab(float v1, float v2, float v3, int type, int nObserver, int nIlluminant, float lab[3]);
+
     // --- tristimulus values and coordinates ------------------------------
     void SpectraToXyz();
     void SetWhitePoint();

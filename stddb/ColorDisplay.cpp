@@ -52,15 +52,6 @@ const QStringList& recordColumns()
     return columns;
 }
 
-// The bracketed list of the record columns, for a SELECT.
-QString selectList()
-{
-    QStringList q;
-    for (const QString& c : recordColumns())
-        q << QLatin1Char('[') + c + QLatin1Char(']');
-    return q.join(QStringLiteral(", "));
-}
-
 // Column positions of a result; false when one is missing.
 bool indexColumns(const CDbRecordset& rs, const QStringList& names, std::vector<int>& index)
 {
@@ -323,7 +314,8 @@ bool CColorDisplay::OpenDatabase()
     QString error;
     if (!connection->Open(m_strDatabasePath, &error, CDbConnection::ReadOnly)
         || !connection->CheckStoredTable(QStringLiteral("database1"), &error)) {
-        Prompts().MessageBox(error, LoadResString(IDS_PROMPT_CAPTION), MB_OK);
+        Prompts().MessageBox(DbErrorMessage(error, connection->LastFailure()), LoadResString(IDS_PROMPT_CAPTION),
+                             MB_OK);
         return false;
     }
     m_pConnection = std::move(connection);
@@ -346,40 +338,52 @@ void CColorDisplay::SearchNearest(int nTestMode)
 {
     if (!m_pConnection)
         return;
-    CDbRecordset rs;
+    // Only what the distance needs: the geometry's spectrum, the entered
+    // values and the data type; the rows are read one at a time.
+    const bool sce = nTestMode == TestModeSce;
+    QStringList columns{QStringLiteral("[ID]"), QStringLiteral("[REF_XYZ_LAB]")};
+    for (int k = 0; k < kSpectrumPoints; ++k)
+        columns << QLatin1Char('[') + SpectrumColumn(k, sce) + QLatin1Char(']');
+    columns << QStringLiteral("[X_L]") << QStringLiteral("[Y_a]") << QStringLiteral("[Z_b]");
+    constexpr int kSpectrum = 2;
+    constexpr int kEntered = kSpectrum + kSpectrumPoints;
+    CDbCursor rows;
     QString error;
-    if (!m_pConnection->Query(QStringLiteral("SELECT [ID], %1 FROM database1 WHERE Testmode = ?").arg(selectList()),
-                              {nTestMode}, rs, &error)) {
+    if (!m_pConnection->OpenCursor(
+            QStringLiteral("SELECT %1 FROM database1 WHERE Testmode = ?").arg(columns.join(QStringLiteral(", "))),
+            {nTestMode}, rows, &error)) {
         showRecordError();
         m_nFoundCount = 0;
         return;
     }
     resetNearest();
-    if (rs.IsBOF())
-        return;
-    std::vector<int> col;
-    if (!indexColumns(rs, recordColumns(), col)) {
-        showRecordError();
-        return;
-    }
-    const int idColumn = rs.ColumnIndex(QStringLiteral("ID"));
-    const float* sel = nTestMode == TestModeSce ? m_fSelLabSce : m_fSelLabSci;
+    const float* sel = sce ? m_fSelLabSce : m_fSelLabSci;
     const int obs = observer(), ill = illuminant();
-    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        const QVariant id = rs.Value(idColumn);
-        const QVariant type = rs.Value(col[kTypeColumn]);
+    // The slot: an SCE search keeps no second record at a kept distance;
+    // the others put a later record before an equal one.
+    const bool strict = sce;
+    while (rows.Next()) {
+        const QVariant id = rows.Value(0);
+        const QVariant type = rows.Value(1);
         if (id.isNull() || type.isNull())
             continue;
-        const std::unique_ptr<CColor> record =
-            buildRecord(rs, col, int(type.toLongLong()), nTestMode, obs, ill, nullptr);
-        const CColorResult& res = nTestMode == TestModeSce ? record->m_resSce : record->m_resSci;
-        const float lab[3] = {res.m_fL, res.m_fA, res.m_fB};
+        // The L*a*b* that a record built from the row would hold for the
+        // geometry, without building the rest of it.
+        float lab[3];
+        const int dataType = int(type.toLongLong());
+        // A NULL cell reads as 0.
+        if (dataType != 0) {
+            CColor::EnteredLab(float(rows.Number(kEntered)), float(rows.Number(kEntered + 1)),
+                               float(rows.Number(kEntered + 2)), dataType, obs, ill, lab);
+        } else {
+            float spectrum[kSpectrumPoints];
+            for (int k = 0; k < kSpectrumPoints; ++k)
+                spectrum[k] = float(rows.Number(kSpectrum + k));
+            CColor::SpectrumLab(spectrum, obs, ill, lab);
+        }
         const float d = NearestDistance(lab, sel);
 
-        // The slot: an SCE search keeps no second record at a kept distance;
-        // the others put a later record before an equal one.
         int slot = -1;
-        const bool strict = nTestMode == TestModeSce;
         if (strict ? d < m_arrNearest[0].m_fDist : d <= m_arrNearest[0].m_fDist) {
             slot = 0;
         } else {
@@ -399,6 +403,9 @@ void CColorDisplay::SearchNearest(int nTestMode)
         if (m_nFoundCount < kMaxNearest)
             ++m_nFoundCount;
     }
+    // A read that broke off is said; what was found before it stays.
+    if (!rows.Error().isEmpty())
+        showRecordError();
 }
 
 void CColorDisplay::ShowNearest()

@@ -57,7 +57,9 @@ void CModify_remarks_and_name::OnConfirm()
     const QString old = m_pRecord ? m_pRecord->m_strName : QString();
     if (m_strName != old && m_pStore) {
         int found = 0;
-        m_pStore->FindByName(found, m_strName);
+        // A failed lookup (shown) confirms nothing: the dialog stays open.
+        if (!m_pStore->FindByName(found, m_strName))
+            return;
         if (found) {
             Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), LoadResString(IDS_PROMPT_CAPTION), MB_OK);
             return;

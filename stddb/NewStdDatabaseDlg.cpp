@@ -46,7 +46,21 @@ bool IsResourcesFolder(const QString& folder)
 
 bool IsInResourcesFolder(const QString& filePath)
 {
-    return IsResourcesFolder(QFileInfo(filePath).absolutePath());
+    if (filePath.isEmpty())
+        return false;
+    // The folder as written ("..", a linked folder: resolved by the folder
+    // test), and, for a link, the folder of the file it leads to, link by
+    // link (a link whose target does not exist yet included).
+    QFileInfo info(QFileInfo(filePath).absoluteFilePath());
+    if (IsResourcesFolder(info.absolutePath()))
+        return true;
+    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops) {
+        info = QFileInfo(info.symLinkTarget());
+        if (IsResourcesFolder(info.absolutePath()))
+            return true;
+    }
+    const QString canonical = QFileInfo(filePath).canonicalFilePath();
+    return !canonical.isEmpty() && IsResourcesFolder(QFileInfo(canonical).absolutePath());
 }
 
 CNewStdDatabaseDlg::CNewStdDatabaseDlg(QWidget* parent) : QDialog(parent)
@@ -95,11 +109,19 @@ void CNewStdDatabaseDlg::OnBrowse()
 
 void CNewStdDatabaseDlg::OnOK()
 {
-    m_strPath = m_edit->text().trimmed();
-    if (m_strPath.isEmpty()) {
+    const QString typed = m_edit->text().trimmed();
+    if (typed.isEmpty()) {
+        m_strPath.clear();
         Prompts().MessageBox(LoadResString(IDS_CHOOSE_PATH), LoadResString(IDS_PROMPT_CAPTION),
                              MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // A typed path is refused in the resources folder like a browsed one,
+    // and taken as the absolute path it names now: it is remembered so.
+    if (IsInResourcesFolder(typed)) {
+        Prompts().MessageBox(LoadResString(IDS_OTHER_FOLDER), LoadResString(IDS_PROMPT_CAPTION), MB_OK);
+        return;
+    }
+    m_strPath = QFileInfo(typed).absoluteFilePath();
     done(QDialog::Accepted);
 }

@@ -35,5 +35,6 @@ QString WithDatabaseExtension(const QString& path);
 // Whether a folder is the program's resources folder, recognised by holding
 // both databaseII.mdb and stddatabase.mdb (names compared without case).
 bool IsResourcesFolder(const QString& folder);
-// The same for the folder of a file path.
+// The same for the folder of a file path, typed or chosen: a relative path,
+// "..", a linked folder or a link to a file there all count.
 bool IsInResourcesFolder(const QString& filePath);

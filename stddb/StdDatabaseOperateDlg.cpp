@@ -360,7 +360,7 @@ bool CStdDatabaseOperateDlg::createFromTemplate(const QString& path)
 {
     QFile source(ResourcesFolder() + QStringLiteral("stddatabase.mdb"));
     if (!source.open(QIODevice::ReadOnly)) {
-        ShowDbError(QStringLiteral("%1: %2").arg(source.fileName(), source.errorString()));
+        reportDbError(QStringLiteral("%1: %2").arg(source.fileName(), source.errorString()), DbFailure::Other);
         return false;
     }
     const QByteArray bytes = source.readAll();
@@ -374,7 +374,7 @@ bool CStdDatabaseOperateDlg::createFromTemplate(const QString& path)
     if (!WriteFileReplacing(path, bytes, &error)) {
         if (wasOpen)
             OpenDatabase();
-        ShowDbError(error);
+        reportDbError(error, DbFailure::Other);
         return false;
     }
     return true;
@@ -386,14 +386,25 @@ void CStdDatabaseOperateDlg::OnNewDatabase()
     CNewStdDatabaseDlg dlg(this);
     if (Prompts().RunModal(dlg) != IDOK)
         return;
-    if (QFileInfo::exists(dlg.m_strPath) && messageBox(IDS_DB_EXISTS, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    // The dialog refuses the program's resources folder; a path that reaches
+    // it in another way by now is refused here too.
+    const QString path = QFileInfo(dlg.m_strPath).absoluteFilePath();
+    if (IsInResourcesFolder(path)) {
+        messageBox(IDS_OTHER_FOLDER);
+        return;
+    }
+    if (QFileInfo::exists(path) && messageBox(IDS_DB_EXISTS, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     // The file is replaced only by a whole copy of the template.
-    if (!createFromTemplate(dlg.m_strPath))
+    if (!createFromTemplate(path))
         return;
-    m_strDatabasePath = dlg.m_strPath;
+    m_strDatabasePath = path;
     m_strDatabaseFile = dlg.m_strFileName;
     OpenDatabase();
+    // A file the program makes gets its journal beside it, removed after
+    // each change.
+    if (m_pConnection && m_pConnection->IsOpen())
+        m_pConnection->Execute(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, nullptr);
     ShowDatabasePath();
     ClearList();
     LoadFirstPage();
@@ -408,11 +419,12 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
             return;
         }
         LogInfo(LoadResString(IDS_LOG_SAVE_DB));
-        const QString path =
+        QString path =
             WithDatabaseExtension(Prompts().GetSaveFileName(LoadResString(IDS_STDDB_SAVE_TITLE), QString(),
                                                             kDbFilter, nullptr, OverwriteQuestion::Caller));
         if (path.isEmpty())
             return;
+        path = QFileInfo(path).absoluteFilePath();
         if (QFileInfo::exists(path)) {
             messageBox(IDS_FILE_EXISTS, MB_OK | MB_ICONEXCLAMATION);
             continue;
@@ -421,7 +433,7 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
             messageBox(IDS_OTHER_FOLDER);
             return;
         }
-        if (QFile::copy(m_strDatabasePath, path))
+        if (copyDatabase(path))
             messageBox(IDS_SAVED);
         else
             Prompts().MessageBox(QStringLiteral("SAVE ERROR 002！"), LoadResString(IDS_PROMPT_CAPTION), MB_OK);
@@ -429,10 +441,26 @@ void CStdDatabaseOperateDlg::OnSaveDatabaseAs()
     }
 }
 
+bool CStdDatabaseOperateDlg::copyDatabase(const QString& path)
+{
+    // A database in WAL mode keeps changes in its -wal file until they are
+    // checkpointed: the engine writes the copy whole. Other files are copied
+    // byte for byte.
+    QVariant mode;
+    if (m_pConnection && m_pConnection->IsOpen()
+        && m_pConnection->QueryValue(QStringLiteral("PRAGMA journal_mode"), {}, mode, nullptr)
+        && mode.toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        return m_pConnection->Execute(QStringLiteral("VACUUM INTO ?"), {path}, nullptr);
+    return QFile::copy(m_strDatabasePath, path);
+}
+
 QString CStdDatabaseOperateDlg::chooseDatabaseToOpen()
 {
-    const QString path = Prompts().GetOpenFileName(QString(), QString(), kDbFilter);
-    if (!path.isEmpty() && IsInResourcesFolder(path)) {
+    QString path = Prompts().GetOpenFileName(QString(), QString(), kDbFilter);
+    if (path.isEmpty())
+        return path;
+    path = QFileInfo(path).absoluteFilePath();
+    if (IsInResourcesFolder(path)) {
         messageBox(IDS_OTHER_FOLDER);
         return QString();
     }
@@ -450,7 +478,7 @@ void CStdDatabaseOperateDlg::OnOpenDatabase()
         CDbConnection trial;
         QString error;
         if (!trial.Open(path, &error) || !trial.CheckStoredTable(QStringLiteral("database1"), &error)) {
-            ShowDbError(error);
+            reportDbError(error, trial.LastFailure());
             return;
         }
     }
@@ -503,7 +531,11 @@ void CStdDatabaseOperateDlg::OnAddSelected()
         std::unique_ptr<CColor> owned(record == standard ? nullptr : record);
         const QString name = record->m_strName;
         int found = 0;
-        FindByName(found, name);
+        if (!FindByName(found, name)) {
+            // The lookup failed (shown): nothing is stored for this entry.
+            messageBox(IDS_ADD_FAILED, MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
         bool replace = false;
         if (found) {
             const int answer = Prompts().MessageBox(kAddClashText, LoadResString(IDS_PROMPT_CAPTION), MB_YESNOCANCEL);
@@ -570,8 +602,13 @@ void CStdDatabaseOperateDlg::OnEditNameRemark()
     dlg.m_pRecord = record;
     dlg.OnInitDialog();
     if (Prompts().RunModal(dlg) == CModify_remarks_and_name::IDD) {
-        if (!UpdateNameRemark(record->m_nDbID, dlg.m_strName, dlg.m_strRemark))
+        const RowUpdate result = UpdateNameRemark(record->m_nDbID, dlg.m_strName, dlg.m_strRemark);
+        if (result == RowUpdate::Failed)
             return;  // the error was shown; nothing changes
+        if (result == RowUpdate::Gone) {
+            rowGone();
+            return;
+        }
         record->m_strName = dlg.m_strName;
         record->m_strRemark = dlg.m_strRemark;
         for (int row = 0; row < m_list->rowCount(); ++row) {
@@ -647,13 +684,16 @@ void CStdDatabaseOperateDlg::OnModifyLab()
     const float offL = measured.m_fL - dlg.m_fL;
     const float offA = measured.m_fA - dlg.m_fA;
     const float offB = measured.m_fB - dlg.m_fB;
-    QString error;
-    if (!m_pConnection
-        || !m_pConnection->Execute(QStringLiteral("UPDATE database1 SET Standard_state = ?, Standard_L = ?, "
-                                                  "Standard_A = ?, Standard_B = ? WHERE ID = ?"),
-                                   {flag, double(offL), double(offA), double(offB), record->m_nDbID}, &error)) {
-        ShowDbError(m_pConnection ? error : LoadResString(IDS_OPEN_OR_NEW_FIRST));
-        return;  // the remembered row stays
+    if (!m_pConnection) {
+        ShowDbError(LoadResString(IDS_OPEN_OR_NEW_FIRST));
+        return;
+    }
+    const RowUpdate result = UpdateLabOffsets(record->m_nDbID, flag, offL, offA, offB);
+    if (result == RowUpdate::Failed)
+        return;  // the error was shown; the remembered row stays
+    if (result == RowUpdate::Gone) {
+        rowGone();
+        return;
     }
     const int id = record->m_nDbID;
     const QString texts[3] = {FormatFixed(dlg.m_fL, 2), FormatFixed(dlg.m_fA, 2), FormatFixed(dlg.m_fB, 2)};
@@ -672,6 +712,15 @@ void CStdDatabaseOperateDlg::OnModifyLab()
         r->m_fOffsetB = offB;
         r->m_bLabOffset = flag;
     }
+    m_nContextItem = -1;
+}
+
+void CStdDatabaseOperateDlg::rowGone()
+{
+    // Nothing is shown as done: the list shows the file as it is now.
+    messageBox(IDS_ROW_GONE, MB_OK | MB_ICONEXCLAMATION);
+    ReloadPage();
+    ShowPageLabel();
     m_nContextItem = -1;
 }
 

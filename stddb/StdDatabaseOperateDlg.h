@@ -106,6 +106,10 @@ private:
     // Copies the template to path (replacing a file there): false, with the
     // reason shown, when it cannot; the open database is then unchanged.
     bool createFromTemplate(const QString& path);
+    // Writes a whole copy of the open database to path (a new file).
+    bool copyDatabase(const QString& path);
+    // The row to change has left the file: says so and reads the page again.
+    void rowGone();
 };
 
 // Shows a remembered database in a label: its path, or, when the path is

@@ -87,6 +87,14 @@ constexpr unsigned IDS_DLG_NEAREST = 16034;
 constexpr unsigned IDS_NEAREST_DB_LABEL = 16035;
 constexpr unsigned IDS_SELECTION_GROUP = 16036;
 constexpr unsigned IDS_SHOW_COUNT = 16037;
+// A stored row that has left the file; database failures by kind, and the
+// engine's text as their detail.
+constexpr unsigned IDS_ROW_GONE = 16038;
+constexpr unsigned IDS_DB_BUSY = 16039;
+constexpr unsigned IDS_DB_NOT_STANDARD = 16040;
+constexpr unsigned IDS_DB_DAMAGED = 16041;
+constexpr unsigned IDS_DB_FAILED = 16042;
+constexpr unsigned IDS_DB_DETAIL = 16043;
 
 // Commands of the record list (32911 and 32913 on its context menu; nothing
 // issues 32912).

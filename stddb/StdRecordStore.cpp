@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 const QString kTable = QStringLiteral("database1");
@@ -167,6 +169,41 @@ void CStdRecordStore::ShowDbError(const QString& text)
     Prompts().MessageBox(text, LoadResString(IDS_PROMPT_CAPTION), MB_OK);
 }
 
+QString DbErrorMessage(const QString& detail, DbFailure failure)
+{
+    unsigned id = IDS_DB_FAILED;
+    switch (failure) {
+    case DbFailure::Busy:
+        id = IDS_DB_BUSY;
+        break;
+    case DbFailure::NotDatabase:
+        id = IDS_DB_NOT_STANDARD;
+        break;
+    case DbFailure::Damaged:
+        id = IDS_DB_DAMAGED;
+        break;
+    default:
+        break;
+    }
+    QString text = LoadResString(id);
+    if (!detail.trimmed().isEmpty())
+        text += QLatin1Char('\n') + LoadResString(IDS_DB_DETAIL).arg(detail.trimmed());
+    return text;
+}
+
+void CStdRecordStore::reportDbError(const QString& detail, DbFailure failure)
+{
+    m_lastFailure = failure == DbFailure::None ? DbFailure::Other : failure;
+    m_strLastError = DbErrorMessage(detail, m_lastFailure);
+    if (!m_bQuiet)
+        ShowDbError(m_strLastError);
+}
+
+void CStdRecordStore::reportConnectionError(const QString& detail)
+{
+    reportDbError(detail, m_pConnection ? m_pConnection->LastFailure() : DbFailure::Other);
+}
+
 // --- remembered database ------------------------------------------------------------------
 
 QString CStdRecordStore::InitParameterFile()
@@ -212,8 +249,9 @@ void CStdRecordStore::OpenDatabase()
     QString error;
     if (!m_pConnection->Open(m_strDatabasePath, &error)
         || !m_pConnection->CheckStoredTable(kTable, &error)) {
+        const DbFailure failure = m_pConnection->LastFailure();
         m_pConnection->Close();
-        ShowDbError(error);
+        reportDbError(error, failure);
     }
 }
 
@@ -224,19 +262,20 @@ void CStdRecordStore::CloseDatabase()
 
 // --- rows by name and number ----------------------------------------------------------------
 
-void CStdRecordStore::FindByName(int& found, QString name)
+bool CStdRecordStore::FindByName(int& found, QString name)
 {
     if (!m_pConnection)
-        return;
+        return true;
     QVariant v;
     QString error;
     if (!m_pConnection->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM database1 WHERE name = ?)"),
                                    {TrimBlanks(name)}, v, &error)) {
-        ShowDbError(error);
-        found = 0;
-        return;
+        // Not knowing is no "not found": the caller stores nothing.
+        reportConnectionError(error);
+        return false;
     }
     found = v.toInt() ? 1 : 0;
+    return true;
 }
 
 bool CStdRecordStore::DeleteById(int id)
@@ -245,7 +284,7 @@ bool CStdRecordStore::DeleteById(int id)
         return false;
     QString error;
     if (!m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE ID = ?"), {id}, &error)) {
-        ShowDbError(error);
+        reportConnectionError(error);
         return false;
     }
     return true;
@@ -258,7 +297,7 @@ bool CStdRecordStore::DeleteByName(QString name)
     QString error;
     if (!m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {TrimBlanks(name)},
                                 &error)) {
-        ShowDbError(error);
+        reportConnectionError(error);
         return false;
     }
     return true;
@@ -306,7 +345,7 @@ bool CStdRecordStore::AddRecord(CColor* pColor)
         return false;
     QString error;
     if (!insertRecord(*pColor, &error)) {
-        ShowDbError(error);
+        reportConnectionError(error);
         return false;
     }
     return true;
@@ -322,24 +361,42 @@ bool CStdRecordStore::ReplaceByName(const QString& name, CColor* pColor)
         || !m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {TrimBlanks(name)},
                                    &error)
         || !insertRecord(*pColor, &error) || !t.Commit(&error)) {
+        const DbFailure failure = m_pConnection->LastFailure();
         t.Rollback();
-        ShowDbError(error);
+        reportDbError(error, failure);
         return false;
     }
     return true;
 }
 
-bool CStdRecordStore::UpdateNameRemark(int id, const QString& name, const QString& remark)
+CStdRecordStore::RowUpdate CStdRecordStore::updateRow(const QString& sql, const QVariantList& values)
 {
-    if (!m_pConnection)
-        return false;
     QString error;
-    if (!m_pConnection->Execute(QStringLiteral("UPDATE database1 SET name = ?, remark = ? WHERE ID = ?"),
-                                {name, remark, id}, &error)) {
-        ShowDbError(error);
-        return false;
+    if (!m_pConnection) {
+        reportDbError(QString(), DbFailure::Other);
+        return RowUpdate::Failed;
     }
-    return true;
+    int changed = 0;
+    if (!m_pConnection->Execute(sql, values, &error, &changed)) {
+        reportConnectionError(error);
+        return RowUpdate::Failed;
+    }
+    // The row may have left the file since the page was read (another
+    // program deleted it): then nothing was changed.
+    return changed > 0 ? RowUpdate::Done : RowUpdate::Gone;
+}
+
+CStdRecordStore::RowUpdate CStdRecordStore::UpdateNameRemark(int id, const QString& name, const QString& remark)
+{
+    return updateRow(QStringLiteral("UPDATE database1 SET name = ?, remark = ? WHERE ID = ?"), {name, remark, id});
+}
+
+CStdRecordStore::RowUpdate CStdRecordStore::UpdateLabOffsets(int id, int flag, float offsetL, float offsetA,
+                                                             float offsetB)
+{
+    return updateRow(QStringLiteral("UPDATE database1 SET Standard_state = ?, Standard_L = ?, Standard_A = ?, "
+                                    "Standard_B = ? WHERE ID = ?"),
+                     {flag, double(offsetL), double(offsetA), double(offsetB), id});
 }
 
 // --- pages ----------------------------------------------------------------------------------------
@@ -382,6 +439,11 @@ bool CStdRecordStore::LoadLastPage()
     return loadPage(Move::Last);
 }
 
+bool CStdRecordStore::ReloadPage()
+{
+    return loadPage(Move::Current);
+}
+
 bool CStdRecordStore::loadPage(Move move)
 {
     if (!m_pConnection)
@@ -392,13 +454,14 @@ bool CStdRecordStore::loadPage(Move move)
     QString error;
     if (!m_pConnection->QueryValue(QStringLiteral("SELECT COUNT(*) FROM database1") + where, values, count,
                                    &error)) {
-        ShowDbError(error);
+        reportConnectionError(error);
         return false;
     }
     const qlonglong rows = count.toLongLong();
     if (rows <= 0) {
-        // The first-page move shows the empty result as an empty list.
-        if (move == Move::First) {
+        // The first-page move and a reload show the empty result as an
+        // empty list.
+        if (move == Move::First || move == Move::Current) {
             ClearList();
             OnPageRead();
         }
@@ -432,12 +495,15 @@ bool CStdRecordStore::loadPage(Move move)
         }
         page = pageCount;
         break;
+    case Move::Current:
+        page = std::clamp(m_nCurPage, 1, pageCount);
+        break;
     }
     CDbRecordset rs;
     values << kPageSize << qlonglong(page - 1) * kPageSize;
     if (!m_pConnection->Query(QStringLiteral("SELECT * FROM database1%1 ORDER BY ID LIMIT ? OFFSET ?").arg(where),
                               values, rs, &error)) {
-        ShowDbError(error);
+        reportConnectionError(error);
         return false;
     }
     // Build the page's records first: a failed read leaves the page shown.
@@ -513,7 +579,7 @@ bool CStdRecordStore::loadPage(Move move)
             records << c;
         } catch (const RowError& e) {
             qDeleteAll(records);
-            ShowDbError(e.text);
+            reportDbError(e.text, DbFailure::NotDatabase);
             return false;
         }
     }
@@ -594,41 +660,64 @@ bool CStdRecordStore::ImportDatabase(QString path)
     if (!m_pConnection)
         return false;
     QString error;
-    // Read the whole source first; its connection is closed before anything
-    // is written, so the open database itself may be the source.
-    CDbRecordset source;
-    {
-        CDbConnection src;
-        if (!src.Open(path, &error, CDbConnection::ReadOnly) || !src.CheckStoredTable(kTable, &error)
-            || !src.Query(QStringLiteral("SELECT %1 FROM database1 ORDER BY ID").arg(columnList(dataColumns())), {},
-                          source, &error)) {
-            ShowDbError(error);
+    // The open database chosen as its own source is read through its own
+    // connection: a second one would wait for the lock the copy holds.
+    CDbConnection other;
+    CDbConnection* src = m_pConnection.get();
+    if (!m_pConnection->IsOpen() || !IsSameFile(path, m_pConnection->Path())) {
+        if (!other.Open(path, &error, CDbConnection::ReadOnly) || !other.CheckStoredTable(kTable, &error)) {
+            reportDbError(error, other.LastFailure());
             return false;
         }
+        src = &other;
     }
-    if (source.IsBOF())
-        return true;
+    auto sourceFailed = [&](const QString& text, DbFailure failure) {
+        reportDbError(text, failure);
+        return false;
+    };
 
-    const int nameColumn = source.ColumnIndex(QStringLiteral("name"));
-    QSet<QString> sourceNames;
-    for (source.MoveFirst(); !source.IsEOF(); source.MoveNext()) {
-        const QVariant v = source.Value(nameColumn);
-        if (!v.isNull())
-            sourceNames.insert(v.toString());
-    }
+    // The source rows are those there now (a copy into the same table is
+    // never read back); an empty source changes nothing.
+    QVariant last;
+    if (!src->QueryValue(QStringLiteral("SELECT max(rowid) FROM database1"), {}, last, &error))
+        return sourceFailed(error, src->LastFailure());
+    if (last.isNull())
+        return true;
+    const qlonglong lastSource = last.toLongLong();
 
     // Names of the open database that a source name equals exactly.
-    CDbRecordset existing;
-    if (!m_pConnection->Query(QStringLiteral("SELECT DISTINCT name FROM database1 WHERE name IS NOT NULL"), {},
-                              existing, &error)) {
-        ShowDbError(error);
-        return false;
-    }
     QStringList clashing;
-    for (existing.MoveFirst(); !existing.IsEOF(); existing.MoveNext()) {
-        const QString name = existing.Value(0).toString();
-        if (sourceNames.contains(name))
-            clashing << name;
+    qlonglong lastTarget = 0;
+    {
+        QSet<QString> sourceNames;
+        CDbCursor c;
+        if (!src->OpenCursor(QStringLiteral("SELECT name FROM database1 WHERE name IS NOT NULL AND rowid <= ?"),
+                             {lastSource}, c, &error))
+            return sourceFailed(error, src->LastFailure());
+        while (c.Next())
+            sourceNames.insert(c.Value(0).toString());
+        if (!c.Error().isEmpty())
+            return sourceFailed(c.Error(), c.Failure());
+        c.Finish();
+
+        QVariant target;
+        if (!m_pConnection->QueryValue(QStringLiteral("SELECT max(rowid) FROM database1"), {}, target, &error)) {
+            reportConnectionError(error);
+            return false;
+        }
+        lastTarget = target.isNull() ? 0 : target.toLongLong();
+        if (!m_pConnection->OpenCursor(QStringLiteral("SELECT DISTINCT name FROM database1 WHERE name IS NOT NULL"),
+                                       {}, c, &error)) {
+            reportConnectionError(error);
+            return false;
+        }
+        while (c.Next()) {
+            const QString name = c.Value(0).toString();
+            if (sourceNames.contains(name))
+                clashing << name;
+        }
+        if (!c.Error().isEmpty())
+            return sourceFailed(c.Error(), c.Failure());
     }
 
     enum class Mode { None, Overwrite, Rename } mode = Mode::None;
@@ -644,31 +733,79 @@ bool CStdRecordStore::ImportDatabase(QString path)
     }
     const QString suffix = QDateTime::currentDateTime().toString(QStringLiteral("(yyMMddHHmmss)"));
 
+    // One change: the rows are read a chunk at a time (the chunk's query
+    // ends before its rows are written) and stored through one statement.
+    constexpr int kChunk = 512;
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM database1 WHERE rowid > ? AND rowid <= ? "
+                                          "ORDER BY rowid LIMIT %2")
+                               .arg(columnList(dataColumns()))
+                               .arg(kChunk);
+    const int nameColumn = int(dataColumns().indexOf(QStringLiteral("name")));
+    const int columns = int(dataColumns().size());
+    DbFailure failure = DbFailure::None;
     CDbTransaction t(*m_pConnection);
-    bool ok = t.Begin(&error);
-    if (ok && mode == Mode::Overwrite) {
-        for (const QString& name : std::as_const(clashing)) {
-            ok = m_pConnection->Execute(QStringLiteral("DELETE FROM database1 WHERE name = ?"), {name}, &error);
-            if (!ok)
-                break;
+    CDbStatement insert;
+    bool ok = t.Begin(&error) && insert.Prepare(*m_pConnection, insertStatement(), &error);
+    if (!ok)
+        failure = m_pConnection->LastFailure();
+    std::vector<QVariantList> chunk;
+    chunk.reserve(kChunk);
+    for (qlonglong after = std::numeric_limits<qlonglong>::min(); ok;) {
+        chunk.clear();
+        CDbCursor c;
+        if (!src->OpenCursor(select, {after, lastSource}, c, &error)) {
+            failure = src->LastFailure();
+            ok = false;
+            break;
         }
+        while (c.Next()) {
+            after = c.Value(0).toLongLong();
+            QVariantList values;
+            values.reserve(columns);
+            for (int k = 0; k < columns; ++k)
+                values << c.Value(k + 1);
+            chunk.push_back(std::move(values));
+        }
+        if (!c.Error().isEmpty()) {
+            error = c.Error();
+            failure = c.Failure();
+            ok = false;
+            break;
+        }
+        c.Finish();
+        for (QVariantList& values : chunk) {
+            // A NULL name stays NULL.
+            QVariant& name = values[nameColumn];
+            if (mode == Mode::Rename && !name.isNull())
+                name = name.toString() + suffix;
+            if (!insert.Run(values, &error)) {
+                failure = m_pConnection->LastFailure();
+                ok = false;
+                break;
+            }
+        }
+        if (int(chunk.size()) < kChunk)
+            break;
+    }
+    // Overwriting removes the rows of the clashing names that were there
+    // before the import, and only those.
+    if (ok && mode == Mode::Overwrite) {
+        CDbStatement remove;
+        ok = remove.Prepare(*m_pConnection, QStringLiteral("DELETE FROM database1 WHERE name = ? AND rowid <= ?"),
+                            &error);
+        for (int i = 0; ok && i < clashing.size(); ++i)
+            ok = remove.Run({clashing[i], lastTarget}, &error);
+        if (!ok)
+            failure = m_pConnection->LastFailure();
     }
     if (ok) {
-        // A NULL name stays NULL.
-        ok = m_pConnection->ExecuteEach(insertStatement(), source.RecordCount(),
-                                        [&](int i, QVariantList& values) {
-                                            values = source.RowAt(i);
-                                            QVariant& name = values[nameColumn];
-                                            if (mode == Mode::Rename && !name.isNull())
-                                                name = name.toString() + suffix;
-                                        },
-                                        &error);
-    }
-    if (ok)
         ok = t.Commit(&error);
+        if (!ok)
+            failure = m_pConnection->LastFailure();
+    }
     if (!ok) {
         t.Rollback();
-        ShowDbError(error);
+        reportDbError(error, failure);
         return false;
     }
     return true;

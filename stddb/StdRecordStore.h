@@ -50,8 +50,9 @@ public:
 
     // --- rows by name and number ---------------------------------------------
     // found = 1 when a row's name equals name trimmed of blanks (exactly),
-    // else 0. Without a connection found keeps its value.
-    void FindByName(int& found, QString name);
+    // else 0. Without a connection found keeps its value. False when the
+    // lookup failed (shown): found is then unchanged and nothing is known.
+    bool FindByName(int& found, QString name);
     // True when the statement ran (also when it matched no row).
     bool DeleteById(int id);
     bool DeleteByName(QString name);
@@ -61,8 +62,16 @@ public:
     // Deletes the rows named name (trimmed) and stores the record, as one
     // change: on an error nothing is deleted or stored.
     bool ReplaceByName(const QString& name, CColor* pColor);
+    // What a change of one stored row came to.
+    enum class RowUpdate {
+        Done,    // the row was changed
+        Gone,    // no row has the number any more: nothing was changed
+        Failed   // an error (shown)
+    };
     // The rename of one row: name and remark as they stand.
-    bool UpdateNameRemark(int id, const QString& name, const QString& remark);
+    RowUpdate UpdateNameRemark(int id, const QString& name, const QString& remark);
+    // The L*a*b* offsets of one row and whether they apply.
+    RowUpdate UpdateLabOffsets(int id, int flag, float offsetL, float offsetA, float offsetB);
 
     // --- pages ------------------------------------------------------------------
     // Each move counts the rows of the query, reads one page of at most 20
@@ -72,6 +81,9 @@ public:
     bool LoadPreviousPage();
     bool LoadNextPage();
     bool LoadLastPage();
+    // Reads the page shown again from the file (the last page when it has
+    // fewer pages now); an empty result empties the list.
+    bool ReloadPage();
     // Empties the records of the page shown.
     virtual void ClearList();
 
@@ -96,6 +108,14 @@ public:
     // database is then unchanged.
     bool ImportDatabase(QString path);
 
+    // --- errors ---------------------------------------------------------------------
+    // The message of the last failure: what failed, in the active language,
+    // with the engine's text as detail; empty after none.
+    QString LastError() const { return m_strLastError; }
+    DbFailure LastFailure() const { return m_lastFailure; }
+    // While quiet, failures are remembered (LastError) but not shown.
+    void SetQuiet(bool quiet) { m_bQuiet = quiet; }
+
     // --- state ------------------------------------------------------------------------
     QString m_strDatabasePath;
     QString m_strDatabaseFile;
@@ -115,17 +135,31 @@ public:
 protected:
     // Shows a database error (caption "提示", OK, no icon).
     virtual void ShowDbError(const QString& text);
+    // Remembers a failure and shows it (unless quiet) in the active language,
+    // the engine's text as detail.
+    void reportDbError(const QString& detail, DbFailure failure);
+    // The same for the last failure of the open connection.
+    void reportConnectionError(const QString& detail);
     // A page was read into m_listRows (the dialog fills its list).
     virtual void OnPageRead() {}
 
 private:
-    enum class Move { First, Previous, Next, Last };
+    enum class Move { First, Previous, Next, Last, Current };
+    RowUpdate updateRow(const QString& sql, const QVariantList& values);
     bool loadPage(Move move);
     bool readPage(int page);
     // The WHERE clause of the search and its value.
     QString whereClause(QVariantList& values) const;
     bool insertRecord(const CColor& color, QString* error);
+
+    QString m_strLastError;
+    DbFailure m_lastFailure = DbFailure::None;
+    bool m_bQuiet = false;
 };
+
+// The message of a database failure in the active language: what failed,
+// then the engine's text as detail (when there is one).
+QString DbErrorMessage(const QString& detail, DbFailure failure);
 
 // The text of a value column of a record list: text i of texts when the
 // caption (trimmed) is result-parameter name i, else the spectral value at

@@ -16,6 +16,7 @@ namespace {
 constexpr unsigned int kIdLookupDone = 380;
 constexpr unsigned int kIdPromptCaption = 41111;
 constexpr unsigned int kIdNoSuchSheet = 64903;
+constexpr unsigned int kIdLookupsFailed = 64904;
 
 constexpr int kFirstRow = 3;
 constexpr int kLastRow = 26;
@@ -43,6 +44,13 @@ bool CardValue(const CDbRecordset& rs, const QString& column, float& value)
 
 QString FindColourCardName(float L, float a, float b)
 {
+    return FindColourCardName(L, a, b, nullptr);
+}
+
+QString FindColourCardName(float L, float a, float b, bool* ok)
+{
+    if (ok)
+        *ok = false;
     QString name;
     CDbConnection closed;
     CDbConnection& connection = g_pColorCardConnection ? *g_pColorCardConnection : closed;
@@ -52,6 +60,8 @@ QString FindColourCardName(float L, float a, float b)
         ShowUnderAppTitle(QStringLiteral("error: %1").arg(error));
         return name;
     }
+    if (ok)
+        *ok = true;
     float best = 5000.0f;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
         float cardL, cardA, cardB;
@@ -90,17 +100,28 @@ void LookupColourCards()
         return;
     }
     sheet->SetTextFormat(true);
+    int lookups = 0, failed = 0;
     for (int row = kFirstRow; row <= kLastRow; ++row) {
         if (sheet->Text(row, 1).isEmpty())
             continue;
         const float L = CellTextToFloat(sheet->Text(row, 2));
         const float a = CellTextToFloat(sheet->Text(row, 3));
         const float b = CellTextToFloat(sheet->Text(row, 4));
-        sheet->SetText(row, kNameColumn, FindColourCardName(L, a, b));
+        bool found = false;
+        sheet->SetText(row, kNameColumn, FindColourCardName(L, a, b, &found));
+        ++lookups;
+        if (!found)
+            ++failed;
     }
     if (!book.Save(path, &error)) {
         ShowUnderAppTitle(error);
         return;
     }
-    Prompts().MessageBox(LoadResString(kIdLookupDone), LoadResString(kIdPromptCaption), MB_OK);
+    // Lookups that could not read the table are counted, not passed off as
+    // done.
+    if (failed)
+        Prompts().MessageBox(LoadResString(kIdLookupsFailed).arg(failed).arg(lookups),
+                             LoadResString(kIdPromptCaption), MB_OK | MB_ICONEXCLAMATION);
+    else
+        Prompts().MessageBox(LoadResString(kIdLookupDone), LoadResString(kIdPromptCaption), MB_OK);
 }

@@ -16,11 +16,14 @@ extern CDbConnection* g_pColorCardConnection;
 // read shows "error: <reason>" under the application's title and gives "".
 // Rows whose L, a or b is NULL or no number are passed over.
 QString FindColourCardName(float L, float a, float b);
+// The same; ok (when given) is false when the table could not be read.
+QString FindColourCardName(float L, float a, float b, bool* ok);
 
 // Asks for an .xls workbook, names rows 3 to 26 of its sheet "sheet1" (those
 // with a name in column A) after their nearest card in column G, sets the
 // sheet's cells to the text format and saves the workbook as .xlsx beside
-// the file chosen (the .xls stays as it was); then "查找完成". A workbook
+// the file chosen (the .xls stays as it was); then "查找完成", or, when
+// lookups could not read the table, how many of them failed. A workbook
 // that cannot be read or saved, or lacks the sheet, shows the reason under
 // the application's title and ends the command.
 void LookupColourCards();

@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -62,6 +63,9 @@ constexpr unsigned IDS_BTN_LOAD = 21302;
 constexpr unsigned IDS_BTN_TO_DB = 21303;
 constexpr unsigned IDS_BTN_LOAD_ALL = 21304;
 constexpr unsigned IDS_CSV_SKIPPED = 21306;
+constexpr unsigned IDS_NAME_SEPARATOR = 21311;
+constexpr unsigned IDS_NOT_ADDED = 21312;
+constexpr unsigned IDS_CSV_RENAMED = 21313;
 
 QString caption()
 {
@@ -694,42 +698,81 @@ void ThGetFileDlg::OnSaveToStdDatabase()
         return;
     }
     std::sort(rows.begin(), rows.end());
+    // Failures are counted and said once at the end, with their reasons.
     CStdRecordStore store;
+    store.SetQuiet(true);
     store.LoadInitParameters();
     store.OpenDatabase();
-    QString lastName;
+    QStringList storedNames, failedNames, reasons;
+    auto failed = [&](const QString& name) {
+        failedNames << name;
+        if (!reasons.contains(store.LastError()))
+            reasons << store.LastError();
+    };
+    bool stopped = false;
+    if (!store.Connection() || !store.Connection()->IsOpen()) {
+        // The database did not open: nothing of the selection is stored.
+        for (int row : rows)
+            failed(m_rowRecords[size_t(row)]->m_strName);
+        rows.clear();
+    }
     for (int row : rows) {
         CSourceColor* record = m_rowRecords[size_t(row)];
         std::unique_ptr<CColor> color = colorOf(*record, nullptr);
         color->m_strTestStandard = record->m_strTestStandard;
         const QString name = color->m_strName;
         int found = 0;
-        store.FindByName(found, name);
-        bool stored;
-        if (found) {
-            const int answer = Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption(), MB_YESNOCANCEL);
-            if (answer == IDYES) {
-                stored = store.ReplaceByName(name, color.get());
-            } else if (answer == IDNO) {
-                QString newName = name;
-                if (!CChangeDataName::Ask(newName, this))
-                    return;
-                color->m_strName = newName;
-                stored = store.AddRecord(color.get());
-            } else {
-                return;
-            }
+        // A lookup that failed is no "not found": nothing is stored.
+        if (!store.FindByName(found, name)) {
+            failed(name);
         } else {
-            stored = store.AddRecord(color.get());
+            bool stored = false;
+            bool asked = true;
+            if (found) {
+                const int answer = Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption(), MB_YESNOCANCEL);
+                if (answer == IDYES) {
+                    stored = store.ReplaceByName(name, color.get());
+                } else if (answer == IDNO) {
+                    QString newName = name;
+                    if (CChangeDataName::Ask(newName, this)) {
+                        color->m_strName = newName;
+                        stored = store.AddRecord(color.get());
+                    } else {
+                        asked = false;
+                    }
+                } else {
+                    asked = false;
+                }
+            } else {
+                stored = store.AddRecord(color.get());
+            }
+            if (!asked) {
+                stopped = true;
+                break;
+            }
+            if (stored)
+                storedNames << color->m_strName;
+            else
+                failed(color->m_strName);
         }
-        if (!stored)
-            Prompts().MessageBox(LoadResString(IDS_ADD_FAILED), caption(), MB_OK | MB_ICONEXCLAMATION);
-        lastName = name;
         for (int c = 0; c < m_listRecords->columnCount(); ++c)
             if (QTableWidgetItem* item = m_listRecords->item(row, c))
                 item->setSelected(false);
     }
-    Prompts().MessageBox(LoadResString(IDS_ADDED) + lastName + LoadResString(IDS_TO_LIBRARY), caption(), MB_OK);
+    // A run stopped at the clash question says nothing of the rows before
+    // it, unless some of them failed.
+    if (stopped && failedNames.isEmpty())
+        return;
+    QStringList parts;
+    if (!storedNames.isEmpty())
+        parts << LoadResString(IDS_ADDED) + storedNames.join(LoadResString(IDS_NAME_SEPARATOR))
+                     + LoadResString(IDS_TO_LIBRARY);
+    if (!failedNames.isEmpty())
+        parts << LoadResString(IDS_NOT_ADDED)
+                     .arg(failedNames.size())
+                     .arg(failedNames.join(LoadResString(IDS_NAME_SEPARATOR)), reasons.join(u'\n'));
+    Prompts().MessageBox(parts.join(QStringLiteral("\n\n")), caption(),
+                         failedNames.isEmpty() ? MB_OK : MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ThGetFileDlg::WriteArchive(const QString& path, QString* error)
@@ -758,7 +801,7 @@ bool ThGetFileDlg::WriteArchive(const QString& path, QString* error)
     return WriteFileReplacing(path, bytes, error);
 }
 
-bool ThGetFileDlg::WriteRecordCsv(int k, const QString& folder)
+bool ThGetFileDlg::WriteRecordCsv(int k, const QString& folder, QStringList* written)
 {
     CSourceColor* standard = m_arrStandards[size_t(k)].get();
     std::unique_ptr<CColor> standardColor = colorOf(*standard, nullptr);
@@ -767,7 +810,12 @@ bool ThGetFileDlg::WriteRecordCsv(int k, const QString& folder)
     QString dir = folder;
     if (!dir.endsWith(u'/'))
         dir += u'/';
-    CCsvFile csv(QStringLiteral("%1%2.csv").arg(dir, standardColor->m_strName));
+    // A file written earlier in the same save is never replaced: the next
+    // of the name is "<name> (2).csv", "<name> (3).csv", ...
+    QString path = QStringLiteral("%1%2.csv").arg(dir, standardColor->m_strName);
+    for (int n = 2; written && written->contains(path); ++n)
+        path = dir + standardColor->m_strName + QStringLiteral(" (%1).csv").arg(n);
+    CCsvFile csv(path);
     if (!csv.Open(QString()))
         return false;
     csv.WriteHeader();
@@ -779,7 +827,11 @@ bool ThGetFileDlg::WriteRecordCsv(int k, const QString& folder)
         row += 2;
         csv.WriteRecord(color.get(), &row);
     }
-    return csv.Close();
+    if (!csv.Close())
+        return false;
+    if (written)
+        *written << path;
+    return true;
 }
 
 void ThGetFileDlg::OnSaveFile()
@@ -803,12 +855,25 @@ void ThGetFileDlg::OnSaveFile()
     }
     if (dlg.m_nSaveType != 1)
         return;
-    QStringList skipped;
-    for (int k : selection)
-        if (k >= 0 && k < int(m_arrStandards.size()) && !WriteRecordCsv(k, dlg.m_strPath))
-            skipped << m_arrStandards[size_t(k)]->m_strName;
+    QStringList skipped, written, renamed;
+    for (int k : selection) {
+        if (k < 0 || k >= int(m_arrStandards.size()))
+            continue;
+        const QString name = m_arrStandards[size_t(k)]->m_strName;
+        if (!WriteRecordCsv(k, dlg.m_strPath, &written)) {
+            skipped << name;
+            continue;
+        }
+        const QString file = QFileInfo(written.last()).fileName();
+        if (file != name + QStringLiteral(".csv"))
+            renamed << file;
+    }
     if (!skipped.isEmpty())
         Prompts().MessageBox(LoadResString(IDS_CSV_SKIPPED).arg(skipped.join(u'\n')), caption(),
                              MB_OK | MB_ICONEXCLAMATION);
+    // Standards of one name went into files of their own: the later ones'
+    // names are said.
+    if (!renamed.isEmpty())
+        Prompts().MessageBox(LoadResString(IDS_CSV_RENAMED).arg(renamed.join(u'\n')), caption(), MB_OK);
     OpenFolder()(dlg.m_strPath);
 }

@@ -66,8 +66,10 @@ public:
     void OnSaveFile();
     bool ReadStdDbParameters();
     // Writes the CSV file of a standard into folder; false when it cannot be
-    // created (a name that is not one file-name component included).
-    bool WriteRecordCsv(int standardIndex, const QString& folder);
+    // created (a name that is not one file-name component included). The
+    // files written earlier in the same save (written) are not replaced: the
+    // file is then "<name> (2).csv" and so on; its path is appended there.
+    bool WriteRecordCsv(int standardIndex, const QString& folder, QStringList* written = nullptr);
     // The archive of every standard with its samples and the tolerance record.
     bool WriteArchive(const QString& path, QString* error);
 

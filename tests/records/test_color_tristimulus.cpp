@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -455,4 +457,56 @@ TEST_F(ColorTest, StoredFormRestoresFiveItemsAndNoDerivedValues)
     EXPECT_THROW(cut.Serialize(ar), CArchiveException);
     EXPECT_EQ(cut.m_nTime, 1234);
     EXPECT_EQ(cut.m_nSampleCount, 0);
+}
+
+namespace {
+
+uint32_t bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+} // namespace
+
+TEST_F(ColorTest, OneGeometrysLabAloneIsTheWholeRecordsBitForBit)
+{
+    // Spectra from a small generator: smooth, steep, zero, above 100 %.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 8) % 100000) / 1000.0f;
+    };
+    for (int obs = 0; obs < 2; ++obs) {
+        for (int ill = 0; ill < 26; ++ill) {
+            for (int n = 0; n < 6; ++n) {
+                float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
+                for (int k = 0; k < kSpectrumPoints; ++k) {
+                    sci[k] = n == 0 ? 0.0f : n == 1 ? 120.0f - float(k) : next();
+                    sce[k] = n == 2 ? sci[k] : next() * 0.9f;
+                }
+                const CColor whole(sci, sce, n % 3, obs, ill, nullptr, 0);
+                float lab[3];
+                for (int g = 0; g < 2; ++g) {
+                    CColor::SpectrumLab(g == 0 ? sci : sce, obs, ill, lab);
+                    const CColorResult& r = g == 0 ? whole.m_resSci : whole.m_resSce;
+                    EXPECT_EQ(bits(lab[0]), bits(r.m_fL)) << obs << ' ' << ill << ' ' << n << ' ' << g;
+                    EXPECT_EQ(bits(lab[1]), bits(r.m_fA)) << obs << ' ' << ill << ' ' << n << ' ' << g;
+                    EXPECT_EQ(bits(lab[2]), bits(r.m_fB)) << obs << ' ' << ill << ' ' << n << ' ' << g;
+                }
+                // Entered values of every type, including none (3) and black.
+                for (int type = 1; type <= 3; ++type) {
+                    const float v[3] = {n == 0 ? 0.0f : next(), next() - 50.0f, next() - 50.0f};
+                    const CColor entered(v[0], v[1], v[2], type, obs, ill, nullptr, 0);
+                    CColor::EnteredLab(v[0], v[1], v[2], type, obs, ill, lab);
+                    for (const CColorResult* r : {&entered.m_resSci, &entered.m_resSce}) {
+                        EXPECT_EQ(bits(lab[0]), bits(r->m_fL)) << type << ' ' << ill;
+                        EXPECT_EQ(bits(lab[1]), bits(r->m_fA)) << type << ' ' << ill;
+                        EXPECT_EQ(bits(lab[2]), bits(r->m_fB)) << type << ' ' << ill;
+                    }
+                }
+            }
+        }
+    }
 }

@@ -165,7 +165,8 @@ TEST_F(ColourCardTest, WithoutCardsEveryUsedRowGetsAnEmptyName)
     EXPECT_TRUE(d.Cell(QStringLiteral("Sheet1"), QStringLiteral("G3")).isEmpty());
     EXPECT_EQ(d.Cell(QStringLiteral("Sheet1"), QStringLiteral("G5"))[1].toString(), QStringLiteral("old5"));
 
-    // No connection: "error: ..." for each of the 23 used rows, then done.
+    // No connection: "error: ..." for each of the 23 used rows, then how
+    // many lookups failed, not "查找完成".
     g_pColorCardConnection = nullptr;
     ScriptedPrompts noConnection;
     noConnection.paths.push_back(xls);
@@ -178,7 +179,9 @@ TEST_F(ColourCardTest, WithoutCardsEveryUsedRowGetsAnEmptyName)
         EXPECT_TRUE(noConnection.calls[i].text.startsWith(QStringLiteral("error: "))) << i;
         EXPECT_EQ(noConnection.calls[i].caption, LoadResString(AFX_IDS_APP_TITLE));
     }
-    EXPECT_EQ(noConnection.calls.back().text, QStringLiteral("查找完成"));
+    EXPECT_EQ(noConnection.calls.back().text, QStringLiteral("查找完成，其中 23 次查找失败（共 23 次）。"));
+    EXPECT_EQ(noConnection.calls.back().caption, QStringLiteral("提示"));
+    EXPECT_EQ(noConnection.calls.back().type & MB_ICONMASK, MB_ICONEXCLAMATION);
     d = DumpWithOpenpyxl(Path(QStringLiteral("cards.xlsx")));
     EXPECT_TRUE(d.Cell(QStringLiteral("Sheet1"), QStringLiteral("G4")).isEmpty());
 }

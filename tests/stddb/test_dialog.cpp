@@ -11,8 +11,10 @@
 #include "MyListCtrl.h"
 #include "NewStdDatabaseDlg.h"
 #include "StdDbCommands.h"
+#include "StdDbStrings.h"
 #include "StdDbViewAccess.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -240,8 +242,8 @@ TEST_F(DialogTest, AddingTheSelectedMeasurements)
         dlg.OnInitDialog();
         prompts.calls.clear();
         dlg.OnAddSelected();
-        EXPECT_EQ(Messages(), (QStringList{QStringLiteral("no"), QStringLiteral("添加失败"),
-                                           QStringLiteral("请选中要保存至标准库的数据!")}));
+        EXPECT_EQ(Messages(), (QStringList{DbErrorMessage(QStringLiteral("no"), DbFailure::Other),
+                                           QStringLiteral("添加失败"), QStringLiteral("请选中要保存至标准库的数据!")}));
         EXPECT_EQ(Names(dbPath).last(), QStringLiteral("good"));
     }
 }
@@ -339,12 +341,235 @@ TEST_F(DialogTest, RenamingAndDeleting)
     prompts.calls.clear();
     prompts.QueueAnswer(IDOK);
     dlg.OnDeleteRecords();
-    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("你确定删除吗？"), QStringLiteral("kept")}));
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("你确定删除吗？"),
+                                       QStringLiteral("标准数据库操作失败。\n详细信息：kept")}));
     EXPECT_EQ(dlg.m_list->rowCount(), 2);
     // Cancel at the question: nothing.
     prompts.QueueAnswer(IDCANCEL);
     dlg.OnDeleteRecords();
     EXPECT_EQ(dlg.m_list->rowCount(), 2);
+}
+
+TEST_F(DialogTest, ARowThatLeftTheFileIsNotShownAsRenamed)
+{
+    Store({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Remember(dbPath);
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    ASSERT_EQ(dlg.m_list->rowCount(), 3);
+    // Another program deletes "b" after the page was read.
+    Sql(dbPath, {QStringLiteral("DELETE FROM database1 WHERE name = 'b'")});
+    dlg.OnRClickList(1, QPoint());
+    prompts.QueueModal([](QDialog& d) {
+        auto& m = dynamic_cast<CModify_remarks_and_name&>(d);
+        m.NameEdit()->setText(QStringLiteral("renamed"));
+        m.OnConfirm();
+        return d.result();
+    });
+    dlg.OnEditNameRemark();
+    EXPECT_EQ(Messages(), QStringList{LoadResString(IDS_ROW_GONE)});
+    EXPECT_EQ(prompts.calls.back().type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    // The list shows the file: two rows, no new name anywhere.
+    ASSERT_EQ(dlg.m_list->rowCount(), 2);
+    EXPECT_EQ(Cell(dlg, 0, 0), QStringLiteral("a"));
+    EXPECT_EQ(Cell(dlg, 1, 0), QStringLiteral("c"));
+    EXPECT_EQ(Names(dbPath), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(dlg.m_nContextItem, -1);
+}
+
+TEST_F(DialogTest, PathsIntoTheResourcesFolderAreRefusedHoweverWritten)
+{
+    // The reference colours and the template, as the program ships them.
+    const QString reference = home.filePath(QStringLiteral("resources/DatabaseII.mdb"));
+    ASSERT_TRUE(QFile::copy(dbPath, reference));
+    Sql(reference, {QStringLiteral("INSERT INTO database1 (name) VALUES ('Munsell 5R 4/14')")});
+    const QString templ = home.filePath(QStringLiteral("resources/stddatabase.mdb"));
+    const QByteArray referenceBytes = testsupport::ReadAll(reference);
+    const QByteArray templateBytes = testsupport::ReadAll(templ);
+    ASSERT_TRUE(QFile::link(reference, home.filePath(QStringLiteral("link.mdb"))));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("resources")), home.filePath(QStringLiteral("reslink"))));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("resources/fresh.mdb")),
+                            home.filePath(QStringLiteral("dangling.mdb"))));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data/sub")));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.filePath(QStringLiteral("data"))));
+
+    Store({QStringLiteral("mine")});
+    Remember(dbPath);
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    const QStringList paths{
+        QStringLiteral("../resources/DatabaseII.mdb"),                         // typed, relative
+        QStringLiteral("sub/../../resources/stddatabase.mdb"),                 // "..", the template
+        home.filePath(QStringLiteral("data/../resources/DatabaseII.mdb")),    // "..", absolute
+        home.filePath(QStringLiteral("link.mdb")),                             // a link to the file
+        home.filePath(QStringLiteral("reslink/DatabaseII.mdb")),               // a linked folder
+        home.filePath(QStringLiteral("dangling.mdb")),                         // a link to a new file there
+    };
+    for (const QString& p : paths) {
+        // New: refused in the dialog, which stays open; cancelled then.
+        prompts.calls.clear();
+        int result = -1;
+        prompts.QueueModal([&](QDialog& d) {
+            auto& n = dynamic_cast<CNewStdDatabaseDlg&>(d);
+            n.PathEdit()->setText(p);
+            n.OnOK();
+            result = d.result();
+            return IDCANCEL;
+        });
+        dlg.OnNewDatabase();
+        EXPECT_EQ(result, 0) << p.toStdString();
+        EXPECT_EQ(Messages(), QStringList{LoadResString(IDS_OTHER_FOLDER)}) << p.toStdString();
+        // Open, import and save a copy: refused likewise.
+        for (int command = 0; command < 3; ++command) {
+            if (command == 2 && QFileInfo::exists(p))
+                continue;   // an existing file is never a copy's target
+            prompts.calls.clear();
+            prompts.QueuePath(p);
+            if (command == 0)
+                dlg.OnOpenDatabase();
+            else if (command == 1)
+                dlg.OnImportDatabase();
+            else
+                dlg.OnSaveDatabaseAs();
+            EXPECT_EQ(Messages(), QStringList{LoadResString(IDS_OTHER_FOLDER)}) << p.toStdString() << command;
+        }
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(testsupport::ReadAll(reference), referenceBytes);
+    EXPECT_EQ(testsupport::ReadAll(templ), templateBytes);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("resources/fresh.mdb"))));
+    EXPECT_EQ(dlg.m_strDatabasePath, dbPath);
+    EXPECT_EQ(Names(dbPath), QStringList{QStringLiteral("mine")});
+}
+
+TEST_F(DialogTest, ATypedRelativePathIsRememberedAbsolute)
+{
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    prompts.QueueModal([](QDialog& d) {
+        auto& n = dynamic_cast<CNewStdDatabaseDlg&>(d);
+        n.PathEdit()->setText(QStringLiteral(" typed.mdb "));
+        n.OnOK();
+        return d.result() ? IDOK : IDCANCEL;
+    });
+    dlg.OnNewDatabase();
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(dlg.m_strDatabasePath, home.filePath(QStringLiteral("typed.mdb")));
+    dlg.OnClose();
+    CStdRecordStore remembered;
+    ASSERT_TRUE(remembered.LoadInitParameters());
+    EXPECT_EQ(remembered.m_strDatabasePath, home.filePath(QStringLiteral("typed.mdb")));
+    // From another folder it is the same database.
+    remembered.OpenDatabase();
+    EXPECT_TRUE(remembered.Connection()->IsOpen());
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(DialogTest, AWalDatabaseStaysWalAndItsCopyIsWhole)
+{
+    Store({QStringLiteral("a")});
+    Sql(dbPath, {QStringLiteral("PRAGMA journal_mode=WAL")});
+    Remember(dbPath);
+    auto journal = [](const QString& path) {
+        CDbConnection c;
+        QVariant mode;
+        QString error;
+        EXPECT_TRUE(c.Open(path, &error, CDbConnection::ReadOnly)) << error.toStdString();
+        EXPECT_TRUE(c.QueryValue(QStringLiteral("PRAGMA journal_mode"), {}, mode, &error));
+        return mode.toString().toLower();
+    };
+    {
+        CStdDatabaseOperateDlg dlg;
+        dlg.OnInitDialog();
+        // A change while the dialog holds the file: in its -wal file.
+        auto c = MakeSpectral(QStringLiteral("b"), 0);
+        ASSERT_TRUE(dlg.AddRecord(c.get()));
+        EXPECT_EQ(journal(dbPath), QStringLiteral("wal"));
+        const QString copy = home.filePath(QStringLiteral("copy.mdb"));
+        prompts.QueuePath(copy);
+        dlg.OnSaveDatabaseAs();
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("保存成功")});
+        // The copy alone (no -wal beside it) holds both records.
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+        EXPECT_EQ(Names(copy), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        dlg.OnClose();
+    }
+    EXPECT_EQ(journal(dbPath), QStringLiteral("wal"));
+    EXPECT_EQ(Names(dbPath), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // A database the program makes has its journal beside it.
+    CStdDatabaseOperateDlg dlg;
+    dlg.OnInitDialog();
+    prompts.QueueModal([this](QDialog& d) {
+        auto& n = dynamic_cast<CNewStdDatabaseDlg&>(d);
+        n.PathEdit()->setText(home.filePath(QStringLiteral("made.mdb")));
+        n.OnOK();
+        return d.result() ? IDOK : IDCANCEL;
+    });
+    dlg.OnNewDatabase();
+    EXPECT_EQ(journal(home.filePath(QStringLiteral("made.mdb"))), QStringLiteral("delete"));
+}
+
+TEST_F(DialogTest, ALockedDatabaseSaysSoInTheChosenLanguage)
+{
+    Store({QStringLiteral("a")});
+    Remember(dbPath);
+    auto doc = std::make_unique<CKestrelDoc>();
+    view.rows.push_back(MakeSpectral(QStringLiteral("new"), 0, 20.0f));
+    view.selected = {0};
+    CDbConnection::SetBusyTimeout(30);
+    const int waits = CDbConnection::BusyWaitCount();
+    CDbConnection holder;
+    QString error;
+    ASSERT_TRUE(holder.Open(dbPath, &error));
+    {
+        // Opening while another program holds the file.
+        ASSERT_TRUE(holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"), {}, &error));
+        CStdDatabaseOperateDlg dlg;
+        dlg.OnInitDialog();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages()[0].startsWith(LoadResString(IDS_DB_BUSY) + u'\n')) << Messages()[0].toStdString();
+        EXPECT_TRUE(Messages()[0].contains(QStringLiteral("database is locked")));
+        holder.Rollback();
+    }
+    {
+        // Adding while it is held: the name cannot be looked up, so nothing
+        // is stored, also once the lock has gone.
+        CStdDatabaseOperateDlg dlg;
+        dlg.m_bAddMode = 1;
+        dlg.OnInitDialog();
+        prompts.calls.clear();
+        ASSERT_TRUE(holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"), {}, &error));
+        dlg.OnAddSelected();
+        holder.Rollback();
+        ASSERT_GE(Messages().size(), 2);
+        EXPECT_TRUE(Messages()[0].startsWith(LoadResString(IDS_DB_BUSY)));
+        EXPECT_EQ(Messages()[1], LoadResString(IDS_ADD_FAILED));
+    }
+    CDbConnection::SetBusyTimeout(5000);
+    EXPECT_EQ(Names(dbPath), QStringList{QStringLiteral("a")});
+    EXPECT_GE(CDbConnection::BusyWaitCount(), waits + 2) << "each wait showed the busy cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // A file that is no standard database, and a damaged one.
+    const QString other = home.filePath(QStringLiteral("other.mdb"));
+    Sql(NewDatabase(QStringLiteral("other.mdb")), {QStringLiteral("DROP TABLE database1")});
+    QByteArray damaged = testsupport::ReadAll(dbPath);
+    damaged.replace(100, 4000, QByteArray(4000, '\xA5'));
+    const QString broken = home.filePath(QStringLiteral("broken.mdb"));
+    ASSERT_TRUE(testsupport::WriteAll(broken, damaged));
+    const struct { QString path; unsigned id; } cases[] = {{other, IDS_DB_NOT_STANDARD},
+                                                          {AccessFile(), IDS_DB_NOT_STANDARD},
+                                                          {broken, IDS_DB_DAMAGED}};
+    for (const auto& c : cases) {
+        Remember(c.path);
+        prompts.calls.clear();
+        CStdDatabaseOperateDlg dlg;
+        dlg.OnInitDialog();
+        ASSERT_FALSE(Messages().isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(Messages()[0].startsWith(LoadResString(c.id))) << Messages()[0].toStdString();
+    }
 }
 
 TEST_F(DialogTest, DatabaseFiles)

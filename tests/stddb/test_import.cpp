@@ -145,6 +145,49 @@ TEST_F(ImportTest, AnErrorMidCopyChangesNoRow)
     EXPECT_TRUE(prompts.calls[1].text.contains(QLatin1String("disk says no")));
 }
 
+TEST_F(ImportTest, ManyRowsArriveInOrderAcrossChunksOrNotAtAll)
+{
+    // 1,300 rows with gaps in their numbers: several chunks of reading.
+    const QString source = NewDatabase(QStringLiteral("source.mdb"));
+    Sql(source, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1400) "
+                                "INSERT INTO database1 (ID, name, Testmode, REF_XYZ_LAB, [400nm]) "
+                                "SELECT i * 3, 'r' || i, 0, 0, i FROM n"),
+                 QStringLiteral("DELETE FROM database1 WHERE ID % 7 = 0 AND ID > 300"),
+                 QStringLiteral("UPDATE database1 SET name = NULL WHERE ID = 1500")});
+    Fill(dbPath, {QStringLiteral("r2"), QStringLiteral("kept")});
+    const CDbRecordset src = Rows(source, QStringLiteral("SELECT name, [400nm] FROM database1 ORDER BY ID"));
+    ASSERT_GT(src.RecordCount(), 1200);
+    // Rename: every imported name gets the one suffix, NULL stays NULL.
+    ASSERT_TRUE(Import(source, IDNO));
+    EXPECT_TRUE(Asked());
+    CDbRecordset dst = Rows(dbPath, QStringLiteral("SELECT name, [400nm] FROM database1 WHERE ID > 2 ORDER BY ID"));
+    ASSERT_EQ(dst.RecordCount(), src.RecordCount());
+    QString suffix;
+    for (int i = 0; i < src.RecordCount(); ++i) {
+        const QVariantList& a = src.RowAt(i);
+        const QVariantList& b = dst.RowAt(i);
+        EXPECT_EQ(b[1], a[1]) << i;
+        if (a[0].isNull()) {
+            EXPECT_TRUE(b[0].isNull()) << i;
+            continue;
+        }
+        const QString tail = b[0].toString().mid(a[0].toString().size());
+        EXPECT_TRUE(b[0].toString().startsWith(a[0].toString())) << i;
+        if (suffix.isEmpty())
+            suffix = tail;
+        EXPECT_EQ(tail, suffix) << i;
+    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d{12}\\)$")).match(suffix).hasMatch());
+
+    // A refusal in a late chunk leaves the open database as it was.
+    const QStringList before = Names(dbPath);
+    Sql(dbPath, {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON database1 WHEN NEW.name = 'r1390' "
+                                "BEGIN SELECT RAISE(ABORT, 'late refusal'); END")});
+    EXPECT_FALSE(Import(source, IDYES));
+    EXPECT_EQ(Names(dbPath), before);
+    EXPECT_TRUE(prompts.calls.back().text.contains(QLatin1String("late refusal")));
+}
+
 TEST_F(ImportTest, SelfImportAndUnusableSources)
 {
     Fill(dbPath, {QStringLiteral("a"), QStringLiteral("b")});
@@ -152,8 +195,17 @@ TEST_F(ImportTest, SelfImportAndUnusableSources)
     const QStringList renamed = Names(dbPath);
     ASSERT_EQ(renamed.size(), 4);
     EXPECT_TRUE(renamed[2].startsWith(QStringLiteral("a(")));
-    ASSERT_TRUE(Import(dbPath, IDYES));  // every name clashes: the copies replace them
-    EXPECT_EQ(Names(dbPath).size(), 4);
+    // Every name clashes: the copies replace the rows they were read from,
+    // through a link to the file as well.
+    const CDbRecordset values = Rows(dbPath, QStringLiteral("SELECT name, [400nm] FROM database1 ORDER BY ID"));
+    ASSERT_TRUE(Import(dbPath, IDYES));
+    const QString linked = home.filePath(QStringLiteral("same.mdb"));
+    ASSERT_TRUE(QFile::link(dbPath, linked));
+    ASSERT_TRUE(Import(linked, IDYES));
+    const CDbRecordset after = Rows(dbPath, QStringLiteral("SELECT name, [400nm] FROM database1 ORDER BY ID"));
+    ASSERT_EQ(after.RecordCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after.RowAt(i), values.RowAt(i)) << i;
 
     const QStringList before = Names(dbPath);
     // No table database1, a missing column, an Access file, no file.

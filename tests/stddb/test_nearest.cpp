@@ -9,6 +9,8 @@
 #include "extras_fixture.h"
 
 #include <QAction>
+#include <bit>
+#include <cstdint>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
@@ -193,6 +195,110 @@ TEST_F(NearestTest, HazeOnlyRowsAndNullColumns)
     EXPECT_EQ(Column(*d->m_listFound, 1), (QStringList{"named", "", "haze"}));
     EXPECT_EQ(Column(*d->m_listFound, 2), (QStringList{"remark", "", ""}));
     EXPECT_TRUE(prompts.calls.empty());
+}
+
+// The search as it was first written: a whole record built for every row.
+std::vector<CColorDisplay::NearestEntry> FullSearch(const QString& path, int testMode, const float* sel, int obs,
+                                                    int ill)
+{
+    QString columns = QStringLiteral("ID, REF_XYZ_LAB, X_L, Y_a, Z_b");
+    for (int k = 0; k < kSpectrumPoints; ++k)
+        columns += QStringLiteral(", [%1], [%2]").arg(SpectrumColumn(k, false), SpectrumColumn(k, true));
+    CDbConnection c;
+    CDbRecordset rs;
+    QString error;
+    EXPECT_TRUE(c.Open(path, &error));
+    EXPECT_TRUE(c.Query(QStringLiteral("SELECT %1 FROM database1 WHERE Testmode = ?").arg(columns), {testMode}, rs,
+                        &error));
+    std::vector<CColorDisplay::NearestEntry> kept(CColorDisplay::kMaxNearest);
+    auto f = [&](int col) { return rs.Value(col).isNull() ? 0.0f : float(rs.Value(col).toDouble()); };
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (rs.Value(0).isNull() || rs.Value(1).isNull())
+            continue;
+        const int type = rs.Value(1).toInt();
+        std::unique_ptr<CColor> r;
+        if (type != 0) {
+            r = std::make_unique<CColor>(f(2), f(3), f(4), type, obs, ill, nullptr, 0);
+        } else {
+            float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
+            for (int k = 0; k < kSpectrumPoints; ++k) {
+                sci[k] = f(5 + 2 * k);
+                sce[k] = f(6 + 2 * k);
+            }
+            r = std::make_unique<CColor>(sci, sce, testMode, obs, ill, nullptr, 0);
+        }
+        const CColorResult& res = testMode == 1 ? r->m_resSce : r->m_resSci;
+        const float lab[3] = {res.m_fL, res.m_fA, res.m_fB};
+        const float d = NearestDistance(lab, sel);
+        const bool strict = testMode == 1;
+        int slot = -1;
+        for (int k = 0; k < CColorDisplay::kMaxNearest && slot < 0; ++k) {
+            const bool above = k == 0 || kept[size_t(k - 1)].m_fDist < d;
+            if (above && (strict ? d < kept[size_t(k)].m_fDist : d <= kept[size_t(k)].m_fDist))
+                slot = k;
+        }
+        if (slot < 0)
+            continue;
+        kept.insert(kept.begin() + slot, CColorDisplay::NearestEntry{rs.Value(0).toInt(), d});
+        kept.pop_back();
+    }
+    return kept;
+}
+
+TEST_F(NearestTest, TheLeanSearchFindsBitForBitWhatWholeRecordsGive)
+{
+    // Rows of every kind and geometry, some at equal distances, NULL cells.
+    std::vector<std::unique_ptr<CColor>> rows;
+    for (int i = 0; i < 90; ++i) {
+        const int mode = i % 3;
+        switch (i % 5) {
+        case 0:
+            rows.push_back(MakeLab(QStringLiteral("lab%1").arg(i), 20.0f + float(i % 37), float(i % 11) - 5, 3));
+            break;
+        case 1: {
+            auto c = std::make_unique<CColor>(10.0f + float(i % 13), 12.0f + float(i % 7), 9.0f, 2, 0, 4, nullptr, 0);
+            c->m_strName = QStringLiteral("xyz%1").arg(i);
+            rows.push_back(std::move(c));
+            break;
+        }
+        case 2: {
+            auto c = MakeSpectral(QStringLiteral("haze%1").arg(i), mode, float(i));
+            c->m_dataType = 3;
+            rows.push_back(std::move(c));
+            break;
+        }
+        default:
+            rows.push_back(MakeSpectral(QStringLiteral("s%1").arg(i), mode, float((i * 7) % 41) + 0.25f));
+            break;
+        }
+        rows.back()->m_nTestMode = mode;
+    }
+    std::vector<CColor*> raw;
+    for (auto& r : rows)
+        raw.push_back(r.get());
+    StoreRecords(raw);
+    Sql(dbPath, {QStringLiteral("UPDATE database1 SET [500nm] = NULL, [500nm1] = NULL WHERE ID % 4 = 0"),
+                 QStringLiteral("UPDATE database1 SET Y_a = NULL WHERE ID % 10 = 1")});
+    for (const auto& [obs, ill] : {std::pair{0, 4}, std::pair{1, 0}, std::pair{0, 25}}) {
+        doc->m_nDegreeMode[0] = obs;
+        doc->m_nGyType[0] = ill;
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(QStringLiteral("observer %1 illuminant %2 mode %3").arg(obs).arg(ill).arg(mode).toStdString());
+            Current(mode, 30.0f);
+            CColor probe(doc->m_pCurrentColor->m_fSci, doc->m_pCurrentColor->m_fSce, mode, obs, ill, nullptr, 0);
+            const float selSci[3] = {probe.m_resSci.m_fL, probe.m_resSci.m_fA, probe.m_resSci.m_fB};
+            const float selSce[3] = {probe.m_resSce.m_fL, probe.m_resSce.m_fA, probe.m_resSce.m_fB};
+            auto d = Run();
+            const auto expected = FullSearch(dbPath, mode, mode == 1 ? selSce : selSci, obs, ill);
+            ASSERT_EQ(d->m_nFoundCount, 20);
+            for (int k = 0; k < CColorDisplay::kMaxNearest; ++k) {
+                EXPECT_EQ(d->m_arrNearest[k].m_nID, expected[size_t(k)].m_nID) << k;
+                EXPECT_EQ(std::bit_cast<uint32_t>(d->m_arrNearest[k].m_fDist),
+                          std::bit_cast<uint32_t>(expected[size_t(k)].m_fDist))
+                    << k;
+            }
+        }
+    }
 }
 
 TEST_F(NearestTest, SelectionCaptionsFollowLanguageIni)

@@ -192,4 +192,16 @@ TEST_F(OffsetsTest, ADatabaseErrorChangesNothingShown)
     EXPECT_EQ(dlg->m_nContextItem, 0);
 }
 
+TEST_F(OffsetsTest, ARowThatLeftTheFileIsNotShownAsChanged)
+{
+    Open();
+    Sql(dbPath, {QStringLiteral("DELETE FROM database1")});
+    Modify({QStringLiteral("48"), QStringLiteral("10"), QStringLiteral("-5")}, true);
+    EXPECT_EQ(Messages(), QStringList{LoadResString(IDS_ROW_GONE)});
+    // The list is read again from the file, which holds nothing now.
+    EXPECT_EQ(dlg->m_list->rowCount(), 0);
+    EXPECT_EQ(dlg->m_nContextItem, -1);
+    EXPECT_EQ(Rows(dbPath, QStringLiteral("SELECT COUNT(*) FROM database1")).Value(0).toInt(), 0);
+}
+
 } // namespace

@@ -171,7 +171,13 @@ TEST_F(RecordStoreTest, NamesAreValuesNeverSql)
     EXPECT_EQ(Names(dbPath), rest);
     ASSERT_TRUE(store.DeleteByName(QStringLiteral("%")));
     EXPECT_EQ(Names(dbPath), rest);
-    ASSERT_TRUE(store.UpdateNameRemark(1 + 1, QStringLiteral("new ' name"), QStringLiteral("r'); DROP TABLE x;--")));
+    ASSERT_EQ(store.UpdateNameRemark(1 + 1, QStringLiteral("new ' name"), QStringLiteral("r'); DROP TABLE x;--")),
+              CStdRecordStore::RowUpdate::Done);
+    EXPECT_EQ(Names(dbPath).first(), QStringLiteral("new ' name"));
+    // A number no row has (a row deleted meanwhile) changes nothing and says
+    // so; a store without a connection fails.
+    EXPECT_EQ(store.UpdateNameRemark(999, QStringLiteral("x"), QString()), CStdRecordStore::RowUpdate::Gone);
+    EXPECT_EQ(store.UpdateLabOffsets(999, 1, 1, 2, 3), CStdRecordStore::RowUpdate::Gone);
     EXPECT_EQ(Names(dbPath).first(), QStringLiteral("new ' name"));
 }
 
@@ -330,9 +336,10 @@ TEST_F(RecordStoreTest, AFileThatDoesNotOpenLeavesAConnectionThatFails)
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_TRUE(prompts.calls[0].text.contains(QLatin1String("Access")));
     EXPECT_TRUE(s.HasConnection());
+    // The lookup fails: it says so and answers neither found nor free.
     int found = 5;
-    s.FindByName(found, QStringLiteral("x"));
-    EXPECT_EQ(found, 0);
+    EXPECT_FALSE(s.FindByName(found, QStringLiteral("x")));
+    EXPECT_EQ(found, 5);
     EXPECT_EQ(prompts.calls.size(), 2u);
 
     // An empty path keeps the connection that was open.

@@ -8,6 +8,7 @@
 #include "Archive.h"
 #include "ChangeDataName.h"
 #include "CpxWriter.h"
+#include "Database.h"
 #include "ColorimetryTables.h"
 #include "InstrumentMemory.h"
 #include "LusArchive.h"
@@ -15,6 +16,7 @@
 #include "SaveFileDlg.h"
 #include "StdRecordStore.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -701,7 +703,9 @@ TEST_F(RecordListTest, SelectedRowsGoToTheStandardDatabaseWithClashesAnswered)
         return IDOK;
     });
     d->OnSaveToStdDatabase();
-    EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(32834) + QStringLiteral("a2") + LoadResString(32835));
+    // The summary names what was stored, under the names stored.
+    EXPECT_EQ(prompts.MessageTexts().back(),
+              LoadResString(32834) + QStringLiteral("A、a\"1、a2 new") + LoadResString(32835));
     CStdRecordStore store;
     store.m_strDatabasePath = db;
     store.OpenDatabase();
@@ -716,6 +720,151 @@ TEST_F(RecordListTest, SelectedRowsGoToTheStandardDatabaseWithClashesAnswered)
     prompts.QueueAnswer(IDCANCEL);
     d->OnSaveToStdDatabase();
     EXPECT_EQ(prompts.MessageTexts().size(), 1u);
+}
+
+namespace {
+
+// The database of the record list's transfers: remembered, with one record
+// named "a2".
+QString RememberedLibrary(const QString& db)
+{
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(db).absolutePath() + QStringLiteral("/data")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    CStdRecordStore store;
+    store.m_strDatabasePath = db;
+    EXPECT_TRUE(store.SaveInitParameters());
+    store.OpenDatabase();
+    auto other = std::make_unique<CColor>(*record(QStringLiteral("a2"), QStringLiteral("ASTM")), 0, 4, nullptr);
+    EXPECT_TRUE(store.AddRecord(other.get()));
+    return db;
+}
+
+QStringList LibraryNames(const QString& db)
+{
+    CDbConnection c;
+    CDbRecordset rs;
+    QString error;
+    EXPECT_TRUE(c.Open(db, &error));
+    EXPECT_TRUE(c.Query(QStringLiteral("SELECT name FROM database1 ORDER BY ID"), {}, rs, &error));
+    QStringList names;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        names << rs.Value(0).toString();
+    return names;
+}
+
+} // namespace
+
+TEST_F(RecordListTest, StoringCountsWhatWasStoredAndSaysWhyTheRestFailed)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    d->m_listStandards->setCurrentRow(0);
+    d->OnSelChangeStandards();
+    const QString db = RememberedLibrary(file(QStringLiteral("lib.mdb")));
+    // The file refuses the record "a1"; "a2" clashes and is stored under a
+    // new name.
+    {
+        CDbConnection c;
+        QString error;
+        ASSERT_TRUE(c.Open(db, &error));
+        ASSERT_TRUE(c.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON database1 WHEN NEW.name = 'a1' "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"),
+                              {}, &error))
+            << error.toStdString();
+    }
+    d->m_listRecords->selectAll();   // A, a1, a2
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDNO);
+    prompts.QueueModal([](QDialog& dlg) {
+        dlg.findChild<QLineEdit*>()->setText(QStringLiteral("a2 new"));
+        static_cast<CChangeDataName&>(dlg).OnOK();
+        return IDOK;
+    });
+    d->OnSaveToStdDatabase();
+    // One closing message: the stored names, then the failure with its
+    // reason in the chosen language and the engine's text as detail.
+    ASSERT_EQ(prompts.MessageTexts().size(), 2u);   // the clash question, the summary
+    const QString summary = prompts.MessageTexts().back();
+    EXPECT_TRUE(summary.startsWith(LoadResString(32834) + QStringLiteral("A、a2 new") + LoadResString(32835)))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(LoadResString(21312).arg(1).arg(QStringLiteral("a1"), LoadResString(16042)
+                                                                                      + u'\n')))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("refused by the test")));
+    EXPECT_EQ(prompts.calls.back().type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(LibraryNames(db), (QStringList{QStringLiteral("a2"), QStringLiteral("A"), QStringLiteral("a2 new")}));
+}
+
+TEST_F(RecordListTest, ALockedLibraryStoresNothingAndSaysSoOnce)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    d->m_listStandards->setCurrentRow(0);
+    d->OnSelChangeStandards();
+    const QString db = RememberedLibrary(file(QStringLiteral("lib.mdb")));
+    CDbConnection::SetBusyTimeout(30);
+    const int waits = CDbConnection::BusyWaitCount();
+    {
+        // Another program holds the file: no lookup can be made, so no name
+        // is taken as free.
+        CDbConnection holder;
+        QString error;
+        ASSERT_TRUE(holder.Open(db, &error));
+        ASSERT_TRUE(holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"), {}, &error)) << error.toStdString();
+        d->m_listRecords->selectAll();
+        prompts.calls.clear();
+        d->OnSaveToStdDatabase();
+        holder.Rollback();
+    }
+    CDbConnection::SetBusyTimeout(5000);
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    const QString summary = prompts.MessageTexts()[0];
+    EXPECT_FALSE(summary.contains(LoadResString(32834))) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith(LoadResString(21312).arg(3).arg(QStringLiteral("A、a1、a2"), QString())))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(LoadResString(16039))) << "busy: try again later";
+    EXPECT_TRUE(summary.contains(QStringLiteral("database is locked"))) << "the engine's text as detail";
+    EXPECT_GT(CDbConnection::BusyWaitCount(), waits) << "the wait showed the busy cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(LibraryNames(db), QStringList{QStringLiteral("a2")});
+}
+
+TEST_F(RecordListTest, TwoStandardsOfOneNameGetTwoCsvFilesAndTheSecondIsNamed)
+{
+    auto d = NewDialog();
+    FillAB(*d);
+    d->m_arrStandards[1]->m_strName = QStringLiteral("A");
+    const QString folder = file(QStringLiteral("csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A file of an earlier save is replaced as before.
+    ASSERT_TRUE(writeAll(folder + QStringLiteral("/A.csv"), "earlier"));
+    ThGetFileDlg::OpenFolder() = [](const QString&) {};
+    for (int save = 0; save < 2; ++save) {
+        prompts.calls.clear();
+        prompts.QueueModal([&](QDialog& dlg) {
+            auto& s = static_cast<CSaveFileDlg&>(dlg);
+            s.OnSaveAsCsv();
+            s.m_editPath->setText(folder);
+            s.OnOK();
+            return IDOK;
+        });
+        d->OnSaveFile();
+        // The first standard (two samples) keeps A.csv, the second (one
+        // sample) is in "A (2).csv"; a second save replaces both.
+        const QStringList first = QString::fromLatin1(readAll(folder + QStringLiteral("/A.csv"))).split(QStringLiteral("\r\n"));
+        const QStringList second =
+            QString::fromLatin1(readAll(folder + QStringLiteral("/A (2).csv"))).split(QStringLiteral("\r\n"));
+        ASSERT_GE(first.size(), 4) << save;
+        EXPECT_TRUE(first[2].startsWith(QStringLiteral("a1,"))) << save;
+        EXPECT_TRUE(first[3].startsWith(QStringLiteral("a2,"))) << save;
+        ASSERT_GE(second.size(), 3) << save;
+        EXPECT_TRUE(second[1].startsWith(QStringLiteral("A,"))) << save;
+        EXPECT_TRUE(second[2].startsWith(QStringLiteral("b1,"))) << save;
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/A (3).csv")));
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u) << save;
+        EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(21313).arg(QStringLiteral("A (2).csv")));
+    }
 }
 
 TEST_F(RecordListTest, CsvFilesReadBackWithPythonAndNeverOutsideTheFolder)
