@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "EventLoopWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
@@ -26,16 +28,7 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
-    QTimer beat;
-    beat.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.hasExpired(ms))
-            return done();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return ::WaitUntil(done, ms, 10);
 }
 
 Desktop::~Desktop() { Stop(); }

@@ -9,6 +9,7 @@
 #include "Language.h"
 #include "LinkStrings.h"
 #include "SourceColor.h"
+#include "EventLoopWait.h"
 #include "InstrumentSimulator.h"
 #include "RECNameDlg.h"
 #include "SerialPort.h"
@@ -78,22 +79,7 @@ protected:
         FrameTest::TearDown();
     }
 
-    // Runs the event loop until done() holds, at most ms milliseconds. It
-    // wakes on every event (a 5 ms beat keeps it going), so a round trip over
-    // the pseudo-terminal costs no fixed sleep.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        QTimer beat;
-        beat.start(5);
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.hasExpired(ms))
-                return done();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
-    }
+    static bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return WaitUntil(done, ms); }
 
     void StartInstrument(int typeCode)
     {
@@ -116,8 +102,9 @@ protected:
         t.arrivalMs = 10;
         t.portPollMs = 20;
         frame->OnTimer(CMainFrame::IDT_LINK_START);
-        if (waitForHandshake)
+        if (waitForHandshake) {
             ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+        }
     }
 
     bool HandshakeDone() const

@@ -290,7 +290,7 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
     doc->m_nMeasureMethod = 1;
     instrument->InjectFault(Fault::Hold, 10);
     const auto arrived = [this](uint8_t family, uint8_t command, int count) {
-        return WaitFor([=] { return instrument->CountReceived(family, command) == count; });
+        return WaitFor([=, this] { return instrument->CountReceived(family, command) == count; });
     };
 
     ASSERT_TRUE(frame->SendMeasureBB(0));

@@ -270,8 +270,9 @@ TEST_F(WritesTest, FittingTablesGoInFourSpacedPacketsAndUpdateTheDocument)
         // In order at the instrument; the 50 ms gaps are checked where they
         // are kept (the pseudo-terminal may deliver an earlier packet late on a
         // busy machine, which shortens the gap seen at its end).
-        if (k > 0)
+        if (k > 0) {
             EXPECT_LT(instrument->fitPackets[size_t(k - 1)].second, instrument->fitPackets[size_t(k)].second);
+        }
     }
     EXPECT_EQ(instrument->fitPackets[4].first[1], 0x22);
     EXPECT_EQ(doc->m_calParams.m_nHazeCount, 2);
@@ -378,8 +379,9 @@ TEST_F(WritesTest, ManualEntryBuildsTheStandardOfEachLayout)
             dlg.NameEdit()->setText(QStringLiteral("Typed"));
             dlg.DataTypeCombo()->setCurrentIndex(c.item);
             dlg.Radio(c.mode)->click();
-            if (c.dataType != 3)
+            if (c.dataType != 3) {
                 EXPECT_TRUE(dlg.TestModeGroup()->isVisibleTo(&dlg));
+            }
             dlg.ValueEdit(0)->setText(c.value0);
             dlg.ValueEdit(3)->setText(QStringLiteral("7"));
             for (int i = 0; i < CEnterTargetDlg::kCells; ++i) {

@@ -210,6 +210,17 @@ protected:
         d->m_pFrame = frame.get();
         return d;
     }
+    // The save dialog answers "CSV into folder".
+    void QueueCsvSave(const QString& folder)
+    {
+        prompts.QueueModal([folder](QDialog& dlg) {
+            auto& s = static_cast<CSaveFileDlg&>(dlg);
+            s.OnSaveAsCsv();
+            s.m_editPath->setText(folder);
+            s.OnOK();
+            return IDOK;
+        });
+    }
     // Standards A (a1, a2) and B (b1).
     void FillAB(ThGetFileDlg& d, const QString& testStandard = QStringLiteral("ASTM"))
     {
@@ -469,8 +480,9 @@ TEST_F(RecordListTest, OpenRefusesFilesItCannotReadWithAMessage)
     size_t k = 0;
     for (const auto& [what, target] : cases) {
         SCOPED_TRACE(what);
-        if (k < std::size(texts))
+        if (k < std::size(texts)) {
             ASSERT_TRUE(writeAll(cpx, texts[k].second));
+        }
         ++k;
         prompts.calls.clear();
         auto d = NewDialog();
@@ -842,13 +854,7 @@ TEST_F(RecordListTest, TwoStandardsOfOneNameGetTwoCsvFilesAndTheSecondIsNamed)
     ThGetFileDlg::OpenFolder() = [](const QString&) {};
     for (int save = 0; save < 2; ++save) {
         prompts.calls.clear();
-        prompts.QueueModal([&](QDialog& dlg) {
-            auto& s = static_cast<CSaveFileDlg&>(dlg);
-            s.OnSaveAsCsv();
-            s.m_editPath->setText(folder);
-            s.OnOK();
-            return IDOK;
-        });
+        QueueCsvSave(folder);
         d->OnSaveFile();
         // The first standard (two samples) keeps A.csv, the second (one
         // sample) is in "A (2).csv"; a second save replaces both.
@@ -881,13 +887,7 @@ TEST_F(RecordListTest, CsvFilesReadBackWithPythonAndNeverOutsideTheFolder)
     ASSERT_TRUE(QDir().mkpath(folder));
     QString opened;
     ThGetFileDlg::OpenFolder() = [&opened](const QString& f) { opened = f; };
-    prompts.QueueModal([&](QDialog& dlg) {
-        auto& s = static_cast<CSaveFileDlg&>(dlg);
-        s.OnSaveAsCsv();
-        s.m_editPath->setText(folder);
-        s.OnOK();
-        return IDOK;
-    });
+    QueueCsvSave(folder);
     d->OnSaveFile();
     EXPECT_EQ(opened, folder);
 
@@ -919,13 +919,7 @@ for path in sys.argv[1:]:
     const QString inner = folder + QStringLiteral("/inner");
     ASSERT_TRUE(QDir().mkpath(inner));
     prompts.calls.clear();
-    prompts.QueueModal([&](QDialog& dlg) {
-        auto& s = static_cast<CSaveFileDlg&>(dlg);
-        s.OnSaveAsCsv();
-        s.m_editPath->setText(inner);
-        s.OnOK();
-        return IDOK;
-    });
+    QueueCsvSave(inner);
     d->OnSaveFile();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.csv")));
     EXPECT_TRUE(QFile::exists(inner + QStringLiteral("/A.csv")));
