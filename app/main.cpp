@@ -24,8 +24,9 @@ namespace {
 // Start-up hooks for tests and measurements of the executable:
 //   ORVELA_REPORT_SHOWN=1     when the main window has painted for the first
 //                             time, write "shown <ms since main> cpu <ms>" to
-//                             stdout (the second figure is the process's CPU
-//                             time, which a busy machine does not inflate);
+//                             stdout (the second figure is the CPU time of the
+//                             user-interface thread, which a busy machine does
+//                             not inflate);
 //   ORVELA_EXIT_AFTER_SHOW=1  the same, then end the program (through
 //                             ExitInstance, without the close question and
 //                             without closing the document);
@@ -40,8 +41,10 @@ public:
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             watched->removeEventFilter(this);
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
             std::printf("shown %lld cpu %lld\n", static_cast<long long>(m_clock.elapsed()),
-                        static_cast<long long>(std::clock() * 1000.0 / CLOCKS_PER_SEC));
+                        static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
             std::fflush(stdout);
             if (m_exit)
                 QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
