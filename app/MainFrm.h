@@ -377,8 +377,13 @@ public:
     // while one is outstanding (a resend counts as one more).
     int m_nReadingsExpected = 0;
     bool m_bClarityPending = false;
-    // The step (BC 02) or step bit (BB 01) of the reading asked for; -1 none.
+    // The step (BC 02) or step bit (BB 01) of the reading asked for; -1 none;
+    // and the family it was asked in (a reply of the other family is none).
     int m_nAwaitedStep = -1;
+    uint8_t m_nAwaitedFamily = 0;
+    // The first step of this BC reading arrived whole (its spectrum is in
+    // m_arrSavedSpectra): only then does a second step make a reading.
+    bool m_bFirstStepHeld = false;
     // The multi-block reply being gathered: family, command and b2 of its
     // block 0, and a bit for every block that came since.
     uint32_t m_nReplyKey = 0;

@@ -430,6 +430,7 @@ bool CMainFrame::SendMeasureBB(int arg)
         return false;
     // The instrument echoes the step bit.
     m_nAwaitedStep = p3 & 1;
+    m_nAwaitedFamily = wire::kFamilyBB;
     if (!continuation)
         ++m_nReadingsExpected;
     return true;
@@ -441,8 +442,11 @@ bool CMainFrame::SendMeasureBC(int step)
                      m_linkTimings.measureTimeoutMs))
         return false;
     m_nAwaitedStep = step;
-    if (step == 0)
+    m_nAwaitedFamily = wire::kFamilyBC;
+    if (step == 0) {
+        m_bFirstStepHeld = false;
         ++m_nReadingsExpected;
+    }
     return true;
 }
 
@@ -716,7 +720,7 @@ bool CMainFrame::storeBlock(const uint8_t* b, int lastBlock)
 
 bool CMainFrame::isAwaitedStep(const uint8_t* b, int step)
 {
-    if (step == m_nAwaitedStep)
+    if (step == m_nAwaitedStep && b[0] == m_nAwaitedFamily)
         return true;
     qCInfo(lcLink) << "reading of a step not awaited dropped:"
                    << QByteArray(reinterpret_cast<const char*>(b), 6).toHex(' ');
@@ -771,15 +775,21 @@ void CMainFrame::parseBCMeasure(const uint8_t* b)
     const int step = b[2];
     if (step > 1 || !isAwaitedStep(b, step) || !storeBlock(b, 1))
         return;
+    CKestrelDoc* doc = document();
+    const bool referencePass = doc && doc->m_nHazeStandard == 1 && !m_bSecondSamplePass;
+    if (step == 1 && !referencePass && !m_bFirstStepHeld) {
+        // Not a reading of this press: its time-out stays to resend it.
+        qCInfo(lcLink) << "second step without the first of its reading dropped";
+        return;
+    }
     m_nAwaitedStep = -1;
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToVisibleSpectrum(m_arrBlockBuffer, m_arrSpectrumSCI);
     const int nTime = GetLocalTimestamp();
-    CKestrelDoc* doc = document();
     if (!doc)
         return;
 
-    if (doc->m_nHazeStandard == 1 && !m_bSecondSamplePass) {
+    if (referencePass) {
         // Reference pass of the haze test.
         std::copy_n(m_arrSpectrumSCI, 43, m_arrCalSpectrum1);
         colourPairs(0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, nTime, false);
@@ -790,10 +800,12 @@ void CMainFrame::parseBCMeasure(const uint8_t* b)
     }
     if (step == 0) {
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
+        m_bFirstStepHeld = true;
         SetInstrumentReady();
         SendMeasureBC(1);
         return;
     }
+    m_bFirstStepHeld = false;
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
     setWizardStep(doc->m_nHazeStandard == 1 ? 5 : 4);
     if (!fileColourReading(m_arrSavedSpectra, m_arrSavedSpectra + 43, 0, nTime, false))

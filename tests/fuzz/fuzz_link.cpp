@@ -71,7 +71,9 @@ void servedLine(Harness& h, const uint8_t* data, size_t size)
 {
     CMainFrame& frame = *h.frame;
     CKestrelDoc& doc = *h.doc;
+    // Inputs of the other kind may have filed a standard of random words.
     doc.DeleteAllSamples();
+    doc.SetColorStandard(served().first[0].data(), served().second[0].data(), 0, 0);
     frame.SetMeasureStandard(data[0] & 0x20);
     uint32_t seed = 0x9E3779B9u ^ uint32_t(size);
     const auto line = linkstream::MakeLine(data + 1, size - 1, [&seed] {
@@ -142,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMainFrame& frame = *h.frame;
     frame.m_nReadingsExpected = data[0] % 4;
     frame.m_nAwaitedStep = int(data[0] >> 2 & 3) - 1;
+    frame.m_nAwaitedFamily = data[0] & 0x80 ? wire::kFamilyBC : wire::kFamilyBB;
+    frame.m_bFirstStepHeld = size & 1;
     frame.m_bClarityPending = data[0] & 0x10;
     frame.SetMeasureStandard(data[0] & 0x20);
     wire::FrameAssembler assembler;

@@ -271,6 +271,33 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     instrumentdlg::g_nPollIntervalMs = 500;
 }
 
+// A whole, well-formed reply to a request this press did not make (the other
+// family's reading, a second step before the first) is no reading: nothing
+// is filed from it and the press goes on to file its own reading.
+TEST_F(LinkFaultTest, AReplyToARequestNotMadeIsNoReading)
+{
+    ConnectWithStandard();
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold);
+    const int before = Samples();
+    const int reading = instrument->readingIndex;
+    const int requests = instrument->CountReceived(0xBC, 0x02);
+    PressF6(QStringLiteral("held"));
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
+    for (const CommandFrame& request : {wire::BuildFrame(0xBB, 0x01, 2, 0, 0), wire::BuildFrame(0xBC, 0x02, 1)})
+        for (const CommandFrame& f : instrument->Answer(request))
+            instrument->SendRaw(QByteArray(reinterpret_cast<const char*>(f.data()), 60));
+    instrument->readingIndex = reading;
+    ASSERT_TRUE(AllRepliesParsed());
+    EXPECT_EQ(Samples(), before);
+    EXPECT_TRUE(frame->IsBusy());
+    EXPECT_TRUE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));
+    EXPECT_EQ(Samples(), before + 1);
+    ExpectServed(doc->m_listSamples.last(), reading);
+}
+
 // Device-information pieces count only while the handshake asks for them:
 // a stray last piece while idle neither rebuilds the device record from the
 // calibration table nor shows the information again.

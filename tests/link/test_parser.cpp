@@ -286,6 +286,8 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
         const size_t n = std::min<size_t>(stream.size() - pos, 1 + rng() % 300);
         frame->m_nReadingsExpected = int(rng() % 3);
         frame->m_nAwaitedStep = int(rng() % 3) - 1;
+        frame->m_nAwaitedFamily = rng() % 2 ? wire::kFamilyBB : wire::kFamilyBC;
+        frame->m_bFirstStepHeld = rng() % 2;
         frame->m_bClarityPending = rng() % 2;
         frame->SetMeasureStandard(rng() % 2);
         assembler.Push(stream.data() + pos, n, sink);
