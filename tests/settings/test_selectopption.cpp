@@ -122,13 +122,15 @@ TEST_F(SelectOpptionTest, EveryShippedColumnCanBeChosenAgain)
 {
     QFile::remove(SetupIniPath());
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/setup.ini"), SetupIniPath()));
-    for (int type : {1281, 1282, 1286}) {
+    for (int type : {1281, 1282, 1283, 1284, 1285, 1286}) {
         SCOPED_TRACE(type);
         doc->m_nModelCode = uint16_t(type);
         CSelectOpption& d = open(0);
         const QStringList shipped = texts(d.Chosen());
         EXPECT_FALSE(shipped.isEmpty());
-        QStringList offered;
+        // What the dialog opens with (a haze-only type has no category
+        // button), then every category's tabs.
+        QStringList offered = texts(d.Available());
         for (int button : {1114, 1115, 1098}) {
             if (d.Button(button)->isHidden())
                 continue;
