@@ -24,27 +24,35 @@ namespace {
 // Start-up hooks for tests and measurements of the executable:
 //   ORVELA_REPORT_SHOWN=1     when the main window has painted for the first
 //                             time, write "shown <ms since main> cpu <ms>" to
-//                             stdout (the second figure is the CPU time of the
-//                             user-interface thread, which a busy machine does
-//                             not inflate);
+//                             stdout (the second figure is the CPU time the
+//                             user-interface thread spent since main, which a
+//                             busy machine inflates far less than the first);
 //   ORVELA_EXIT_AFTER_SHOW=1  the same, then end the program (through
 //                             ExitInstance, without the close question and
 //                             without closing the document);
 //   ORVELA_PROMPTS=stdout     message boxes go to stdout (ConsolePrompts.h).
+long long threadCpuMs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000;
+}
+
 class FirstPaintWatch : public QObject
 {
 public:
-    FirstPaintWatch(const QElapsedTimer& clock, bool exitAfter) : m_clock(clock), m_exit(exitAfter) {}
+    FirstPaintWatch(const QElapsedTimer& clock, long long cpuAtMain, bool exitAfter)
+        : m_clock(clock), m_exit(exitAfter), m_cpuAtMain(cpuAtMain)
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             watched->removeEventFilter(this);
-            timespec cpu{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
             std::printf("shown %lld cpu %lld\n", static_cast<long long>(m_clock.elapsed()),
-                        static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
+                        threadCpuMs() - m_cpuAtMain);
             std::fflush(stdout);
             if (m_exit)
                 QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -55,6 +63,7 @@ public:
 private:
     const QElapsedTimer& m_clock;
     bool m_exit;
+    long long m_cpuAtMain;
     bool m_done = false;
 };
 
@@ -64,6 +73,7 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
+    const long long cpuAtMain = threadCpuMs();
 
     QApplication app(argc, argv);
 
@@ -92,7 +102,7 @@ int main(int argc, char* argv[])
 
     const bool exitAfterShow = qEnvironmentVariableIntValue("ORVELA_EXIT_AFTER_SHOW") == 1;
     const bool reportShown = exitAfterShow || qEnvironmentVariableIntValue("ORVELA_REPORT_SHOWN") == 1;
-    FirstPaintWatch watch(clock, exitAfterShow);
+    FirstPaintWatch watch(clock, cpuAtMain, exitAfterShow);
 
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())

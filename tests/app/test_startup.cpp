@@ -10,6 +10,7 @@
 #include "RecordListBase.h"
 #include "ReferenceColors.h"
 #include "test_frame_support.h"
+#include "../mutations.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -394,10 +395,13 @@ TEST_F(ProgramTest, SecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
     EXPECT_EQ(third.exitCode(), 0);
 
     // Start-up to the painted main window takes well under a second of the
-    // program's own time (the wall clock of a loaded test machine says little).
+    // program's own time (the wall clock of a loaded test machine says little;
+    // under the sanitizers the figure says nothing of the program's speed).
     const QStringList parts = line.split(u' ');
     ASSERT_EQ(parts.size(), 4) << line.toStdString();
+#ifndef ORVELA_TEST_ASAN
     EXPECT_LT(parts[3].toInt(), 1000) << line.toStdString();
+#endif
 }
 
 } // namespace
