@@ -2,6 +2,8 @@
 // The fixed tables of the main window: its commands (menu text and
 // accelerator), its menu popups and its toolbar. Texts are string-table ids.
 
+#include "FrameStrings.h"
+
 #include <vector>
 
 // String ids of the menu texts (the frame's own part of the string table).
@@ -24,17 +26,11 @@ constexpr unsigned IDS_MENU_WHITE_CAL = 331;  // "雾度校准(&W)\tF4"
 
 // Other texts of the frame.
 constexpr unsigned IDS_APP_TITLE = 32798;         // "Orvela"
-constexpr unsigned IDS_NOT_CONNECTED = 32826;     // "未连接"
-constexpr unsigned IDS_USB_CONNECTED = 32827;     // "USB已经连接"
 constexpr unsigned IDS_MAKER_NAME = 323;          // the maker's name (status pane 2)
 constexpr unsigned IDS_PANE_SIZING = 59141;       // "试样"
 constexpr unsigned IDS_CLOSE_QUESTION = 41153;    // "是否关闭? (请确认数据保存后再关闭！)"
-constexpr unsigned IDS_CAPTION_PROMPT = 41111;    // "提示"
 constexpr unsigned IDS_LOG_DELETE_DATA = 203;     // "删除数据： 通过安全检查！"
 constexpr unsigned IDS_LOG_SET_STANDARD = 204;    // "设置标样： 通过安全检查！"
-constexpr unsigned IDS_BUTTON_BLACK_CAL = 132;    // "0%校准"
-constexpr unsigned IDS_BUTTON_WHITE_CAL = 133;    // "雾度校准"
-constexpr unsigned IDS_BUTTON_CALIBRATE = 375;    // "校准" (one-step flow)
 constexpr unsigned IDS_LOG_START = 170;           // "开启系统"
 
 struct CommandDef {

@@ -10,9 +10,8 @@
 // below.
 
 #include "LinkProtocol.h"
-#include "RecordContext.h"
 #include "Prompt.h"
-#include "ViewServices.h"
+#include "StdDbFrame.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -42,9 +41,6 @@ class CSerialPort;
 class CPortWatcher;
 class ISettingsDialogs;
 
-// The instrument-connected flag: set while the instrument's port is open.
-// Commands that need the instrument are disabled while it is clear.
-extern bool g_bLinkUp;
 // Set until the first device information has been shown.
 extern unsigned char g_bFirstDeviceInfo;
 // The link (MainFrmLink.cpp): 0 no link, 1 USB serial port; the
@@ -55,7 +51,7 @@ extern QString g_strPort;
 extern int g_nMeasureRetry;
 extern int g_nRefRetry;
 
-class CMainFrame : public QMainWindow, public IFrameServices
+class CMainFrame : public QMainWindow, public CStdDbFrame
 {
     Q_OBJECT
 public:
@@ -64,8 +60,6 @@ public:
     static constexpr int IDT_STARTUP_2 = 2;   // stops itself
 
     static constexpr int kToolbarButtons = 19;
-    static constexpr int kParamNameCount = 225;
-    static constexpr int kPrintParamCapacity = 15;
 
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -74,12 +68,6 @@ public:
     // timers; -1 when the window cannot be set up.
     int OnCreate();
 
-    // The document and the view that the frame shows; m_pDoc and m_pView
-    // take them when the link start-up timer runs.
-    void SetActiveDocument(CKestrelDoc* doc) { m_pActiveDoc = doc; }
-    void SetActiveView(IViewServices* view) { m_pActiveView = view; }
-    CKestrelDoc* GetActiveDocument() const { return m_pActiveDoc; }
-    IViewServices* GetActiveView() const { return m_pActiveView; }
 
     // The one command entry: runs a command when its update rule allows it.
     bool ExecuteCommand(unsigned id);
@@ -88,7 +76,8 @@ public:
     void PostCommand(unsigned id);
     // Brings menu items and toolbar buttons in line with the update rules.
     void UpdateCommandUI();
-    CCommandRegistry& Commands() const { return *m_pCommands; }
+    CCommandRegistry& Commands() const override { return *m_pCommands; }
+    QWidget* FrameWindow() override { return this; }
 
     // --- caption ---------------------------------------------------------
     // The caption the framework sets: "Orvela" followed by "[*]".
@@ -170,15 +159,15 @@ public:
 
     // Command frames. Guarded builders answer false and send nothing while
     // the instrument is busy.
-    bool SendMeasureBB(int arg);
-    bool SendMeasureBC(int step);
-    bool SendMeasureBD(int standard);
-    bool SendZeroCalibrationBC();
-    bool SendHazeCalibrationBC(int step);
+    bool SendMeasureBB(int arg) override;
+    bool SendMeasureBC(int step) override;
+    bool SendMeasureBD(int standard) override;
+    bool SendZeroCalibrationBC() override;
+    bool SendHazeCalibrationBC(int step) override;
     bool SendClarityCalibrationBC();
     bool SendClarityMeasureBC();
-    bool SendZeroCalibrationBD();
-    bool SendHazeCalibrationBD();
+    bool SendZeroCalibrationBD() override;
+    bool SendHazeCalibrationBD() override;
     void RequestDeviceInfo(int piece);
     void RequestCalibrationTable(int piece);
     void RequestReferenceData();
@@ -191,8 +180,8 @@ public:
     // The dialogs that the measure commands open and that come with later
     // parts of the link; each answers as its dialog would.
     void RunWhiteCalibrationDialog();
-    void RunAveragedMeasurement();
-    void RunHazeWizard();
+    void RunAveragedMeasurement() override;
+    void RunHazeWizard() override;
 
     // --- instrument dialogs (MainFrmInstrument.cpp) --------------------------
     // F3 and F4: the 0 % and the haze calibration dialogs; 32939: the
@@ -203,34 +192,13 @@ public:
     // A dialog closed while its calibration or reading is unanswered: the
     // time-out stops and the link is free again; a late reply is handled as
     // one that finds no dialog.
-    void AbandonOutstandingRequest();
-    // The mean spectra of the averaging dialog (percent, 360..780 nm).
-    float m_arrAvgSCI[43] = {};
-    float m_arrAvgSCE[43] = {};
-
-    // --- frame services of the document -------------------------------------
-    QString StandardName() const override { return m_strStandardName; }
-    QString SampleName() const override { return m_strSampleName; }
-    bool AutoNameSamples() const override { return m_bAutoNameSamples; }
-    bool IsAverageMode() const override { return m_bAverageMode; }
-    float AvgHaze() const override { return m_fAvgHaze; }
-    float AvgTransmittance() const override { return m_fAvgTransmittance; }
+    void AbandonOutstandingRequest() override;
 
     bool IsMeasureStandard() const { return m_bMeasureStandard; }
     void SetMeasureStandard(bool standard) { m_bMeasureStandard = standard; }
-    bool IsBusy() const { return !m_bInstrumentReady; }
+    bool IsBusy() const override { return !m_bInstrumentReady; }
+    void PostShowInstrumentInfo() override { emit WM_SHOW_INSTRUMENT_INFO(); }
     void SetInstrumentReady() { m_bInstrumentReady = true; }
-
-    // --- result texts ----------------------------------------------------------
-    // The 225 SCI and SCE texts of a colour record with the document's
-    // options: bRaw false subtracts the standard colour's L*a*b* offsets
-    // (result view, reports), true shows the values as computed (CSV, database
-    // pages, record list). The tolerance record is the document's, and the
-    // "Milm" point is the record's own L*a*b* under the document's set 2,
-    // stored in m_fRefLabSci / m_fRefLabSce as writers do before formatting.
-    // Without a document: no offsets, the record context's tolerances and the
-    // origin as the point. Always 0.
-    int FormatResultValues(const CColor& color, QString* sci, QString* sce, bool bRaw);
 
     // --- settings ----------------------------------------------------------
     // The printed report's columns from setup.ini.
@@ -256,20 +224,9 @@ public:
     void OnIlluminantSetting();
     void OnListOptions();
     void OnPrintOptions();
-    // Command 32872: the stored colours nearest to the current colour
-    // (defined with its dialog in the standard database's library).
-    void OnFindNearestColor();
     // The dialogs those commands run (owned).
     void SetSettingsDialogs(std::unique_ptr<ISettingsDialogs> dialogs);
     ISettingsDialogs* SettingsDialogs() const { return m_pSettingsDialogs.get(); }
-
-    // The 0% and the haze calibration dialogs, run modally; IDOK when the
-    // calibration succeeded. The instrument link installs them in the two
-    // members below; until it does, nothing runs and the answer is IDCANCEL.
-    int RunBlackCalibration() { return m_fnRunBlackCalibration ? m_fnRunBlackCalibration() : IDCANCEL; }
-    int RunWhiteCalibration() { return m_fnRunWhiteCalibration ? m_fnRunWhiteCalibration() : IDCANCEL; }
-    std::function<int()> m_fnRunBlackCalibration;
-    std::function<int()> m_fnRunWhiteCalibration;
 
     // --- memory read and record list (MainFrmMemory.cpp) ----------------------
     static constexpr int kMemoryBufferSize = 8388608;
@@ -325,34 +282,13 @@ public:
     // --- members -------------------------------------------------------------
     bool m_bCreated = false;
     bool m_bMeasureStandard = false;
-    bool m_bAverageMode = false;
     bool m_bInstrumentReady = true;
     int m_nLanguage = 0;
-    CStdDatabaseOperateDlg* m_pStdDbDlg = nullptr;
     // The menu bitmaps (16 × 16), in the order of MenuBitmapTable; each marks
     // the menu item of its command.
     std::array<QPixmap, 13> m_arrMenuBitmaps;
     CAverageDlg* m_pAvgDlg = nullptr;
-    float m_fAvgHaze = 0.0f;
-    float m_fAvgTransmittance = 0.0f;
     CHazeDlg* m_pHazeDlg = nullptr;
-    bool m_bShowInstrumentInfo = true;
-    int m_nBlackCalDone = 0;
-    int m_nWhiteCalDone = 0;
-    int m_bCalReplyArrived = 0;
-    int m_bChainWhiteCal = 0;
-    // The one-step calibration flow of the haze-only family.
-    bool m_bNewFamilyFlow = true;
-    QString m_strStandardName = QStringLiteral("Target");
-    QString m_strSampleName = QStringLiteral("Sample");
-    unsigned char m_nNameKind = 0;
-    bool m_bAutoNameSamples = false;
-    IViewServices* m_pView = nullptr;
-    CKestrelDoc* m_pDoc = nullptr;
-    std::array<QString, kParamNameCount> m_strParamNames;
-    int m_nSelectOpptionMode = 0;
-    std::array<QString, kPrintParamCapacity> m_strPrintParams;
-    int m_nPrintParamCount = 0;
     // The record list dialog while it runs (a memory read or a file).
     CRecordListBase* m_pGetFileDlg = nullptr;
     bool m_bNameDialogOpen = false;
@@ -363,14 +299,6 @@ public:
     float m_arrSpectrumSCE[43] = {};
     float m_arrSavedSpectra[100] = {};
     bool m_bSecondStep = false;
-    // The haze pairs, zero value, the instrument-haze flag and the reference
-    // spectra are those the records read.
-    float (&m_arrHazeCalData)[6][2] = GetRecordContext().m_arrHazeCalData;
-    float (&m_arrCalSpectrum1)[50] = GetRecordContext().m_arrCalSpectrum1;
-    float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
-    float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
-    bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
-    bool m_bSecondSamplePass = false;
     float m_fInstrumentHaze = 0.0f;
     float m_fInstrumentTransmittance = 0.0f;
     // Readings asked for and not yet filed: a reading reply is taken only
@@ -424,15 +352,9 @@ public:
     void SendRenamedStandard(const CSourceColor* record);
     // One fitting-table frame written and flushed; the bytes written (0 or
     // less: refused).
-    int WriteFitFrame(const CommandFrame& frame);
+    int WriteFitFrame(const CommandFrame& frame) override;
     // The acknowledgement of a new-standard block.
     void OnNewStandardAck(const uint8_t* b);
-    // Intervals of the writes (tests shorten the time-out).
-    struct WriteTimings {
-        int ackTimeoutMs = 5000;   // an unacknowledged block ends the transfer
-        int fitPacketGapMs = 50;   // between two fitting-table packets
-    };
-    WriteTimings m_writeTimings;
     // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
     // blocks of m_arrBlockBuffer.
     uint8_t m_arrOutgoingRecord[260] = {};
@@ -449,11 +371,6 @@ public:
     // by the standard database, called only while m_pStdDbDlg is set.
     std::function<void(int position)> m_fnStdDbSetProgress;
     std::function<void()> m_fnStdDbEndProgress;
-    // Only the unconstructed standard-type dialogs read and write these.
-    int m_nTargetSelection = 0;
-    uint8_t m_nNewStandardType = 0;
-    float m_fNewStandardValues[3] = {};
-    QString m_strNewStandardName;
 
 signals:
     // Posted commands (the instrument's measure key); they run from the event
@@ -481,11 +398,6 @@ private:
     void setupMenuBitmaps();
     // The check mark on the Language item of m_nLanguage only.
     void showLanguageCheck();
-    // The document and the view: m_pDoc / m_pView once the link start-up
-    // timer has run, before that the ones the frame was given.
-    CKestrelDoc* document() const { return m_pDoc ? m_pDoc : m_pActiveDoc; }
-    IViewServices* view() const { return m_pView ? m_pView : m_pActiveView; }
-
     CCommandRegistry* m_pCommands = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     CFrameStatusBar* m_wndStatusBar = nullptr;
@@ -498,8 +410,6 @@ private:
     QString m_strCaption;
     QString m_strStartupFile;
     bool m_bStartupFilePending = false;
-    CKestrelDoc* m_pActiveDoc = nullptr;
-    IViewServices* m_pActiveView = nullptr;
 
     // Link half (MainFrmLink.cpp).
     void wireLinkHandlers();

@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
     if (reportShown)
         theApp.MainFrame()->installEventFilter(&watch);
     theApp.MainFrame()->SetSettingsDialogs(CreateSettingsDialogs(*theApp.MainFrame()));
-    RegisterRecordListDialog(*theApp.MainFrame());
+    theApp.MainFrame()->m_fnCreateRecordList = CreateRecordListDialog;
 
     app.exec();
     RemoveStdDbLink(*theApp.MainFrame());

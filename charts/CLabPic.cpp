@@ -4,7 +4,7 @@
 #include "GdiPaint.h"
 #include "KestrelDoc.h"
 #include "LightSource.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "PixelMath.h"
 #include "ScreenFont.h"
 #include "StringTable.h"
@@ -111,7 +111,7 @@ CKestrelDoc* CLabPic::Document() const
 {
     if (m_source)
         return m_source();
-    CMainFrame* frame = AfxGetMainFrame();
+    CFrameContext* frame = AfxGetFrameContext();
     return frame ? frame->m_pDoc : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
 
-#include "MainFrm.h"
+#include "FrameContext.h"
 
 CChartPanel::CChartPanel(QWidget* parent)
     : QWidget(parent)
@@ -12,7 +12,7 @@ CKestrelDoc* CChartPanel::Document() const
 {
     if (m_source)
         return m_source();
-    CMainFrame* frame = AfxGetMainFrame();
+    CFrameContext* frame = AfxGetFrameContext();
     return frame ? frame->m_pDoc : nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 #include "DialogButtons.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "Prompt.h"
 #include "StringTable.h"
 #include "WriteStrings.h"
@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CaliberSetting::CaliberSetting(CKestrelDoc& doc, CMainFrame& frame, QWidget* parent)
+CaliberSetting::CaliberSetting(CKestrelDoc& doc, CInstrumentFrame& frame, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_frame(frame)
 {
     setWindowTitle(LoadResString(IDS_APERTURE_CAPTION));
@@ -47,7 +47,7 @@ void CaliberSetting::OnClickedOk()
         m_frame.m_nWhiteCalDone = 0;
         m_doc.SaveSetup();
         if (g_bLinkUp)
-            emit m_frame.WM_SHOW_INSTRUMENT_INFO();
+            m_frame.PostShowInstrumentInfo();
     }
     done(IDOK);
 }

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class CKestrelDoc;
-class CMainFrame;
+class CInstrumentFrame;
 class QRadioButton;
 
 class CaliberSetting : public QDialog
@@ -16,7 +16,7 @@ public:
     static constexpr int IDC_7MM = 1039;
     static constexpr int IDC_21MM = 1040;
 
-    CaliberSetting(CKestrelDoc& doc, CMainFrame& frame, QWidget* parent = nullptr);
+    CaliberSetting(CKestrelDoc& doc, CInstrumentFrame& frame, QWidget* parent = nullptr);
 
     // Takes the choice; a change is stored, saved and announced.
     void OnClickedOk();
@@ -27,7 +27,7 @@ public:
 
 private:
     CKestrelDoc& m_doc;
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     QRadioButton* m_radio7 = nullptr;
     QRadioButton* m_radio21 = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "AuditLog.h"
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "StringTable.h"
 #include "ToolbarIcons.h"
 
@@ -20,23 +20,23 @@ namespace instrumentdlg {
 
 int g_nPollIntervalMs = 500;
 
-CKestrelDoc* DocumentOf(const CMainFrame& frame)
+CKestrelDoc* DocumentOf(const CInstrumentFrame& frame)
 {
     return frame.m_pDoc ? frame.m_pDoc : frame.GetActiveDocument();
 }
 
-IViewServices* ViewOf(const CMainFrame& frame)
+IViewServices* ViewOf(const CInstrumentFrame& frame)
 {
     return frame.m_pView ? frame.m_pView : frame.GetActiveView();
 }
 
-bool IsHazeModel(const CMainFrame& frame)
+bool IsHazeModel(const CInstrumentFrame& frame)
 {
     const CKestrelDoc* doc = DocumentOf(frame);
     return doc && doc->IsHazeModel();
 }
 
-bool IsOneStepFlow(const CMainFrame& frame)
+bool IsOneStepFlow(const CInstrumentFrame& frame)
 {
     return IsHazeModel(frame) && frame.m_bNewFamilyFlow;
 }
@@ -81,7 +81,7 @@ using namespace instrumentdlg;
 
 // --- what the instrument dialogs share -------------------------------------------------
 
-CInstrumentDialog::CInstrumentDialog(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+CInstrumentDialog::CInstrumentDialog(CInstrumentFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -133,7 +133,7 @@ void CInstrumentDialog::done(int r)
 
 // --- the two calibration dialogs ------------------------------------------------------
 
-CCalibrationDlgBase::CCalibrationDlgBase(CMainFrame& frame, unsigned captionId, int decorativeImage,
+CCalibrationDlgBase::CCalibrationDlgBase(CInstrumentFrame& frame, unsigned captionId, int decorativeImage,
                                          int statusId, QWidget* parent)
     : CInstrumentDialog(frame, parent)
 {
@@ -200,7 +200,7 @@ void CCalibrationDlgBase::OnTimer()
 
 // --- 0 % calibration --------------------------------------------------------------
 
-CBlackCalibrationDlg::CBlackCalibrationDlg(CMainFrame& frame, QWidget* parent)
+CBlackCalibrationDlg::CBlackCalibrationDlg(CInstrumentFrame& frame, QWidget* parent)
     : CCalibrationDlgBase(frame, IDS_DLG_ZERO_CAL_CAPTION, 188, 1075, parent)
 {
     setObjectName(QStringLiteral("CBlackCalibrationDlg"));
@@ -247,7 +247,7 @@ void CBlackCalibrationDlg::onSucceeded()
 
 // --- haze calibration ---------------------------------------------------------------
 
-CWhiteCalibrationDlg::CWhiteCalibrationDlg(CMainFrame& frame, QWidget* parent)
+CWhiteCalibrationDlg::CWhiteCalibrationDlg(CInstrumentFrame& frame, QWidget* parent)
     : CCalibrationDlgBase(frame, IDS_DLG_HAZE_CAL_CAPTION, 189, 1078, parent)
 {
     setObjectName(QStringLiteral("CWhiteCalibrationDlg"));

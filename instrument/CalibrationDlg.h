@@ -14,7 +14,7 @@ class QKeyEvent;
 class QShowEvent;
 
 class CKestrelDoc;
-class CMainFrame;
+class CInstrumentFrame;
 class IViewServices;
 class QLabel;
 class QPushButton;
@@ -24,11 +24,11 @@ namespace instrumentdlg {
 // Interval of the dialogs' poll timers (500 ms; tests shorten it).
 extern int g_nPollIntervalMs;
 // The frame's document and view (null when there is none).
-CKestrelDoc* DocumentOf(const CMainFrame& frame);
-IViewServices* ViewOf(const CMainFrame& frame);
+CKestrelDoc* DocumentOf(const CInstrumentFrame& frame);
+IViewServices* ViewOf(const CInstrumentFrame& frame);
 // A haze-only instrument in the one-step flow.
-bool IsOneStepFlow(const CMainFrame& frame);
-bool IsHazeModel(const CMainFrame& frame);
+bool IsOneStepFlow(const CInstrumentFrame& frame);
+bool IsHazeModel(const CInstrumentFrame& frame);
 // The status icon: calibrated (icon 186) or not (icon 185), 32 × 32.
 void SetStatusIcon(QLabel* label, bool done);
 
@@ -37,7 +37,7 @@ void SetStatusIcon(QLabel* label, bool done);
 // An instrument dialog: OnInitDialog runs when it is first shown (after the
 // opener has filled its members); a calibration wait polls the frame's reply
 // flag with timer 1; a dialog closed during its wait leaves nothing
-// outstanding (CMainFrame::AbandonOutstandingRequest).
+// outstanding (CInstrumentFrame::AbandonOutstandingRequest).
 class CInstrumentDialog : public QDialog
 {
     Q_OBJECT
@@ -50,7 +50,7 @@ public:
     bool IsWaiting() const { return m_pollTimer.isActive(); }
 
 protected:
-    CInstrumentDialog(CMainFrame& frame, QWidget* parent);
+    CInstrumentDialog(CInstrumentFrame& frame, QWidget* parent);
     void showEvent(QShowEvent* event) override;
     // Dialogs without an OK button: Enter with no button focused is the
     // framework's OK.
@@ -62,7 +62,7 @@ protected:
     // tick is left): the timer is stopped and the reply flag cleared.
     bool pollEnds(int& countdown);
 
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     bool m_bEnterIsOk = false;
 
 private:
@@ -94,7 +94,7 @@ public:
     QPushButton* ExitButton() const { return m_pExit; }
 
 protected:
-    CCalibrationDlgBase(CMainFrame& frame, unsigned captionId, int decorativeImage, int statusId,
+    CCalibrationDlgBase(CInstrumentFrame& frame, unsigned captionId, int decorativeImage, int statusId,
                         QWidget* parent);
     // Base initialisation of the dialog: the status icon by m_nResult.
     void initDialog();
@@ -120,7 +120,7 @@ class CBlackCalibrationDlg : public CCalibrationDlgBase
     Q_OBJECT
 public:
     static constexpr int IDD = 187;
-    explicit CBlackCalibrationDlg(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CBlackCalibrationDlg(CInstrumentFrame& frame, QWidget* parent = nullptr);
     void OnInitDialog() override;
     void OnOK() override;
 
@@ -135,7 +135,7 @@ class CWhiteCalibrationDlg : public CCalibrationDlgBase
     Q_OBJECT
 public:
     static constexpr int IDD = 193;
-    explicit CWhiteCalibrationDlg(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CWhiteCalibrationDlg(CInstrumentFrame& frame, QWidget* parent = nullptr);
     void OnInitDialog() override;
     void OnOK() override;
 

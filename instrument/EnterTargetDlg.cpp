@@ -4,7 +4,7 @@
 #include "AppPaths.h"
 #include "Archive.h"
 #include "AuditLog.h"
-#include "CommandTable.h"
+#include "FrameStrings.h"
 #include "Prompt.h"
 #include "SafeFile.h"
 #include "Settings.h"

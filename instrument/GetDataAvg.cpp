@@ -3,7 +3,7 @@
 #include "Color.h"
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "Prompt.h"
 #include "StringTable.h"
 
@@ -23,7 +23,7 @@ constexpr unsigned IDS_SERIAL_COLUMN = 41180;   // "序号"
 
 } // namespace
 
-CGetDataAvg::CGetDataAvg(CMainFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
+CGetDataAvg::CGetDataAvg(CInstrumentFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
     setObjectName(QStringLiteral("CGetDataAvg"));
     setWindowTitle(LoadResString(IDS_AVERAGE_TEST));

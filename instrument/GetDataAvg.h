@@ -1,7 +1,7 @@
 #pragma once
 // The averaged measurement: readings taken one at a time ("测试一次") are
 // handed to this dialog by the reply parser while it runs
-// (CMainFrame::m_pAvgDlg), listed, deleted ("删除") and averaged
+// (CInstrumentFrame::m_pAvgDlg), listed, deleted ("删除") and averaged
 // ("计算平均") into the frame's mean spectra, haze and transmittance, which
 // the frame then files as the standard or as the next sample.
 
@@ -23,7 +23,7 @@ public:
     static constexpr int IDC_DELETE = 1086;
     static constexpr int IDC_LIST = 1085;
 
-    explicit CGetDataAvg(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CGetDataAvg(CInstrumentFrame& frame, QWidget* parent = nullptr);
     ~CGetDataAvg() override;
 
     // Number of readings that "计算平均" averages.

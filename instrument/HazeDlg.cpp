@@ -2,7 +2,7 @@
 
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "StringTable.h"
 
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 
 using namespace instrumentdlg;
 
-CHazeDlg::CHazeDlg(CMainFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
+CHazeDlg::CHazeDlg(CInstrumentFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
     m_bEnterIsOk = true;
     setObjectName(QStringLiteral("CHazeDlg"));

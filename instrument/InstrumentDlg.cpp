@@ -2,7 +2,7 @@
 
 #include "InstrumentStrings.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "StringTable.h"
 
 #include <QFrame>
@@ -14,7 +14,7 @@
 
 using namespace instrumentdlg;
 
-CInstrumentDlg::CInstrumentDlg(CMainFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
+CInstrumentDlg::CInstrumentDlg(CInstrumentFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
     m_bEnterIsOk = true;
     setObjectName(QStringLiteral("CInstrumentDlg"));

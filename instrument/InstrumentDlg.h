@@ -16,7 +16,7 @@ public:
     static constexpr int IDC_SKIP = 1077;
     static constexpr int kPollTicks = 50;
 
-    explicit CInstrumentDlg(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CInstrumentDlg(CInstrumentFrame& frame, QWidget* parent = nullptr);
 
     QString m_strModel = QStringLiteral("Unknow");
     int m_nBlackResult = 1;

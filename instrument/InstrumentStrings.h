@@ -1,9 +1,9 @@
 #pragma once
 // String ids of the instrument dialogs: the 0 % and haze calibrations, the
 // instrument information, the averaged measurement and the haze-test wizard.
-// 132 "0%校准", 133 "雾度校准" and 375 "校准" are the frame's (CommandTable.h).
+// 132 "0%校准", 133 "雾度校准" and 375 "校准" are the frame's (FrameStrings.h).
 
-#include "CommandTable.h"
+#include "FrameStrings.h"
 
 constexpr unsigned IDS_TEST = 137;                 // "测试"
 constexpr unsigned IDS_LOG_OPEN_ZERO_CAL = 195;

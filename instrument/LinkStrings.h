@@ -1,7 +1,7 @@
 #pragma once
 // String-table ids of the instrument link (resources/strings/*/link.txt).
 // The caption 41111, 32826, 32827, 32873 and 41183 are the frame's and the
-// document's (CommandTable.h, Language.h).
+// document's (FrameStrings.h, Language.h).
 
 constexpr unsigned IDS_MEASURE_ERROR = 141;            // "测量出错" (reply FF)
 constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;   // reply FE

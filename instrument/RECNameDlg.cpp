@@ -1,6 +1,6 @@
 #include "RECNameDlg.h"
 
-#include "CommandTable.h"
+#include "FrameStrings.h"
 #include "LinkStrings.h"
 #include "Prompt.h"
 #include "StringTable.h"

@@ -1,6 +1,6 @@
 #include "SpectralEntryDlg.h"
 
-#include "CommandTable.h"
+#include "FrameStrings.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "SourceColor.h"

@@ -1,7 +1,7 @@
 #include "TargetDialogs.h"
 
 #include "DialogButtons.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "StringTable.h"
@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CTargetSelect::CTargetSelect(CMainFrame& frame, QWidget* parent) : QDialog(parent)
+CTargetSelect::CTargetSelect(CInstrumentFrame& frame, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(LoadResString(IDS_TARGET_SELECT_CAPTION));
     auto* layout = new QVBoxLayout(this);
@@ -27,12 +27,12 @@ CTargetSelect::CTargetSelect(CMainFrame& frame, QWidget* parent) : QDialog(paren
     layout->addWidget(MakeOkCancelButtons(this));
     frame.m_nTargetSelection = 0;
     m_radio[0]->setChecked(true);
-    CMainFrame* f = &frame;
+    CInstrumentFrame* f = &frame;
     connect(m_radio[0], &QRadioButton::clicked, this, [f] { f->m_nTargetSelection = 0; });
     connect(m_radio[1], &QRadioButton::clicked, this, [f] { f->m_nTargetSelection = 1; });
 }
 
-CNEW_COLOR_LAB_XYZ::CNEW_COLOR_LAB_XYZ(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+CNEW_COLOR_LAB_XYZ::CNEW_COLOR_LAB_XYZ(CInstrumentFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
     setWindowTitle(LoadResString(IDS_ADD_STANDARD_CAPTION));
     auto* layout = new QVBoxLayout(this);

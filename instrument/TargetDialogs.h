@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-class CMainFrame;
+class CInstrumentFrame;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -15,7 +15,7 @@ class CTargetSelect : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CTargetSelect(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CTargetSelect(CInstrumentFrame& frame, QWidget* parent = nullptr);
     QRadioButton* RadioReflectance() const { return m_radio[0]; }
     QRadioButton* RadioValues() const { return m_radio[1]; }
 
@@ -27,7 +27,7 @@ class CNEW_COLOR_LAB_XYZ : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CNEW_COLOR_LAB_XYZ(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CNEW_COLOR_LAB_XYZ(CInstrumentFrame& frame, QWidget* parent = nullptr);
     void OnOK();
     void accept() override { OnOK(); }
     // Relabels the value rows for the ticked radio.
@@ -41,7 +41,7 @@ public:
     QLabel* NameLabel() const { return m_nameLabel; }
 
 private:
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     QRadioButton* m_xyz = nullptr;
     QRadioButton* m_lab = nullptr;
     QLabel* m_labels[3] = {};

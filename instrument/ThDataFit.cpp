@@ -1,8 +1,8 @@
 #include "ThDataFit.h"
 
-#include "CommandTable.h"
+#include "FrameStrings.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "StringTable.h"
@@ -41,7 +41,7 @@ CommandFrame sealed(CommandFrame f)
 
 } // namespace
 
-ThDataFit::ThDataFit(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+ThDataFit::ThDataFit(CInstrumentFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
     setWindowTitle(QString(192, u' '));
     auto* layout = new QVBoxLayout(this);

@@ -12,7 +12,7 @@
 #include <QList>
 #include <vector>
 
-class CMainFrame;
+class CInstrumentFrame;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -24,7 +24,7 @@ class ThDataFit : public QDialog
 public:
     static constexpr int kRows = 20;
 
-    explicit ThDataFit(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit ThDataFit(CInstrumentFrame& frame, QWidget* parent = nullptr);
 
     void OnFit();           // 1244 "拟合"
     void ClearTable();      // 1245 "清零"
@@ -67,7 +67,7 @@ private:
     void finishSend(bool ok);
     void setButtonsEnabled(bool enabled);
 
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     QRadioButton* m_radio[3] = {};
     QPushButton* m_buttons[4] = {};   // clear edits, read, fit, clear
     QTimer* m_timer = nullptr;

@@ -4,7 +4,7 @@
 #include "CommandRegistry.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "PrintIds.h"
 #include "Prompt.h"
 #include "StringTable.h"
@@ -302,11 +302,12 @@ void OnPrintReport(CKestrelView& view)
 
 void OnPrintHeaderSetup(CKestrelDoc& doc)
 {
-    CRemarksDlg dlg(doc, AfxGetMainFrame());
+    CFrameContext* frame = AfxGetFrameContext();
+    CRemarksDlg dlg(doc, frame ? frame->FrameWindow() : nullptr);
     Prompts().RunModal(dlg);
 }
 
-void RegisterPrintCommands(CMainFrame& frame, CKestrelView& view)
+void RegisterPrintCommands(CFrameContext& frame, CKestrelView& view)
 {
     frame.Commands().SetHandler(ID_CMD_PRINT, [&view] { OnPrintReport(view); });
     frame.Commands().SetHandler(ID_CMD_PRINT_SETUP, [&view] { OnPrintHeaderSetup(*view.GetDocument()); });

@@ -92,9 +92,9 @@ private:
     CKestrelDoc& m_doc;
 };
 
-class CMainFrame;
+class CFrameContext;
 // Commands 32776 (the selection dialog) and 32777 (the header dialog).
-void RegisterPrintCommands(CMainFrame& frame, CKestrelView& view);
+void RegisterPrintCommands(CFrameContext& frame, CKestrelView& view);
 // Runs the print selection dialog (command 32776).
 void OnPrintReport(CKestrelView& view);
 // Runs the print header dialog (command 32777).

@@ -1,7 +1,7 @@
 #include "ReportCommon.h"
 
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "ParamTable.h"
 #include "ReportDC.h"
 #include "ResultFormat.h"
@@ -154,8 +154,8 @@ int LayoutClass(const CKestrelDoc& doc)
 QStringList PrintColumns()
 {
     QStringList out;
-    if (const CMainFrame* frame = AfxGetMainFrame()) {
-        const int n = qBound(0, frame->m_nPrintParamCount, int(CMainFrame::kPrintParamCapacity));
+    if (const CFrameContext* frame = AfxGetFrameContext()) {
+        const int n = qBound(0, frame->m_nPrintParamCount, int(CFrameContext::kPrintParamCapacity));
         for (int i = 0; i < n; ++i)
             out << frame->m_strPrintParams[size_t(i)];
     }
@@ -164,7 +164,7 @@ QStringList PrintColumns()
 
 const QString& ParamName(int j)
 {
-    if (const CMainFrame* frame = AfxGetMainFrame())
+    if (const CFrameContext* frame = AfxGetFrameContext())
         return frame->m_strParamNames[size_t(j)];
     return g_strResultParamNames[j];
 }

@@ -25,15 +25,6 @@ int g_nDataRowsPerPage = 24;
 
 namespace {
 
-struct FontSlot { int height; int weight; bool underline; int escapement; };
-constexpr FontSlot kFontSlots[20] = {
-    {200, 700, false, 0}, {25, 700, false, 0}, {17, 700, false, 0}, {16, 400, false, 0},
-    {18, 300, false, 0},  {11, 200, false, 0}, {25, 700, false, 0}, {51, 700, false, 0},
-    {15, 700, false, 0},  {14, 400, false, 0}, {12, 300, false, 0}, {15, 500, false, 0},
-    {12, 500, true, 0},   {12, 500, false, 0}, {25, 700, true, 0},  {20, 700, true, 0},
-    {14, 600, false, 0},  {16, 600, false, -900}, {0, 0, false, 0}, {15, 500, false, 0},
-};
-
 // Bands of the multiple test report's pages: the whole single page, page 1
 // of several, a middle page and the last page (the standard's bands count
 // on page 1).
@@ -48,21 +39,6 @@ int bandsOf(int testMode)
 }
 
 } // namespace
-
-void CKestrelView::InitReportFonts()
-{
-    for (int i = 0; i < 20; ++i) {
-        LOGFONTW lf;
-        if (i != 18) {
-            lf.lfHeight = kFontSlots[i].height;
-            lf.lfWeight = kFontSlots[i].weight;
-            lf.lfUnderline = kFontSlots[i].underline ? 1 : 0;
-            lf.lfEscapement = kFontSlots[i].escapement;
-            lf.lfFaceName = QStringLiteral("宋体");
-        }
-        m_lfReport[i] = lf;
-    }
-}
 
 int CKestrelView::GetStandardTableHeight() const
 {

@@ -6,7 +6,7 @@
 #include "KestrelDoc.h"
 #include "Language.h"
 #include "LightSource.h"
-#include "MainFrm.h"
+#include "StdDbFrame.h"
 #include "MyListCtrl.h"
 #include "ParamTable.h"
 #include "Prompt.h"
@@ -109,7 +109,7 @@ float NearestDistance(const float* lab, const float* sel)
 
 CColorDisplay::CColorDisplay(QWidget* parent) : QDialog(parent)
 {
-    if (CMainFrame* frame = AfxGetMainFrame())
+    if (CFrameContext* frame = AfxGetFrameContext())
         m_pDoc = frame->m_pDoc ? frame->m_pDoc : frame->GetActiveDocument();
 
     setWindowTitle(LoadResString(IDS_DLG_NEAREST));
@@ -244,7 +244,7 @@ QStringList CColorDisplay::captionCells(const QTableWidget& list, int firstValue
                                         int geometry) const
 {
     QString sci[kResultParamCount], sce[kResultParamCount];
-    if (CMainFrame* frame = AfxGetMainFrame())
+    if (CFrameContext* frame = AfxGetFrameContext())
         frame->FormatResultValues(record, sci, sce, false);
     else
         FormatResultValues(record, sci, sce, ResultFormatOptions(false, nullptr));
@@ -479,7 +479,7 @@ void CColorDisplay::OnSelchangeCount()
 
 // --- command 32872 -----------------------------------------------------------------
 
-void CMainFrame::OnFindNearestColor()
+void CStdDbFrame::OnFindNearestColor()
 {
     CKestrelDoc* doc = m_pDoc ? m_pDoc : GetActiveDocument();
     const CColor* current = doc ? doc->m_pCurrentColor : nullptr;

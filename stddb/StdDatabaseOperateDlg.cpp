@@ -5,7 +5,7 @@
 #include "ChangeDataName.h"
 #include "Color.h"
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "ModifyRemarksAndName.h"
 #include "MyListCtrl.h"
 #include "NewStdDatabaseDlg.h"
@@ -55,7 +55,7 @@ void CStdDatabaseOperateDlg::SetContextMenuEnabled(bool enabled)
 
 CStdDatabaseOperateDlg::CStdDatabaseOperateDlg(QWidget* parent) : QDialog(parent)
 {
-    m_pFrame = AfxGetMainFrame();
+    m_pFrame = AfxGetFrameContext();
     if (m_pFrame)
         m_pDoc = m_pFrame->m_pDoc ? m_pFrame->m_pDoc : m_pFrame->GetActiveDocument();
     buildControls();

@@ -15,7 +15,7 @@
 #include <QDialog>
 
 class CKestrelDoc;
-class CMainFrame;
+class CFrameContext;
 class CMyListCtrl;
 class QComboBox;
 class QLabel;
@@ -78,7 +78,7 @@ public:
     int m_bAddMode = 0;
     int m_nContextItem = -1;
     CKestrelDoc* m_pDoc = nullptr;     // the document (from the main frame)
-    CMainFrame* m_pFrame = nullptr;    // null in tests without a frame
+    CFrameContext* m_pFrame = nullptr;    // null in tests without a frame
 
     CMyListCtrl* m_list = nullptr;          // 1030
     QProgressBar* m_progress = nullptr;     // 1038

@@ -3,7 +3,7 @@
 #include "AuditLog.h"
 #include "CommandIds.h"
 #include "CommandRegistry.h"
-#include "MainFrm.h"
+#include "StdDbFrame.h"
 #include "Prompt.h"
 #include "StdDatabaseOperateDlg.h"
 #include "StdDbViewAccess.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // Runs the dialog while m_pStdDbDlg points to it.
-void runDialog(CMainFrame& frame, bool addMode)
+void runDialog(CStdDbFrame& frame, bool addMode)
 {
     CStdDatabaseOperateDlg dlg;
     dlg.m_bAddMode = addMode ? 1 : 0;
@@ -26,14 +26,14 @@ void runDialog(CMainFrame& frame, bool addMode)
 
 } // namespace
 
-void OnStdDatabase(CMainFrame& frame)
+void OnStdDatabase(CStdDbFrame& frame)
 {
     LogInfo(LoadResString(IDS_LOG_OPEN_WINDOW));
     runDialog(frame, false);
     LogInfo(LoadResString(IDS_LOG_CLOSE_WINDOW));
 }
 
-void OnAddToStdDatabase(CMainFrame& frame)
+void OnAddToStdDatabase(CStdDbFrame& frame)
 {
     LogInfo(LoadResString(IDS_LOG_ADD_TO_DB));
     if (!StdDbViewAccess().CollectSelectedRows()) {
@@ -44,7 +44,7 @@ void OnAddToStdDatabase(CMainFrame& frame)
     runDialog(frame, true);
 }
 
-void InstallStdDatabaseCommands(CMainFrame& frame)
+void InstallStdDatabaseCommands(CStdDbFrame& frame)
 {
     frame.Commands().SetHandler(ID_CMD_STD_DATABASE, [&frame] { OnStdDatabase(frame); });
     frame.Commands().SetHandler(ID_CMD_ADD_TO_STD_DATABASE, [&frame] { OnAddToStdDatabase(frame); });

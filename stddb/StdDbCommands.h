@@ -4,10 +4,10 @@
 // mode for the rows selected in the result list; 32872 (no menu item) runs
 // the similar-colour search.
 
-class CMainFrame;
+class CStdDbFrame;
 
 // Binds both commands to their handlers in the frame's command table.
-void InstallStdDatabaseCommands(CMainFrame& frame);
+void InstallStdDatabaseCommands(CStdDbFrame& frame);
 
-void OnStdDatabase(CMainFrame& frame);
-void OnAddToStdDatabase(CMainFrame& frame);
+void OnStdDatabase(CStdDbFrame& frame);
+void OnAddToStdDatabase(CStdDbFrame& frame);

@@ -1,7 +1,7 @@
 #include "StdDbLinkServices.h"
 
 #include "Color.h"
-#include "MainFrm.h"
+#include "StdDbFrame.h"
 #include "StdDatabaseOperateDlg.h"
 
 #include <vector>
@@ -20,7 +20,7 @@ public:
     void SendRenamedStandard(const CColor*) override {}
     void SendNextNewStandard() override
     {
-        if (CMainFrame* frame = AfxGetMainFrame(); frame && frame->m_pStdDbDlg)
+        if (CStdDbFrame* frame = AfxGetStdDbFrame(); frame && frame->m_pStdDbDlg)
             frame->m_pStdDbDlg->EndDownloadProgress();
     }
 

@@ -8,7 +8,7 @@
 //
 // The queue owns its records. While a queue is sent, the link moves the
 // standard-database dialog's bar (CStdDatabaseOperateDlg::SetDownloadProgress
-// through CMainFrame::m_pStdDbDlg) after each stored standard and ends it
+// through CStdDbFrame::m_pStdDbDlg) after each stored standard and ends it
 // (EndDownloadProgress) at the end of the queue or on a full memory.
 
 #include <memory>

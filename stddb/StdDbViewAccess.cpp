@@ -1,6 +1,6 @@
 #include "StdDbViewAccess.h"
 
-#include "MainFrm.h"
+#include "FrameContext.h"
 
 namespace {
 
@@ -11,12 +11,12 @@ class FrameViewAccess : public IStdDbViewAccess
 public:
     void RebuildResultList() override
     {
-        if (CMainFrame* f = AfxGetMainFrame(); f && f->m_pView)
+        if (CFrameContext* f = AfxGetFrameContext(); f && f->m_pView)
             f->m_pView->RebuildResultList();
     }
     void RefreshDisplays() override
     {
-        if (CMainFrame* f = AfxGetMainFrame(); f && f->m_pView)
+        if (CFrameContext* f = AfxGetFrameContext(); f && f->m_pView)
             f->m_pView->RefreshDisplays();
     }
 };

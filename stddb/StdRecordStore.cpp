@@ -5,7 +5,7 @@
 #include "Color.h"
 #include "JsonWriter.h"
 #include "LightSource.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "ParamTable.h"
 #include "Prompt.h"
 #include "RecordContext.h"
@@ -626,7 +626,7 @@ QStringList CStdRecordStore::RowCells(const PageRow& row, const QStringList& cap
     QString sci[kResultParamCount], sce[kResultParamCount];
     // Raw values (L*a*b* not reduced by offsets), through the main frame as
     // every list does, or with the plain options when there is none.
-    if (CMainFrame* frame = AfxGetMainFrame())
+    if (CFrameContext* frame = AfxGetFrameContext())
         frame->FormatResultValues(c, sci, sce, true);
     else
         FormatResultValues(c, sci, sce, ResultFormatOptions(true, nullptr));

@@ -5,13 +5,13 @@
 #include "AuditLog.h"
 #include "ChangeDataName.h"
 #include "Color.h"
-#include "CommandTable.h"
+#include "FrameStrings.h"
 #include "CsvFile.h"
 #include "InstrumentMemory.h"
 #include "KestrelDoc.h"
 #include "Language.h"
 #include "LusArchive.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "Norm.h"
 #include "Prompt.h"
 #include "ResultColumns.h"
@@ -148,7 +148,7 @@ ThGetFileDlg::ThGetFileDlg(QWidget* parent) : CRecordListBase(parent)
 {
     setObjectName(QStringLiteral("ThGetFileDlg"));
     setWindowTitle(LoadResString(IDS_DLG_CAPTION));
-    if (CMainFrame* frame = AfxGetMainFrame()) {
+    if (CFrameContext* frame = AfxGetFrameContext()) {
         m_pFrame = frame;
         m_pDoc = frame->m_pDoc;
         m_pView = frame->m_pView;
@@ -207,9 +207,9 @@ ThGetFileDlg::ThGetFileDlg(QWidget* parent) : CRecordListBase(parent)
 
 ThGetFileDlg::~ThGetFileDlg() = default;
 
-void RegisterRecordListDialog(CMainFrame& frame)
+std::unique_ptr<CRecordListBase> CreateRecordListDialog()
 {
-    frame.m_fnCreateRecordList = [] { return std::unique_ptr<CRecordListBase>(new ThGetFileDlg); };
+    return std::unique_ptr<CRecordListBase>(new ThGetFileDlg);
 }
 
 std::function<void(const QString&)>& ThGetFileDlg::OpenFolder()

@@ -15,7 +15,7 @@
 
 class CColor;
 class CKestrelDoc;
-class CMainFrame;
+class CFrameContext;
 class CNorm;
 class CSourceColor;
 class IViewServices;
@@ -96,7 +96,7 @@ public:
     // program's unless a test sets them).
     CKestrelDoc* m_pDoc = nullptr;
     IViewServices* m_pView = nullptr;
-    CMainFrame* m_pFrame = nullptr;
+    CFrameContext* m_pFrame = nullptr;
 
     void done(int result) override;
 
@@ -126,5 +126,5 @@ private:
     bool m_bEnded = false;
 };
 
-// Installs the dialog as the main frame's record list.
-void RegisterRecordListDialog(CMainFrame& frame);
+// A new record list dialog, as the main frame creates one for each read.
+std::unique_ptr<CRecordListBase> CreateRecordListDialog();

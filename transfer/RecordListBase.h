@@ -2,7 +2,7 @@
 // What the main frame needs of the record list dialog (dialog 262): the
 // dialog itself lives with the transfers it offers (link/dialogs), which
 // build on the standard database and the export writers; the frame creates
-// it through CMainFrame::m_fnCreateRecordList.
+// it through CFrameContext::m_fnCreateRecordList.
 
 #include <QDialog>
 #include <QString>

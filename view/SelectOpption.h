@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-class CMainFrame;
+class CInstrumentFrame;
 class QListWidget;
 class QPushButton;
 class QTabBar;
@@ -34,7 +34,7 @@ public:
     // Print mode adds at most this many columns.
     static constexpr int kMaxPrintChoices = 8;
 
-    explicit CSelectOpption(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CSelectOpption(CInstrumentFrame& frame, QWidget* parent = nullptr);
 
     // Builds the dialog's first view for the frame's mode and the
     // document's instrument type; the frame's command runs this before each
@@ -87,7 +87,7 @@ private:
     // Reorders the chosen list; moved entries end selected.
     void applyOrder(const QList<int>& order, const QList<int>& moved);
 
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     QListWidget* m_listAvailable = nullptr;
     QListWidget* m_listSelected = nullptr;
     QTabBar* m_tab = nullptr;

@@ -1,7 +1,7 @@
 #include "SetTestMode.h"
 
 #include "KestrelDoc.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "Prompt.h"
 #include "SettingsSupport.h"
 
@@ -54,7 +54,7 @@ QRadioButton* radio(unsigned textId, int id, QWidget* parent, QButtonGroup* grou
 
 } // namespace
 
-Csettestmode::Csettestmode(CKestrelDoc& doc, CMainFrame& frame, QWidget* parent)
+Csettestmode::Csettestmode(CKestrelDoc& doc, CInstrumentFrame& frame, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_frame(frame)
 {
     setObjectName(QStringLiteral("Csettestmode"));

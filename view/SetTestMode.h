@@ -8,7 +8,7 @@
 #include <QDialog>
 
 class CKestrelDoc;
-class CMainFrame;
+class CInstrumentFrame;
 class QCheckBox;
 class QGroupBox;
 class QRadioButton;
@@ -20,7 +20,7 @@ public:
     static constexpr int IDC_ASTM = 1065;
     static constexpr int IDC_ISO = 1066;
 
-    Csettestmode(CKestrelDoc& doc, CMainFrame& frame, QWidget* parent = nullptr);
+    Csettestmode(CKestrelDoc& doc, CInstrumentFrame& frame, QWidget* parent = nullptr);
 
     void OnASTM();
     void OnISO();
@@ -45,7 +45,7 @@ private:
     bool oneStepFlow() const;
 
     CKestrelDoc& m_doc;
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     QRadioButton* m_pAstm = nullptr;
     QRadioButton* m_pIso = nullptr;
     QRadioButton* m_pTransmission = nullptr;

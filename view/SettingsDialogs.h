@@ -2,7 +2,7 @@
 // The dialogs of the settings menu, as the main window's commands run them.
 //
 // They belong to the view's side of the program (view/), which the frame
-// cannot see; the program installs them with CMainFrame::SetSettingsDialogs.
+// cannot see; the program installs them with CInstrumentFrame::SetSettingsDialogs.
 // Without them the settings commands write their audit lines and run
 // nothing.
 
@@ -29,6 +29,6 @@ public:
     virtual int RunIlluminantDialog() = 0;
 
     // The frame's list and print column options dialog, in the mode of
-    // CMainFrame::m_nSelectOpptionMode.
+    // CInstrumentFrame::m_nSelectOpptionMode.
     virtual int RunColumnOptionsDialog() = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "KestrelDoc.h"
 #include "LightDegreeSet.h"
-#include "MainFrm.h"
+#include "InstrumentFrame.h"
 #include "NewNormDlg.h"
 #include "Prompt.h"
 #include "SelectOpption.h"
@@ -15,14 +15,14 @@ namespace {
 class ViewSettingsDialogs : public ISettingsDialogs
 {
 public:
-    explicit ViewSettingsDialogs(CMainFrame& frame) : m_frame(frame) {}
+    explicit ViewSettingsDialogs(CInstrumentFrame& frame) : m_frame(frame) {}
 
     int RunToleranceDialog() override
     {
         CKestrelDoc* doc = document();
         if (!doc)
             return IDCANCEL;
-        CNewNormDlg dlg(*doc, &m_frame);
+        CNewNormDlg dlg(*doc, m_frame.FrameWindow());
         return Prompts().RunModal(dlg);
     }
 
@@ -31,7 +31,7 @@ public:
         CKestrelDoc* doc = document();
         if (!doc)
             return IDCANCEL;
-        Csettestmode dlg(*doc, m_frame, &m_frame);
+        Csettestmode dlg(*doc, m_frame, m_frame.FrameWindow());
         const int result = Prompts().RunModal(dlg);
         values.m_nTestMode = dlg.m_nTestMode;
         values.m_nHazeMode = dlg.m_nHazeMode;
@@ -44,7 +44,7 @@ public:
         CKestrelDoc* doc = document();
         if (!doc)
             return IDCANCEL;
-        CLIGHTDEGREESET dlg(*doc, &m_frame);
+        CLIGHTDEGREESET dlg(*doc, m_frame.FrameWindow());
         return Prompts().RunModal(dlg);
     }
 
@@ -52,7 +52,7 @@ public:
     {
         // Made once; a child of the frame, which deletes it.
         if (!m_dlgSelectOpption)
-            m_dlgSelectOpption = new CSelectOpption(m_frame, &m_frame);
+            m_dlgSelectOpption = new CSelectOpption(m_frame, m_frame.FrameWindow());
         m_dlgSelectOpption->OnInitDialog();
         return Prompts().RunModal(*m_dlgSelectOpption);
     }
@@ -63,13 +63,13 @@ private:
         return m_frame.m_pDoc ? m_frame.m_pDoc : m_frame.GetActiveDocument();
     }
 
-    CMainFrame& m_frame;
+    CInstrumentFrame& m_frame;
     QPointer<CSelectOpption> m_dlgSelectOpption;
 };
 
 } // namespace
 
-std::unique_ptr<ISettingsDialogs> CreateSettingsDialogs(CMainFrame& frame)
+std::unique_ptr<ISettingsDialogs> CreateSettingsDialogs(CInstrumentFrame& frame)
 {
     return std::make_unique<ViewSettingsDialogs>(frame);
 }

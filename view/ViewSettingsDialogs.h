@@ -6,8 +6,8 @@
 
 #include <memory>
 
-class CMainFrame;
+class CInstrumentFrame;
 
 // The dialogs for a frame: each run works on the frame's document; the
 // column options dialog is made once and kept with the frame.
-std::unique_ptr<ISettingsDialogs> CreateSettingsDialogs(CMainFrame& frame);
+std::unique_ptr<ISettingsDialogs> CreateSettingsDialogs(CInstrumentFrame& frame);

@@ -3,7 +3,7 @@
 #include "Color.h"
 #include "KestrelDoc.h"
 #include "ResultFormat.h"
-#include "MainFrm.h"
+#include "FrameContext.h"
 #include "Settings.h"
 #include "ViewServices.h"
 
@@ -12,7 +12,7 @@
 ResultListContext CurrentResultListContext()
 {
     ResultListContext context;
-    if (CMainFrame* frame = AfxGetMainFrame()) {
+    if (CFrameContext* frame = AfxGetFrameContext()) {
         context.doc = frame->m_pDoc;
         for (int i = 0; i < kResultColumnParamCount; ++i)
             context.paramNames[size_t(i)] = frame->m_strParamNames[size_t(i)];

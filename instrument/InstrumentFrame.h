@@ -1,0 +1,86 @@
+#pragma once
+// The main window as the instrument dialogs see it: the link's calibration
+// state and readings, the command frames the dialogs send through it, and the
+// values of a standard typed in for the instrument. The main frame (app/)
+// implements the sending half.
+
+#include "FrameContext.h"
+#include "LinkProtocol.h"
+#include "Prompt.h"
+#include "RecordContext.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class CInstrumentFrame : public CFrameContext
+{
+public:
+    // --- the link's command frames --------------------------------------------
+    // Guarded builders answer false and send nothing while the instrument is
+    // busy.
+    virtual bool SendMeasureBB(int arg) = 0;
+    virtual bool SendMeasureBC(int step) = 0;
+    virtual bool SendMeasureBD(int standard) = 0;
+    virtual bool SendZeroCalibrationBC() = 0;
+    virtual bool SendHazeCalibrationBC(int step) = 0;
+    virtual bool SendZeroCalibrationBD() = 0;
+    virtual bool SendHazeCalibrationBD() = 0;
+    // One fitting-table frame written and flushed; the bytes written (0 or
+    // less: refused).
+    virtual int WriteFitFrame(const CommandFrame& frame) = 0;
+    // The instrument is waiting for a reply.
+    virtual bool IsBusy() const = 0;
+    // A dialog closed while its calibration or reading is unanswered: the
+    // time-out stops and the link is free again; a late reply is handled as
+    // one that finds no dialog.
+    virtual void AbandonOutstandingRequest() = 0;
+    // The averaged measurement and the haze-test wizard, run modally.
+    virtual void RunAveragedMeasurement() = 0;
+    virtual void RunHazeWizard() = 0;
+    // Opens the instrument information once the event loop runs again.
+    virtual void PostShowInstrumentInfo() = 0;
+
+    // The 0% and the haze calibration dialogs, run modally; IDOK when the
+    // calibration succeeded. The instrument link installs them in the two
+    // members below; until it does, nothing runs and the answer is IDCANCEL.
+    int RunBlackCalibration() { return m_fnRunBlackCalibration ? m_fnRunBlackCalibration() : IDCANCEL; }
+    int RunWhiteCalibration() { return m_fnRunWhiteCalibration ? m_fnRunWhiteCalibration() : IDCANCEL; }
+    std::function<int()> m_fnRunBlackCalibration;
+    std::function<int()> m_fnRunWhiteCalibration;
+
+    // --- calibration state -------------------------------------------------------
+    bool m_bShowInstrumentInfo = true;
+    int m_nBlackCalDone = 0;
+    int m_nWhiteCalDone = 0;
+    int m_bCalReplyArrived = 0;
+    int m_bChainWhiteCal = 0;
+    // The one-step calibration flow of the haze-only family.
+    bool m_bNewFamilyFlow = true;
+
+    // --- readings ------------------------------------------------------------------
+    // The mean spectra of the averaging dialog (percent, 360..780 nm).
+    float m_arrAvgSCI[43] = {};
+    float m_arrAvgSCE[43] = {};
+    // The haze pairs, zero value, the instrument-haze flag and the reference
+    // spectra are those the records read.
+    float (&m_arrHazeCalData)[6][2] = GetRecordContext().m_arrHazeCalData;
+    float (&m_arrCalSpectrum1)[50] = GetRecordContext().m_arrCalSpectrum1;
+    float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
+    float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
+    bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
+    bool m_bSecondSamplePass = false;
+
+    // --- writes to the instrument ----------------------------------------------------
+    // Intervals of the writes (tests shorten the time-out).
+    struct WriteTimings {
+        int ackTimeoutMs = 5000;   // an unacknowledged block ends the transfer
+        int fitPacketGapMs = 50;   // between two fitting-table packets
+    };
+    WriteTimings m_writeTimings;
+    // Only the unconstructed standard-type dialogs read and write these.
+    int m_nTargetSelection = 0;
+    uint8_t m_nNewStandardType = 0;
+    float m_fNewStandardValues[3] = {};
+    QString m_strNewStandardName;
+};

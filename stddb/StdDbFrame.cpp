@@ -1,0 +1,3 @@
+#include "StdDbFrame.h"
+
+CStdDbFrame* AfxGetStdDbFrame() { return dynamic_cast<CStdDbFrame*>(AfxGetFrameContext()); }
