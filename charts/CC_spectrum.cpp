@@ -3,7 +3,7 @@
 #include "Color.h"
 #include "GdiPaint.h"
 #include "KestrelDoc.h"
-#include "LightSource.h"
+#include "NumberFormat.h"
 #include "PixelMath.h"
 #include "ScreenFont.h"
 #include "StringTable.h"

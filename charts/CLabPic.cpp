@@ -5,6 +5,7 @@
 #include "KestrelDoc.h"
 #include "LightSource.h"
 #include "FrameContext.h"
+#include "NumberFormat.h"
 #include "PixelMath.h"
 #include "ScreenFont.h"
 #include "StringTable.h"

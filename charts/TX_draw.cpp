@@ -3,7 +3,7 @@
 #include "CTChart.h"
 #include "Color.h"
 #include "KestrelDoc.h"
-#include "LightSource.h"
+#include "NumberFormat.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "ExportCommon.h"
 #include "JsonWriter.h"
 #include "KestrelDoc.h"
-#include "LightSource.h"
+#include "NumberFormat.h"
 #include "SafeFile.h"
 #include "SourceColor.h"
 

@@ -4,7 +4,7 @@
 #include "Color.h"
 #include "ExportCommon.h"
 #include "KestrelDoc.h"
-#include "LightSource.h"
+#include "NumberFormat.h"
 #include "SafeFile.h"
 #include "SourceColor.h"
 

@@ -5,7 +5,6 @@
 #include "Database.h"
 #include "KestrelDoc.h"
 #include "Language.h"
-#include "LightSource.h"
 #include "StdDbFrame.h"
 #include "MyListCtrl.h"
 #include "ParamTable.h"

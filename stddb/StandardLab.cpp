@@ -1,7 +1,7 @@
 #include "StandardLab.h"
 
 #include "Color.h"
-#include "LightSource.h"
+#include "NumberFormat.h"
 #include "Prompt.h"
 #include "StdDbStrings.h"
 #include "StringTable.h"

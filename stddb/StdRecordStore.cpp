@@ -6,6 +6,7 @@
 #include "JsonWriter.h"
 #include "LightSource.h"
 #include "FrameContext.h"
+#include "NumberFormat.h"
 #include "ParamTable.h"
 #include "Prompt.h"
 #include "RecordContext.h"

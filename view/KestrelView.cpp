@@ -6,6 +6,7 @@
 #include "CMySpecPic.h"
 #include "CSCTdlg.h"
 #include "Ccolor_simulation.h"
+#include "NumberFormat.h"
 #include "Settings.h"
 #include "TX_draw.h"
 #include "Color.h"

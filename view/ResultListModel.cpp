@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "KestrelDoc.h"
 #include "LightSource.h"
+#include "NumberFormat.h"
 #include "ParamTable.h"
 #include "ResultFormat.h"
 

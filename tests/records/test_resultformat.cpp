@@ -4,6 +4,7 @@
 #include "Color.h"
 #include "LightSource.h"
 #include "Norm.h"
+#include "NumberFormat.h"
 #include "ParamTable.h"
 #include "RecordContext.h"
 #include "ResultFormat.h"

@@ -3,7 +3,7 @@
 #include "view_fixture.h"
 
 #include "ColumnSections.h"
-#include "LightSource.h"
+#include "NumberFormat.h"
 #include "ParamTable.h"
 #include "ResultFormat.h"
 

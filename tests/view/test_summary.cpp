@@ -2,8 +2,8 @@
 
 #include "view_fixture.h"
 
-#include "LightSource.h"
 #include "Norm.h"
+#include "NumberFormat.h"
 
 #include <QTableWidget>
 
