@@ -1,7 +1,7 @@
 #pragma once
 // The averaged measurement: readings taken one at a time ("测试一次") are
 // handed to this dialog by the reply parser while it runs
-// (CInstrumentFrame::m_pAvgDlg), listed, deleted ("删除") and averaged
+// (the main frame's m_pAvgDlg), listed, deleted ("删除") and averaged
 // ("计算平均") into the frame's mean spectra, haze and transmittance, which
 // the frame then files as the standard or as the next sample.
 

@@ -3,7 +3,7 @@
 // calibration, then the sample at the compensation port and at the haze
 // port (ISO). One action button and one instruction line change with the
 // step; the button sends the step's command, and the reply parser moves the
-// wizard on (m_nStep, then UpdateStep) while CInstrumentFrame::m_pHazeDlg points
+// wizard on (m_nStep, then UpdateStep) while the main frame's m_pHazeDlg points
 // to it. Step 5, and step 4 under ASTM, close it with OK.
 
 #include "CalibrationDlg.h"

@@ -1,8 +1,8 @@
 #pragma once
 // What the main frame needs of the record list dialog (dialog 262): the
-// dialog itself lives with the transfers it offers (link/dialogs), which
+// dialog itself lives with the transfers it offers (transfer/), which
 // build on the standard database and the export writers; the frame creates
-// it through CFrameContext::m_fnCreateRecordList.
+// it through its m_fnCreateRecordList.
 
 #include <QDialog>
 #include <QString>

@@ -160,7 +160,7 @@ public:
     QWidget* m_pRenameDlg = nullptr;
 
 
-    // --- report printing (sources under print/) ------------------------------
+    // --- report printing (defined in print/) ----------------------------------
     // Report kinds of m_cReportKind.
     static constexpr signed char kReportNone = -1;
     static constexpr signed char kReportCurrent = 0;

@@ -322,11 +322,11 @@ void CSelectOpption::LoadColumns()
         m_strIniPath = SetupIniPath();
     const QStringList captions = ReadColumnSection(m_strIniPath, section());
     m_listSelected->addItems(captions);
-    // The frame's table has CInstrumentFrame::kPrintParamCapacity places: a longer
+    // The frame's table has CFrameContext::kPrintParamCapacity places: a longer
     // (hand-edited) section fills the chosen list but not more places.
     if (printMode()) {
-        m_frame.m_nPrintParamCount = std::min(int(captions.size()), int(CInstrumentFrame::kPrintParamCapacity));
-        for (int i = 0; i < CInstrumentFrame::kPrintParamCapacity; ++i)
+        m_frame.m_nPrintParamCount = std::min(int(captions.size()), int(CFrameContext::kPrintParamCapacity));
+        for (int i = 0; i < CFrameContext::kPrintParamCapacity; ++i)
             m_frame.m_strPrintParams[size_t(i)] = i < captions.size() ? captions[i] : QString();
     }
 }
@@ -337,7 +337,7 @@ void CSelectOpption::SaveColumns()
         m_strIniPath = SetupIniPath();
     const QStringList chosen = ChosenCaptions();
     if (printMode())
-        m_frame.m_nPrintParamCount = std::min(int(chosen.size()), int(CInstrumentFrame::kPrintParamCapacity));
+        m_frame.m_nPrintParamCount = std::min(int(chosen.size()), int(CFrameContext::kPrintParamCapacity));
     std::vector<std::pair<QString, QString>> keys;
     keys.emplace_back(QStringLiteral("ncount"), SettingsIntText(int(chosen.size())));
     for (int i = 0; i < chosen.size(); ++i)
@@ -502,7 +502,7 @@ void CSelectOpption::OnOK()
         }
     } else {
         const QStringList chosen = ChosenCaptions();
-        for (int i = 0; i < CInstrumentFrame::kPrintParamCapacity; ++i)
+        for (int i = 0; i < CFrameContext::kPrintParamCapacity; ++i)
             m_frame.m_strPrintParams[size_t(i)] = i < chosen.size() ? chosen[i] : QString();
     }
     Log(IDS_LOG_SAVED);

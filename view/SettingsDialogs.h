@@ -1,8 +1,8 @@
 #pragma once
 // The dialogs of the settings menu, as the main window's commands run them.
 //
-// They belong to the view's side of the program (view/), which the frame
-// cannot see; the program installs them with CInstrumentFrame::SetSettingsDialogs.
+// The view's side of the program implements them (ViewSettingsDialogs.h);
+// the program installs them with the main frame's SetSettingsDialogs.
 // Without them the settings commands write their audit lines and run
 // nothing.
 
@@ -29,6 +29,6 @@ public:
     virtual int RunIlluminantDialog() = 0;
 
     // The frame's list and print column options dialog, in the mode of
-    // CInstrumentFrame::m_nSelectOpptionMode.
+    // CFrameContext::m_nSelectOpptionMode.
     virtual int RunColumnOptionsDialog() = 0;
 };

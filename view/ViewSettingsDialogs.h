@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialogs of the view's side, as the main window's commands
-// run them (see app/SettingsDialogs.h).
+// run them (see SettingsDialogs.h).
 
 #include "SettingsDialogs.h"
 
