@@ -2,6 +2,7 @@
 // samples, a paint of every panel, and the chromaticity image.
 // Budgets: 100 ms for the replot, 16 ms for any paint, 50 ms for the image.
 
+#include "BenchApplication.h"
 #include "CCOLOR_MAP.h"
 #include "CC_spectrum.h"
 #include "CMySpecPic.h"
@@ -15,7 +16,6 @@
 #include "StringTable.h"
 #include "TX_draw.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -42,15 +42,11 @@ struct Spectrum
 // One application and one document with a standard and 20,100 samples.
 struct World
 {
-    std::unique_ptr<QApplication> app;
     std::unique_ptr<CKestrelDoc> doc;
     World()
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_charts";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        BenchApplication();
         LoadResString(32852);
         doc = std::make_unique<CKestrelDoc>();
         doc->m_nGyType[0] = IllD65;

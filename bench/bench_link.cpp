@@ -3,6 +3,7 @@
 // document (the colour of a sample against its standard). The view has no
 // rows to update here. Budget: 50 µs per reading, on one core.
 
+#include "BenchApplication.h"
 #include "KestrelDoc.h"
 #include "LinkProtocol.h"
 #include "MainFrm.h"
@@ -10,7 +11,6 @@
 #include "RecordContext.h"
 #include "SourceColor.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -28,10 +28,7 @@ struct Setup {
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qunsetenv("ORVELA_PORT");
-        static int argc = 1;
-        static char name[] = "bench_link";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        BenchApplication();
         SetPromptService(&prompts);
         doc = std::make_unique<CKestrelDoc>();
         frame = std::make_unique<CMainFrame>();
@@ -47,7 +44,6 @@ struct Setup {
         frame->SetMeasureStandard(false);
         sink.frame = frame.get();
     }
-    std::unique_ptr<QApplication> app;
     ScriptedPrompts prompts;
     std::unique_ptr<CKestrelDoc> doc;
     std::unique_ptr<CMainFrame> frame;
@@ -68,6 +64,7 @@ void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t
     for (auto _ : state) {
         s.frame->m_nReadingsExpected = 1;
         s.frame->m_nAwaitedStep = 1;   // as after the request (BB 01 echoes its step bit 1)
+        s.frame->m_nAwaitedFamily = bytes[0];
         s.frame->ClearInstrumentReady();
         s.assembler.Push(bytes, size, s.sink);
         if (s.doc->m_listSamples.size() >= 200) {

@@ -1,5 +1,6 @@
 // The similar-colour search over 10,000 and 100,000 stored records of one
 // test mode.
+#include "BenchApplication.h"
 #include "AppPaths.h"
 #include "Color.h"
 #include "ColorDisplay.h"
@@ -7,7 +8,6 @@
 #include "StdRecordStore.h"
 #include "stddb_bench_data.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -16,13 +16,9 @@ namespace {
 
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "bench_nearest";
-    static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    return BenchApplication();
 }
 
 QString database(int n)

@@ -3,6 +3,7 @@
 // with 200 samples, and the multiple test report of 20,100 samples.
 // Budget: 1 s for each report of 200 samples.
 
+#include "BenchApplication.h"
 #include "AppPaths.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
@@ -13,7 +14,6 @@
 #include "StringTable.h"
 #include "ViewServices.h"
 
-#include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -97,14 +97,8 @@ struct Setup
 
 Setup& setup()
 {
-    static int argc = 1;
-    static char arg0[] = "bench_print";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchApplication();
     static Setup s;
     return s;
 }

@@ -8,6 +8,7 @@
 // ≤ 0.5 s; load all with the rebuild ≤ 1.5 s; the records ≤ 40 MB beside the
 // 8 MiB image; ten cycles grow the heap by < 2 MB.
 
+#include "BenchApplication.h"
 #include "AppPaths.h"
 #include "GetFileDlg.h"
 #include "InstrumentSimulator.h"
@@ -19,7 +20,6 @@
 #include "SourceColor.h"
 #include "StringTable.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -74,7 +74,6 @@ struct FrameNames : IFrameServices {};
 
 struct World
 {
-    std::unique_ptr<QApplication> app;
     QTemporaryDir folder;
     ScriptedPrompts prompts;
     FrameNames names;
@@ -86,10 +85,7 @@ struct World
     World()
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_transfer";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        BenchApplication();
         SetPromptService(&prompts);
         SetAppFolderForTesting(folder.path());
         LoadStringTables(QCoreApplication::applicationDirPath() + QStringLiteral("/resources/strings"), 0);

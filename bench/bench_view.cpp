@@ -6,6 +6,7 @@
 // columns) under 16 ms from an empty cache; under 200 MB for the records,
 // their rows and the view.
 
+#include "BenchApplication.h"
 #include "AppPaths.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
@@ -14,7 +15,6 @@
 #include "SourceColor.h"
 #include "StringTable.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QTableView>
@@ -53,7 +53,6 @@ struct FrameNames : IFrameServices
 
 struct World
 {
-    std::unique_ptr<QApplication> app;
     QTemporaryDir folder;
     FrameNames frame;
     std::unique_ptr<CKestrelDoc> doc;
@@ -63,10 +62,7 @@ struct World
     World()
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_view";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        BenchApplication();
         const double before = residentMegabytes();
 
         SetAppFolderForTesting(folder.path());
