@@ -1,8 +1,10 @@
 #pragma once
 // The main window: menus, toolbar, status bar, caption and the commands of
-// the menus, the toolbar and the keyboard. Every other part of the program
-// reaches the document and the view through m_pDoc and m_pView, which are set
-// by the link start-up timer 400 ms after the window was created.
+// the menus, the toolbar and the keyboard. The parts below app/ reach it
+// through the frame classes it derives from (CStdDbFrame, CInstrumentFrame,
+// CFrameContext), and the document and the view through m_pDoc and m_pView,
+// which are set by the link start-up timer 400 ms after the window was
+// created.
 //
 // The instrument link (serial port, command frames, reply parser, link
 // timers) is the other half of this class; it reports here through
@@ -32,8 +34,6 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class CStdDatabaseOperateDlg;
-class ThGetFileDlg;
 class CRecordListBase;
 class CHazeDlg;
 class CAverageDlg;
@@ -67,7 +67,6 @@ public:
     // Creates the toolbar, the status bar and the menus and starts the
     // timers; -1 when the window cannot be set up.
     int OnCreate();
-
 
     // The one command entry: runs a command when its update rule allows it.
     bool ExecuteCommand(unsigned id);
