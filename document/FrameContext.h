@@ -76,12 +76,12 @@ public:
     std::array<QString, kPrintParamCapacity> m_strPrintParams;
     int m_nPrintParamCount = 0;
 
-protected:
-    // The document and the view: m_pDoc / m_pView once the link start-up
-    // timer has run, before that the ones the frame was given.
+    // The document and the view shown: m_pDoc / m_pView once the link
+    // start-up timer has run, before that the ones the frame was given.
     CKestrelDoc* document() const { return m_pDoc ? m_pDoc : m_pActiveDoc; }
     IViewServices* view() const { return m_pView ? m_pView : m_pActiveView; }
 
+protected:
     CKestrelDoc* m_pActiveDoc = nullptr;
     IViewServices* m_pActiveView = nullptr;
 };

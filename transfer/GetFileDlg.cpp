@@ -150,8 +150,10 @@ ThGetFileDlg::ThGetFileDlg(QWidget* parent) : CRecordListBase(parent)
     setWindowTitle(LoadResString(IDS_DLG_CAPTION));
     if (CFrameContext* frame = AfxGetFrameContext()) {
         m_pFrame = frame;
-        m_pDoc = frame->m_pDoc;
-        m_pView = frame->m_pView;
+        // The document and view shown, also before the start-up timer has
+        // set the frame's m_pDoc and m_pView.
+        m_pDoc = frame->document();
+        m_pView = frame->view();
     }
     m_listStandards = new QListWidget(this);
     m_listStandards->setObjectName(QStringLiteral("1031"));

@@ -146,14 +146,21 @@ std::vector<Window> DesktopTest::Dialogs() const
     return out;
 }
 
+bool DesktopTest::WaitForMainWindowFocus(int ms) const
+{
+    return WaitUntil([this] { return desktop.ActiveWindow() == mainWindow.id; }, ms);
+}
+
 std::optional<Window> DesktopTest::WaitForDialog(const std::vector<uint32_t>& skip, int ms) const
 {
+    // A dialog counts once the window manager has given it the focus: keys
+    // sent before then go to whichever window still has it.
     std::optional<Window> found;
     WaitUntil([&] {
         for (const Window& w : Dialogs())
             if (std::find(skip.begin(), skip.end(), w.id) == skip.end()) {
                 found = w;
-                return true;
+                return desktop.ActiveWindow() == w.id;
             }
         return false;
     }, ms);

@@ -53,6 +53,9 @@ protected:
     // of them (other than those in skip).
     std::vector<Window> Dialogs() const;
     std::optional<Window> WaitForDialog(const std::vector<uint32_t>& skip = {}, int ms = 20000) const;
+    // Waits until the main window has the focus again (after a dialog closed),
+    // so that keys meant for it reach it.
+    bool WaitForMainWindowFocus(int ms = 20000) const;
     // The windows on the desktop, for a failure's message.
     std::string DescribeWindows() const;
     // Waits until window is gone.

@@ -88,6 +88,7 @@ protected:
     // of the file loaded from the record list.
     void OpenArchive(const QString& path, QString* dialogTitle = nullptr)
     {
+        ASSERT_TRUE(WaitForMainWindowFocus()) << "the main window has no focus" << DescribeWindows();
         ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
         const auto files = WaitForDialog();
         ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
@@ -98,6 +99,11 @@ protected:
         ASSERT_TRUE(WaitForClose(files->id)) << "the file dialog stays";
         const auto records = WaitForDialog();
         ASSERT_TRUE(records) << "no record list" << DescribeWindows();
+        // The list fills from the event loop after the dialog shows; a load
+        // before then loads nothing.
+        ASSERT_TRUE(WaitUntil([&] {
+            return FindText(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("Film A"), ListFont()).has_value();
+        })) << "the record list shows no record";
         // The last button of the record list loads every record; the list
         // stays open until Escape.
         ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Escape")}));
@@ -108,7 +114,7 @@ protected:
     // Returns the file dialog.
     std::optional<Window> SaveAs(const QString& path)
     {
-        if (!desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}))
+        if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}))
             return std::nullopt;
         const auto files = WaitForDialog();
         if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")))

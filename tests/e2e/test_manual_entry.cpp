@@ -19,7 +19,7 @@ protected:
     // Settings menu (Alt+S), its fifth item.
     std::optional<Window> OpenManualEntry()
     {
-        if (!desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
+        if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
                           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}))
             return std::nullopt;
         return WaitForDialog();

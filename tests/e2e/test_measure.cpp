@@ -33,6 +33,7 @@ protected:
     void Measure(const char* key)
     {
         const int readingsBefore = instrument->readingIndex;
+        ASSERT_TRUE(WaitForMainWindowFocus()) << "the main window has no focus" << DescribeWindows();
         ASSERT_TRUE(desktop.Key(QString::fromLatin1(key)));
         std::vector<uint32_t> seen;
         while (instrument->readingIndex == readingsBefore) {

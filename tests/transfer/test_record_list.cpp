@@ -671,6 +671,34 @@ TEST_F(RecordListTest, TheDocumentTakesTheFilesPathOnlyWhenItHoldsTheWholeFile)
     EXPECT_EQ(readAll(one), kept);
 }
 
+TEST_F(RecordListTest, AFileOpenedBeforeTheStartUpTimerLoadsIntoTheShownDocument)
+{
+    const QString path = file(QStringLiteral("early.lus"));
+    {
+        auto d = NewDialog();
+        FillAB(*d);
+        ASSERT_TRUE(d->WriteArchive(path, nullptr));
+    }
+    // As in the first 400 ms: the frame shows a document and a view, but its
+    // m_pDoc and m_pView are not set yet.
+    frame->m_pDoc = nullptr;
+    frame->m_pView = nullptr;
+    frame->SetActiveView(&listView);
+    frame->m_fnCreateRecordList = CreateRecordListDialog;
+    prompts.QueueModal([](QDialog& dlg) {
+        auto& d = static_cast<ThGetFileDlg&>(dlg);
+        d.FillStandardList();
+        d.OnLoadAll();
+        return IDCANCEL;
+    });
+    const int rebuilds = listView.rebuilds;
+    frame->OpenRecordFile(path);
+    ASSERT_TRUE(doc->m_pStandard);
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("A"));
+    EXPECT_EQ(DocSampleNames(), (QStringList{"a1", "a2", "B", "b1"}));
+    EXPECT_GT(listView.rebuilds, rebuilds) << "the shown result list is not rebuilt";
+}
+
 // --- standard database, CSV and the save dialog ------------------------------------------------
 
 TEST_F(RecordListTest, SelectedRowsGoToTheStandardDatabaseWithClashesAnswered)
