@@ -22,12 +22,12 @@ int g_nPollIntervalMs = 500;
 
 CKestrelDoc* DocumentOf(const CInstrumentFrame& frame)
 {
-    return frame.m_pDoc ? frame.m_pDoc : frame.GetActiveDocument();
+    return frame.document();
 }
 
 IViewServices* ViewOf(const CInstrumentFrame& frame)
 {
-    return frame.m_pView ? frame.m_pView : frame.GetActiveView();
+    return frame.view();
 }
 
 bool IsHazeModel(const CInstrumentFrame& frame)

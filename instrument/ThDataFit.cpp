@@ -190,7 +190,7 @@ void ThDataFit::finishSend(bool ok)
 {
     m_nPacket = -1;
     setButtonsEnabled(true);
-    CKestrelDoc* doc = m_frame.m_pDoc ? m_frame.m_pDoc : m_frame.GetActiveDocument();
+    CKestrelDoc* doc = m_frame.document();
     if (ok && doc) {
         FitTableRef t = GetFitTable(doc->m_calParams, m_sendKind);
         *t.m_pSet = 1;
@@ -221,7 +221,7 @@ void ThDataFit::ClearTable()
                              MB_OK | MB_ICONERROR);
         return;
     }
-    if (CKestrelDoc* doc = m_frame.m_pDoc ? m_frame.m_pDoc : m_frame.GetActiveDocument()) {
+    if (CKestrelDoc* doc = m_frame.document()) {
         *GetFitTable(doc->m_calParams, kind).m_pSet = 0;
         doc->SyncRecordContext();
     }
@@ -247,7 +247,7 @@ void ThDataFit::ClearEdits()
 void ThDataFit::OnReadTable()
 {
     ClearEdits();
-    CKestrelDoc* doc = m_frame.m_pDoc ? m_frame.m_pDoc : m_frame.GetActiveDocument();
+    CKestrelDoc* doc = m_frame.document();
     if (!doc)
         return;
     FitTableRef t = GetFitTable(doc->m_calParams, chosenKind());

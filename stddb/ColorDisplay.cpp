@@ -109,7 +109,7 @@ float NearestDistance(const float* lab, const float* sel)
 CColorDisplay::CColorDisplay(QWidget* parent) : QDialog(parent)
 {
     if (CFrameContext* frame = AfxGetFrameContext())
-        m_pDoc = frame->m_pDoc ? frame->m_pDoc : frame->GetActiveDocument();
+        m_pDoc = frame->document();
 
     setWindowTitle(LoadResString(IDS_DLG_NEAREST));
     auto* top = new QVBoxLayout(this);
@@ -480,7 +480,7 @@ void CColorDisplay::OnSelchangeCount()
 
 void CStdDbFrame::OnFindNearestColor()
 {
-    CKestrelDoc* doc = m_pDoc ? m_pDoc : GetActiveDocument();
+    CKestrelDoc* doc = document();
     const CColor* current = doc ? doc->m_pCurrentColor : nullptr;
     if (!current || current->m_dataType != 0) {
         Prompts().MessageBox(LoadResString(IDS_NO_DATA_OR_WRONG_TYPE), LoadResString(IDS_PROMPT_CAPTION), MB_OK);

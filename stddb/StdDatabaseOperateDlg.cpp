@@ -57,7 +57,7 @@ CStdDatabaseOperateDlg::CStdDatabaseOperateDlg(QWidget* parent) : QDialog(parent
 {
     m_pFrame = AfxGetFrameContext();
     if (m_pFrame)
-        m_pDoc = m_pFrame->m_pDoc ? m_pFrame->m_pDoc : m_pFrame->GetActiveDocument();
+        m_pDoc = m_pFrame->document();
     buildControls();
 }
 

@@ -278,7 +278,7 @@ bool CSelectOpption::printMode() const
 
 int CSelectOpption::typeCode() const
 {
-    CKestrelDoc* doc = m_frame.m_pDoc ? m_frame.m_pDoc : m_frame.GetActiveDocument();
+    CKestrelDoc* doc = m_frame.document();
     return doc ? doc->m_nModelCode : 1286;
 }
 
@@ -496,7 +496,7 @@ void CSelectOpption::OnOK()
     if (!printMode()) {
         // The result list takes the new columns from the section just
         // written, and its rows are written again.
-        if (IViewServices* view = m_frame.m_pView ? m_frame.m_pView : m_frame.GetActiveView()) {
+        if (IViewServices* view = m_frame.view()) {
             view->LoadParameterColumns();
             view->RebuildResultList();
         }

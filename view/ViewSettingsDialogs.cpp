@@ -60,7 +60,7 @@ public:
 private:
     CKestrelDoc* document() const
     {
-        return m_frame.m_pDoc ? m_frame.m_pDoc : m_frame.GetActiveDocument();
+        return m_frame.document();
     }
 
     CInstrumentFrame& m_frame;
