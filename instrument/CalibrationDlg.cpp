@@ -20,19 +20,9 @@ namespace instrumentdlg {
 
 int g_nPollIntervalMs = 500;
 
-CKestrelDoc* DocumentOf(const CInstrumentFrame& frame)
-{
-    return frame.document();
-}
-
-IViewServices* ViewOf(const CInstrumentFrame& frame)
-{
-    return frame.view();
-}
-
 bool IsHazeModel(const CInstrumentFrame& frame)
 {
-    const CKestrelDoc* doc = DocumentOf(frame);
+    const CKestrelDoc* doc = frame.document();
     return doc && doc->IsHazeModel();
 }
 

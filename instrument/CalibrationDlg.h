@@ -13,9 +13,7 @@
 class QKeyEvent;
 class QShowEvent;
 
-class CKestrelDoc;
 class CInstrumentFrame;
-class IViewServices;
 class QLabel;
 class QPushButton;
 
@@ -23,9 +21,6 @@ namespace instrumentdlg {
 
 // Interval of the dialogs' poll timers (500 ms; tests shorten it).
 extern int g_nPollIntervalMs;
-// The frame's document and view (null when there is none).
-CKestrelDoc* DocumentOf(const CInstrumentFrame& frame);
-IViewServices* ViewOf(const CInstrumentFrame& frame);
 // A haze-only instrument in the one-step flow.
 bool IsOneStepFlow(const CInstrumentFrame& frame);
 bool IsHazeModel(const CInstrumentFrame& frame);

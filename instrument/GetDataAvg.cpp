@@ -69,14 +69,14 @@ CGetDataAvg::~CGetDataAvg() = default;
 
 bool CGetDataAvg::showsColour() const
 {
-    const CKestrelDoc* doc = DocumentOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
     const int type = doc ? doc->m_nModelCode : 0;
     return type == 1282 || type == 1286;
 }
 
 int CGetDataAvg::hazeSlot() const
 {
-    const CKestrelDoc* doc = DocumentOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
     const int illuminant = doc ? doc->m_nGyType[0] : 0;
     return illuminant == 0 ? 0 : illuminant == 1 ? 1 : 2;
 }
@@ -103,8 +103,8 @@ void CGetDataAvg::OnInitDialog()
         m_listCtrl->setColumnWidth(i, widths[i]);
 
     // The name of the record being measured.
-    const CKestrelDoc* doc = DocumentOf(m_frame);
-    IViewServices* view = ViewOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
+    IViewServices* view = m_frame.view();
     const QAbstractItemModel* list = view ? view->ResultListModel() : nullptr;
     const int rows = list ? list->rowCount() : 0;
     const auto numbered = [this](int n) {
@@ -132,7 +132,7 @@ void CGetDataAvg::appendReading(std::unique_ptr<CColor> reading)
 
 void CGetDataAvg::AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime)
 {
-    CKestrelDoc* doc = DocumentOf(m_frame);
+    CKestrelDoc* doc = m_frame.document();
     if (doc)
         doc->SyncRecordContext();
     const CSourceColor record(nTestMode, pFirst, pSecond, m_frame.m_arrCalSpectrum1, m_frame.m_arrCalSpectrum2,
@@ -179,7 +179,7 @@ void CGetDataAvg::AddRow(const CColor& reading)
 
 void CGetDataAvg::OnMeasureOnce()
 {
-    const CKestrelDoc* doc = DocumentOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
     const bool hazeOnly = doc && doc->IsHazeModel();
     if (doc && doc->m_nHazeStandard == 1) {
         if (hazeOnly)

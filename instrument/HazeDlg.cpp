@@ -58,7 +58,7 @@ void CHazeDlg::OnInitDialog()
 
 void CHazeDlg::UpdateStep()
 {
-    const CKestrelDoc* doc = DocumentOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
     const bool iso = doc && doc->m_nHazeStandard == 1;
     if (m_nStep >= 5 || (m_nStep == 4 && !iso)) {
         accept();
@@ -81,7 +81,7 @@ void CHazeDlg::OnStepAction()
 {
     if (m_frame.IsBusy())
         return;
-    const CKestrelDoc* doc = DocumentOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
     const bool bd = doc && doc->IsHazeModel();
     const int standard = doc ? doc->m_nHazeStandard : 0;
     switch (m_nStep) {

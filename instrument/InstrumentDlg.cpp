@@ -103,7 +103,7 @@ void CInstrumentDlg::OnInitDialog()
     if (m_nBlackResult != 0 && m_nWhiteResult != 0)
         m_pHint->hide();
     m_nCountdown = 0;
-    const CKestrelDoc* doc = DocumentOf(m_frame);
+    const CKestrelDoc* doc = m_frame.document();
     if (IsOneStepFlow(m_frame)) {
         m_pHint->setText(QString());
         m_pCalButton->setText(LoadResString(IDS_BUTTON_CALIBRATE));
