@@ -68,6 +68,48 @@ QString CKestrelApp::AlreadyRunningText(int language)
     }
 }
 
+QString CKestrelApp::StringTableFaultText(int language, const StringTableCheck& check)
+{
+    if (check.IsSound())
+        return QString();
+    struct Texts {
+        const char16_t* heading;
+        const char16_t* noTables;
+        const char16_t* missing;
+        const char16_t* unreadable;
+        const char16_t* faulty;
+        const char16_t* separator;
+    };
+    static const Texts texts[3] = {
+        {u"以下文字表缺失或已损坏，部分菜单、标题和提示可能为空；程序将以现有的文字继续运行。", u"没有任何文字表。",
+         u"缺失：", u"不能读取：", u"有损坏的行：", u"、"},
+        {u"以下文字表缺失或已損壞，部分菜單、標題和提示可能為空；程序將以現有的文字繼續運行。", u"沒有任何文字表。",
+         u"缺失：", u"不能讀取：", u"有損壞的行：", u"、"},
+        {u"These string tables are missing or damaged; some menus, titles and messages may be empty. "
+         u"The program goes on with the texts it has.",
+         u"No string table at all.", u"Missing: ", u"Cannot be read: ", u"Faulty lines: ", u", "},
+    };
+    const Texts& t = texts[language >= 0 && language <= 2 ? language : 2];
+    const QString separator = QString::fromUtf16(t.separator);
+    QStringList lines{QString::fromUtf16(t.heading), QDir::toNativeSeparators(check.folder)};
+    if (check.noTables)
+        lines << QString::fromUtf16(t.noTables);
+    if (!check.missing.isEmpty())
+        lines << QString::fromUtf16(t.missing) + check.missing.join(separator);
+    if (!check.unreadable.isEmpty())
+        lines << QString::fromUtf16(t.unreadable) + check.unreadable.join(separator);
+    if (!check.faultyLines.isEmpty()) {
+        // A table saved in another code page is faulty on every line: the
+        // first few name it.
+        constexpr int kNamed = 8;
+        QString faulty = QStringList(check.faultyLines.mid(0, kNamed)).join(separator);
+        if (check.faultyLines.size() > kNamed)
+            faulty += separator + QStringLiteral("…");
+        lines << QString::fromUtf16(t.faulty) + faulty;
+    }
+    return lines.join(u'\n');
+}
+
 bool CKestrelApp::HoldsInstanceLock() const
 {
     return m_hMutex && m_hMutex->isLocked();
@@ -115,6 +157,11 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     InstallDefaultLanguageIni();
     InitLanguage();
     InstallToolkitTranslation(g_nLanguage);
+    // Tables that are missing or damaged leave empty menus and messages:
+    // they are named once, and the program goes on with what it has.
+    const QString tableFaults = StringTableFaultText(g_nLanguage, CheckStringTables(QString(), g_nLanguage));
+    if (!tableFaults.isEmpty())
+        AfxMessageBox(tableFaults, MB_OK | MB_ICONEXCLAMATION);
 
     // One copy at a time.
     if (!acquireInstanceLock()) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+struct StringTableCheck;
 class CKestrelDoc;
 class CMainFrame;
 class QLockFile;
@@ -59,6 +60,10 @@ public:
     static QString InstanceLockPath();
     // The message a second copy shows, by language index.
     static QString AlreadyRunningText(int language);
+    // The start-up message naming string tables that are missing, cannot be
+    // read or hold faulty lines; empty when the tables are sound. Built in:
+    // the tables are what may be missing.
+    static QString StringTableFaultText(int language, const StringTableCheck& check);
 
 private:
     bool acquireInstanceLock();

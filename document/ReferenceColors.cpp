@@ -7,6 +7,8 @@
 #include "RecordContext.h"
 #include "StringTable.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 
 #include <vector>
@@ -34,13 +36,15 @@ QString ReferenceDatabasePath()
     return ResourcesFolder() + QStringLiteral("DatabaseII.mdb");
 }
 
-bool OpenReferenceDatabaseFile(const QString& path, QString* error)
+bool OpenReferenceDatabaseFile(const QString& path, QString* error, DbFailure* failure)
 {
     CloseReferenceDatabase();
     CDbConnection& c = connection();
     // The table and the columns read must be there.
     if (!c.Open(path, error, CDbConnection::ReadOnly) || !c.CheckStoredTable(QStringLiteral("database1"), error)
         || !c.Execute(kSelect + QStringLiteral(" LIMIT 1"), {}, error)) {
+        if (failure)
+            *failure = c.LastFailure();
         c.Close();
         return false;
     }
@@ -52,13 +56,34 @@ bool OpenReferenceDatabase(QString* error)
     return OpenReferenceDatabaseFile(ReferenceDatabasePath(), error);
 }
 
+QString ReferenceDatabaseErrorText(const QString& path, const QString& error, DbFailure failure)
+{
+    const bool missing = !QFileInfo::exists(path);
+    unsigned reason = IDS_DB_CONNECT_FAILED;
+    if (missing)
+        reason = IDS_DB_CONNECT_MISSING;
+    else if (failure == DbFailure::Busy)
+        reason = IDS_DB_CONNECT_BUSY;
+    else if (failure == DbFailure::NotDatabase)
+        reason = IDS_DB_CONNECT_NOT_OURS;
+    else if (failure == DbFailure::Damaged)
+        reason = IDS_DB_CONNECT_DAMAGED;
+    QStringList lines{LoadResString(IDS_DB_CONNECT_ERROR),
+                      LoadResString(IDS_DB_CONNECT_FILE).arg(QDir::toNativeSeparators(path)), LoadResString(reason)};
+    if (!missing && !error.trimmed().isEmpty())
+        lines << LoadResString(IDS_DB_CONNECT_DETAIL).arg(error.trimmed());
+    return lines.join(u'\n');
+}
+
 bool OpenReferenceDatabaseAtStartup()
 {
     QString error;
-    if (OpenReferenceDatabase(&error))
+    DbFailure failure = DbFailure::Other;
+    const QString path = ReferenceDatabasePath();
+    if (OpenReferenceDatabaseFile(path, &error, &failure))
         return true;
     qWarning("reference database: %s", qPrintable(error));
-    AfxMessageBox(LoadResString(IDS_DB_CONNECT_ERROR));
+    AfxMessageBox(ReferenceDatabaseErrorText(path, error, failure));
     return false;
 }
 

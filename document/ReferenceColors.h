@@ -8,6 +8,7 @@
 
 #include <QString>
 
+enum class DbFailure;
 struct RefColorEntry;
 
 // resources/DatabaseII.mdb of the program folder.
@@ -19,13 +20,20 @@ QString ReferenceDatabasePath();
 // has a column computed on read (SQL of the file's choosing, run on every
 // read); *error then tells why.
 bool OpenReferenceDatabase(QString* error = nullptr);
-// Start-up's form: on failure shows "数据库连接错误" and returns false, and
-// start-up ends without showing the main window.
+// Start-up's form: on failure shows "数据库连接错误" with the file, the
+// reason and the engine's text, and returns false; start-up then ends
+// without showing the main window.
 bool OpenReferenceDatabaseAtStartup();
 void CloseReferenceDatabase();
 bool IsReferenceDatabaseOpen();
-// Opens another file as the reference database (tests).
-bool OpenReferenceDatabaseFile(const QString& path, QString* error = nullptr);
+// Opens another file as the reference database (tests). *failure, when
+// given, tells the kind of a failure.
+bool OpenReferenceDatabaseFile(const QString& path, QString* error = nullptr, DbFailure* failure = nullptr);
+
+// The message of a reference database that cannot be used, in the active
+// language: "数据库连接错误", the file, the reason by the kind of failure
+// (a missing file is named as such) and, when there is one, the engine's text.
+QString ReferenceDatabaseErrorText(const QString& path, const QString& error, DbFailure failure);
 
 // Reads up to capacity rows of database1, in the order the query returns
 // them, into entries[0..]: a NULL coordinate leaves that member as it was, a

@@ -4,5 +4,12 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QLineEdit;
+class QString;
 
 QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog);
+
+// A typed entry that cannot be taken: shows the text (caption "提示",
+// exclamation icon) and puts the focus on the edit with its text selected,
+// for the user to correct.
+void RefuseEntry(QLineEdit* edit, const QString& text);

@@ -5,6 +5,7 @@
 #include "Archive.h"
 #include "AuditLog.h"
 #include "FrameStrings.h"
+#include "NumberFormat.h"
 #include "Prompt.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -346,14 +347,20 @@ bool CEnterTargetDlg::OnOK()
             m_nTestMode = m;
     const auto read = [this](int i) { return float(SettingsTextToDouble(m_valueEdits[i]->text())); };
     if (m_nDataType == 3) {
-        const float haze = read(0);
-        if (haze < 0.0f || haze > 100.0f) {
-            Prompts().MessageBox(LoadResString(IDS_HAZE_RANGE), LoadResString(IDS_CAPTION_PROMPT),
-                                 MB_OK | MB_ICONEXCLAMATION);
+        // A haze from 0 to 100 and a transmittance not below 0 (above 100 is
+        // taken), each typed as a number.
+        float haze = 0.0f, trans = 0.0f;
+        if (!ParseTypedFloat(m_valueEdits[0]->text(), &haze) || haze < 0.0f || haze > 100.0f) {
+            RefuseEntry(m_valueEdits[0], LoadResString(IDS_HAZE_RANGE));
+            return false;
+        }
+        if (!ParseTypedFloat(m_valueEdits[1]->text(), &trans) || trans < 0.0f) {
+            RefuseEntry(m_valueEdits[1], LoadResString(IDS_TRANS_RANGE));
             return false;
         }
         m_fValues[0] = haze;
-        for (int i = 1; i < 6; ++i)
+        m_fValues[1] = trans;
+        for (int i = 2; i < 6; ++i)
             m_fValues[i] = read(i);
     } else if (m_nDataType == 1 || m_nDataType == 2) {
         for (int i = 0; i < 6; ++i)

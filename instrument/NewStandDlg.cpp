@@ -2,8 +2,9 @@
 
 #include "DialogButtons.h"
 #include "AuditLog.h"
+#include "LinkStrings.h"
+#include "NumberFormat.h"
 #include "Prompt.h"
-#include "Settings.h"
 #include "StringTable.h"
 #include "WriteStrings.h"
 
@@ -44,12 +45,19 @@ NewStandDlg::NewStandDlg(QWidget* parent) : QDialog(parent)
 void NewStandDlg::OnClickedOk()
 {
     using namespace instrumentrecord;
+    float haze = 0.0f, trans = 0.0f;
+    if (m_name->text().trimmed().isEmpty())
+        return RefuseEntry(m_name, LoadResString(IDS_ENTER_NAME));
+    if (!ParseTypedFloat(m_haze->text(), &haze) || haze < 0.0f || haze > 100.0f)
+        return RefuseEntry(m_haze, LoadResString(IDS_HAZE_RANGE));
+    if (!ParseTypedFloat(m_trans->text(), &trans) || trans < 0.0f)
+        return RefuseEntry(m_trans, LoadResString(IDS_TRANS_RANGE));
     const int32_t time = m_nTimeForTesting ? m_nTimeForTesting : GetLocalTimestamp();
     m_record = NewRecord(m_name->text(), 2, time);
     m_record[kConstant] = 2;
     m_record[kTestStandard] = uint8_t(std::max(m_pComboStandard->currentIndex(), 0));
     m_record[kIlluminant] = uint8_t(std::max(m_pComboIlluminant->currentIndex(), 0));
-    PutFloat(m_record, kHaze, float(SettingsTextToDouble(m_haze->text())));
-    PutFloat(m_record, kTransmittance, float(SettingsTextToDouble(m_trans->text())));
+    PutFloat(m_record, kHaze, haze);
+    PutFloat(m_record, kTransmittance, trans);
     done(IDOK);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A haze standard typed in for the instrument's memory: name, illuminant,
 // haze test standard, haze and total transmittance. OK builds the record to
-// send (m_record); nothing typed is validated.
+// send (m_record) from what a record can hold: a name, a haze from 0 to 100
+// and a transmittance not below 0, each typed as a number; anything else is
+// refused with a message and the dialog stays open.
 
 #include "InstrumentRecord.h"
 
@@ -22,7 +24,8 @@ public:
 
     explicit NewStandDlg(QWidget* parent = nullptr);
 
-    // Builds the record from the fields and closes with OK.
+    // Builds the record from the fields and closes with OK, or refuses
+    // them (message 377, 379 or 21960) and stays open.
     void OnClickedOk();
     void accept() override { OnClickedOk(); }
 

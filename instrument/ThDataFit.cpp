@@ -1,10 +1,11 @@
 #include "ThDataFit.h"
 
+#include "DialogButtons.h"
 #include "FrameStrings.h"
 #include "KestrelDoc.h"
 #include "InstrumentFrame.h"
+#include "NumberFormat.h"
 #include "Prompt.h"
-#include "Settings.h"
 #include "StringTable.h"
 #include "WriteStrings.h"
 
@@ -111,18 +112,34 @@ void ThDataFit::OnFit()
 {
     if (IsSending())
         return;
+    // Rows with both cells empty are skipped; the empty cell of a half-filled
+    // row is 0. A typed text that is no number is shown, and no table goes
+    // out, rather than being sent as 0 or as infinity.
     int n = 0;
-    std::fill(std::begin(m_fMeasured), std::end(m_fMeasured), 0.0f);
-    std::fill(std::begin(m_fTarget), std::end(m_fTarget), 0.0f);
+    float measured[kRows] = {}, target[kRows] = {};
     for (int row = 0; row < kRows; ++row) {
-        const QString measured = m_listMeasuredEdits[row]->text();
-        const QString target = m_listTargetEdits[row]->text();
-        if (measured.isEmpty() && target.isEmpty())
+        QLineEdit* const cells[2] = {m_listMeasuredEdits[row], m_listTargetEdits[row]};
+        float values[2] = {0.0f, 0.0f};
+        bool typed = false;
+        for (int col = 0; col < 2; ++col) {
+            const QString text = cells[col]->text();
+            if (text.trimmed().isEmpty())
+                continue;
+            typed = true;
+            if (!ParseTypedFloat(text, &values[col])) {
+                const QString heading = LoadResString(col == 0 ? IDS_FIT_MEASURED : IDS_FIT_TARGET);
+                RefuseEntry(cells[col], LoadResString(IDS_FIT_NOT_A_NUMBER).arg(row + 1).arg(heading, text));
+                return;
+            }
+        }
+        if (!typed)
             continue;
-        m_fMeasured[n] = float(SettingsTextToDouble(measured));
-        m_fTarget[n] = float(SettingsTextToDouble(target));
+        measured[n] = values[0];
+        target[n] = values[1];
         ++n;
     }
+    std::copy(std::begin(measured), std::end(measured), m_fMeasured);
+    std::copy(std::begin(target), std::end(target), m_fTarget);
     if (n == 0) {
         Prompts().MessageBox(LoadResString(IDS_ENTER_DATA_FIRST), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONEXCLAMATION);

@@ -83,6 +83,7 @@ void ParseStringFile(const QByteArray& bytes, const QString& fileName,
         const uint id = idText.toUInt(&ok, 10);
         if (tab < 0 || !ok || id > 0xFFFF || idText.isEmpty() || !std::isdigit(uchar(idText.at(0)))) {
             contents.errors << where + QStringLiteral(": not \"<id><TAB><text>\"");
+            contents.faultyLines << where;
             continue;
         }
         qsizetype start = tab;
@@ -92,7 +93,8 @@ void ParseStringFile(const QByteArray& bytes, const QString& fileName,
         // kept as replacement characters, and the line is reported.
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString in = utf8.decode(raw.mid(start));
-        if (utf8.hasError())
+        bool faulty = utf8.hasError();
+        if (faulty)
             contents.errors << where + QStringLiteral(": text is not valid UTF-8");
         QString text;
         text.reserve(in.size());
@@ -110,6 +112,7 @@ void ParseStringFile(const QByteArray& bytes, const QString& fileName,
             case u'\\': text += u'\\'; ++i; break;
             default:
                 contents.errors << where + QStringLiteral(": unknown escape \"\\%1\"").arg(next);
+                faulty = true;
                 text += ch;
                 break;
             }
@@ -117,8 +120,11 @@ void ParseStringFile(const QByteArray& bytes, const QString& fileName,
         if (contents.texts.count(id)) {
             contents.errors << where + QStringLiteral(": id %1 already defined at %2")
                                            .arg(id).arg(contents.where.value(id));
+            contents.faultyLines << where;
             continue;
         }
+        if (faulty)
+            contents.faultyLines << where;
         contents.texts.emplace(id, text);
         contents.where.insert(id, where);
     }
@@ -133,12 +139,37 @@ StringFolderContents ReadStringFolder(const QString& folder)
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly)) {
             c.errors << name + QStringLiteral(": cannot be read");
+            c.unreadable << name;
             continue;
         }
         c.files << name;
         ParseStringFile(f.readAll(), name, c);
     }
     return c;
+}
+
+StringTableCheck CheckStringTables(const QString& stringsRoot, int language)
+{
+    const QString base = stringsRoot.isEmpty() ? DefaultStringsRoot() : stringsRoot;
+    StringTableCheck check;
+    check.folder = base + u'/' + StringLanguageFolder(language);
+    const StringFolderContents c = ReadStringFolder(check.folder);
+    check.unreadable = c.unreadable;
+    check.faultyLines = c.faultyLines;
+    check.noTables = c.files.isEmpty() && c.unreadable.isEmpty();
+    if (check.noTables)
+        return check;
+    // The tables are the same files in every language folder.
+    const QStringList present = QDir(check.folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    QStringList expected;
+    for (int other = 0; other <= 2; ++other)
+        expected += QDir(base + u'/' + StringLanguageFolder(other)).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    expected.removeDuplicates();
+    expected.sort();
+    for (const QString& name : std::as_const(expected))
+        if (!present.contains(name))
+            check.missing << name;
+    return check;
 }
 
 bool LoadStringTables(const QString& stringsRoot, int language)

@@ -49,8 +49,24 @@ struct StringFolderContents {
     QHash<unsigned int, QString> where;  // id -> "file:line"
     QStringList files;                   // file names read, sorted
     QStringList errors;
+    QStringList unreadable;              // file names that could not be read
+    QStringList faultyLines;             // "file:line" of each fault, in order
 };
 StringFolderContents ReadStringFolder(const QString& folder);
+
+// What is wrong with the string tables of a language under a root (empty:
+// DefaultStringsRoot()): the tables (files) that another language's folder
+// holds and this one lacks, those that cannot be read, and the lines found
+// faulty. A folder without any table says so in noTables.
+struct StringTableCheck {
+    QString folder;
+    bool noTables = false;
+    QStringList missing;
+    QStringList unreadable;
+    QStringList faultyLines;
+    bool IsSound() const { return !noTables && missing.isEmpty() && unreadable.isEmpty() && faultyLines.isEmpty(); }
+};
+StringTableCheck CheckStringTables(const QString& stringsRoot, int language);
 
 // Parses one file's bytes into contents (used by ReadStringFolder).
 void ParseStringFile(const QByteArray& bytes, const QString& fileName,

@@ -74,3 +74,49 @@ QString FormatTwoDecimals(float fValue)
 {
     return FormatFixed(double(fValue), 2);
 }
+
+bool ParseTypedFloat(const QString& text, float* value)
+{
+    const QString t = text.trimmed();
+    // Only the characters of a decimal number: from_chars would also take
+    // "inf", "nan" and, with some libraries, hexadecimal forms.
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9')
+        ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        qsizetype exponentDigits = 0;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const QByteArray latin = t.toLatin1();
+    // from_chars takes no leading "+".
+    const char* begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    const char* end = latin.constData() + latin.size();
+    double d = 0.0;
+    const auto [ptr, ec] = std::from_chars(begin, end, d);
+    if (ec != std::errc() || ptr != end)
+        return false;   // out of the double's range
+    const float f = float(d);
+    if (!std::isfinite(f))
+        return false;
+    *value = f;
+    return true;
+}

@@ -12,3 +12,11 @@ QString FormatTwoDecimals(float fValue);
 // rounded as printf rounds (to nearest, ties to even, on the exact binary
 // value). Non-finite values give "-".
 QString FormatFixed(double value, int decimals);
+
+// A number typed into an edit: the whole text, blanks around it aside, is an
+// optional sign, digits with at most one "." and an optional exponent
+// ("12.5", "-3", ".5", "5.", "1e3"), "." being the decimal point whatever the
+// locale. False, with *value left alone, for anything else ("", "abc",
+// "10,5", "12x", "0x10", "inf", "nan") and for a value beyond what a float
+// holds ("1e99"): such a text is never taken as 0 or as infinity.
+bool ParseTypedFloat(const QString& text, float* value);

@@ -311,10 +311,11 @@ bool CColorDisplay::OpenDatabase()
     m_pConnection.reset();
     auto connection = std::make_unique<CDbConnection>(QStringLiteral("orvela-nearest"));
     QString error;
-    if (!connection->Open(m_strDatabasePath, &error, CDbConnection::ReadOnly)
-        || !connection->CheckStoredTable(QStringLiteral("database1"), &error)) {
-        Prompts().MessageBox(DbErrorMessage(error, connection->LastFailure()), LoadResString(IDS_PROMPT_CAPTION),
-                             MB_OK);
+    bool ok = connection->Open(m_strDatabasePath, &error, CDbConnection::ReadOnly);
+    DbFailure failure = connection->LastFailure();
+    ok = ok && CheckStandardTable(*connection, &error, &failure);
+    if (!ok) {
+        Prompts().MessageBox(DbErrorMessage(error, failure), LoadResString(IDS_PROMPT_CAPTION), MB_OK);
         return false;
     }
     m_pConnection = std::move(connection);

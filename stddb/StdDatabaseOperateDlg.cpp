@@ -477,8 +477,13 @@ void CStdDatabaseOperateDlg::OnOpenDatabase()
     {
         CDbConnection trial;
         QString error;
-        if (!trial.Open(path, &error) || !trial.CheckStoredTable(QStringLiteral("database1"), &error)) {
+        DbFailure failure = DbFailure::None;
+        if (!trial.Open(path, &error)) {
             reportDbError(error, trial.LastFailure());
+            return;
+        }
+        if (!CheckStandardTable(trial, &error, &failure)) {
+            reportDbError(error, failure);
             return;
         }
     }

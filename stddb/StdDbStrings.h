@@ -95,6 +95,7 @@ constexpr unsigned IDS_DB_NOT_STANDARD = 16040;
 constexpr unsigned IDS_DB_DAMAGED = 16041;
 constexpr unsigned IDS_DB_FAILED = 16042;
 constexpr unsigned IDS_DB_DETAIL = 16043;
+constexpr unsigned IDS_DB_MISSING_COLUMNS = 16050;   // %1: the columns
 
 // Commands of the record list (32911 and 32913 on its context menu; nothing
 // issues 32912).

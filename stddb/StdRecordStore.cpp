@@ -192,6 +192,37 @@ QString DbErrorMessage(const QString& detail, DbFailure failure)
     return text;
 }
 
+bool CheckStandardTable(CDbConnection& connection, QString* error, DbFailure* failure)
+{
+    if (!connection.CheckStoredTable(kTable, error)) {
+        *failure = connection.LastFailure();
+        return false;
+    }
+    CDbRecordset rs;
+    if (!connection.Query(QStringLiteral("PRAGMA table_xinfo(database1)"), {}, rs, error)) {
+        *failure = connection.LastFailure();
+        return false;
+    }
+    QSet<QString> present;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        present.insert(rs.Value(QStringLiteral("name")).toString().toLower());
+    QStringList missing;
+    for (const QString& column : QStringList{QStringLiteral("ID")} + dataColumns())
+        if (!present.contains(column.toLower()))
+            missing << column;
+    if (missing.isEmpty())
+        return true;
+    // A table of another layout lacks most columns: the first few say enough.
+    constexpr int kNamed = 5;
+    QString named = QStringList(missing.mid(0, kNamed)).join(QStringLiteral(", "));
+    if (missing.size() > kNamed)
+        named += QStringLiteral(", …");
+    if (error)
+        *error = LoadResString(IDS_DB_MISSING_COLUMNS).arg(named);
+    *failure = DbFailure::NotDatabase;
+    return false;
+}
+
 void CStdRecordStore::reportDbError(const QString& detail, DbFailure failure)
 {
     m_lastFailure = failure == DbFailure::None ? DbFailure::Other : failure;
@@ -248,12 +279,14 @@ void CStdRecordStore::OpenDatabase()
         return;
     m_pConnection = std::make_unique<CDbConnection>();
     QString error;
-    if (!m_pConnection->Open(m_strDatabasePath, &error)
-        || !m_pConnection->CheckStoredTable(kTable, &error)) {
-        const DbFailure failure = m_pConnection->LastFailure();
-        m_pConnection->Close();
-        reportDbError(error, failure);
+    DbFailure failure = DbFailure::None;
+    if (!m_pConnection->Open(m_strDatabasePath, &error)) {
+        failure = m_pConnection->LastFailure();
+    } else if (CheckStandardTable(*m_pConnection, &error, &failure)) {
+        return;
     }
+    m_pConnection->Close();
+    reportDbError(error, failure);
 }
 
 void CStdRecordStore::CloseDatabase()
@@ -666,8 +699,13 @@ bool CStdRecordStore::ImportDatabase(QString path)
     CDbConnection other;
     CDbConnection* src = m_pConnection.get();
     if (!m_pConnection->IsOpen() || !IsSameFile(path, m_pConnection->Path())) {
-        if (!other.Open(path, &error, CDbConnection::ReadOnly) || !other.CheckStoredTable(kTable, &error)) {
+        DbFailure failure = DbFailure::None;
+        if (!other.Open(path, &error, CDbConnection::ReadOnly)) {
             reportDbError(error, other.LastFailure());
+            return false;
+        }
+        if (!CheckStandardTable(other, &error, &failure)) {
+            reportDbError(error, failure);
             return false;
         }
         src = &other;

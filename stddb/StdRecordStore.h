@@ -161,6 +161,13 @@ private:
 // then the engine's text as detail (when there is one).
 QString DbErrorMessage(const QString& detail, DbFailure failure);
 
+// Whether the open database is a standard database: table database1 is a
+// stored table (CDbConnection::CheckStoredTable) with every column of the
+// standard layout, names compared without regard to case. Otherwise false,
+// with *error saying what is wrong (the columns it lacks, by name) and
+// *failure its kind (a missing column: NotDatabase).
+bool CheckStandardTable(CDbConnection& connection, QString* error, DbFailure* failure);
+
 // The text of a value column of a record list: text i of texts when the
 // caption (trimmed) is result-parameter name i, else the spectral value at
 // the caption's leading wavelength (360 to 780 nm) with that many decimals,

@@ -138,7 +138,8 @@ TEST_F(RefColorsTest, AMissingOrForeignFileStopsStartUp)
 {
     // No resources/DatabaseII.mdb in the program folder.
     EXPECT_FALSE(OpenReferenceDatabaseAtStartup());
-    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("数据库连接错误")});
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith(QStringLiteral("数据库连接错误\n")));
     EXPECT_FALSE(QFileInfo::exists(ReferenceDatabasePath()));   // not created by the attempt
 
     // Not an SQLite file, and an SQLite file without the table.

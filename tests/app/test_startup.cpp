@@ -4,6 +4,7 @@
 
 #include "AboutDlg.h"
 #include "CommandIds.h"
+#include "Database.h"
 #include "Help.h"
 #include "KestrelApp.h"
 #include "ProfileFile.h"
@@ -21,6 +22,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 using namespace frametest;
@@ -184,16 +186,48 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
     EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(QDir(home.path()).absolutePath() + u'/'));
 }
 
-TEST_F(StartupTest, MissingOrDamagedReferenceDatabaseStopsBeforeAnything)
+// The reference database missing, not an SQLite file, damaged, locked by
+// another program or without its table: the message names the file and why,
+// and start-up stops before anything is written.
+TEST_F(StartupTest, AnUnusableReferenceDatabaseIsNamedWithItsReasonAndStopsStartUp)
 {
-    for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged);
+    CDbConnection::SetBusyTimeout(30);
+    QByteArray damaged = ReadAll(BuildResources() + QStringLiteral("/DatabaseII.mdb"));
+    ASSERT_GT(damaged.size(), 4200);
+    damaged.replace(100, 4000, QByteArray(4000, '\xA5'));
+    enum Kind { Missing, Access, Damaged, Locked, NoTable };
+    const struct { Kind kind; const char* reason; const char* detail; } cases[] = {
+        {Missing, "数据库文件不存在。", nullptr},
+        {Access, "该文件不是本程序所用的数据库。", "an SQLite file is needed"},
+        {Damaged, "数据库文件已损坏。", "malformed"},
+        {Locked, "数据库文件正被其他程序使用，请稍后再试。", "database is locked"},
+        {NoTable, "该文件不是本程序所用的数据库。", "no table database1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
         QTemporaryDir folder;
         SetAppFolderForTesting(folder.path());
         ASSERT_TRUE(LayOutProgramFolder(folder.path(), false));
-        if (damaged) {
-            ASSERT_TRUE(WriteAll(folder.path() + QStringLiteral("/resources/DatabaseII.mdb"),
-                                 QByteArray("Standard Jet DB\0 not really", 27)));
+        const QString db = folder.path() + QStringLiteral("/resources/DatabaseII.mdb");
+        CDbConnection holder;
+        QString error;
+        switch (c.kind) {
+        case Missing: break;
+        case Access: ASSERT_TRUE(WriteAll(db, QByteArray("\0\1\0\0Standard Jet DB\0 not really", 31))); break;
+        case Damaged: ASSERT_TRUE(WriteAll(db, damaged)); break;
+        case Locked:
+            ASSERT_TRUE(QFile::copy(BuildResources() + QStringLiteral("/DatabaseII.mdb"), db));
+            QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+            ASSERT_TRUE(holder.Open(db, &error)) << error.toStdString();
+            ASSERT_TRUE(holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"), {}, &error)) << error.toStdString();
+            break;
+        case NoTable:
+            ASSERT_TRUE(QFile::copy(BuildResources() + QStringLiteral("/DatabaseII.mdb"), db));
+            QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+            ASSERT_TRUE(holder.Open(db, &error));
+            ASSERT_TRUE(holder.Execute(QStringLiteral("ALTER TABLE database1 RENAME TO colours"), {}, &error));
+            holder.Close();
+            break;
         }
         const QStringList before = filesBelow(folder.path());
         prompts.calls.clear();
@@ -201,8 +235,18 @@ TEST_F(StartupTest, MissingOrDamagedReferenceDatabaseStopsBeforeAnything)
         EXPECT_FALSE(start());
         EXPECT_EQ(app->MainFrame(), nullptr);
         ASSERT_EQ(prompts.MessageTexts().size(), 1u);
-        EXPECT_EQ(prompts.MessageTexts()[0], QStringLiteral("数据库连接错误"));
+        const QStringList lines = prompts.MessageTexts()[0].split(u'\n');
+        ASSERT_GE(lines.size(), 3) << prompts.MessageTexts()[0].toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("数据库连接错误"));
+        EXPECT_EQ(lines[1], QStringLiteral("文件：") + QDir::toNativeSeparators(db));
+        EXPECT_EQ(lines[2], QString::fromUtf8(c.reason));
+        if (c.detail) {
+            ASSERT_EQ(lines.size(), 4);
+            EXPECT_TRUE(lines[3].startsWith(QStringLiteral("详细信息："))) << lines[3].toStdString();
+            EXPECT_TRUE(lines[3].contains(QString::fromUtf8(c.detail))) << lines[3].toStdString();
+        }
         EXPECT_EQ(app->ExitInstance(), 0);
+        holder.Close();
 
         // Nothing written: no settings, no audit line, no lock.
         EXPECT_EQ(filesBelow(folder.path()), before);
@@ -210,6 +254,94 @@ TEST_F(StartupTest, MissingOrDamagedReferenceDatabaseStopsBeforeAnything)
         EXPECT_TRUE(filesBelow(runtime.path()).isEmpty());
         app.reset();
     }
+    CDbConnection::SetBusyTimeout(5000);
+}
+
+// String tables that are missing, cannot be read or hold damaged lines are
+// named in one message at start-up, in the language of the run; the program
+// starts with the texts it has.
+TEST_F(StartupTest, MissingOrDamagedStringTablesAreNamedAndTheProgramGoesOn)
+{
+    const QString built = BuildResources() + QStringLiteral("/strings");
+    const QString strings = path(QStringLiteral("resources/strings"));
+    struct Case {
+        const char* index;                  // Language.ini
+        std::function<void()> spoil;
+        QStringList shown;                  // what the message says, in order
+        QString firstMenu;
+    };
+    const auto remove = [&](const QString& rel) { return QFile::remove(strings + u'/' + rel); };
+    // A copy of the build's tables in place of the link to them, to spoil.
+    const auto copyTables = [&] {
+        QFile::remove(strings);
+        for (const char* lang : {"zh_CN", "zh_TW", "en"}) {
+            const QString from = built + u'/' + QLatin1String(lang), to = strings + u'/' + QLatin1String(lang);
+            ASSERT_TRUE(QDir().mkpath(to));
+            for (const QString& f : QDir(from).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(from + u'/' + f, to + u'/' + f));
+        }
+    };
+    const QString zhCN = QDir::toNativeSeparators(strings + QStringLiteral("/zh_CN"));
+    const QString en = QDir::toNativeSeparators(strings + QStringLiteral("/en"));
+    const Case cases[] = {
+        {"0",
+         [&] {
+             ASSERT_TRUE(remove(QStringLiteral("zh_CN/print.txt")));
+             ASSERT_TRUE(remove(QStringLiteral("zh_CN/view.txt")));
+             QFile f(strings + QStringLiteral("/zh_CN/core.txt"));
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("no tab here\n41999\t\xC4\xE3\xBA\xC3\n");
+         },
+         {QStringLiteral("以下文字表缺失或已损坏，部分菜单、标题和提示可能为空；程序将以现有的文字继续运行。"), zhCN,
+          QStringLiteral("缺失：print.txt、view.txt"), QStringLiteral("有损坏的行：core.txt:")},
+         QStringLiteral("文件(&F)")},
+        // A language without any table: the program speaks Simplified Chinese.
+        {"2", [&] { ASSERT_TRUE(QDir(strings + QStringLiteral("/en")).removeRecursively()); },
+         {QStringLiteral("These string tables are missing or damaged; some menus, titles and messages may be "
+                         "empty. The program goes on with the texts it has."),
+          en, QStringLiteral("No string table at all.")},
+         QStringLiteral("文件(&F)")},
+        {"1", [&] { ASSERT_TRUE(QDir(strings).removeRecursively()); },
+         {QStringLiteral("以下文字表缺失或已損壞，部分菜單、標題和提示可能為空；程序將以現有的文字繼續運行。"),
+          QDir::toNativeSeparators(strings + QStringLiteral("/zh_TW")), QStringLiteral("沒有任何文字表。")},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        app.reset();
+        QDir(home.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home.path()));
+        ASSERT_TRUE(LayOutProgramFolder(home.path()));
+        copyTables();
+        c.spoil();
+        ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
+                                              QString::fromLatin1(c.index), path(QStringLiteral("Language.ini"))));
+        prompts.calls.clear();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(app->MainFrame() && app->MainFrame()->isVisible());
+        EXPECT_EQ(topMenuTexts(app->MainFrame()).first(), c.firstMenu);
+        ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+        const QStringList lines = prompts.MessageTexts()[0].split(u'\n');
+        ASSERT_EQ(lines.size(), c.shown.size()) << prompts.MessageTexts()[0].toStdString();
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(c.shown[i])) << lines[i].toStdString();
+        EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    }
+
+    // A table that cannot be read (permissions hold for everyone but root).
+    if (geteuid() == 0)
+        return;
+    app.reset();
+    QDir(strings).removeRecursively();
+    copyTables();
+    ASSERT_TRUE(QFile::setPermissions(strings + QStringLiteral("/zh_CN/frame.txt"), QFileDevice::Permissions()));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"), QStringLiteral("0"),
+                                          path(QStringLiteral("Language.ini"))));
+    prompts.calls.clear();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(QStringLiteral("\n不能读取：frame.txt")))
+        << prompts.MessageTexts()[0].toStdString();
 }
 
 TEST_F(StartupTest, SecondCopyShowsTheMessageOfItsLanguageAndLeavesTheLock)

@@ -356,13 +356,38 @@ TEST_F(NearestTest, DatabaseFailures)
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.calls[0].caption, QStringLiteral("提示"));
 
-    // A query that fails: "记录打开错误" under the application's title, once.
+    // A table without a column it reads is no standard database: refused on
+    // opening, by the column's name.
     prompts.calls.clear();
+    const QString renamed = NewDatabase(QStringLiteral("renamed.mdb"));
+    Sql(renamed, {QStringLiteral("ALTER TABLE database1 RENAME COLUMN X_L TO gone")});
+    Remember(renamed);
+    d = Run();
+    EXPECT_EQ(d->m_pConnection, nullptr);
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_TRUE(prompts.calls[0].text.startsWith(LoadResString(IDS_DB_NOT_STANDARD)));
+    EXPECT_TRUE(prompts.calls[0].text.contains(QLatin1String("X_L")));
+
+    // A read that fails (the table's pages damaged, its schema whole):
+    // "记录打开错误" under the application's title, once.
+    prompts.calls.clear();
+    std::vector<std::unique_ptr<CColor>> rows;
+    std::vector<CColor*> raw;
+    for (int k = 0; k < 12; ++k) {
+        rows.push_back(Near(QStringLiteral("r%1").arg(k), float(k)));
+        raw.push_back(rows.back().get());
+    }
+    StoreRecords(raw);
+    QByteArray bytes = testsupport::ReadAll(dbPath);
+    const int pageSize = (uchar(bytes[16]) << 8 | uchar(bytes[17])) == 1 ? 65536 : uchar(bytes[16]) << 8 | uchar(bytes[17]);
+    ASSERT_GT(bytes.size(), 3 * pageSize);
+    bytes.replace(2 * pageSize, bytes.size() - 2 * pageSize, QByteArray(bytes.size() - 2 * pageSize, '\xA5'));
+    ASSERT_TRUE(testsupport::WriteAll(dbPath, bytes));
     Remember(dbPath);
-    Sql(dbPath, {QStringLiteral("ALTER TABLE database1 RENAME COLUMN X_L TO gone")});
     d = Run();
     EXPECT_EQ(d->m_nFoundCount, 0);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("记录打开错误")});
+    ASSERT_FALSE(prompts.calls.empty());
     EXPECT_EQ(prompts.calls[0].caption, LoadResString(AFX_IDS_APP_TITLE));
 }
 

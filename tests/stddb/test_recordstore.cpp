@@ -4,6 +4,7 @@
 #include "Archive.h"
 #include "ParamTable.h"
 #include "ResultFormat.h"
+#include "StdDbStrings.h"
 
 #include <QFile>
 #include <cmath>
@@ -284,17 +285,16 @@ TEST_F(RecordStoreTest, ReferenceArraysAndClarityAsStored)
     EXPECT_EQ(store.m_listRows[2]->m_fRefSci[1], 3.0f);
     EXPECT_EQ(store.m_listRows[2]->m_fClarity, 55.0f);
 
-    // Clarity is read only for type 1286: without the column other types
-    // read the page, 1286 reports the missing column.
+    // A table without the column is no standard database, whatever the
+    // instrument type: refused on opening, by the column's name; the page
+    // read before stays.
     Sql(dbPath, {QStringLiteral("ALTER TABLE database1 DROP COLUMN Clarity")});
     GetRecordContext().m_nModelCode = 1285;
     store.OpenDatabase();
-    ASSERT_TRUE(store.LoadFirstPage());
-    EXPECT_EQ(store.m_listRows[2]->m_fClarity, 0.0f);
-    GetRecordContext().m_nModelCode = 1286;
-    EXPECT_FALSE(store.LoadFirstPage());
     ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_TRUE(prompts.calls[0].text.startsWith(LoadResString(IDS_DB_NOT_STANDARD)));
     EXPECT_TRUE(prompts.calls[0].text.contains(QLatin1String("Clarity")));
+    EXPECT_FALSE(store.LoadFirstPage());
     EXPECT_EQ(store.m_listRows.size(), 3);  // a failed read changes nothing
 }
 
