@@ -30,7 +30,7 @@ struct GridShape
     int top, bottom;
     int lines;          // horizontal lines below the top
     bool closing;       // remarks cell and signature line
-    bool tester;        // the tester after "审核:"
+    bool tester;        // the tester after "检测人:"
 };
 
 void drawGrid(CKestrelView& v, CReportDC& dc, const GridShape& g)
@@ -71,9 +71,9 @@ void drawGrid(CKestrelView& v, CReportDC& dc, const GridShape& g)
     h = dc.GetTextExtent(inspector).height();
     const int y = -1036 - (kBand - h) / 2;
     // The signature line keeps inside the frame's width, with room after
-    // "日期:" for the date.
-    report::TextOutIn(dc, 86, y, inspector, kLeft, 200);
-    report::TextOutIn(dc, 451, y, g.tester ? checker + v.GetDocument()->GetTester() : checker, 210, 640);
+    // "审核:" for a signature and after "日期:" for the date.
+    report::TextOutIn(dc, 86, y, g.tester ? inspector + v.GetDocument()->GetTester() : inspector, kLeft, 420);
+    report::TextOutIn(dc, 451, y, checker, 430, 640);
     report::TextOutIn(dc, 670, y, date, 650, 700);
 }
 

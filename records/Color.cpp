@@ -693,23 +693,36 @@ void CColor::EvaluateTolerance(CNorm* pNorm)
         return;
     m_pNorm = pNorm;
     const CNorm& n = *pNorm;
-    auto threeWay = [](double d, double tol, const QString& low, const QString& pass,
-                       const QString& high) -> const QString& {
+    static const QString dash = QStringLiteral("-");
+    // A difference or tolerance that is not a finite number has no verdict.
+    auto judged = [](double v, double tol) { return std::isfinite(v) && std::isfinite(tol); };
+    auto threeWay = [&](double d, double tol, const QString& low, const QString& pass,
+                        const QString& high) -> const QString& {
+        if (!judged(d, tol))
+            return dash;
         if (d < -tol)
             return low;
         if (d <= tol)
             return pass;
         return high;
     };
-    auto passFail = [](double v, double tol, const QString& pass, const QString& fail)
-        -> const QString& { return tol < v ? fail : pass; };
+    auto passFail = [&](double v, double tol, const QString& pass, const QString& fail) -> const QString& {
+        if (!judged(v, tol))
+            return dash;
+        return tol < v ? fail : pass;
+    };
 
     for (CColorResult* r : {&m_resSci, &m_resSce}) {
-        r->m_f555 = float(555 + 100 * ShadeStep(r->m_fDL, n.m_fTolL) + 10 * ShadeStep(r->m_fDa, n.m_fTolA)
-                          + ShadeStep(r->m_fDb, n.m_fTolB));
+        // The 555 code and the L*, a*, b* verdicts judge the same three
+        // differences against the same three tolerances.
+        if (judged(r->m_fDL, n.m_fTolL) && judged(r->m_fDa, n.m_fTolA) && judged(r->m_fDb, n.m_fTolB))
+            r->m_f555 = float(555 + 100 * ShadeStep(r->m_fDL, n.m_fTolL) + 10 * ShadeStep(r->m_fDa, n.m_fTolA)
+                              + ShadeStep(r->m_fDb, n.m_fTolB));
+        else
+            r->m_f555 = std::numeric_limits<float>::quiet_NaN();
         r->m_strVerdictL = threeWay(r->m_fDL, n.m_fTolL, n.m_strLowL, n.m_strPassL, n.m_strHighL);
-        r->m_strVerdictA = threeWay(r->m_fDC, n.m_fTolA, n.m_strLowA, n.m_strPassA, n.m_strHighA);
-        r->m_strVerdictB = threeWay(r->m_fDH, n.m_fTolB, n.m_strLowB, n.m_strPassB, n.m_strHighB);
+        r->m_strVerdictA = threeWay(r->m_fDa, n.m_fTolA, n.m_strLowA, n.m_strPassA, n.m_strHighA);
+        r->m_strVerdictB = threeWay(r->m_fDb, n.m_fTolB, n.m_strLowB, n.m_strPassB, n.m_strHighB);
         r->m_strVerdictDEab = passFail(r->m_fDEab, n.m_fTolDEab, n.m_strPassDEab, n.m_strFailDEab);
         r->m_strVerdictDEch = passFail(r->m_fDEch, n.m_fTolDEch, n.m_strPassDEch, n.m_strFailDEch);
         r->m_strVerdictDE94 = passFail(r->m_fDE94, n.m_fTolDE94, n.m_strPassDE94, n.m_strFailDE94);
@@ -724,7 +737,6 @@ void CColor::EvaluateTolerance(CNorm* pNorm)
         k = 1;
     else if (m_nIlluminant == IllD65)
         k = 2;
-    static const QString dash = QStringLiteral("-");
     if (k < 0) {
         m_resSci.m_strVerdictDHaze = dash;
         m_resSci.m_strVerdictDT = dash;

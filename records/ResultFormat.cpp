@@ -103,7 +103,7 @@ private:
 
 QString RowFormatter::passFail(double value, double tol, const QString& pass, const QString& fail) const
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || !std::isfinite(tol))
         return dash();
     // A value equal to its tolerance passes, as in the verdicts.
     return value <= tol ? pass : fail;

@@ -642,7 +642,11 @@ void CKestrelView::FillSummaryList()
     const CColor* c = m_pDoc->m_pCurrentColor;
     if (!c)
         return;
-    const int f = m_pDoc->m_pNorm ? m_pDoc->m_pNorm->m_nFormula : -1;
+    int f = m_pDoc->m_pNorm ? m_pDoc->m_pNorm->m_nFormula : -1;
+    // A haze-only instrument offers DHaze and DT; a colour formula kept from
+    // another instrument is shown as DHaze (the record keeps its formula).
+    if (m_pDoc->m_pNorm && m_pDoc->IsHazeModel() && f != 1)
+        f = 0;
     const CColor* s = c->GetStandard() ? c->GetStandard() : c;
     const bool sample = c->GetStandard() != nullptr;
     const CNorm* norm = c->m_pNorm;

@@ -83,7 +83,8 @@ protected:
     }
 
     // Words of the test report's name column that leave its cell (x 40 to
-    // 113), and words of the data pages on the colour squares (x 10 to 20).
+    // 113; the signature line below the frame runs across the columns), and
+    // words of the data pages on the colour squares (x 10 to 20).
     static QStringList OffCell(const std::vector<std::vector<Word>>& pages, signed char kind, int firstDataPage)
     {
         QStringList out;
@@ -92,7 +93,8 @@ protected:
             for (const Word& w : pages[p]) {
                 const double left = units(w.box.left()), right = units(w.box.right()), top = units(w.box.top());
                 const bool off = kind == CKestrelView::kReportAll
-                                     ? top > 244 && left < 113 && right > 35 && (left < 40 || right > 113)
+                                     ? top > 244 && top < 1036 && left < 113 && right > 35
+                                           && (left < 40 || right > 113)
                                      : int(p) + 1 >= firstDataPage && top > 130 && left < 21;
                 if (off)
                     out << QStringLiteral("page %1: %2 at x %3..%4").arg(p + 1).arg(w.text).arg(left).arg(right);

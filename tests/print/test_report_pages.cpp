@@ -152,6 +152,21 @@ TEST_F(ReportPages, TestReportPrintsTitleConditionsAndEightPrintColumns)
     EXPECT_TRUE(fonts.contains(face)) << fonts.toStdString();
 }
 
+TEST_F(ReportPages, SignatureLineNamesTheTesterAfterTheInspector)
+{
+    MakeSeries(0, 3, 0);
+    doc.SetTester(QStringLiteral("Wu"));
+    View().m_cReportKind = CKestrelView::kReportAll;
+    const QString pdf = WritePdf();
+    ASSERT_EQ(PageCount(pdf), 1);
+    const QString text = Text(pdf);
+    // The tester after "检测人:"; "审核:" is left for a signature.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("检测人:\\s*Wu")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("审核:")));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("审核:\\s*Wu")))) << text.toStdString();
+    EXPECT_EQ(Overlaps(Words(pdf, 1)), QStringList());
+}
+
 TEST_F(ReportPages, CellTextsOfCaptions)
 {
     // A parameter's text after its first colon; a wavelength's value; any

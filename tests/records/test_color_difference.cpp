@@ -1,13 +1,16 @@
 #include "Color.h"
 #include "ColorimetryDifference.h"
 #include "Norm.h"
+#include "ParamTable.h"
 #include "RecordContext.h"
+#include "ResultFormat.h"
 #include "StringTable.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -149,7 +152,6 @@ TEST_F(DifferenceTest, SignedHueDifferenceAcrossZero)
     auto at = [c](float h) {
         return std::pair(c * std::cos(h * float(M_PI) / 180), c * std::sin(h * float(M_PI) / 180));
     };
-    m_norm->m_fTolB = 1.0f;
     struct Case { float hStd, hSmp, dh; };
     const Case cases[] = {{350, 10, 20}, {10, 350, -20}, {100, 120, 20}, {120, 100, -20},
                           {179, 181, 2}, {181, 179, -2}, {340, 5, 25}};
@@ -163,7 +165,6 @@ TEST_F(DifferenceTest, SignedHueDifferenceAcrossZero)
         // that of the shorter way round.
         EXPECT_NEAR(r.m_fDHueAngle, k.hSmp - k.hStd, 0.05) << k.hStd << " -> " << k.hSmp;
         EXPECT_NEAR(r.m_fDH, 2 * c * std::sin(k.dh / 2 * M_PI / 180), 0.05) << k.hStd << " -> " << k.hSmp;
-        EXPECT_EQ(r.m_strVerdictB, k.dh > 0 ? m_norm->m_strHighB : m_norm->m_strLowB);
         EXPECT_EQ(smp->m_resSce.m_fDH, r.m_fDH);
     }
 }
@@ -216,9 +217,9 @@ TEST_F(DifferenceTest, VerdictTextsBelowAtAndAboveTheTolerance)
     struct Case { float d; int verdict; };   // -1 low, 0 pass, 1 high
     const Case three[] = {{-0.51f, -1}, {-0.5f, 0}, {0.0f, 0}, {0.5f, 0}, {0.51f, 1}};
     for (const Case& k : three) {
-        c.m_resSci.m_fDL = k.d;          // L against its tolerance
-        c.m_resSci.m_fDC = 2.0f * k.d;   // the second text judges chroma
-        c.m_resSci.m_fDH = 4.0f * k.d;   // the third judges hue
+        c.m_resSci.m_fDL = k.d;          // each against its own tolerance
+        c.m_resSci.m_fDa = 2.0f * k.d;
+        c.m_resSci.m_fDb = 4.0f * k.d;
         c.EvaluateTolerance(&n);
         const QString* l[] = {&n.m_strLowL, &n.m_strPassL, &n.m_strHighL};
         const QString* a[] = {&n.m_strLowA, &n.m_strPassA, &n.m_strHighA};
@@ -251,6 +252,102 @@ TEST_F(DifferenceTest, VerdictTextsBelowAtAndAboveTheTolerance)
     c.m_resSci.m_fDL = 100.0f;
     c.EvaluateTolerance(nullptr);
     EXPECT_EQ(c.m_resSci.m_f555, 625.0f);
+}
+
+// The a* verdict judges Da* and the b* verdict Db*, in the words of their
+// sign, as the 555 code grades them. The pairs are chosen so that judging
+// DC* and DH* instead would give other words. A difference or tolerance that
+// is no finite number gives no verdict and no code.
+TEST_F(DifferenceTest, VerdictTable)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float std[3], smp[3];
+        float tolA, tolB, tolDEab;
+        const char *a, *b, *code, *deab;
+    };
+    const Case cases[] = {
+        // DC* 0.09, DH* -3.00
+        {"Da* +3", {50, 0, 50}, {50, 3, 50}, 0.5f, 0.5f, 0.5f, "偏红", "合格", "595", "不合格"},
+        // DC* +0.66
+        {"Da* +0.44, Db* +3", {50, 20, 0}, {50, 20.44f, 3}, 0.5f, 0.5f, 0.5f, "合格", "偏黄", "559", "不合格"},
+        // DC* -25, DH* negative (the hue turns back through 0)
+        {"Db* +52.78", {50, 10, -40}, {50, 10, 12.78f}, 0.5f, 0.5f, 100, "合格", "偏黄", "559", "合格"},
+        // DC* -3, DH* 0
+        {"Db* -3", {50, 0, 30}, {50, 0, 27}, 0.5f, 0.5f, 0.5f, "合格", "偏蓝", "551", "不合格"},
+        // DC* +1
+        {"Da* -1", {50, -20, 0}, {50, -21, 0}, 0.5f, 0.5f, 1.5f, "偏绿", "合格", "545", "合格"},
+        {"Da* NaN", {50, 0, 50}, {50, nan, 50}, 0.5f, 0.5f, 0.5f, "-", "合格", "-", "-"},
+        {"Da* +inf", {50, 0, 50}, {50, inf, 50}, 0.5f, 0.5f, 0.5f, "-", "合格", "-", "-"},
+        {"Db* -inf", {50, 0, 50}, {50, 0, -inf}, 0.5f, 0.5f, 0.5f, "合格", "-", "-", "-"},
+        {"a* tolerance NaN", {50, 0, 50}, {50, 3, 50}, nan, 0.5f, 0.5f, "-", "合格", "-", "不合格"},
+        {"a* tolerance -inf", {50, 0, 50}, {50, 3, 50}, -inf, 0.5f, 0.5f, "-", "合格", "-", "不合格"},
+        {"b*, DE*ab tolerances +inf", {50, 0, 50}, {50, 3, 50}, 0.5f, inf, inf, "偏红", "-", "-", "-"},
+        {"DE*ab tolerance NaN", {50, 0, 50}, {50, 3, 50}, 0.5f, 0.5f, nan, "偏红", "合格", "595", "-"},
+    };
+    QString sci[kResultParamCount], sce[kResultParamCount];
+    const int code = FindResultParam(QStringLiteral("555")), pf = FindResultParam(QStringLiteral("P/F DE*ab"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m_norm->m_fTolA = k.tolA;
+        m_norm->m_fTolB = k.tolB;
+        m_norm->m_fTolDEab = k.tolDEab;
+        auto std = lab(k.std[0], k.std[1], k.std[2]);
+        auto smp = lab(k.smp[0], k.smp[1], k.smp[2], std.get());
+        ASSERT_EQ(FormatResultValues(*smp, sci, sce, {true, nullptr}), 0);
+        for (int g = 0; g < 2; ++g) {
+            const CColorResult& r = smp->Result(g);
+            EXPECT_EQ(r.m_strVerdictL.toStdString(), "合格");
+            EXPECT_EQ(r.m_strVerdictA.toStdString(), k.a) << r.m_fDa;
+            EXPECT_EQ(r.m_strVerdictB.toStdString(), k.b) << r.m_fDb;
+            EXPECT_EQ(r.m_strVerdictDEab.toStdString(), k.deab) << r.m_fDEab;
+            const QString* texts = g == 0 ? sci : sce;
+            EXPECT_EQ(texts[code].toStdString(), k.code);
+            EXPECT_EQ(texts[pf].toStdString(), k.deab);
+        }
+    }
+}
+
+// Haze, transmittance and clarity differences and tolerances that are no
+// finite number give no verdict either.
+TEST_F(DifferenceTest, HazeVerdictsOfNonFiniteValues)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    CNorm& n = *m_norm;
+    struct Case {
+        float haze, trans, clarity;   // of the sample; the standard's are 10, 50, 80
+        float tolHaze, tolT, tolClarity;
+        const char *dhaze, *dt, *dclarity;
+    };
+    const Case cases[] = {
+        {10.4f, 52, 80, 0.5f, 1, 1, "合格", "不合格", "合格"},
+        {nan, 50, nan, 0.5f, 1, 1, "-", "合格", "-"},
+        {inf, -inf, 80, 0.5f, 1, 1, "-", "-", "合格"},
+        {10, 50, 80, nan, inf, -inf, "-", "-", "-"},
+    };
+    CSourceColor ref;
+    ref.m_bHaze = 1;
+    std::fill_n(ref.m_fHaze, 3, 10.0f);
+    std::fill_n(ref.m_fTotalTrans, 3, 50.0f);
+    ref.m_fClarity = 80.0f;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.haze << " " << k.trans << " " << k.clarity);
+        n.m_fTolDHaze = k.tolHaze;
+        n.m_fTolDT = k.tolT;
+        n.m_fTolDClarity = k.tolClarity;
+        CSourceColor rec = ref;
+        std::fill_n(rec.m_fHaze, 3, k.haze);
+        std::fill_n(rec.m_fTotalTrans, 3, k.trans);
+        rec.m_fClarity = k.clarity;
+        CColor standard(ref, Observer10, IllD65, nullptr);
+        CColor sample(rec, Observer10, IllD65, &standard);
+        EXPECT_EQ(sample.m_resSci.m_strVerdictDHaze.toStdString(), k.dhaze);
+        EXPECT_EQ(sample.m_resSci.m_strVerdictDT.toStdString(), k.dt);
+        EXPECT_EQ(sample.m_resSci.m_strVerdictDClarity.toStdString(), k.dclarity);
+    }
 }
 
 TEST_F(DifferenceTest, HazeVerdictsByIlluminant)

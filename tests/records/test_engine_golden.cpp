@@ -8,11 +8,13 @@
 // hashes, one per kind of work, so a failure names the area that changed.
 //
 // The expected hashes were taken from the straightforward implementation of
-// the engine. Speed-ups must reproduce them exactly: the stored values are
-// single-precision floats formed in a fixed order, and a change in the last
-// bit of any of them is a different result. They hold for the reference
-// build (x86-64, glibc's libm); a mathematical library that rounds pow, exp,
-// log or the trigonometric functions differently gives other hashes.
+// the engine (the first three again when the a* and b* verdicts came to judge
+// Da* and Db* in place of DC* and DH*). Speed-ups must reproduce them
+// exactly: the stored values are single-precision floats formed in a fixed
+// order, and a change in the last bit of any of them is a different result.
+// They hold for the reference build (x86-64, glibc's libm); a mathematical
+// library that rounds pow, exp, log or the trigonometric functions
+// differently gives other hashes.
 
 #include "Color.h"
 #include "Munsell.h"
@@ -436,7 +438,7 @@ TEST_F(EngineGolden, SamplesAgainstStandards)
         }
     }
     // Measured haze records with a zero reference spectrum keep their haze.
-    EXPECT_EQ(h.value(), 0x96b23cb4cd897101ull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x2f635139b43a25d5ull) << std::hex << h.value();
 }
 
 // The constructors from spectra and from entered values, with and without a
@@ -473,7 +475,7 @@ TEST_F(EngineGolden, SpectraAndEnteredValues)
         hashColor(h, standard, nullptr, m_norm.get());
         hashWhite(h);
     }
-    EXPECT_EQ(h.value(), 0x5e203d39cca9e8dbull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0x5e7cfb921d8df9dfull) << std::hex << h.value();
 }
 
 // Recomputation under other sets (the comparison kept) and new tolerance
@@ -508,7 +510,7 @@ TEST_F(EngineGolden, RecomputeAndTolerance)
         hashColor(h, standard, nullptr, m_norm.get());
         hashWhite(h);
     }
-    EXPECT_EQ(h.value(), 0x95884e36fcd0dc6eull) << std::hex << h.value();
+    EXPECT_EQ(h.value(), 0xe3a9a8f981181f25ull) << std::hex << h.value();
 }
 
 // The 225 + 225 result texts, as computed and with the standard's offsets

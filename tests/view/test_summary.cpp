@@ -7,6 +7,8 @@
 
 #include <QTableWidget>
 
+#include <limits>
+
 using namespace viewtest;
 
 namespace {
@@ -97,6 +99,44 @@ TEST_F(Summary, OtherFormulasAndNoColourShowNothing)
     View().RefreshDisplays();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Row(0)[0], QStringLiteral("Clarity"));
+}
+
+// A haze-only instrument offers DHaze and DT. A colour formula kept in the
+// tolerance record (from another instrument) shows the DHaze row; the
+// record keeps its formula. A haze that is no number has no verdict.
+TEST_F(Summary, HazeOnlyInstrumentsShowDHazeForFormulasTheyDoNotOffer)
+{
+    doc.m_nModelCode = 1283;
+    doc.m_nGyType[0] = IllD65;
+    doc.SetHazeStandard(10.0f, 50.0f, 1700000000);
+    doc.AddHazeSample(12.0f, 49.0f, 1700000100);
+    doc.AddHazeSample(std::numeric_limits<float>::quiet_NaN(), 49.0f, 1700000200);
+    ASSERT_EQ(doc.m_pCurrentColor->m_nIlluminant, IllD65);
+    CKestrelView& v = View();
+    v.RebuildResultList();
+    v.OnClickResultList(1);
+    const QStringList haze{"Haze", "10.00", "12.00", "2.00", "0.50", "不合格"};
+    const std::pair<int, QStringList> cases[] = {
+        {2, haze}, {4, haze}, {6, haze}, {3, haze}, {9, haze}, {-1, haze}, {0, haze},
+        {1, {"Total Tran", "50.00", "49.00", "-1.00", "0.50", "不合格"}},
+    };
+    for (const auto& [formula, row] : cases) {
+        doc.m_pNorm->m_nFormula = formula;
+        v.RefreshDisplays();
+        ASSERT_EQ(Rows(), 1) << formula;
+        EXPECT_EQ(Row(0), row) << formula;
+        EXPECT_EQ(doc.m_pNorm->m_nFormula, formula);
+    }
+    doc.m_pNorm->m_nFormula = 2;
+    v.OnClickResultList(2);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Row(0)[0], QStringLiteral("Haze"));
+    EXPECT_EQ(Row(0)[5], QStringLiteral("-"));
+
+    // A colour instrument keeps the colour rows.
+    doc.m_nModelCode = 1281;
+    v.RefreshDisplays();
+    EXPECT_EQ(Rows(), 4);
 }
 
 TEST_F(Summary, AnSceSampleShowsItsSciValues)
