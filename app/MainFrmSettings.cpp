@@ -97,6 +97,9 @@ void CMainFrame::OnIlluminantSetting()
     log(IDS_LOG_ILLUMINANT_OPEN);
     const int result = m_pSettingsDialogs ? m_pSettingsDialogs->RunIlluminantDialog() : IDCANCEL;
     if (result == IDOK && m_pDoc->m_pStandardColor) {
+        // The summary and the panels show the compared colour: it follows
+        // the new set 1 before they are refreshed.
+        m_pDoc->ApplyFirstSetToColors();
         m_pView->RebuildResultList();
         m_pView->RefreshDisplays();
     }

@@ -323,6 +323,19 @@ void CKestrelDoc::SetCurrentColor(CColor* pColor)
     m_pCurrentColor = pColor;
 }
 
+void CKestrelDoc::ApplyFirstSetToColors()
+{
+    if (!m_pStandardColor)
+        return;
+    const int obs = m_nDegreeMode[0], ill = m_nGyType[0];
+    m_pStandardColor->SetObserverIlluminant(obs, ill);
+    if (m_pCurrentColor && m_pCurrentColor != m_pStandardColor) {
+        m_pCurrentColor->SetObserverIlluminant(obs, ill);
+        if (CColor* standard = m_pCurrentColor->GetStandard())
+            m_pCurrentColor->CompareWithStandard(standard);
+    }
+}
+
 bool CKestrelDoc::MakeStandard(CSourceColor* pRecord)
 {
     if (!pRecord || pRecord == m_pStandard)

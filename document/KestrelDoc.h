@@ -105,6 +105,11 @@ public:
     void AddSampleCopy(const CSourceColor& record);
     CColor* SetStandardColor(CColor* pColor);
     void SetCurrentColor(CColor* pColor);
+    // After set 1's observer or illuminant changed: the standard colour and
+    // the compared colour are computed under the new set 1, and a compared
+    // sample is compared with the standard again, as a click on its row
+    // would build it.
+    void ApplyFirstSetToColors();
     bool MakeStandard(CSourceColor* pRecord);
     int RemoveSample(CSourceColor* pRecord);
     void DeleteAllSamples();

@@ -433,8 +433,15 @@ bool CKestrelView::eventFilter(QObject* watched, QEvent* event)
 void CKestrelView::RefreshDisplays()
 {
     FillSummaryList();
-    if (!m_pDoc || m_pDoc->IsHazeModel())
+    if (!m_pDoc)
         return;
+    // A haze-only instrument shows the trend chart alone: it follows every
+    // change of the samples as the colour panels do for the other types.
+    if (m_pDoc->IsHazeModel()) {
+        if (m_pTrendPanel)
+            m_pTrendPanel->Replot();
+        return;
+    }
     for (CChartPanel* panel : std::initializer_list<CChartPanel*>{m_pLabPanel, m_pChromaPanel,
                                                                   m_pSpectrumPanel, m_pPatchPanel})
         if (panel)

@@ -152,6 +152,41 @@ TEST_F(DocTest, CurrentAndStandardColourOwnership)
     EXPECT_NE(doc.m_pStandard, nullptr);
 }
 
+// Another illuminant and observer for set 1: the standard colour and the
+// compared colour give what colours built anew under the set give.
+TEST_F(DocTest, ANewFirstSetReachesTheStandardAndTheComparedColour)
+{
+    MakeColorDocument(2);
+    CColor* current = doc.m_pCurrentColor;
+    const float oldDa = current->m_resSci.m_fDa;
+    doc.m_nGyType[0] = IllD65;
+    doc.m_nDegreeMode[0] = 1;
+    doc.ApplyFirstSetToColors();
+    ASSERT_EQ(doc.m_pCurrentColor, current);
+
+    const CColor standard(*doc.m_pStandard, 1, IllD65, nullptr);
+    EXPECT_EQ(doc.m_pStandardColor->m_nIlluminant, IllD65);
+    EXPECT_EQ(doc.m_pStandardColor->m_nObserver, 1);
+    EXPECT_FLOAT_EQ(doc.m_pStandardColor->m_resSci.m_fA, standard.m_resSci.m_fA);
+    EXPECT_FLOAT_EQ(doc.m_pStandardColor->m_fHaze[2], standard.m_fHaze[2]);
+
+    const CColor sample(*doc.m_listSamples[1], 1, IllD65, doc.m_pStandardColor);
+    EXPECT_EQ(current->m_nIlluminant, IllD65);
+    EXPECT_NE(current->m_resSci.m_fDa, oldDa);
+    EXPECT_FLOAT_EQ(current->m_resSci.m_fA, sample.m_resSci.m_fA);
+    EXPECT_FLOAT_EQ(current->m_resSci.m_fDa, sample.m_resSci.m_fDa);
+    EXPECT_FLOAT_EQ(current->m_resSci.m_fDEab, sample.m_resSci.m_fDEab);
+    EXPECT_EQ(current->m_resSci.m_strVerdictDEab, sample.m_resSci.m_strVerdictDEab);
+
+    // The standard as the compared colour is switched once, and stays
+    // without a standard of its own.
+    doc.SetCurrentColor(doc.m_pStandardColor);
+    doc.m_nGyType[0] = IllA;
+    doc.ApplyFirstSetToColors();
+    EXPECT_EQ(doc.m_pStandardColor->m_nIlluminant, IllA);
+    EXPECT_EQ(doc.m_pStandardColor->GetStandard(), nullptr);
+}
+
 TEST_F(DocTest, ResultRowsCountTwoForBothGeometries)
 {
     Spectrum s(50.0f);

@@ -282,6 +282,13 @@ bool Desktop::Click(const QPoint& at) const
                     QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool Desktop::Wheel(const QPoint& at, int button, int turns) const
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(turns),
+                    QStringLiteral("--delay"), QStringLiteral("20"), QString::number(button)});
+}
+
 bool Desktop::Activate(uint32_t window) const
 {
     return xdotool({QStringLiteral("windowactivate"), QString::number(window)});

@@ -81,6 +81,9 @@ public:
     bool Key(const QString& key) const { return Key(QStringList{key}); }
     bool Type(const QString& text) const;
     bool Click(const QPoint& at) const;
+    // Turns of a wheel at a screen point: button 4 up, 5 down, 6 left,
+    // 7 right (a tilt wheel or a touchpad's sideways swipe).
+    bool Wheel(const QPoint& at, int button, int turns) const;
     // Asks the window manager to give window the focus.
     bool Activate(uint32_t window) const;
 

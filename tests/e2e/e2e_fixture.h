@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "InstrumentSimulator.h"
 
+#include <QFont>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +57,15 @@ protected:
     // Waits until the main window has the focus again (after a dialog closed),
     // so that keys meant for it reach it.
     bool WaitForMainWindowFocus(int ms = 20000) const;
+    // F5 or F6 as a user goes through it: the haze calibration the first
+    // time (Enter starts it, the dialog closes when it is done), the name
+    // dialog (Enter takes the proposed name), then the reading, filed once
+    // the program has taken the reply.
+    void Measure(const char* key);
+    // Ctrl+O, the path typed into the file dialog, Enter; then every record
+    // of the file loaded from the record list.
+    void OpenArchive(const QString& path, QString* dialogTitle = nullptr);
+
     // The windows on the desktop, for a failure's message.
     std::string DescribeWindows() const;
     // Waits until window is gone.
@@ -78,6 +88,15 @@ protected:
     QProcess program;
     Window mainWindow;
 };
+
+// A colour archive (.cpx) as the program writes it for records measured
+// before any haze calibration: the standard "Film A" (blue, haze 79.58,
+// total transmittance 20.29) and samples "S1".. (red, haze 61.25 + i,
+// 33.75), reference spectra of zeros.
+QByteArray ColourArchive(int samples);
+bool WriteFile(const QString& path, const QByteArray& bytes);
+// The result list's cell font: the toolkit's default on this desktop.
+QFont ListFont();
 
 // Pixels of a colour, exactly (the chart layer draws its series in pure
 // colours), inside an area.

@@ -7,56 +7,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 namespace e2e {
 namespace {
-
-// A colour archive as the program writes it for records measured before any
-// haze calibration: spectra, the haze and total transmittance the instrument
-// gave (the standard's 79.58 / 20.29), and reference spectra of zeros.
-QByteArray ColourArchive(int samples)
-{
-    const sim::Spectrum none{}, red = sim::RedSample(), blue = sim::BlueSample();
-    const auto spectrum = [](const sim::Spectrum& s) {
-        QJsonArray a;
-        for (float v : s)
-            a.append(double(v));
-        return a;
-    };
-    const auto record = [&](const QString& name, const sim::Spectrum& s, double haze, double trans, int id) {
-        QJsonObject o;
-        o[QStringLiteral("clarity")] = 98.5;
-        o[QStringLiteral("dataT1")] = spectrum(none);
-        o[QStringLiteral("dataT3")] = spectrum(none);
-        o[QStringLiteral("dataT4")] = spectrum(s);
-        o[QStringLiteral("dataValues")] = spectrum(s);
-        o[QStringLiteral("haze")] = QString::number(haze, 'f', 6);
-        o[QStringLiteral("isHazeData")] = true;
-        o[QStringLiteral("m_dataType")] = 0;
-        o[QStringLiteral("name")] = name;
-        o[QStringLiteral("passValue")] = QString::number(trans, 'f', 6);
-        o[QStringLiteral("standardId")] = id;
-        o[QStringLiteral("uuid")] = QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662D%1}").arg(id % 10);
-        return o;
-    };
-    QJsonObject standard = record(QStringLiteral("Film A"), blue, 79.58, 20.29, 0);
-    QJsonArray list;
-    for (int i = 0; i < samples; ++i)
-        list.append(record(QStringLiteral("S%1").arg(i + 1), red, 61.25 + i, 33.75, 1));
-    standard[QStringLiteral("sampleList")] = list;
-    return QJsonDocument(QJsonArray{standard}).toJson(QJsonDocument::Compact);
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -73,43 +28,9 @@ QString ToolkitChinese(const char* context, const char* text)
     return t.translate(context, text);
 }
 
-// The result list's cell font: the toolkit's default on this desktop.
-QFont ListFont()
-{
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSize(9);
-    return f;
-}
-
 class FilesOnDesktop : public DesktopTest
 {
 protected:
-    // Ctrl+O, the path typed into the file dialog, Enter; then every record
-    // of the file loaded from the record list.
-    void OpenArchive(const QString& path, QString* dialogTitle = nullptr)
-    {
-        ASSERT_TRUE(WaitForMainWindowFocus()) << "the main window has no focus" << DescribeWindows();
-        ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
-        const auto files = WaitForDialog();
-        ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
-        if (dialogTitle)
-            *dialogTitle = files->title;
-        ASSERT_TRUE(desktop.Type(path));
-        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-        ASSERT_TRUE(WaitForClose(files->id)) << "the file dialog stays";
-        const auto records = WaitForDialog();
-        ASSERT_TRUE(records) << "no record list" << DescribeWindows();
-        // The list fills from the event loop after the dialog shows; a load
-        // before then loads nothing.
-        ASSERT_TRUE(WaitUntil([&] {
-            return FindText(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("Film A"), ListFont()).has_value();
-        })) << "the record list shows no record";
-        // The last button of the record list loads every record; the list
-        // stays open until Escape.
-        ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Escape")}));
-        ASSERT_TRUE(WaitForClose(records->id)) << "the record list stays";
-    }
-
     // File, Save As (Alt+F, A), the path typed into the file dialog, Enter.
     // Returns the file dialog.
     std::optional<Window> SaveAs(const QString& path)

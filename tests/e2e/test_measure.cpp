@@ -26,33 +26,6 @@ QRect SpectralPanel(const QImage& window)
 
 class MeasureOnDesktop : public DesktopTest, public ::testing::WithParamInterface<int>
 {
-protected:
-    // F5 or F6 as a user goes through it: the haze calibration the first
-    // time (Enter starts it, the dialog closes when it is done), the name
-    // dialog (Enter takes the proposed name), then the reading.
-    void Measure(const char* key)
-    {
-        const int readingsBefore = instrument->readingIndex;
-        ASSERT_TRUE(WaitForMainWindowFocus()) << "the main window has no focus" << DescribeWindows();
-        ASSERT_TRUE(desktop.Key(QString::fromLatin1(key)));
-        std::vector<uint32_t> seen;
-        while (instrument->readingIndex == readingsBefore) {
-            std::optional<Window> dialog;
-            ASSERT_TRUE(WaitUntil([&] {
-                for (const Window& w : Dialogs())
-                    if (std::find(seen.begin(), seen.end(), w.id) == seen.end())
-                        dialog = w;
-                return dialog || instrument->readingIndex != readingsBefore;
-            })) << "neither a dialog nor a reading after " << key << DescribeWindows();
-            if (!dialog)
-                break;
-            seen.push_back(dialog->id);
-            ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-            ASSERT_TRUE(WaitForClose(dialog->id)) << dialog->title.toStdString();
-        }
-        // The reading is filed once the program has taken the reply.
-        ASSERT_TRUE(WaitUntil([this] { return instrument->Unread() == 0; }));
-    }
 };
 
 TEST_P(MeasureOnDesktop, TargetAndSampleCurvesAppearInTheSpectralPanel)

@@ -84,13 +84,17 @@ TEST_F(Panels, HazeOnlyInstrumentsHideTheColourPanels)
     EXPECT_TRUE(v.m_pSpectrumPanel->isHidden());
     EXPECT_TRUE(v.m_pPatchPanel->isVisible());
     EXPECT_EQ(v.m_listResult->geometry().top(), 210);   // the list does not move up
-    // No panel is refreshed: the trend keeps what it had.
+    // The refresh replots the trend, the one chart shown, and follows the
+    // samples: one more, and none after they are gone.
     v.RefreshDisplays();
-    EXPECT_EQ(v.m_pTrendPanel->m_nSampleCount, 0);
-    EXPECT_EQ(trendSeries().Count(), 0);
-    // Only the combo replots it.
-    v.OnSelchangeTrendQuantity();
     EXPECT_EQ(v.m_pTrendPanel->m_nSampleCount, 2);
+    EXPECT_EQ(trendSeries().Count(), 2);
+    doc.AddHazeSample(10.0f, 90.0f, 1700000500);
+    v.RefreshDisplays();
+    EXPECT_EQ(trendSeries().Count(), 3);
+    doc.DeleteAllSamples();
+    v.RefreshDisplays();
+    EXPECT_EQ(trendSeries().Count(), 0);
     // The frame's device information shows them again for another type.
     v.ShowColourPanels(true);
     EXPECT_TRUE(v.m_pLabPanel->isVisible());
