@@ -64,6 +64,9 @@ void CMainFrame::RequestMemoryBlock()
 
 void CMainFrame::OnGetInstrumentData()
 {
+    // The records read may replace unsaved ones: asked first, as New and Open do.
+    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
+        return;
     LogInfo(LoadResString(IDS_LOG_OPEN_GET_DATA));
     // Every read starts afresh: counters, stalls and the image.
     m_nBlocksReceived = 0;
@@ -236,15 +239,8 @@ void CMainFrame::OnTransferWatchdog()
 
 void CMainFrame::OnOpen()
 {
-    CKestrelDoc* doc = document();
-    if (doc && doc->IsDirty()) {
-        const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_CAPTION_PROMPT),
-                                                MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return;
-        if (answer == IDYES && !doc->SaveAs(true))
-            return;
-    }
+    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
+        return;
     const QString path = Prompts().GetOpenFileName(QString(), QString(), LoadResString(IDS_OPEN_FILTER));
     if (path.isEmpty())
         return;

@@ -142,17 +142,21 @@ void CKestrelDoc::SetTitle(const QString&)
     m_strTitle = LoadResString(IDS_DOC_TITLE);
 }
 
+bool CKestrelDoc::SaveModified()
+{
+    if (!m_bDirty)
+        return true;
+    const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
+                                            MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    return answer != IDYES || SaveAs(true);
+}
+
 bool CKestrelDoc::PromptSaveChanges()
 {
-    if (m_bDirty) {
-        const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES),
-                                                LoadResString(IDS_PROMPT),
-                                                MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-        if (answer == IDYES && !SaveAs(true))
-            return false;
-    }
+    if (!SaveModified())
+        return false;
     OnNewDocument();
     return true;
 }

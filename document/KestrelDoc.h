@@ -63,9 +63,13 @@ public:
     // The title is always "Orvela" (string 32798), whatever is given.
     void SetTitle(const QString& title);
     QString GetTitle() const { return m_strTitle; }
-    // Asks whether to save a changed document (Yes saves with SaveAs(true)),
-    // then clears it. False when the user cancelled or the save failed; the
-    // document is then unchanged.
+    // Asks whether to save a changed document ("你是否保存现有数据", Yes / No /
+    // Cancel; Yes saves with SaveAs(true)); asks nothing when it is not
+    // changed. False when the user cancelled or the save failed. The
+    // commands that replace the document's records ask this first.
+    bool SaveModified();
+    // SaveModified, then clears the document. False when the user cancelled
+    // or the save failed; the document is then unchanged.
     bool PromptSaveChanges();
 
     // --- path --------------------------------------------------------------

@@ -1,9 +1,9 @@
 #include "GetFileDlg.h"
 
-#include "AnsiCodec.h"
 #include "Archive.h"
 #include "AuditLog.h"
 #include "ChangeDataName.h"
+#include "CpxReader.h"
 #include "Color.h"
 #include "FrameStrings.h"
 #include "CsvFile.h"
@@ -30,22 +30,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
 
 namespace {
 
@@ -70,67 +63,6 @@ constexpr unsigned IDS_CSV_RENAMED = 21313;
 QString caption()
 {
     return LoadResString(IDS_CAPTION_PROMPT);
-}
-
-// The C library's atof, whatever the process locale.
-double cAtof(const QString& text)
-{
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const QByteArray bytes = text.toLatin1();
-    return strtod_l(bytes.constData(), nullptr, c);
-}
-
-// How strings of the parsed text turn into text: as the bytes of code page
-// 936 that the parser read as Latin-1, or as they are.
-thread_local bool t_ansiStrings = false;
-
-QString decodeJsonString(const QString& s)
-{
-    return t_ansiStrings ? AnsiDecode(s.toLatin1()) : s;
-}
-
-bool strictAnsi(const QString& latin1Bytes)
-{
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    (void)decoder.decode(latin1Bytes.toLatin1());
-    return !decoder.hasError();
-}
-
-// True when every string (and key) is valid code page 936.
-bool allStringsAnsi(const QJsonValue& v)
-{
-    if (v.isString())
-        return strictAnsi(v.toString());
-    if (v.isArray()) {
-        for (const QJsonValue& e : v.toArray())
-            if (!allStringsAnsi(e))
-                return false;
-    } else if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!strictAnsi(it.key()) || !allStringsAnsi(it.value()))
-                return false;
-    }
-    return true;
-}
-
-void readSpectrum(const QJsonValue& v, float* out)
-{
-    const QJsonArray a = v.toArray();
-    if (a.isEmpty())
-        return;
-    for (int i = 0; i < 43; ++i)
-        out[i] = i < a.size() ? float(a[i].toDouble()) : 0.0f;
-}
-
-int jsonInt(const QJsonValue& v)
-{
-    return v.isDouble() ? int(v.toDouble()) : 0;
-}
-
-bool nonEmptyObject(const QJsonValue& v)
-{
-    return v.isObject() && !v.toObject().isEmpty();
 }
 
 // A name that is one file-name component.
@@ -431,8 +363,10 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
     try {
         // Bytes after the last group are not read.
         if (!LusArchive::Parse(bytes, &contents, true)) {
+            // Another version: said, and nothing is opened.
+            clearRecords();
             Prompts().MessageBox(LoadResString(IDS_VERSION_MISMATCH), caption(), MB_OK | MB_ICONEXCLAMATION);
-            return true;
+            return false;
         }
     } catch (const CArchiveException&) {
         refuseDamagedFile(path);
@@ -445,155 +379,20 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
     return true;
 }
 
-bool ThGetFileDlg::ParseHazeStandard(const QJsonValue& value, CSourceColor& r)
-{
-    if (!nonEmptyObject(value))
-        return false;
-    const QJsonObject o = value.toObject();
-    const QJsonValue dataType = o.value(QLatin1String("dataType"));
-    if (!dataType.isUndefined() && !dataType.isNull()) {
-        const int t = jsonInt(dataType);
-        r.m_strTestStandard = (t == 0 || t == 1) ? QStringLiteral("ASTM") : QStringLiteral("ISO");
-    }
-    r.m_strName = decodeJsonString(o.value(QLatin1String("name")).toString());
-    static const char* const haze[] = {"haze_A", "haze_C", "haze_D65"};
-    static const char* const pass[] = {"passValue_A", "passValue_C", "passValue_D65"};
-    for (int i = 0; i < 3; ++i) {
-        r.m_fHaze[i] = float(o.value(QLatin1String(haze[i])).toDouble());
-        r.m_fTotalTrans[i] = float(o.value(QLatin1String(pass[i])).toDouble());
-    }
-    r.m_bHaze = 1;
-    r.m_dataType = 3;
-    return true;
-}
-
-bool ThGetFileDlg::ParseColorStandard(const QJsonValue& value, CSourceColor& r)
-{
-    if (!nonEmptyObject(value))
-        return false;
-    const QJsonObject o = value.toObject();
-    r.m_strTestStandard = jsonInt(o.value(QLatin1String("standardId"))) != 0 ? QStringLiteral("ISO")
-                                                                               : QStringLiteral("ASTM");
-    r.m_strName = decodeJsonString(o.value(QLatin1String("name")).toString());
-    const bool haze = o.value(QLatin1String("isHazeData")).toBool(false);
-    r.m_bHaze = haze ? 1 : 0;
-    if (haze) {
-        readSpectrum(o.value(QLatin1String("dataT1")), r.m_fRefSci);
-        readSpectrum(o.value(QLatin1String("dataT3")), r.m_fRefSce);
-        readSpectrum(o.value(QLatin1String("dataT4")), r.m_fSce);
-        const QJsonValue clarity = o.value(QLatin1String("clarity"));
-        if (!clarity.isUndefined() && !clarity.isNull())
-            r.m_fClarity = float(clarity.toDouble());
-    }
-    readSpectrum(o.value(QLatin1String("dataValues")), r.m_fSci);
-    const QJsonValue h = o.value(QLatin1String("haze"));
-    const float hv = h.isString() ? float(cAtof(decodeJsonString(h.toString()))) : 0.0f;
-    const QJsonValue p = o.value(QLatin1String("passValue"));
-    const float pv = p.isString() ? float(cAtof(decodeJsonString(p.toString()))) : 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        r.m_fHaze[i] = hv;
-        r.m_fTotalTrans[i] = pv;
-    }
-    r.m_dataType = jsonInt(o.value(QLatin1String("m_dataType")));
-    r.m_nTime = GetLocalTimestamp();
-    if (r.m_dataType == 0)
-        r.CalcHaze(g_bLinkUp);
-    return true;
-}
-
-bool ThGetFileDlg::parseJsonText(const QByteArray& text, bool ansiRoute)
-{
-    QJsonParseError error{};
-    const QJsonDocument json = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        return false;
-    const QJsonValue root = json.isObject() ? QJsonValue(json.object())
-                            : json.isArray() ? QJsonValue(json.array())
-                                             : QJsonValue();
-    if (ansiRoute && !allStringsAnsi(root))
-        return false;
-    t_ansiStrings = ansiRoute;
-    auto readSamples = [this](const QJsonValue& list, bool hazeFile) {
-        int count = 0;
-        const QJsonArray a = list.toArray();
-        for (const QJsonValue& e : a) {
-            if (!nonEmptyObject(e))
-                break;
-            auto sample = std::make_unique<CSourceColor>();
-            if (hazeFile)
-                ParseHazeStandard(e, *sample);
-            else
-                ParseColorStandard(e, *sample);
-            m_arrSamples.push_back(std::move(sample));
-            ++count;
-        }
-        return count;
-    };
-    if (root.isObject()) {
-        const QJsonObject o = root.toObject();
-        const QJsonValue hazeA = o.value(QLatin1String("haze_A"));
-        if (hazeA.isUndefined() || hazeA.isNull())
-            return true;
-        auto standard = std::make_unique<CSourceColor>();
-        if (!ParseHazeStandard(root, *standard))
-            return true;
-        CSourceColor* s = standard.get();
-        m_arrStandards.push_back(std::move(standard));
-        s->m_nSampleCount = readSamples(o.value(QLatin1String("sampleList")), true);
-    } else if (root.isArray()) {
-        for (const QJsonValue& e : root.toArray()) {
-            if (!nonEmptyObject(e))
-                break;
-            auto standard = std::make_unique<CSourceColor>();
-            ParseColorStandard(e, *standard);
-            CSourceColor* s = standard.get();
-            m_arrStandards.push_back(std::move(standard));
-            s->m_nSampleCount = readSamples(e.toObject().value(QLatin1String("sampleList")), false);
-        }
-    }
-    t_ansiStrings = false;
-    return true;
-}
-
 bool ThGetFileDlg::LoadJsonFile(const QString& path)
 {
-    // A file that cannot be read, is no JSON or holds no standard is
-    // refused with a message: listed empty it would look like an empty file.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A file that cannot be read, is no JSON, holds no standard or a number
+    // out of its range is refused with a message: listed empty it would look
+    // like an empty file.
+    CpxReader::Contents contents;
+    const CpxReader::Options options{GetLocalTimestamp(), g_bLinkUp};
+    if (CpxReader::Read(path, options, &contents) != CpxReader::ReadStatus::Ok) {
         refuseDamagedFile(path);
         return false;
     }
-    // The lines joined without their line ends.
-    QByteArray text;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        text += line;
-    }
-    // First as the bytes of code page 936 read as Latin-1 (a file of that
-    // code page is taken as it is); when that fails, or the strings are not
-    // valid in that code page, as UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString unicode = utf8.decode(text);
-    const bool isUtf8 = !utf8.hasError();
-    QByteArray ansi = text;
-    bool ansiFirst = true;
-    if (isUtf8) {
-        ansi = AnsiEncode(unicode);
-        ansiFirst = AnsiDecode(ansi) == unicode;   // nothing outside the code page
-    }
-    // The list holds what this file holds, nothing from before.
     clearRecords();
-    bool parsed = ansiFirst && parseJsonText(QString::fromLatin1(ansi).toUtf8(), true);
-    if (!parsed) {
-        clearRecords();
-        parsed = isUtf8 && parseJsonText(text, false);
-    }
-    if (!parsed || m_arrStandards.empty()) {
-        refuseDamagedFile(path);
-        return false;
-    }
+    m_arrStandards = std::move(contents.standards);
+    m_arrSamples = std::move(contents.samples);
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include "RecordListBase.h"
 
-#include <QJsonValue>
 #include <QTimer>
 
 #include <memory>
@@ -42,11 +41,6 @@ public:
     void OnMemoryReadDone() override;
     bool LoadArchiveFile(const QString& path) override;
     bool LoadJsonFile(const QString& path) override;
-
-    // A haze or colour object into a record; false (record unchanged) for a
-    // value that is not a non-empty object. Strings go through decode.
-    static bool ParseHazeStandard(const QJsonValue& value, CSourceColor& record);
-    static bool ParseColorStandard(const QJsonValue& value, CSourceColor& record);
 
     // Timer 2 starts the listing of records read from a file.
     void OnTimer(int id);
@@ -117,7 +111,6 @@ private:
     // The document's set-1 colour of a record.
     std::unique_ptr<CColor> colorOf(const CSourceColor& record, CColor* standard) const;
     void addResultRow(CColor& color, CSourceColor* record, const QString& testStandard);
-    bool parseJsonText(const QByteArray& text, bool ansiRoute);
 
     QTimer m_startTimer;
     QTimer m_fillTimer;

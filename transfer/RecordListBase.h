@@ -30,9 +30,9 @@ public:
     virtual void OnMemoryReadProgress(int position) = 0;
     // The whole image is there: decode and list it.
     virtual void OnMemoryReadDone() = 0;
-    // The readers of the open command; false when the file cannot be read
-    // or turned out damaged (message IDS_FILE_DAMAGED naming it was shown):
-    // the dialog is then not run.
+    // The readers of the open command; false when the file is refused (it
+    // cannot be read, is damaged or of another version; a message said
+    // which): nothing is kept and the dialog is not run.
     virtual bool LoadArchiveFile(const QString& path) = 0;
     virtual bool LoadJsonFile(const QString& path) = 0;
 };

@@ -521,7 +521,7 @@ void CKestrelView::OnClickResultList(int row)
                                            m_pDoc->m_pStandardColor));
     RefreshDisplays();
     if (m_pLabPic) {
-        m_pLabPic->m_strLightSource = m_modelResult.CellText(row, 3);
+        m_pLabPic->m_strLightSource = m_modelResult.IlluminantText(row);
         m_pLabPic->update(CLabPic::PlotRect());
     }
 }

@@ -329,21 +329,22 @@ QString CResultListModel::CellText(int row, int column) const
     switch (column) {
     case 0: return QString::number(row + 1);
     case 1: return rec.m_strName;
-    default: break;
+    case 2: {
+        // The labelled layout names the geometry after the illuminant.
+        const QString label = IlluminantText(row);
+        return r->labelled ? label + u' ' + geometryText(r->geometry) : label;
     }
-    // In the labelled layout the texts of columns 2 to 4 move one column to
-    // the right and "SCI" or "SCE" takes column 2.
-    int shifted = column;
-    if (r->labelled) {
-        if (column == 2)
-            return geometryText(r->geometry);
-        --shifted;
-    }
-    switch (shifted) {
-    case 2: return GetLightSourceText(m_pDoc->m_nDegreeMode[r->set], m_pDoc->m_nGyType[r->set]);
     case 3: return rec.m_strTestStandard;
     default: return valueText(*r, column);
     }
+}
+
+QString CResultListModel::IlluminantText(int row) const
+{
+    const Row* r = RowAt(row);
+    if (!r || !m_pDoc)
+        return QString();
+    return GetLightSourceText(m_pDoc->m_nDegreeMode[r->set], m_pDoc->m_nGyType[r->set]);
 }
 
 // --- model interface ---------------------------------------------------------------

@@ -1,6 +1,10 @@
 #pragma once
 // The rows of the result list: one per record, illuminant/observer set and
 // geometry, the standard first, then the samples in the document's order.
+// Every row has its cells under their captions: 0 the row number, 1 the
+// name, 2 the illuminant label of the row's set ("D65/10°"), followed by
+// " SCI" or " SCE" for a record measured with SCE or both geometries, 3 the
+// test standard, 4 on the parameter and wavelength values.
 //
 // A row is a small descriptor (record, its place in the document, set,
 // geometry, layout) made without any colour computation, so that twenty
@@ -40,7 +44,7 @@ public:
         int32_t sample = -1;             // index in the sample list; -1 the standard
         uint8_t set = 0;                 // illuminant/observer set 0..2
         uint8_t geometry = 0;            // 0 SCI values, 1 SCE values
-        uint8_t labelled = 0;            // 1: "SCI"/"SCE" in column 2
+        uint8_t labelled = 0;            // 1: "SCI"/"SCE" after the label in column 2
     };
 
     explicit CResultListModel(QObject* parent = nullptr);
@@ -74,6 +78,8 @@ public:
     CSourceColor* RecordAt(int row) const;
     // The text of a cell as the list shows it.
     QString CellText(int row, int column) const;
+    // The illuminant/observer label of the row's set ("D65/10°").
+    QString IlluminantText(int row) const;
 
     // The sets the writers walk: set 1; set 2 when switched on; set 3 when
     // set 2 was walked and set 3 is switched on.

@@ -85,6 +85,52 @@ TEST_F(FilesOnDesktop, AnArchiveOpenedWithoutCalibrationShowsItsStoredHazeInAChi
     EXPECT_TRUE(found) << "the stored Haze 79.58 / Total Trans 20.29 are not shown";
 }
 
+// Reading the instrument's memory into unsaved records asks the question of
+// New and Open first; Cancel reads nothing and keeps the records.
+TEST_F(FilesOnDesktop, AMemoryReadAsksBeforeItCanReplaceUnsavedRecordsAndCancelKeepsThem)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    StartDesktop();
+    StartInstrument(1286);
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(false);
+    if (HasFatalFailure())
+        return;
+    // The loaded records are the document's, not yet saved anywhere else.
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForMainWindowFocus());
+
+    // Data transfer (Alt+T), its first item: get the instrument's data.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+t"), QStringLiteral("Return")}));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "nothing opened" << DescribeWindows();
+    // The prompt's caption, not the record list's "取数据".
+    ASSERT_EQ(question->title.toStdString(), std::string("提示")) << "no question first";
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(9);
+    QImage box;
+    const bool asked = WaitUntil([&] {
+        box = desktop.Grab(desktop.FrameGeometry(question->id));
+        return FindText(box, QStringLiteral("保存"), font).has_value();
+    }, 5000);
+    KeepPicture(box, QStringLiteral("memory-read-question"));
+    ASSERT_TRUE(asked) << "the prompt is not the save question";
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "the read started before the answer";
+
+    // Cancel: the question closes, no record list follows, the instrument
+    // is asked for nothing and the records stay listed.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(question->id));
+    EXPECT_FALSE(WaitForDialog({}, 1500)) << "a window opened after Cancel" << DescribeWindows();
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0);
+    EXPECT_TRUE(FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont())) << "the records are gone";
+    EXPECT_TRUE(ProgramRunning());
+}
+
 TEST_F(FilesOnDesktop, SavingOverAnExistingFileAsksOneQuestion)
 {
     const QString archive = documentsPath() + QStringLiteral("/film.cpx");

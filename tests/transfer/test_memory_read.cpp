@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -172,6 +173,61 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     const std::vector<uint8_t>& mem = frame->m_bufInstrumentMemory;
     EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145600, instrument->memory.begin()));
     EXPECT_TRUE(std::all_of(mem.begin() + 5145600, mem.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// A read into a document with unsaved measurements asks first, as New and
+// Open do: Cancel asks nothing of the instrument and shows no list; No runs
+// the read; Yes saves the measurements, then runs the read.
+TEST_F(MemoryReadTest, UnsavedMeasurementsAreAskedForBeforeTheRead)
+{
+    instrument->memory = fewRecords();
+    float sci[50], sce[50];
+    std::fill_n(sci, 50, 40.0f);
+    std::fill_n(sce, 50, 38.0f);
+    doc->SetColorStandard(sci, sce, 0, 1700000000);
+    doc->AddColorSample(sci, sce, 0, 1700000001);
+    ASSERT_TRUE(doc->IsDirty());
+    const CSourceColor* standard = doc->m_pStandard;
+    const QString saved = home.path() + QStringLiteral("/kept.lus");
+
+    struct Case {
+        int answer;
+        bool reads;
+        bool saves;
+    } cases[] = {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        prompts.calls.clear();
+        prompts.QueueAnswer(c.answer);
+        prompts.QueuePath(saved);
+        bool savedBeforeRead = false;
+        prompts.QueueModal([&](QDialog&) {
+            savedBeforeRead = QFileInfo::exists(saved);
+            return IDCANCEL;
+        });
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_GET_INSTRUMENT_DATA));
+        ASSERT_FALSE(prompts.calls.empty());
+        EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::MessageBox);
+        EXPECT_EQ(prompts.calls[0].text, LoadResString(IDS_ASK_SAVE_CHANGES));
+        EXPECT_EQ(prompts.calls[0].type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+        const bool listed = std::any_of(prompts.calls.begin(), prompts.calls.end(), [](const auto& call) {
+            return call.kind == ScriptedPrompts::Kind::Modal;
+        });
+        EXPECT_EQ(listed, c.reads);
+        EXPECT_EQ(frame->m_bufInstrumentMemory.empty(), !c.reads) << "the read started";
+        EXPECT_EQ(savedBeforeRead, c.saves);
+        // The measurements stay until a load from the list replaces them.
+        EXPECT_EQ(doc->m_pStandard, standard);
+        EXPECT_EQ(doc->IsDirty(), !c.saves);
+        prompts.modals.clear();
+        prompts.paths.clear();
+    }
+    // Saved: the next read asks nothing.
+    prompts.calls.clear();
+    prompts.QueueModal([](QDialog&) { return IDCANCEL; });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_GET_INSTRUMENT_DATA));
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::Modal);
 }
 
 // An instrument that refuses the padded block, or does not answer it within

@@ -7,9 +7,14 @@
 #include "AnsiCodec.h"
 #include "Archive.h"
 #include "ChangeDataName.h"
+#include "CpxReader.h"
 #include "CpxWriter.h"
 #include "Database.h"
 #include "ColorimetryTables.h"
+#include "CLabPic.h"
+#include "CsvWriter.h"
+#include "KestrelView.h"
+#include "LightSource.h"
 #include "InstrumentMemory.h"
 #include "LusArchive.h"
 #include "Norm.h"
@@ -345,23 +350,13 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
     GetRecordContext().m_bLinkUp = false;
 }
 
-TEST_F(RecordListTest, WrongVersionTruncatedAndNegativeCountsAreRefused)
+TEST_F(RecordListTest, TruncatedAndNegativeCountsAreRefused)
 {
     auto d = NewDialog();
     FillAB(*d);
     const QString lus = file(QStringLiteral("x.lus"));
     ASSERT_TRUE(d->WriteArchive(lus, nullptr));
     const QByteArray good = readAll(lus);
-
-    // Another version: message 325, the dialog opens empty.
-    QByteArray other = good;
-    other[0] = char(0xF2);
-    ASSERT_TRUE(writeAll(lus, other));
-    auto e = NewDialog();
-    EXPECT_TRUE(e->LoadArchiveFile(lus));
-    EXPECT_TRUE(e->m_arrStandards.empty());
-    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
-    EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(325));
 
     // Damaged: one message naming the file, no dialog, nothing kept.
     QByteArray negative = good;
@@ -512,6 +507,77 @@ TEST_F(RecordListTest, OpenRefusesFilesItCannotReadWithAMessage)
     }
 }
 
+// Files the open command refuses, through the reader and through the
+// command: one message, no record list, and the document, its path and the
+// path of the file opened last as they were.
+TEST_F(RecordListTest, RefusedFilesOpenNothingAndKeepTheLastPath)
+{
+    const QString prev = file(QStringLiteral("prev.lus"));
+    {
+        auto d = NewDialog();
+        FillAB(*d);
+        ASSERT_TRUE(d->WriteArchive(prev, nullptr));
+    }
+    QByteArray otherVersion = readAll(prev);
+    otherVersion[0] = char(0xF2);
+    struct Case {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+        unsigned message;   // 325 the version message, else the damaged-file message
+    } cases[] = {
+        {"archive of another version", "other.lus", otherVersion, 325},
+        {"standardId beyond int", "a.cpx", R"([{"name":"C1","standardId":1e300}])", 21305},
+        {"m_dataType beyond int", "b.cpx", R"([{"name":"C1","m_dataType":-1e300}])", 21305},
+        {"m_dataType just past int", "c.cpx", R"([{"name":"C1","m_dataType":2147483648}])", 21305},
+        {"m_dataType fractional", "d.cpx", R"([{"name":"C1","m_dataType":1.5}])", 21305},
+        {"a sample's standardId", "e.cpx",
+         R"([{"name":"C1","sampleList":[{"name":"c1"},{"name":"c2","standardId":-1e300}]}])", 21305},
+        {"dataType of a haze file", "f.cpx", R"({"name":"H","dataType":1e300,"haze_A":1})", 21305},
+        {"haze beyond float", "g.cpx", R"({"name":"H","haze_A":1e300})", 21305},
+        {"transmittance of a haze sample", "h.cpx",
+         R"({"name":"H","haze_A":1,"sampleList":[{"name":"h1","haze_A":1,"passValue_C":-1e39}]})", 21305},
+        {"spectrum value beyond float", "i.cpx", R"([{"name":"C1","dataValues":[1,2,1e39]}])", 21305},
+        {"clarity beyond float", "j.cpx", R"([{"name":"C1","isHazeData":true,"clarity":1e300}])", 21305},
+        {"haze text beyond float", "k.cpx", R"([{"name":"C1","haze":"1e999"}])", 21305},
+        {"haze text not a number", "l.cpx", R"([{"name":"C1","passValue":"nan"}])", 21305},
+    };
+    frame->m_fnCreateRecordList = [this] { return std::unique_ptr<CRecordListBase>(NewDialog()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeAll(path, c.bytes));
+        const QString shown = c.message == 325 ? LoadResString(325) : LoadResString(21305).arg(path);
+
+        // The readers keep nothing.
+        if (c.message != 325) {
+            CpxReader::Contents contents;
+            EXPECT_EQ(CpxReader::Read(path, {}, &contents), CpxReader::ReadStatus::Damaged);
+        }
+        prompts.calls.clear();
+        auto d = NewDialog();
+        d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
+        EXPECT_FALSE(c.bytes.startsWith('\xF2') ? d->LoadArchiveFile(path) : d->LoadJsonFile(path));
+        EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
+
+        // The open command: the message and nothing else.
+        doc->m_strOpenPath = prev;
+        doc->SetPathName(prev, true);
+        doc->ClearDirty();
+        prompts.calls.clear();
+        frame->OpenRecordFile(path);
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
+        EXPECT_TRUE(std::none_of(prompts.calls.begin(), prompts.calls.end(), [](const auto& call) {
+            return call.kind == ScriptedPrompts::Kind::Modal;
+        })) << "a record list was shown";
+        EXPECT_EQ(doc->m_strOpenPath, prev);
+        EXPECT_EQ(doc->GetPathName(), prev);
+        EXPECT_TRUE(doc->IsPathSaveTarget());
+        EXPECT_FALSE(frame->Caption().contains(path));
+    }
+}
+
 TEST_F(RecordListTest, NamesWithABackslashTrailByteReadFromBothKindsOfFile)
 {
     // 誠 and 淺 end in 0x5C in code page 936.
@@ -609,6 +675,89 @@ TEST_F(RecordListTest, LoadTakesTheChosenStandardWithItsOwnSamples)
     e->OnLoadSelected();
     EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{LoadResString(168)});
     EXPECT_EQ(DocSampleNames(), (QStringList{"a1", "a2", "B", "b1"}));
+}
+
+// Records of both geometries from the instrument's memory, loaded into the
+// main result list: every cell under its own caption, in the list, its CSV
+// and the illuminant the L*a*b* window takes from a clicked row.
+TEST_F(RecordListTest, MemoryRecordsOfBothGeometriesKeepEveryCellUnderItsCaption)
+{
+    DeviceInfoRecord info{};
+    info.m_nTypeCode = 1286;
+    doc->SetDeviceInfo(info);
+    doc->SyncRecordContext();
+    CKestrelView mainView(doc.get());
+    frame->m_pView = &mainView;
+    doc->SetViewServices(&mainView);
+    std::vector<uint8_t> image = emptyImage();
+    MemoryRecord r;
+    r.name = QStringLiteral("STD");
+    for (size_t i = 0; i < r.first.size(); ++i) {
+        r.first[i] = 40.0f + 0.5f * float(i);
+        r.second[i] = 2.0f + 0.1f * float(i);
+    }
+    sim::PutRecord(image, 0, -1, r);
+    r.name = QStringLiteral("both");
+    r.mode = 2;
+    sim::PutRecord(image, 0, 0, r);
+    r.name = QStringLiteral("sce");
+    r.mode = 1;
+    r.testStandard = 1;
+    sim::PutRecord(image, 0, 1, r);
+    auto d = NewDialog();
+    d->m_pView = &mainView;
+    d->m_pImage = image.data();
+    d->OnInitDialog();
+    d->OnMemoryReadDone();
+    d->m_listStandards->setCurrentRow(0);
+    d->OnLoadAll();
+
+    const QString label = GetLightSourceText(doc->m_nDegreeMode[0], doc->m_nGyType[0]);
+    ASSERT_FALSE(label.isEmpty());
+    // Row: 0 STD, 1 both SCI, 2 both SCE, 3 sce SCE.
+    struct Row {
+        const char* name;
+        QString column2;
+        const char* testStandard;
+    } rows[] = {{"STD", label, "ASTM"},
+                {"both", label + QStringLiteral(" SCI"), "ASTM"},
+                {"both", label + QStringLiteral(" SCE"), "ASTM"},
+                {"sce", label + QStringLiteral(" SCE"), "ISO"}};
+    ASSERT_EQ(mainView.ResultRowCount(), 4);
+    ASSERT_EQ(mainView.ResultColumnCaption(4), QStringLiteral("L*"));
+    const QList<QByteArray> csv = AnsiDecode(ResultListCsvText(*mainView.ResultListModel())).toUtf8().split('\n');
+    ASSERT_GE(csv.size(), 5);
+    const QStringList header = QString::fromUtf8(csv[0]).trimmed().split(u',');
+    ASSERT_GE(header.size(), 5);
+    EXPECT_EQ(header[3], QStringLiteral("测试标准"));
+    EXPECT_EQ(header[4], QStringLiteral("L*"));
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(mainView.ResultCellText(row, 1), QString::fromLatin1(rows[row].name));
+        EXPECT_EQ(mainView.ResultCellText(row, 2), rows[row].column2);
+        EXPECT_EQ(mainView.ResultCellText(row, 3), QString::fromLatin1(rows[row].testStandard));
+        bool number = false;
+        mainView.ResultCellText(row, 4).toDouble(&number);
+        EXPECT_TRUE(number) << "L* shows " << mainView.ResultCellText(row, 4).toStdString();
+        const QStringList cells = QString::fromUtf8(csv[row + 1]).trimmed().split(u',');
+        ASSERT_EQ(cells.size(), mainView.ResultColumnCount());
+        for (int c = 0; c < cells.size(); ++c)
+            EXPECT_EQ(cells[c], mainView.ResultCellText(row, c)) << "CSV column " << c;
+    }
+    // The two geometries of one record show their own L*.
+    EXPECT_NE(mainView.ResultCellText(1, 4), mainView.ResultCellText(2, 4));
+
+    // The L*a*b* window takes the illuminant of the clicked row, whatever
+    // its layout.
+    mainView.ShowLabChart();
+    ASSERT_TRUE(mainView.m_pLabPic);
+    for (int row : {3, 0}) {
+        mainView.m_pLabPic->m_strLightSource.clear();
+        mainView.OnClickResultList(row);
+        EXPECT_EQ(mainView.m_pLabPic->m_strLightSource, label) << "row " << row;
+    }
+    frame->m_pView = &listView;
+    doc->SetViewServices(&listView);
 }
 
 TEST_F(RecordListTest, TheDocumentTakesTheFilesPathOnlyWhenItHoldsTheWholeFile)

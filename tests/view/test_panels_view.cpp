@@ -194,7 +194,8 @@ TEST_F(Panels, DifferenceWindowOpensOnceAndFollowsTheView)
     v.RebuildResultList();
     v.m_pLabPic->m_strLightSource = QStringLiteral("before");
     v.OnClickResultList(1);
-    EXPECT_EQ(first->m_strLightSource, v.ResultCellText(1, 3));
+    EXPECT_EQ(first->m_strLightSource, v.ResultCellText(1, 2));
+    EXPECT_FALSE(first->m_strLightSource.isEmpty());
 
     // Closing clears the flag; the next call opens a new window.
     first->OnCancel();

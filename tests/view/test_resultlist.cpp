@@ -67,16 +67,12 @@ TEST_F(ResultRows, FollowGeometryAndSets)
             const QString testStandard = View().ResultRowRecord(r)->m_strTestStandard;
             EXPECT_EQ(View().ResultCellText(r, 0), QString::number(r + 1));
             EXPECT_EQ(View().ResultCellText(r, 1), QString::fromUtf8(e.name));
-            if (*e.geometry == 0) {
-                EXPECT_EQ(View().ResultCellText(r, 2), QString::fromUtf8(e.label));
-                EXPECT_EQ(View().ResultCellText(r, 3), testStandard);
-                EXPECT_FALSE(View().ResultCellText(r, 4).isEmpty());   // L*
-            } else {
-                EXPECT_EQ(View().ResultCellText(r, 2), QString::fromUtf8(e.geometry));
-                EXPECT_EQ(View().ResultCellText(r, 3), QString::fromUtf8(e.label));
-                EXPECT_EQ(View().ResultCellText(r, 4), testStandard);
-                EXPECT_FALSE(View().ResultCellText(r, 5).isEmpty());   // DE*ab
-            }
+            // The geometry follows the label; every other cell stays under
+            // its caption.
+            const QString label = QString::fromUtf8(e.label);
+            EXPECT_EQ(View().ResultCellText(r, 2), *e.geometry ? label + u' ' + QString::fromUtf8(e.geometry) : label);
+            EXPECT_EQ(View().ResultCellText(r, 3), testStandard);
+            EXPECT_FALSE(View().ResultCellText(r, 4).isEmpty());   // L*
         }
         // The update sizes the list by the same walk.
         View().UpdateResultRows();
@@ -133,11 +129,8 @@ TEST_F(ResultRows, TextsAreTheFormattersForTheRowsSet)
         FormatResultValues(*c, sci, sce, o);
         standard->SetObserverIlluminant(doc.m_nDegreeMode[0], doc.m_nGyType[0]);
         const QString* texts = p.geometry == 0 ? sci : sce;
-        // In the labelled layout the first value column holds the test standard.
-        const bool labelled = record->m_nTestMode != TestModeSci;
+        // Every layout, the first value column included.
         for (const char* name : {"L*", "DE*ab", "Milm"}) {
-            if (labelled && name == std::string_view("L*"))
-                continue;
             EXPECT_EQ(Cell(p.row, QString::fromLatin1(name)), texts[FindResultParam(QString::fromLatin1(name))])
                 << name;
         }
@@ -190,12 +183,12 @@ TEST_F(WavelengthColumns, ShowTheSpectrumAtTheCaptionsIndex)
     View().RebuildResultList();
     ASSERT_EQ(View().ResultRowCount(), 2);
     const CSourceColor& rec = *doc.m_pStandard;
-    // Labelled rows: values from column 5, each under its own caption.
-    EXPECT_EQ(View().ResultCellText(0, 4), rec.m_strTestStandard);
+    // Labelled rows: every value under its own caption, the first one too.
     const int c700 = 4, c400 = 5;
+    EXPECT_EQ(View().ResultCellText(0, c700), FormatFixed(rec.m_fSci[34], 2));
+    EXPECT_EQ(View().ResultCellText(1, c700), FormatFixed(rec.m_fSce[34], 2));
     EXPECT_EQ(View().ResultCellText(0, c400), FormatFixed(rec.m_fSci[4], 2));
     EXPECT_EQ(View().ResultCellText(1, c400), FormatFixed(rec.m_fSce[4], 2));
-    EXPECT_EQ(View().ResultCellText(1, c700), rec.m_strTestStandard);
     for (int c = 6; c <= 10; ++c) {
         EXPECT_EQ(View().ResultCellText(0, c), QString()) << View().ResultColumnCaption(c).toStdString();
         EXPECT_EQ(View().ResultCellText(1, c), QString()) << c;
@@ -285,7 +278,7 @@ TEST_F(ModelChecks, ModelTesterPassesThroughTheWriters)
     View().AppendLatestSampleRows();
     EXPECT_EQ(model.rowCount(), 12);
     EXPECT_EQ(View().ResultCellText(11, 0), QStringLiteral("12"));
-    EXPECT_EQ(View().ResultCellText(11, 2), QStringLiteral("SCE"));
+    EXPECT_TRUE(View().ResultCellText(11, 2).endsWith(QStringLiteral(" SCE")));
     doc.RemoveSample(doc.m_listSamples.first());
     View().UpdateResultRows();
     EXPECT_EQ(model.rowCount(), 10);

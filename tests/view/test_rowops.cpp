@@ -191,7 +191,7 @@ TEST_F(RowOps, UpdateKeepsTheSelection)
     View().UpdateResultRows();
     EXPECT_EQ(View().ResultRowCount(), 6);
     EXPECT_EQ(View().SelectedResultRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(View().ResultCellText(5, 2), QStringLiteral("SCE"));
+    EXPECT_TRUE(View().ResultCellText(5, 2).endsWith(QStringLiteral(" SCE")));
     // Fewer rows: the selection of the rows that stay is kept.
     doc.RemoveSample(doc.m_listSamples.last());
     View().UpdateResultRows();

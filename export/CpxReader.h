@@ -1,0 +1,85 @@
+#pragma once
+// Reading .cpx files (CpxWriter.h writes them): the standards a file holds,
+// each followed by its samples, for the record list.
+//
+// The file's lines are joined without their line ends, so a text split over
+// lines (outside strings) reads as the same text on one line. Strings are
+// taken as code page 936 when the file's bytes are valid there, else as
+// UTF-8.
+//
+// - Haze file: the root is one object with a non-null "haze_A", the
+//   standard; the objects of its array "sampleList" are its samples. Keys:
+//   "dataType" (integer: 0 or 1 give the test standard "ASTM", any other
+//   value "ISO"; missing or null: no test standard), "name", "haze_A",
+//   "haze_C", "haze_D65" (haze for A, C, D65), "passValue_A", "passValue_C",
+//   "passValue_D65" (total transmittance). The records have data type 3,
+//   m_bHaze 1 and time stamp 0.
+// - Colour file: the root is an array of standard objects, each with its own
+//   "sampleList". Keys: "standardId" (integer: non-zero "ISO", else "ASTM"),
+//   "name", "isHazeData" (boolean) and only with it "dataT1", "dataT3",
+//   "dataT4" (reference SCI, reference SCE, SCE) and "clarity";
+//   "dataValues" (SCI); "haze" and "passValue" (texts of a decimal number,
+//   read as the C library's atof reads them, into all three slots; a number
+//   in their place reads 0); "m_dataType" (integer, missing 0). The records
+//   get the time of reading; a measured one (data type 0) gets its haze from
+//   its spectra while the instrument link is up.
+//
+// A list ends at its first element that is not a non-empty object. A
+// spectrum of fewer than 43 numbers leaves the rest 0; numbers after the
+// 43rd are not read. A missing number reads 0. "uuid" is not read.
+//
+// Ranges: an integer key holds a whole number within int32; every number
+// that goes into a record (spectra, haze, transmittance, clarity, and the
+// values of the "haze" and "passValue" texts) is finite and within float32.
+// A file that breaks either, that is no JSON of one of the two shapes, or
+// that holds no standard is damaged: nothing of it is read.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSourceColor;
+class QJsonObject;
+
+namespace CpxReader {
+
+enum class ReadStatus {
+    Ok,
+    CannotRead,   // the file cannot be opened or read
+    Damaged       // no .cpx text, no standard, or a number out of its range
+};
+
+// What the records take from outside the file.
+struct Options
+{
+    int32_t nTime = 0;      // time stamp of a colour record
+    bool bLinkUp = false;   // a measured record's haze comes from its spectra
+};
+
+struct Contents
+{
+    std::vector<std::unique_ptr<CSourceColor>> standards;
+    // All groups in file order; each standard's m_nSampleCount is the size
+    // of its group.
+    std::vector<std::unique_ptr<CSourceColor>> samples;
+    Contents();
+    ~Contents();
+    Contents(Contents&&) noexcept;
+    Contents& operator=(Contents&&) noexcept;
+};
+
+// The file's bytes. contents is replaced only when the result is Ok.
+ReadStatus Parse(const QByteArray& bytes, const Options& options, Contents* contents);
+ReadStatus Read(const QString& path, const Options& options, Contents* contents);
+
+// One object into a record; false when a number is out of its range (the
+// record is then partly filled and not to be used). ansiStrings: the
+// strings hold the bytes of code page 936 as Latin-1 characters.
+bool ParseHazeStandard(const QJsonObject& object, CSourceColor& record, bool ansiStrings = false);
+bool ParseColorStandard(const QJsonObject& object, CSourceColor& record, const Options& options,
+                        bool ansiStrings = false);
+
+} // namespace CpxReader

@@ -1,0 +1,118 @@
+// The .cpx reader against the writers' files and the edges of its ranges.
+
+#include "CpxReader.h"
+#include "CpxWriter.h"
+#include "RecordContext.h"
+#include "SourceColor.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+
+namespace {
+
+CSourceColor colourRecord(const QString& name, float base)
+{
+    float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
+    for (int i = 0; i < kSpectrumPoints; ++i) {
+        sci[i] = base + 0.5f * float(i);
+        sce[i] = base - 2.0f + 0.5f * float(i);
+    }
+    CSourceColor r(TestModeSci, sci, sce, sci, sce, 1700000000, name);
+    r.m_strTestStandard = QStringLiteral("ISO");
+    return r;
+}
+
+} // namespace
+
+// What the writers write reads back: the groups, the names (Chinese
+// included), spectra with the extremes of float32, haze, test standard and
+// data type.
+TEST(CpxReaderTest, TheWritersFilesReadBack)
+{
+    ResetRecordContext();
+    CSourceColor standard = colourRecord(QStringLiteral("标样"), 40.0f);
+    standard.m_fSci[3] = FLT_MAX;
+    standard.m_fSci[4] = -FLT_MAX;
+    standard.m_fSci[5] = FLT_TRUE_MIN;
+    standard.m_dataType = DataTypeLab;
+    std::fill_n(standard.m_fHaze, 3, 12.5f);
+    CSourceColor s1 = colourRecord(QStringLiteral("s1"), 30.0f);
+    s1.m_strTestStandard = QStringLiteral("ASTM");
+    CSourceColor s2 = colourRecord(QStringLiteral("s2"), 20.0f);
+    const CpxReader::Options options{1234, false};
+
+    CpxReader::Contents read;
+    ASSERT_EQ(CpxReader::Parse(ColorCpxText(standard, {&s1, &s2}, 4), options, &read), CpxReader::ReadStatus::Ok);
+    ASSERT_EQ(read.standards.size(), 1u);
+    ASSERT_EQ(read.samples.size(), 2u);
+    const CSourceColor& s = *read.standards[0];
+    EXPECT_EQ(s.m_strName, standard.m_strName);
+    EXPECT_EQ(s.m_nSampleCount, 2);
+    EXPECT_EQ(s.m_strTestStandard, QStringLiteral("ISO"));
+    EXPECT_EQ(s.m_dataType, DataTypeLab);
+    EXPECT_EQ(s.m_nTime, 1234);
+    for (int i = 0; i < kSpectrumPoints; ++i)
+        EXPECT_EQ(s.m_fSci[i], standard.m_fSci[i]) << i;
+    EXPECT_EQ(s.m_fHaze[1], 12.5f);
+    EXPECT_EQ(read.samples[0]->m_strTestStandard, QStringLiteral("ASTM"));
+    EXPECT_EQ(read.samples[1]->m_strName, QStringLiteral("s2"));
+
+    CSourceColor haze = colourRecord(QStringLiteral("H"), 40.0f);
+    haze.m_dataType = DataTypeHaze;
+    for (int i = 0; i < 3; ++i) {
+        haze.m_fHaze[i] = 2.5f + float(i);
+        haze.m_fTotalTrans[i] = 90.0f + float(i);
+    }
+    CSourceColor h1 = haze;
+    h1.m_strName = QStringLiteral("h1");
+    ASSERT_EQ(CpxReader::Parse(HazeCpxText(haze, {&h1}), options, &read), CpxReader::ReadStatus::Ok);
+    ASSERT_EQ(read.standards.size(), 1u);
+    ASSERT_EQ(read.samples.size(), 1u);
+    EXPECT_EQ(read.standards[0]->m_dataType, DataTypeHaze);
+    EXPECT_EQ(read.standards[0]->m_strTestStandard, QStringLiteral("ISO"));
+    EXPECT_EQ(read.standards[0]->m_fTotalTrans[2], 92.0f);
+    EXPECT_EQ(read.samples[0]->m_fHaze[1], 3.5f);
+}
+
+// The edges of the ranges: what a field can hold reads, one step past it
+// makes the file damaged and leaves the contents alone.
+TEST(CpxReaderTest, NumbersAtTheEdgesOfTheirRanges)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {R"([{"name":"C","m_dataType":2147483647}])", true},
+        {R"([{"name":"C","m_dataType":-2147483648}])", true},
+        {R"([{"name":"C","m_dataType":-2147483649}])", false},
+        {R"([{"name":"C","m_dataType":2.0}])", true},
+        {R"([{"name":"C","m_dataType":2.5}])", false},
+        {R"([{"name":"C","standardId":"1"}])", true},   // no number: 0
+        {R"([{"name":"C","standardId":1e-300}])", false},
+        {R"([{"name":"C","dataValues":[3.4028234663852886e38,-3.4028234663852886e38,1e-300]}])", true},
+        {R"([{"name":"C","dataValues":[3.5e38]}])", false},
+        {R"([{"name":"C","haze":"3.5e38"}])", false},
+        {R"([{"name":"C","haze":"abc"}])", true},       // atof: 0
+        {R"([{"name":"C","haze":"-inf"}])", false},
+        // Past the first list element that is no object nothing is read.
+        {R"([{"name":"C"},7,{"name":"D","standardId":1e300}])", true},
+        // Keys only read with "isHazeData".
+        {R"([{"name":"C","isHazeData":false,"clarity":1e300,"dataT1":[1e300]}])", true},
+        {R"({"name":"H","haze_A":1,"dataType":null})", true},
+        {R"({"name":"H","haze_A":1,"dataType":4294967296})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CpxReader::Contents read;
+        read.standards.push_back(std::make_unique<CSourceColor>());
+        const CpxReader::ReadStatus status = CpxReader::Parse(QByteArray(c.text), {}, &read);
+        EXPECT_EQ(status, c.ok ? CpxReader::ReadStatus::Ok : CpxReader::ReadStatus::Damaged);
+        if (c.ok)
+            EXPECT_EQ(read.standards[0]->m_strName, QString::fromLatin1(c.text[2] == 'n' ? "H" : "C"));
+        else
+            EXPECT_EQ(read.standards.size(), 1u) << "the contents changed";
+    }
+    EXPECT_EQ(CpxReader::Read(QStringLiteral("/nonexistent/x.cpx"), {}, nullptr), CpxReader::ReadStatus::CannotRead);
+}
