@@ -56,10 +56,10 @@ void CMainFrame::RequestMemoryBlock()
     const int block = m_bAwaitingLastBlock                       ? kPaddedBlock
                       : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
                                                              : m_nBytesReceived / kMemoryBlockSize;
-    writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
+    m_pLink->WriteFrame(
+        wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
     // The read is paced by the round trip: the request leaves at once.
-    if (m_pPort)
-        m_pPort->Flush();
+    m_pLink->Flush();
 }
 
 void CMainFrame::OnGetInstrumentData()
@@ -100,7 +100,7 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
         RequestMemoryBlock();
         // The watchdog runs from the first request: a lost block 0 is asked
         // for again like any other.
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
+        m_pLink->startLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG, m_pLink->m_timings.transferWatchdogMs);
     }
     Prompts().RunModal(*dlg);
     m_pGetFileDlg = nullptr;
@@ -115,14 +115,14 @@ void CMainFrame::StopMemoryRead()
         return;
     m_bMemoryReadRunning = false;
     m_bAwaitingLastBlock = false;
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_pLink->killLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG);
     m_nBlocksReceived = kBlocksWhenStopped;
     RequestMemoryBlock();
 }
 
 void CMainFrame::finishMemoryRead()
 {
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_pLink->killLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG);
     m_bMemoryReadRunning = false;
     m_bAwaitingLastBlock = false;
     RequestMemoryBlock();   // the stop request
@@ -179,9 +179,9 @@ void CMainFrame::OnMemoryBlock(const uint8_t* b)
         // Every whole block is in: the padded one follows, watched by one
         // full watchdog interval.
         m_bAwaitingLastBlock = true;
-        killLinkTimer(IDT_TRANSFER_WATCHDOG);
+        m_pLink->killLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG);
         m_lastBlockClock.start();
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
+        m_pLink->startLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG, m_pLink->m_timings.transferWatchdogMs);
         RequestMemoryBlock();
         return;
     }
@@ -190,8 +190,8 @@ void CMainFrame::OnMemoryBlock(const uint8_t* b)
     // The watchdog counts from this block: instead of restarting its timer
     // for every block, it looks at the time of the last one when it runs.
     m_lastBlockClock.start();
-    if (!IsLinkTimerRunning(IDT_TRANSFER_WATCHDOG))
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
+    if (!m_pLink->IsTimerRunning(CInstrumentLink::IDT_TRANSFER_WATCHDOG))
+        m_pLink->startLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG, m_pLink->m_timings.transferWatchdogMs);
     // The bar moves in tens of blocks.
     if (m_nBlocksReceived % 10 == 0) {
         const int position = m_nBlocksReceived / 10;
@@ -203,14 +203,14 @@ void CMainFrame::OnMemoryBlock(const uint8_t* b)
 
 void CMainFrame::OnTransferWatchdog()
 {
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_pLink->killLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG);
     if (!m_bMemoryReadRunning)
         return;
     // Not yet the full interval after the last block: wait for the rest.
     if (m_lastBlockClock.isValid()) {
         const qint64 since = m_lastBlockClock.elapsed();
-        if (since < m_nTransferWatchdogMs) {
-            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_nTransferWatchdogMs - since));
+        if (since < m_pLink->m_timings.transferWatchdogMs) {
+            m_pLink->startLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG, int(m_pLink->m_timings.transferWatchdogMs - since));
             return;
         }
     }
@@ -229,7 +229,7 @@ void CMainFrame::OnTransferWatchdog()
     }
     RequestMemoryBlock();
     m_nLastBytesSeen = m_nBytesReceived;
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
+    m_pLink->startLinkTimer(CInstrumentLink::IDT_TRANSFER_WATCHDOG, m_pLink->m_timings.transferWatchdogMs);
 }
 
 // --- files ----------------------------------------------------------------------------

@@ -60,7 +60,7 @@ void CMainFrame::OnNewStandardToInstrument()
     m_bSingleStdDownload = true;
     m_nTargetSelection = 0;
     NewStandDlg dialog;
-    dialog.m_nPort = g_nLinkKind;
+    dialog.m_nPort = m_pLink->LinkKind();
     if (Prompts().RunModal(dialog) != IDOK)
         return;
     std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
@@ -121,7 +121,7 @@ bool CMainFrame::SendNewStandardBlock(int block)
 {
     if (block < 0 || block > 4)
         return false;
-    writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
+    m_pLink->WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
                                 m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
     m_nStdBlockPending = block;
     if (!m_pStdAckTimer) {
@@ -154,7 +154,7 @@ void CMainFrame::BuildNewStandardRecord(const QString& name, int nTime, int kind
     using namespace instrumentrecord;
     InstrumentRecordBytes record = NewRecord(name, uint8_t(kind), nTime);
     if (kind != 3 && kind != 4)
-        PutSpectrum(record, m_arrSpectrumSCI);
+        PutSpectrum(record, m_pLink->m_arrSpectrumSCI);
     std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
     std::memcpy(m_arrOutgoingRecord, record.data(), record.size());
     SendNewStandardBlock0();
@@ -166,8 +166,8 @@ void CMainFrame::SendNextNewStandard()
         CColor* record = m_arrDownloadStandards[size_t(m_nDbDownloadIndex)].get();
         m_pDbDownloadRecord = record;
         ++m_nDbDownloadIndex;
-        std::copy_n(record->m_fSci, 43, m_arrSpectrumSCI);
-        std::copy_n(record->m_fSce, 43, m_arrSpectrumSCE);
+        std::copy_n(record->m_fSci, 43, m_pLink->m_arrSpectrumSCI);
+        std::copy_n(record->m_fSce, 43, m_pLink->m_arrSpectrumSCE);
         BuildNewStandardRecord(record->m_strName, GetLocalTimestamp(), record->m_nTestMode);
         return;
     }
@@ -181,8 +181,8 @@ void CMainFrame::SendRenamedStandard(const CSourceColor* record)
     dialog.m_pSource = record;
     if (Prompts().RunModal(dialog) != Cuildstanarddlg::IDC_CONFIRM)
         return;
-    std::copy_n(dialog.m_fValues, 43, m_arrSpectrumSCI);
-    std::copy_n(dialog.m_fValues, 43, m_arrSpectrumSCE);
+    std::copy_n(dialog.m_fValues, 43, m_pLink->m_arrSpectrumSCI);
+    std::copy_n(dialog.m_fValues, 43, m_pLink->m_arrSpectrumSCE);
     BuildNewStandardRecord(dialog.m_strName, GetLocalTimestamp(), dialog.m_nTestMode);
 }
 
@@ -250,10 +250,10 @@ void CMainFrame::OnNewStandardAck(const uint8_t* b)
 
 int CMainFrame::WriteFitFrame(const CommandFrame& frame)
 {
-    if (!m_pPort->IsOpen())
+    if (!m_pLink->Port()->IsOpen())
         return -1;
-    const int written = m_pPort->Write(frame.data(), int(frame.size()));
+    const int written = m_pLink->Port()->Write(frame.data(), int(frame.size()));
     if (written > 0)
-        m_pPort->Flush();
+        m_pLink->Flush();
     return written;
 }
