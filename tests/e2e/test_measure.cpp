@@ -50,8 +50,11 @@ protected:
             ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
             ASSERT_TRUE(WaitForClose(dialog->id)) << dialog->title.toStdString();
         }
-        // The reading is filed once the program has taken the reply.
-        ASSERT_TRUE(WaitUntil([this] { return instrument->Unread() == 0; }));
+        // The reading (taken at its first step) is filed once the program
+        // has asked for its second step and taken the reply.
+        ASSERT_TRUE(WaitUntil([this] {
+            return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0;
+        }));
     }
 };
 

@@ -87,7 +87,8 @@ TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
         PressF6(QString::fromLatin1(c.what));
         ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));
         EXPECT_EQ(Samples(), before + 1);
-        ExpectServed(doc->m_listSamples.last(), reading);
+        // The damaged reply's request took a reading, the resend the next.
+        ExpectServed(doc->m_listSamples.last(), reading + 1);
         // Step 0, its resend, step 1.
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x02) - requests, 3);
         EXPECT_EQ(frame->Link().FramesRejected(), rejected + 1);
@@ -136,24 +137,25 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
     EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
 }
 
-// One press files one reading, the one delivered whole first; a late reply
-// after the resend is dropped, and the next press files its own reading.
+// One press files one reading, the resend's; the late second-step reply of
+// the step before is dropped, and the next press files its own reading.
 TEST_F(LinkFaultTest, ALateReplyAfterTheResendFilesNothingMore)
 {
     ConnectWithStandard();
-    frame->Link().m_timings.measureTimeoutMs = 150;
-    instrument->lateMs = 600;
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1);
+    // The resend is answered behind the late reply, within its own time-out.
+    frame->Link().m_timings.measureTimeoutMs = 600;
+    instrument->lateMs = 900;
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1, 1);
     const int reading = instrument->readingIndex;
     PressF6(QStringLiteral("Late"));
+    // The late step-1 reply (two blocks) comes first, then the resend's step
+    // 0 behind it (the line is in order); the resend's reading is filed.
     ASSERT_TRUE(WaitFor([this] { return Samples() == 1 && !frame->IsBusy(); }));
-    // The late step-0 reply (two blocks) arrives after the reading was filed.
     const size_t answered = instrument->CountReceived(0xBC, 0x02);
-    const size_t sent = instrument->BytesSent();
-    ASSERT_TRUE(WaitFor([&] { return instrument->BytesSent() >= sent + 120; }));
+    ASSERT_TRUE(WaitFor([this] { return instrument->Unread() == 0; }));
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), 1);
-    ExpectServed(doc->m_listSamples.last(), reading);
+    ExpectServed(doc->m_listSamples.last(), reading + 1);
     EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_EQ(size_t(instrument->CountReceived(0xBC, 0x02)), answered);  // nothing asked on its account
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
@@ -161,19 +163,21 @@ TEST_F(LinkFaultTest, ALateReplyAfterTheResendFilesNothingMore)
     // The next press: its own reading.
     MeasureSample(QStringLiteral("Next"));
     EXPECT_EQ(Samples(), 2);
-    ExpectServed(doc->m_listSamples.last(), reading + 1);
+    ExpectServed(doc->m_listSamples.last(), reading + 2);
 
-    // The late reply comes when the resend is never answered: it is filed.
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1);
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
+    // The late reply comes when the resend is never answered: it completes
+    // no reading (its first step was superseded), and the failure is told.
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1, 1);
     frame->Link().m_timings.measureTimeoutMs = 400;
     instrument->lateMs = 600;
+    const int requests = instrument->CountReceived(0xBC, 0x02);
     PressF6(QStringLiteral("Late only"));
-    ASSERT_TRUE(WaitFor([this] { return Samples() == 3 && !frame->IsBusy(); }));
-    ExpectServed(doc->m_listSamples.last(), reading + 2);
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 2; }));
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1, 0);
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return instrument->Unread() == 0; }));
     ASSERT_TRUE(AllRepliesParsed());
-    EXPECT_EQ(Samples(), 3);
-    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    EXPECT_EQ(Samples(), 2);
 }
 
 // A reply split by an ordinary pause of the line is put together again.

@@ -149,8 +149,13 @@ TEST_F(WritesTest, AReadingDuringATransferLeavesTheRecordWhole)
     QueueNewStandard(QStringLiteral("Mid"), QStringLiteral("3.25"), QStringLiteral("91"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBB, 0x06) == 1; }));
-    MeasureSample(QStringLiteral("Between"));
+    // A reading asked for while the acknowledgement is out; the instrument
+    // answers in order: the acknowledgement, then the reading.
+    QueueName(QStringLiteral("Between"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) == 3; }));
     instrument->Release();
+    ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 1 && !frame->IsBusy(); }));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_DOWNLOAD_DONE) == 1; }));
     EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Mid", 3.25f, 91.0f));
 }
