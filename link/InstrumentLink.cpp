@@ -533,7 +533,12 @@ void CInstrumentLink::onMeasureTimeout()
         qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
                        << "- sending it again";
         SetInstrumentReady();
-        const uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
+        uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
+        // A two-step reading starts again from its first step: the second
+        // step alone would answer the reading the first step took, which
+        // timed out.
+        if (was.family == wire::kFamilyBC && was.command == 0x02)
+            params[0] = 0;
         const int ms = was.family == wire::kFamilyBB ? m_timings.measureBBTimeoutMs : m_timings.measureTimeoutMs;
         sendGuarded(was.family, was.command, params, IDT_MEASURE_TIMEOUT, ms, was.resends + 1, was.referencePass);
         return;
@@ -587,7 +592,7 @@ LinkRequest* CInstrumentLink::requestFor(uint8_t family, uint8_t command, int st
     return nullptr;
 }
 
-bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered)
+bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading)
 {
     const int block = lastBlock > 0 ? b[3] : 0;
     if (block > lastBlock)
@@ -598,29 +603,48 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
         return false;
     }
+    // A reading that comes in one reply, late for a request that was sent
+    // again, is a whole reading of the same press: it is taken, and the
+    // resend still waiting is given up. Its step-0 counterpart of a
+    // two-step reading is not: the instrument pairs its second step with
+    // its newest reading, the resend's.
+    LinkRequest* resend = nullptr;
+    if (r->state == LinkRequest::State::Superseded && (wholeReading || r->referencePass)) {
+        LinkRequest* live = liveRequest();
+        if (live && live->family == r->family && live->command == r->command && live->step == r->step
+            && live->resends > r->resends)
+            resend = live;
+    }
+    const bool takes = r->state == LinkRequest::State::Live || resend;
     if (block == 0)
         r->blocks = 0;
-    if (r->state == LinkRequest::State::Live && lastBlock > 0)
+    if (takes && lastBlock > 0)
         std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
     r->blocks |= 1u << block;
     if (block != lastBlock)
         return false;
     // The last block answers the request, whole or not.
     const bool complete = r->blocks == (2u << lastBlock) - 1;
+    if (takes && complete && resend) {
+        qCInfo(lcLink) << "late reply to a request sent again taken, the resend given up:" << head(b, 6);
+        resend->state = LinkRequest::State::GivenUp;
+    }
     *answered = *r;
     forget(r);
-    if (answered->state != LinkRequest::State::Live) {
+    if (!takes) {
         qCInfo(lcLink) << "reply to a request"
                        << (answered->state == LinkRequest::State::Superseded ? "sent again" : "given up")
                        << "dropped:" << head(b, 6);
         return false;
     }
     if (!complete) {
-        // The request stays unanswered for its time-out to resend it.
         qCInfo(lcLink) << "reply" << head(b, 3) << "lost a block: not used";
-        LinkRequest again = *answered;
-        again.replied = true;
-        m_requests.push_back(again);
+        if (answered->state == LinkRequest::State::Live) {
+            // The request stays unanswered for its time-out to resend it.
+            LinkRequest again = *answered;
+            again.replied = true;
+            m_requests.push_back(again);
+        }
         return false;
     }
     // The request is answered; the link is free.
@@ -716,13 +740,16 @@ void CInstrumentLink::emitReading(Reading& r)
 void CInstrumentLink::parseBBReading(const uint8_t* b)
 {
     const int geometry = b[2];
+    const DocumentState d = documentState();
+    // Only the air and sample steps of the transmission haze reading are two
+    // replies; every other BB reading is whole in one.
+    const bool twoStep = !d.averaging && geometry == 0 && d.measureMethod == 1 && d.hazeMode == 1;
     LinkRequest asked;
-    if (!match(b, b[4] & 1, geometry == 2 ? 3 : 1, &asked))
+    if (!match(b, b[4] & 1, geometry == 2 ? 3 : 1, &asked, !twoStep))
         return;
     // The reading is complete: its time-out ends here, not on its first block.
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
-    const DocumentState d = documentState();
     Reading r;
     r.time = timestamp();
     r.testMode = geometry;
@@ -741,7 +768,7 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         emitReading(r);
         return;
     }
-    if (geometry == 0 && d.measureMethod == 1 && d.hazeMode == 1) {
+    if (twoStep) {
         RecordContext& rc = GetRecordContext();
         if ((b[4] & 1) == 0) {
             // First step: the light through the specimen; the second step
@@ -802,7 +829,10 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         // The instrument's second step answers from its newest reading,
         // which is this one: the live request's.
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
-        SendMeasureBC(1);
+        // The second step belongs to the same press: a resend of the first
+        // counts for it too.
+        sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, IDT_MEASURE_TIMEOUT, m_timings.measureTimeoutMs,
+                    asked.resends);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
@@ -815,7 +845,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 void CInstrumentLink::parseBDMeasure(const uint8_t* b)
 {
     LinkRequest asked;
-    if (!match(b, b[2], 0, &asked))
+    if (!match(b, b[2], 0, &asked, true))
         return;
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     const DocumentState d = documentState();

@@ -260,9 +260,11 @@ private:
     void onMeasureTimeout();
     void onCalTimeout();
     void finishCalibration(Calibration kind, CalResult result);
-    // Matches a reply to its request; the request when the reply is one it
-    // waits for (and stores its block), else null after logging why.
-    bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered);
+    // Matches a reply to its request and stores its block; true when the
+    // reply completes a request it may answer (copied to answered), else
+    // false after logging why. wholeReading: the reply is a whole reading
+    // by itself (no second step is paired with it).
+    bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading = false);
     int timestamp() const;
 
     // Parser branches.

@@ -144,11 +144,35 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_EQ(doc->m_pStandard, nullptr);
 
-    // The next measurement goes through, with a resend of its own again.
+    // One lost step-0 reply of this two-step reading ends the press too: the
+    // reply that comes after the resend cannot be told from the lost one
+    // come late, and the instrument pairs its second step with its newest
+    // reading, so taking it could file a mix of two readings.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    frame->Link().m_timings.measureTimeoutMs = 1000;
-    MeasureStandard(QStringLiteral("T"));
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
+    frame->Link().m_timings.measureTimeoutMs = 400;
+    QueueName(QStringLiteral("T"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 2; }));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 2);
+    EXPECT_EQ(doc->m_pStandard, nullptr);
+}
+
+// A reading whole in one reply whose reply was lost is made good by the
+// resend: one press, one reading, the one the resend took.
+TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
+{
+    Connect(1284);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    frame->Link().m_timings.measureTimeoutMs = 150;
+    instrument->InjectFaultFor(0xBD, 0x02, Fault::Drop, 1);
+    MeasureStandard(QStringLiteral("S"));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);
+    // Reading 0 (its reply lost), then reading 1, the resend's, filed.
+    const auto& r = instrument->bdReadings[1];
+    EXPECT_NEAR(doc->m_pStandard->m_fTotalTrans[1], r.first / instrument->bdCalA * 100.0f, 1e-3);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 
 TEST_F(LinkE2ETest, DamagedDeliveriesAreFiledRight)
