@@ -487,6 +487,12 @@ void InstrumentSimulator::queue(QByteArray bytes, qint64 dueMs, int gapMs, bool 
 {
     if (bytes.isEmpty())
         return;
+    if (m_line.empty() && !held && dueMs == 0 && gapMs == 0 && m_master >= 0) {
+        // Nothing ahead of it on the line: out at once.
+        write(bytes);
+        m_lastOutMs = m_clock.elapsed();
+        return;
+    }
     m_line.push_back({std::move(bytes), dueMs, gapMs, held});
     pump();
 }
