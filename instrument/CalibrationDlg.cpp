@@ -186,7 +186,8 @@ void CCalibrationDlgBase::OnCalibrationFinished(CInstrumentLink::Calibration kin
     const QString text = outcomeText(timedOut, succeeded);
     setWindowTitle(text);
     LogInfo(text);
-    setStatusIcon(m_nResult != 0);
+    // This calibration's outcome, not the flag an earlier one left set.
+    setStatusIcon(succeeded);
     // Only a calibration that finished whole closes the dialog; after a
     // failure or a time-out the user may calibrate again.
     if (succeeded) {

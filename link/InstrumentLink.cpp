@@ -562,10 +562,10 @@ void CInstrumentLink::onCalTimeout()
         emit measurementFailed(IDS_MEASURE_FAILED);
         return;
     }
-    // A haze calibration whose second step never came has failed: the
-    // first step is not taken.
+    // A haze calibration whose second step never came has timed out: the
+    // first step is not taken, the calibration before stays in force.
     if (hazeSecondStep && m_bCalRunning && m_calKind == Calibration::Haze)
-        finishCalibration(Calibration::Haze, CalResult::Failed);
+        finishCalibration(Calibration::Haze, CalResult::TimedOut);
 }
 
 int CInstrumentLink::timestamp() const

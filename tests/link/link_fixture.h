@@ -3,7 +3,6 @@
 // pseudo-terminal: ORVELA_PORT names the simulator's port, the link's
 // intervals are short, waits are bounded loops over the event loop.
 
-#include "CalibrationDlg.h"
 #include "Color.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
@@ -73,7 +72,6 @@ protected:
     {
         frame.reset();
         instrument.reset();
-        instrumentdlg::g_nPollIntervalMs = 500;
         qunsetenv("ORVELA_PORT");
         FrameTest::TearDown();
     }
@@ -108,16 +106,15 @@ protected:
 
     // The waits a test sits out, made short (tests set them here only): the
     // measurement's time-out (a resend, then the failure text), the link's
-    // time-out of a calibration and of the clarity reading, and the
-    // calibration dialogs' wait of 40 poll ticks. Read when a request is
-    // sent.
+    // time-out of a calibration and of the clarity reading, and a
+    // calibration's whole wait (its dialog's). Read when a request is sent.
     void ShortenWaits(int measureMs, int calibrationMs, int dialogWaitMs)
     {
-        CMainFrame::LinkTimings& t = frame->m_linkTimings;
+        CInstrumentLink::Timings& t = frame->Link().m_timings;
         t.measureTimeoutMs = measureMs;
         t.measureBBTimeoutMs = measureMs;
         t.calTimeoutMs = calibrationMs;
-        instrumentdlg::g_nPollIntervalMs = std::max(1, dialogWaitMs / CCalibrationDlgBase::kPollTicks);
+        t.calWaitMs = dialogWaitMs;
     }
 
     bool HandshakeDone() const

@@ -457,8 +457,14 @@ TEST_F(LinkRequestTest, TheWizardsTwoStepReadingIsResentAsItself)
             ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard && doc->m_pStandard->m_strName == "earlier"; }));
             ASSERT_TRUE(Settled());
         }
-        ShortenWaits(300, 5000, 5000);
-        instrument->InjectFaultFor(0xBB, 0x01, Fault::Drop, 1, 0);
+        ShortenWaits(500, 5000, 5000);
+        // The first step's reply comes after the repeat was sent, the
+        // repeat's behind it within the repeat's time-out. (One lost
+        // whole ends the press with the failure text: the repeat's reply
+        // cannot be told from the lost one come late, and the second step
+        // answers the newest reading.)
+        instrument->lateMs = 700;
+        instrument->InjectFaultFor(0xBB, 0x01, Fault::Late, 1, 0);
         const int bcRequests = instrument->CountReceived(0xBC, 0x02);
         const int bbRequests = instrument->CountReceived(0xBB, 0x01);
         const size_t taken = Taken(0xBB, 0x01).size();
