@@ -165,43 +165,22 @@ public:
     ISettingsDialogs* SettingsDialogs() const { return m_pSettingsDialogs.get(); }
 
     // --- memory read and record list (MainFrmMemory.cpp) ----------------------
-    static constexpr int kMemoryBufferSize = 8388608;
-    static constexpr int kLastMemoryBlock = 98952;
-    static constexpr int kMemoryBlockSize = 52;
     // Command 32785: clears the image and the counters, asks for block 0 and
-    // runs the record list dialog until the user closes it.
+    // runs the record list dialog until the user closes it. The read itself
+    // is the link's (CInstrumentLink::StartMemoryRead).
     void OnGetInstrumentData();
     // Command 32773: asks to save a changed document, then shows a chosen
     // .lus or .cpx file in the record list dialog.
     void OnOpen();
-    // BB 03: block number (FF FF FF once the read is over) of the awaited block.
-    void RequestMemoryBlock();
-    // A BB 03 reply.
-    void OnMemoryBlock(const uint8_t* b);
-    // A BB 03 reply that failed its check: the awaited block is asked again.
-    void OnDamagedMemoryBlock();
-    // Timer 8: a read that made no progress asks again; the fifth stall ends it.
-    void OnTransferWatchdog();
-    // Ends a running read: the stop request goes out, no timer is left.
+    // Ends a running read (the record list dialog's Esc).
     void StopMemoryRead();
-    // The read is complete: the stop request, then the dialog lists the image.
-    void finishMemoryRead();
-    bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
+    bool IsMemoryReadRunning() const;
+    // What the link tells of the read: handed to the record list dialog.
+    void OnMemoryReadProgress(int position);
+    void OnMemoryReadDone();
+    void OnMemoryReadFailed(bool linkLost);
     // Creates the record list dialog (installed by the program and the tests).
     std::function<std::unique_ptr<CRecordListBase>()> m_fnCreateRecordList;
-    // The memory image (allocated with the first read).
-    std::vector<uint8_t> m_bufInstrumentMemory;
-    int m_nBlocksReceived = 0;
-    int m_nBytesReceived = 0;
-    int m_nTransferStalls = 0;
-    int m_nLastBytesSeen = 0;
-    bool m_bMemoryReadRunning = false;
-    bool m_bTransferDonePosted = false;
-    // The padded block after the last whole one (the last 44 bytes of the
-    // memory) is asked for; an error or no answer within one watchdog
-    // interval ends the read with what it has.
-    bool m_bAwaitingLastBlock = false;
-    QElapsedTimer m_lastBlockClock;   // since the last block of the read
 
     // A file named on the command line: read it as the Open command reads a
     // file, once the view and the document are there.

@@ -23,14 +23,11 @@
 #include "StringTable.h"
 
 #include <QAbstractItemModel>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcFrameLink, "orvela.frame.link")
 
 void showMessage(unsigned textId, unsigned icon)
 {
@@ -95,10 +92,10 @@ void CMainFrame::createLink()
     connect(l, &CInstrumentLink::readingArrived, this, &CMainFrame::OnReading);
     connect(l, &CInstrumentLink::measurementFailed, this, &CMainFrame::OnMeasurementFailed);
     connect(l, &CInstrumentLink::calibrationFinished, this, &CMainFrame::OnCalibrationFinished);
-    connect(l, &CInstrumentLink::memoryBlockArrived, this, [this](const uint8_t* b) { OnMemoryBlock(b); });
-    connect(l, &CInstrumentLink::damagedMemoryBlock, this, &CMainFrame::OnDamagedMemoryBlock);
+    connect(l, &CInstrumentLink::memoryReadProgress, this, &CMainFrame::OnMemoryReadProgress);
+    connect(l, &CInstrumentLink::memoryReadDone, this, &CMainFrame::OnMemoryReadDone);
+    connect(l, &CInstrumentLink::memoryReadFailed, this, &CMainFrame::OnMemoryReadFailed);
     connect(l, &CInstrumentLink::newStandardAcknowledged, this, [this](const uint8_t* b) { OnNewStandardAck(b); });
-    connect(l, &CInstrumentLink::transferWatchdog, this, &CMainFrame::OnTransferWatchdog);
 }
 
 void CMainFrame::wireLinkHandlers()
@@ -127,9 +124,6 @@ void CMainFrame::OnLinkUp()
 
 void CMainFrame::OnLinkDown(bool measurementOutstanding)
 {
-    const bool readRunning = m_bMemoryReadRunning;
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
     SetPaneText(3, LoadResString(IDS_NOT_CONNECTED));
     if (CKestrelDoc* doc = document()) {
         doc->SetModel(LoadResString(IDS_LINK_DISCONNECTED));
@@ -141,14 +135,6 @@ void CMainFrame::OnLinkDown(bool measurementOutstanding)
     if (measurementOutstanding)
         QMetaObject::invokeMethod(
             this, [] { showMessage(IDS_MEASURE_FAILED, MB_ICONEXCLAMATION); }, Qt::QueuedConnection);
-    if (readRunning) {
-        qCWarning(lcFrameLink) << "memory read ended by the loss of the link at block"
-                               << m_nBytesReceived / kMemoryBlockSize;
-        QMetaObject::invokeMethod(
-            this,
-            [] { Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT), MB_OK); },
-            Qt::QueuedConnection);
-    }
 }
 
 void CMainFrame::OnLinkOpenFailed()

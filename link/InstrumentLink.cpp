@@ -12,6 +12,7 @@
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcLink, "orvela.link")
+Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
 
 using wire::ReplyKind;
 
@@ -29,6 +30,14 @@ constexpr unsigned IDS_MEASURE_ERROR = 141;
 constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;
 constexpr unsigned IDS_CAL_MEASURE_MISMATCH = 143;
 constexpr unsigned IDS_MEASURE_FAILED = 376;
+
+constexpr int kStopBlock = 0xFFFFFF;
+// What the dialog's Esc sets: the next request is the stop request.
+constexpr int kBlocksWhenStopped = 2000000;
+// 100 slots of 51,456 bytes. The blocks 0 to 98,952 hold all but the last 44
+// bytes; block 98,953 holds those 44 and padding.
+constexpr int kMemoryImageBytes = 100 * 51456;
+constexpr int kPaddedBlock = CInstrumentLink::kLastMemoryBlock + 1;
 
 QByteArray head(const uint8_t* b, int n)
 {
@@ -180,7 +189,7 @@ void CInstrumentLink::OnTimer(int id)
                 finishCalibration(Calibration::Haze, CalResult::Failed);
         }
         break;
-    case IDT_TRANSFER_WATCHDOG: emit transferWatchdog(); break;
+    case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
     case IDT_DEVICE_ARRIVAL:
         if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
             if (m_bLinkUp)
@@ -264,6 +273,9 @@ void CInstrumentLink::OnLinkDown()
     // Every request outstanding ends with the link: its reply, should it
     // come on a later link, is no answer to anything.
     const bool readingWaiting = HasLiveReading();
+    const bool readRunning = m_bMemoryReadRunning;
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
     const bool calibrationWaiting = m_bCalRunning;
     const Calibration calKind = m_calKind;
     for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_TRANSFER_WATCHDOG,
@@ -279,6 +291,11 @@ void CInstrumentLink::OnLinkDown()
     m_assembler.Reset();
     setUp(false);
     emit linkDown(readingWaiting);
+    if (readRunning) {
+        qCWarning(lcMemory) << "memory read ended by the loss of the link at block"
+                            << m_nBytesReceived / kMemoryBlockSize;
+        emit memoryReadFailed(true);
+    }
     if (calibrationWaiting)
         emit calibrationFinished(calKind, CalResult::LinkLost);
 }
@@ -669,8 +686,10 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     if (count < wire::kFrameSize || !wire::HasValidTrailer(b)) {
         ++m_nFramesRejected;
         qCInfo(lcLink) << "frame failing its check dropped:" << head(b, 6);
-        if (kind == ReplyKind::BBMemoryBlock)
-            emit damagedMemoryBlock();
+        // A memory block not stored: the awaited one is asked for again
+        // at once.
+        if (kind == ReplyKind::BBMemoryBlock && m_bMemoryReadRunning)
+            requestMemoryBlock();
         return;
     }
 
@@ -710,7 +729,7 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
     case ReplyKind::BBNewStandardAck: emit newStandardAcknowledged(b); break;
-    case ReplyKind::BBMemoryBlock: emit memoryBlockArrived(b); break;
+    case ReplyKind::BBMemoryBlock: onMemoryBlock(b); break;
     default:
         break;
     }
@@ -1090,4 +1109,144 @@ void CInstrumentLink::parseReferenceData(const uint8_t* b)
         m_nHandshakeStage = 0;
         killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
     }
+}
+
+// --- memory read --------------------------------------------------------------------------------
+
+void CInstrumentLink::requestMemoryBlock()
+{
+    const int block = m_bAwaitingLastBlock                   ? kPaddedBlock
+                      : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
+                                                             : m_nBytesReceived / kMemoryBlockSize;
+    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
+    // The read is paced by the round trip: the request leaves at once.
+    Flush();
+}
+
+void CInstrumentLink::ClearMemoryImage()
+{
+    m_nBlocksReceived = 0;
+    m_nBytesReceived = 0;
+    m_nTransferStalls = 0;
+    m_nLastBytesSeen = 0;
+    m_bTransferDonePosted = false;
+    m_bAwaitingLastBlock = false;
+    m_bufInstrumentMemory.assign(size_t(kMemoryBufferSize), 0);
+}
+
+void CInstrumentLink::StartMemoryRead()
+{
+    m_bMemoryReadRunning = true;
+    m_lastBlockClock.invalidate();
+    requestMemoryBlock();
+    // The watchdog runs from the first request: a lost block 0 is asked
+    // for again like any other.
+    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+}
+
+void CInstrumentLink::StopMemoryRead()
+{
+    if (!m_bMemoryReadRunning)
+        return;
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_nBlocksReceived = kBlocksWhenStopped;
+    requestMemoryBlock();
+}
+
+void CInstrumentLink::finishMemoryRead()
+{
+    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    requestMemoryBlock();   // the stop request
+    if (!m_bTransferDonePosted) {
+        m_bTransferDonePosted = true;
+        emit memoryReadDone();
+    }
+}
+
+void CInstrumentLink::onMemoryBlock(const uint8_t* b)
+{
+    const int n = b[2] << 16 | b[3] << 8 | b[4];
+    if (m_bAwaitingLastBlock && m_bMemoryReadRunning && n > kLastMemoryBlock) {
+        // The padded block: its first 44 bytes end the image. Any other
+        // answer is the instrument refusing it: the read ends with what it has.
+        if (n == kPaddedBlock) {
+            const size_t at = size_t(kPaddedBlock) * kMemoryBlockSize;
+            std::memcpy(m_bufInstrumentMemory.data() + at, b + wire::kPayloadOffset, size_t(kMemoryImageBytes) - at);
+            ++m_nBlocksReceived;
+            m_nBytesReceived += kMemoryImageBytes - int(at);
+        } else {
+            qCInfo(lcMemory) << "padded block refused:" << n;
+        }
+        finishMemoryRead();
+        return;
+    }
+    if (n == kStopBlock)
+        return;
+    if (n > kLastMemoryBlock) {
+        qCInfo(lcMemory) << "memory block" << n << "out of range ignored";
+        return;
+    }
+    if (m_bufInstrumentMemory.size() < size_t(kMemoryBufferSize))
+        return;  // no read was ever started
+    std::memcpy(m_bufInstrumentMemory.data() + size_t(n) * kMemoryBlockSize, b + wire::kPayloadOffset,
+                size_t(kMemoryBlockSize));
+    // Only the awaited block moves the read on; a repeated or stray one is
+    // stored where it belongs and asks for nothing.
+    if (!m_bMemoryReadRunning || n != m_nBytesReceived / kMemoryBlockSize)
+        return;
+    ++m_nBlocksReceived;
+    m_nBytesReceived += kMemoryBlockSize;
+    if (m_nBlocksReceived > kLastMemoryBlock) {
+        // Every whole block is in: the padded one follows, watched by one
+        // full watchdog interval.
+        m_bAwaitingLastBlock = true;
+        killLinkTimer(IDT_TRANSFER_WATCHDOG);
+        m_lastBlockClock.start();
+        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+        requestMemoryBlock();
+        return;
+    }
+    // The watchdog counts from this block: instead of restarting its timer
+    // for every block, it looks at the time of the last one when it runs.
+    m_lastBlockClock.start();
+    if (!IsTimerRunning(IDT_TRANSFER_WATCHDOG))
+        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+    // The bar moves in tens of blocks.
+    if (m_nBlocksReceived % 10 == 0)
+        emit memoryReadProgress(m_nBlocksReceived / 10);
+    requestMemoryBlock();
+}
+
+void CInstrumentLink::onTransferWatchdog()
+{
+    if (!m_bMemoryReadRunning)
+        return;
+    // Not yet the full interval after the last block: wait for the rest.
+    if (m_lastBlockClock.isValid()) {
+        const qint64 since = m_lastBlockClock.elapsed();
+        if (since < m_timings.transferWatchdogMs) {
+            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_timings.transferWatchdogMs - since));
+            return;
+        }
+    }
+    if (m_bAwaitingLastBlock) {
+        qCInfo(lcMemory) << "padded block not answered: the read ends without it";
+        finishMemoryRead();
+        return;
+    }
+    if (m_nLastBytesSeen == m_nBytesReceived)
+        ++m_nTransferStalls;
+    if (m_nTransferStalls > 4) {
+        qCWarning(lcMemory) << "memory read stalled at block" << m_nBytesReceived / kMemoryBlockSize;
+        m_bMemoryReadRunning = false;
+        emit memoryReadFailed(false);
+        return;
+    }
+    requestMemoryBlock();
+    m_nLastBytesSeen = m_nBytesReceived;
+    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class CSerialPort;
 class CPortWatcher;
@@ -175,6 +176,28 @@ public:
     const std::deque<LinkRequest>& Requests() const { return m_requests; }
     bool HasLiveReading() const;
 
+    // --- memory read -------------------------------------------------------------------
+    // The read asks for one block at a time. Each reply is stored at the
+    // block number it carries; only the awaited block moves the read on, so
+    // a late reply and the watchdog's repeated request never count one
+    // block twice.
+    static constexpr int kMemoryBufferSize = 8388608;
+    static constexpr int kLastMemoryBlock = 98952;
+    static constexpr int kMemoryBlockSize = 52;
+    // Every read starts afresh: counters, stalls and the image.
+    void ClearMemoryImage();
+    // Asks for block 0 and starts the watchdog (timer 8).
+    void StartMemoryRead();
+    // Ends a running read: the stop request goes out, no timer is left.
+    void StopMemoryRead();
+    bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
+    // The memory image (allocated by ClearMemoryImage) and the read's counters.
+    std::vector<uint8_t> m_bufInstrumentMemory;
+    int m_nBlocksReceived = 0;
+    int m_nBytesReceived = 0;
+    int m_nTransferStalls = 0;
+    int m_nLastBytesSeen = 0;
+
     // Unguarded frames: the handshake, the memory read, the writes.
     void WriteFrame(const CommandFrame& frame);
     bool Flush();
@@ -232,11 +255,14 @@ signals:
     // measurement failure (376) after the resend got no reply.
     void measurementFailed(unsigned textId);
     void calibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
-    // Memory read and writes: the replies, handed on whole.
-    void memoryBlockArrived(const uint8_t* frame);
-    void damagedMemoryBlock();
+    // The memory read: its bar moved (in tens of blocks), the image is
+    // complete (once per read), the read ended without it (five stalls, or
+    // the link lost while it ran).
+    void memoryReadProgress(int position);
+    void memoryReadDone();
+    void memoryReadFailed(bool linkLost);
+    // The writes: the reply, handed on whole.
     void newStandardAcknowledged(const uint8_t* frame);
-    void transferWatchdog();
 
 private:
     class FrameQueue;
@@ -266,6 +292,12 @@ private:
     // by itself (no second step is paired with it).
     bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading = false);
     int timestamp() const;
+
+    // The memory read.
+    void requestMemoryBlock();
+    void onMemoryBlock(const uint8_t* b);
+    void onTransferWatchdog();
+    void finishMemoryRead();
 
     // Parser branches.
     void parseBBReading(const uint8_t* b);
@@ -305,6 +337,15 @@ private:
     float m_arrCalStep0Pairs[3] = {};
     // The reading waiting for its clarity.
     Reading m_clarityReading;
+
+    // The memory read.
+    bool m_bMemoryReadRunning = false;
+    bool m_bTransferDonePosted = false;
+    // The padded block after the last whole one (the last 44 bytes of the
+    // memory) is asked for; an error or no answer within one watchdog
+    // interval ends the read with what it has.
+    bool m_bAwaitingLastBlock = false;
+    QElapsedTimer m_lastBlockClock;   // since the last block of the read
 
     // The handshake.
     uint8_t m_byInfoBuffer[4000] = {};

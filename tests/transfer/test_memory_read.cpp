@@ -109,9 +109,9 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
     });
     EXPECT_EQ(dones, 1);
     // Every byte, the last 44 from the padded block 98,953.
-    EXPECT_EQ(frame->m_nBytesReceived, 5145600);
+    EXPECT_EQ(frame->Link().m_nBytesReceived, 5145600);
     EXPECT_EQ(instrument->memoryBlocksAnswered, 98954);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), frame->m_bufInstrumentMemory.begin()));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), frame->Link().m_bufInstrumentMemory.begin()));
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_TRUE(ReadStopped());
     EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_TRANSFER_WATCHDOG));
@@ -161,7 +161,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
         return IDOK;
     });
     EXPECT_EQ(dones, 1);
-    EXPECT_EQ(frame->m_nBlocksReceived, 98954);
+    EXPECT_EQ(frame->Link().m_nBlocksReceived, 98954);
     EXPECT_TRUE(instrument->memoryFaults.empty() && instrument->memoryOutOfRange.empty());
     // Asked again at least for blocks 0, 700, 1000, 5000, 98,952 and 98,953
     // (a busy machine may make the watchdog ask for more), and one stop
@@ -169,7 +169,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     EXPECT_GE(instrument->CountReceived(0xBB, 0x03), 98954 + 6 + 1);
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_GE(frame->Link().FramesRejected(), 3u);
-    const std::vector<uint8_t>& mem = frame->m_bufInstrumentMemory;
+    const std::vector<uint8_t>& mem = frame->Link().m_bufInstrumentMemory;
     EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145600, instrument->memory.begin()));
     EXPECT_TRUE(std::all_of(mem.begin() + 5145600, mem.end(), [](uint8_t b) { return b == 0; }));
 }
@@ -194,7 +194,7 @@ TEST_F(MemoryReadTest, AnInstrumentRefusingThePaddedBlockLosesNothingElse)
         EXPECT_EQ(dones, 1);
         EXPECT_EQ(StopRequests(), stops + 1);
         EXPECT_EQ(MessageCount(371), 0);
-        const std::vector<uint8_t>& mem = frame->m_bufInstrumentMemory;
+        const std::vector<uint8_t>& mem = frame->Link().m_bufInstrumentMemory;
         EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145556, instrument->memory.begin()));
         EXPECT_TRUE(std::all_of(mem.begin() + 5145556, mem.end(), [](uint8_t b) { return b == 0; }));
         instrument->memoryRefused.clear();
@@ -245,7 +245,7 @@ TEST_F(MemoryReadTest, EscAndEnterEndTheReadWithTheStopRequest)
         SCOPED_TRACE(int(key));
         const int stopsBefore = StopRequests();
         RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-            EXPECT_TRUE(WaitFor([&] { return frame->m_nBlocksReceived > 200; }));
+            EXPECT_TRUE(WaitFor([&] { return frame->Link().m_nBlocksReceived > 200; }));
             dlg.show();
             QTest::keyClick(&dlg, key);
             return dlg.result() == QDialog::Accepted ? IDOK : IDCANCEL;
@@ -272,7 +272,7 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
         return IDCANCEL;
     });
-    EXPECT_EQ(frame->m_nTransferStalls, 5);
+    EXPECT_EQ(frame->Link().m_nTransferStalls, 5);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 5);
 
     // One lost reply in the next read is one stall of that read only (an
@@ -284,7 +284,7 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
         EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
         return IDCANCEL;
     });
-    EXPECT_EQ(frame->m_nTransferStalls, 1);
+    EXPECT_EQ(frame->Link().m_nTransferStalls, 1);
     EXPECT_EQ(MessageCount(371), 1);
 }
 
@@ -307,10 +307,10 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
 {
     frame->Link().m_timings.transferWatchdogMs = 500;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return frame->m_nBlocksReceived > 500; }));
+        EXPECT_TRUE(WaitFor([&] { return frame->Link().m_nBlocksReceived > 500; }));
         instrument->Vanish();
         EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !g_bLinkUp; }, 3000));
-        EXPECT_EQ(frame->m_nTransferStalls, 0);   // not the watchdog: the loss itself
+        EXPECT_EQ(frame->Link().m_nTransferStalls, 0);   // not the watchdog: the loss itself
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
         // The second after the loss: no write tried, the process idles.
@@ -336,5 +336,5 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
         return IDCANCEL;
     });
     EXPECT_EQ(dones, 1);
-    EXPECT_TRUE(std::equal(instrument->memory.begin(), instrument->memory.end(), frame->m_bufInstrumentMemory.begin()));
+    EXPECT_TRUE(std::equal(instrument->memory.begin(), instrument->memory.end(), frame->Link().m_bufInstrumentMemory.begin()));
 }
