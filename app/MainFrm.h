@@ -213,17 +213,9 @@ public:
     void OnNewStandardToInstrument();
     void OnDataFitting();
     void OnManualStandard();
-    // BB 06: block k (0..4) of the outgoing record; blocks 1..4 follow the
-    // instrument's acknowledgements.
-    bool SendNewStandardBlock0() { return SendNewStandardBlock(0); }
-    bool SendNewStandardBlock1() { return SendNewStandardBlock(1); }
-    bool SendNewStandardBlock2() { return SendNewStandardBlock(2); }
-    bool SendNewStandardBlock3() { return SendNewStandardBlock(3); }
-    bool SendNewStandardBlock4() { return SendNewStandardBlock(4); }
-    bool SendNewStandardBlock(int block);
     // Builds the record of a new standard from the name, the time stamp,
     // the kind (mode byte; kinds 3 and 4 carry no spectrum) and
-    // the link's m_arrSpectrumSCI, and sends its first block.
+    // the link's m_arrSpectrumSCI, and hands it to the link to send.
     void BuildNewStandardRecord(const QString& name, int nTime, int kind);
     // The queue of standards for the instrument: sends the next one, or at
     // its end hides the standard database's progress bar.
@@ -233,14 +225,11 @@ public:
     // One fitting-table frame written and flushed; the bytes written (0 or
     // less: refused).
     int WriteFitFrame(const CommandFrame& frame) override;
-    // The acknowledgement of a new-standard block.
-    void OnNewStandardAck(const uint8_t* b);
-    // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
-    // blocks of m_arrBlockBuffer.
-    uint8_t m_arrOutgoingRecord[260] = {};
-    // The block sent last and not yet acknowledged; -1: no transfer.
-    int m_nStdBlockPending = -1;
-    QTimer* m_pStdAckTimer = nullptr;
+    // What the link tells of a new standard: stored, refused (1 name
+    // clash, 2 memory full), not acknowledged in time.
+    void OnNewStandardStored();
+    void OnNewStandardRefused(int reason);
+    void OnNewStandardNotAcknowledged();
     // The queue of standards (owned), the index of the next one, single
     // standard (1) or queue (0), the one being sent.
     std::vector<std::unique_ptr<CColor>> m_arrDownloadStandards;
@@ -295,7 +284,6 @@ private:
     void createLink();
     void wireLinkHandlers();
     void wireWritesHandlers();  // MainFrmWrites.cpp
-    void endStdTransfer();
     void wireInstrumentHandlers();
     void wireMemoryHandlers();
     // Runs the record list dialog: a memory read (image) or a file read by load.

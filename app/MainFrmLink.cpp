@@ -95,7 +95,9 @@ void CMainFrame::createLink()
     connect(l, &CInstrumentLink::memoryReadProgress, this, &CMainFrame::OnMemoryReadProgress);
     connect(l, &CInstrumentLink::memoryReadDone, this, &CMainFrame::OnMemoryReadDone);
     connect(l, &CInstrumentLink::memoryReadFailed, this, &CMainFrame::OnMemoryReadFailed);
-    connect(l, &CInstrumentLink::newStandardAcknowledged, this, [this](const uint8_t* b) { OnNewStandardAck(b); });
+    connect(l, &CInstrumentLink::newStandardStored, this, &CMainFrame::OnNewStandardStored);
+    connect(l, &CInstrumentLink::newStandardRefused, this, &CMainFrame::OnNewStandardRefused);
+    connect(l, &CInstrumentLink::newStandardNotAcknowledged, this, &CMainFrame::OnNewStandardNotAcknowledged);
 }
 
 void CMainFrame::wireLinkHandlers()

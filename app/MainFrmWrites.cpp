@@ -28,13 +28,7 @@
 #include "ThDataFit.h"
 #include "WriteStrings.h"
 
-#include <QLoggingCategory>
-#include <QTimer>
-
 #include <algorithm>
-#include <cstring>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
 void CMainFrame::wireWritesHandlers()
 {
@@ -63,9 +57,7 @@ void CMainFrame::OnNewStandardToInstrument()
     dialog.m_nPort = m_pLink->LinkKind();
     if (Prompts().RunModal(dialog) != IDOK)
         return;
-    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
-    std::memcpy(m_arrOutgoingRecord, dialog.m_record.data(), dialog.m_record.size());
-    SendNewStandardBlock0();
+    m_pLink->SendNewStandard(dialog.m_record.data(), dialog.m_record.size());
 }
 
 void CMainFrame::OnDataFitting()
@@ -117,47 +109,13 @@ void CMainFrame::OnManualStandard()
 
 // --- new standards ------------------------------------------------------------------------
 
-bool CMainFrame::SendNewStandardBlock(int block)
-{
-    if (block < 0 || block > 4)
-        return false;
-    m_pLink->WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
-                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
-    m_nStdBlockPending = block;
-    if (!m_pStdAckTimer) {
-        m_pStdAckTimer = new QTimer(this);
-        m_pStdAckTimer->setSingleShot(true);
-        connect(m_pStdAckTimer, &QTimer::timeout, this, [this] {
-            if (m_nStdBlockPending < 0)
-                return;
-            qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
-            endStdTransfer();
-            if (m_pStdDbDlg && m_fnStdDbEndProgress)
-                m_fnStdDbEndProgress();
-            Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT),
-                                 MB_OK | MB_ICONERROR);
-        });
-    }
-    m_pStdAckTimer->start(std::max(m_writeTimings.ackTimeoutMs, 0));
-    return true;
-}
-
-void CMainFrame::endStdTransfer()
-{
-    m_nStdBlockPending = -1;
-    if (m_pStdAckTimer)
-        m_pStdAckTimer->stop();
-}
-
 void CMainFrame::BuildNewStandardRecord(const QString& name, int nTime, int kind)
 {
     using namespace instrumentrecord;
     InstrumentRecordBytes record = NewRecord(name, uint8_t(kind), nTime);
     if (kind != 3 && kind != 4)
         PutSpectrum(record, m_pLink->m_arrSpectrumSCI);
-    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
-    std::memcpy(m_arrOutgoingRecord, record.data(), record.size());
-    SendNewStandardBlock0();
+    m_pLink->SendNewStandard(record.data(), record.size());
 }
 
 void CMainFrame::SendNextNewStandard()
@@ -186,66 +144,48 @@ void CMainFrame::SendRenamedStandard(const CSourceColor* record)
     BuildNewStandardRecord(dialog.m_strName, GetLocalTimestamp(), dialog.m_nTestMode);
 }
 
-void CMainFrame::OnNewStandardAck(const uint8_t* b)
+void CMainFrame::OnNewStandardStored()
 {
-    // Only the block sent last is answered; anything else (a late reply
-    // after the time-out, noise) starts nothing.
-    if (m_nStdBlockPending < 0 || b[2] != 0) {
-        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
+    if (m_bSingleStdDownload) {
+        Prompts().MessageBox(LoadResString(IDS_DOWNLOAD_DONE), LoadResString(IDS_CAPTION_PROMPT), MB_OK);
         return;
     }
+    // The bar shows the standards handled so far.
+    if (m_pStdDbDlg && m_fnStdDbSetProgress)
+        m_fnStdDbSetProgress(m_nDbDownloadIndex);
+    SendNextNewStandard();
+}
+
+void CMainFrame::OnNewStandardRefused(int reason)
+{
     const QString caption = LoadResString(IDS_CAPTION_PROMPT);
-    const auto setProgress = [this] {
-        if (m_pStdDbDlg && m_fnStdDbSetProgress)
-            m_fnStdDbSetProgress(m_nDbDownloadIndex);
-    };
-    switch (b[3]) {
-    case 0: {
-        const int block = b[4];
-        if (block != m_nStdBlockPending) {
-            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
-                           << "is outstanding";
-            return;
-        }
-        if (block < 4) {
-            SendNewStandardBlock(block + 1);
-            return;
-        }
-        endStdTransfer();
-        if (m_bSingleStdDownload) {
-            Prompts().MessageBox(LoadResString(IDS_DOWNLOAD_DONE), caption, MB_OK);
-        } else {
-            // The bar shows the standards handled so far.
-            setProgress();
-            SendNextNewStandard();
-        }
-        break;
-    }
-    case 1:
-        endStdTransfer();
-        if (m_bSingleStdDownload) {
-            Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption, MB_OK | MB_ICONEXCLAMATION);
-        } else if (Prompts().MessageBox(LoadResString(IDS_NAME_CLASH_RENAME), caption,
-                                        MB_YESNO | MB_ICONQUESTION) == IDYES
-                   && m_pDbDownloadRecord) {
-            SendRenamedStandard(m_pDbDownloadRecord);
-            // Renaming cancelled: the queue ends here, and so does its bar.
-            if (m_nStdBlockPending < 0 && m_pStdDbDlg && m_fnStdDbEndProgress)
-                m_fnStdDbEndProgress();
-        } else {
-            setProgress();
-            SendNextNewStandard();
-        }
-        break;
-    case 2:
-        endStdTransfer();
+    if (reason == 2) {
         Prompts().MessageBox(LoadResString(IDS_MEMORY_FULL), caption, MB_OK);
         if (m_pStdDbDlg && m_fnStdDbEndProgress)
             m_fnStdDbEndProgress();
-        break;
-    default:
-        break;
+        return;
     }
+    if (m_bSingleStdDownload) {
+        Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption, MB_OK | MB_ICONEXCLAMATION);
+    } else if (Prompts().MessageBox(LoadResString(IDS_NAME_CLASH_RENAME), caption, MB_YESNO | MB_ICONQUESTION)
+                   == IDYES
+               && m_pDbDownloadRecord) {
+        SendRenamedStandard(m_pDbDownloadRecord);
+        // Renaming cancelled: the queue ends here, and so does its bar.
+        if (m_pLink->StdBlockPending() < 0 && m_pStdDbDlg && m_fnStdDbEndProgress)
+            m_fnStdDbEndProgress();
+    } else {
+        if (m_pStdDbDlg && m_fnStdDbSetProgress)
+            m_fnStdDbSetProgress(m_nDbDownloadIndex);
+        SendNextNewStandard();
+    }
+}
+
+void CMainFrame::OnNewStandardNotAcknowledged()
+{
+    if (m_pStdDbDlg && m_fnStdDbEndProgress)
+        m_fnStdDbEndProgress();
+    Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT), MB_OK | MB_ICONERROR);
 }
 
 int CMainFrame::WriteFitFrame(const CommandFrame& frame)

@@ -71,9 +71,9 @@ public:
     bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
 
     // --- writes to the instrument ----------------------------------------------------
-    // Intervals of the writes (tests shorten the time-out).
+    // Intervals of the writes (the new standards' acknowledgement time-out
+    // is the link's).
     struct WriteTimings {
-        int ackTimeoutMs = 5000;   // an unacknowledged block ends the transfer
         int fitPacketGapMs = 50;   // between two fitting-table packets
     };
     WriteTimings m_writeTimings;

@@ -82,7 +82,7 @@ CInstrumentLink::CInstrumentLink(QObject* parent) : QObject(parent)
     qRegisterMetaType<CInstrumentLink::Reading>();
     m_clock.start();
     for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT,
-                   IDT_PARTIAL_FRAME, IDT_CAL_STEP, IDT_CAL_WAIT}) {
+                   IDT_PARTIAL_FRAME, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_STD_ACK}) {
         auto* t = new QTimer(this);
         t->setSingleShot(true);
         connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
@@ -190,6 +190,13 @@ void CInstrumentLink::OnTimer(int id)
         }
         break;
     case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
+    case IDT_STD_ACK:
+        if (m_nStdBlockPending < 0)
+            break;
+        qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
+        endNewStandard();
+        emit newStandardNotAcknowledged();
+        break;
     case IDT_DEVICE_ARRIVAL:
         if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
             if (m_bLinkUp)
@@ -728,7 +735,7 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BDHazeCal:
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
-    case ReplyKind::BBNewStandardAck: emit newStandardAcknowledged(b); break;
+    case ReplyKind::BBNewStandardAck: onNewStandardAck(b); break;
     case ReplyKind::BBMemoryBlock: onMemoryBlock(b); break;
     default:
         break;
@@ -1249,4 +1256,64 @@ void CInstrumentLink::onTransferWatchdog()
     requestMemoryBlock();
     m_nLastBytesSeen = m_nBytesReceived;
     startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+}
+
+// --- new standards ------------------------------------------------------------------------
+
+void CInstrumentLink::SendNewStandard(const uint8_t* record, size_t size)
+{
+    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
+    std::memcpy(m_arrOutgoingRecord, record, std::min(size, sizeof m_arrOutgoingRecord));
+    SendNewStandardBlock(0);
+}
+
+bool CInstrumentLink::SendNewStandardBlock(int block)
+{
+    if (block < 0 || block > 4)
+        return false;
+    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
+                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
+    m_nStdBlockPending = block;
+    startLinkTimer(IDT_STD_ACK, m_timings.standardAckMs);
+    return true;
+}
+
+void CInstrumentLink::endNewStandard()
+{
+    m_nStdBlockPending = -1;
+    killLinkTimer(IDT_STD_ACK);
+}
+
+void CInstrumentLink::onNewStandardAck(const uint8_t* b)
+{
+    // Only the block sent last is answered; anything else (a late reply
+    // after the time-out, noise) starts nothing.
+    if (m_nStdBlockPending < 0 || b[2] != 0) {
+        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
+        return;
+    }
+    switch (b[3]) {
+    case 0: {
+        const int block = b[4];
+        if (block != m_nStdBlockPending) {
+            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
+                           << "is outstanding";
+            return;
+        }
+        if (block < 4) {
+            SendNewStandardBlock(block + 1);
+            return;
+        }
+        endNewStandard();
+        emit newStandardStored();
+        break;
+    }
+    case 1:
+    case 2:
+        endNewStandard();
+        emit newStandardRefused(b[3]);
+        break;
+    default:
+        break;
+    }
 }

@@ -64,6 +64,7 @@ public:
     static constexpr int IDT_PARTIAL_FRAME = 10;     // a partial frame is left alone
     static constexpr int IDT_CAL_STEP = 11;          // pause between the haze calibration's steps
     static constexpr int IDT_CAL_WAIT = 12;          // a calibration's whole wait (its dialog's)
+    static constexpr int IDT_STD_ACK = 13;           // a new-standard block's acknowledgement
     static constexpr int IDT_DEVICE_ARRIVAL = 200;
     static constexpr int IDT_DEVICE_REMOVAL = 201;
 
@@ -81,6 +82,7 @@ public:
         int removalMs = 1;
         int portPollMs = 1000;         // comparison of the port list
         int transferWatchdogMs = 500;
+        int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
         // A request not live any more is forgotten this long after it was
         // sent: a reply that never comes does not stand for ever in front
         // of the replies to later requests.
@@ -198,6 +200,17 @@ public:
     int m_nTransferStalls = 0;
     int m_nLastBytesSeen = 0;
 
+    // --- new standards (BB 06) ------------------------------------------------------------
+    // Sends a record (256 bytes) to the instrument in five blocks, each
+    // after the instrument acknowledged the one before.
+    void SendNewStandard(const uint8_t* record, size_t size);
+    bool SendNewStandardBlock(int block);
+    // The block sent last and not yet acknowledged; -1: no transfer.
+    int StdBlockPending() const { return m_nStdBlockPending; }
+    // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
+    // blocks of m_arrBlockBuffer.
+    uint8_t m_arrOutgoingRecord[260] = {};
+
     // Unguarded frames: the handshake, the memory read, the writes.
     void WriteFrame(const CommandFrame& frame);
     bool Flush();
@@ -261,8 +274,11 @@ signals:
     void memoryReadProgress(int position);
     void memoryReadDone();
     void memoryReadFailed(bool linkLost);
-    // The writes: the reply, handed on whole.
-    void newStandardAcknowledged(const uint8_t* frame);
+    // A new standard: stored whole; refused (1 a standard of that name
+    // exists, 2 the memory is full); a block not acknowledged in time.
+    void newStandardStored();
+    void newStandardRefused(int reason);
+    void newStandardNotAcknowledged();
 
 private:
     class FrameQueue;
@@ -299,6 +315,10 @@ private:
     void onTransferWatchdog();
     void finishMemoryRead();
 
+    // New standards.
+    void onNewStandardAck(const uint8_t* b);
+    void endNewStandard();
+
     // Parser branches.
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
@@ -316,7 +336,7 @@ private:
 
     CSerialPort* m_pPort = nullptr;
     CPortWatcher* m_pPortWatcher = nullptr;
-    std::array<QTimer*, 13> m_timers{};
+    std::array<QTimer*, 14> m_timers{};
     QTimer* m_pArrivalTimer = nullptr;
     QTimer* m_pRemovalTimer = nullptr;
     wire::FrameAssembler m_assembler;
@@ -337,6 +357,8 @@ private:
     float m_arrCalStep0Pairs[3] = {};
     // The reading waiting for its clarity.
     Reading m_clarityReading;
+
+    int m_nStdBlockPending = -1;
 
     // The memory read.
     bool m_bMemoryReadRunning = false;

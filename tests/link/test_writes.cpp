@@ -94,7 +94,7 @@ TEST_F(WritesTest, ATypedStandardIsStoredByteForByteInFiveAcknowledgedBlocks)
         EXPECT_EQ(instrument->received[instrument->received.size() - 5 + size_t(k)][4], k);
     EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Haze std", 12.5f, 88.0f));
     EXPECT_EQ(instrument->incomingRecord[256], 0);
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     EXPECT_TRUE(frame->m_bSingleStdDownload);
 }
 
@@ -113,26 +113,26 @@ TEST_F(WritesTest, AClashOrAFullMemoryEndsTheTransferAtBlockZero)
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEMORY_FULL) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 2);
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
 
     // The rename dialog closed: nothing is sent.
     auto record = QueuedRecord(QStringLiteral("Closed"));
     frame->SendRenamedStandard(record.get());
     EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("Cuildstanarddlg"));
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 2);
 }
 
 TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneStartsNothing)
 {
     Connect(1284);
-    frame->m_writeTimings.ackTimeoutMs = 150;
+    frame->Link().m_timings.standardAckMs = 150;
     instrument->InjectFaultFor(0xBB, 0x06, Fault::Hold);
     QueueNewStandard(QStringLiteral("Lost"), QStringLiteral("1"), QStringLiteral("2"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
     EXPECT_EQ(prompts.calls.back().type, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     // The acknowledgement arrives after all: nothing more is sent.
     instrument->Release();
     WaitFor([] { return false; }, 100);
