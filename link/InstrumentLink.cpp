@@ -359,7 +359,12 @@ void CInstrumentLink::forgetStale()
 {
     const qint64 now = m_clock.elapsed();
     for (auto it = m_requests.begin(); it != m_requests.end();) {
-        if (it->state != LinkRequest::State::Live && now - it->sentAtMs >= m_timings.staleRequestMs) {
+        const qint64 age = now - it->sentAtMs;
+        if (it->state != LinkRequest::State::Live && it->replySeen && age >= it->timeoutMs) {
+            qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
+                           << "answered by the reply taken for the one it replaced, forgotten";
+            it = m_requests.erase(it);
+        } else if (it->state != LinkRequest::State::Live && age >= m_timings.staleRequestMs) {
             qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
                            << "never answered, forgotten";
             it = m_requests.erase(it);
@@ -382,6 +387,7 @@ bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t
     r.step = (family == wire::kFamilyBB && command == 0x01) ? (params[2] & 1) : params[0];
     r.sentAtMs = m_clock.elapsed();
     r.resends = resends;
+    r.timeoutMs = ms;
     std::copy_n(params, 4, r.params);
     r.referencePass = referencePass;
     m_requests.push_back(r);
@@ -568,6 +574,12 @@ void CInstrumentLink::onMeasureTimeout()
         return;
     }
     qCInfo(lcLink) << "no reply to the resend: measurement given up";
+    if (live->replySeen) {
+        // Its time-out is over with nothing more: the reply taken for the
+        // request it replaced was its own.
+        qCInfo(lcLink) << "the resend was answered by the reply taken for the request it replaced: forgotten";
+        forget(live);
+    }
     giveUpLive();
     SetInstrumentReady();
     emit measurementFailed(IDS_MEASURE_FAILED);
@@ -632,13 +644,14 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
     // resend still waiting is given up. Its step-0 counterpart of a
     // two-step reading is not: the instrument pairs its second step with
     // its newest reading, the resend's.
-    LinkRequest* resend = nullptr;
-    if (r->state == LinkRequest::State::Superseded && (wholeReading || r->referencePass)) {
+    LinkRequest* sameLive = nullptr;
+    if (r->state == LinkRequest::State::Superseded) {
         LinkRequest* live = liveRequest();
         if (live && live->family == r->family && live->command == r->command && live->step == r->step
             && live->resends > r->resends)
-            resend = live;
+            sameLive = live;
     }
+    LinkRequest* resend = (wholeReading || r->referencePass) ? sameLive : nullptr;
     const bool takes = r->state == LinkRequest::State::Live || resend;
     if (block == 0)
         r->blocks = 0;
@@ -653,6 +666,8 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         qCInfo(lcLink) << "late reply to a request sent again taken, the resend given up:" << head(b, 6);
         resend->state = LinkRequest::State::GivenUp;
     }
+    if (complete && sameLive)
+        sameLive->replySeen = true;
     *answered = *r;
     forget(r);
     if (!takes) {

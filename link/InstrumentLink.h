@@ -50,6 +50,12 @@ struct LinkRequest
     // Its reply came broken (a block lost): it waits for no reply, only for
     // its time-out to send it again.
     bool replied = false;
+    int timeoutMs = 0;            // its own time-out
+    // A resend after which a reply of its press came that was matched to
+    // the request it replaced: once its own time-out is over with nothing
+    // more, that reply was its own (the earlier one was lost), and it is
+    // forgotten rather than wait for a reply that came already.
+    bool replySeen = false;
 };
 
 class CInstrumentLink : public QObject

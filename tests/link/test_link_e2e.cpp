@@ -172,6 +172,16 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     const auto& r = instrument->bdReadings[1];
     EXPECT_NEAR(doc->m_pStandard->m_fTotalTrans[1], r.first / instrument->bdCalA * 100.0f, 1e-3);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+
+    // The next press, answered after the resend's time-out is over: its own
+    // reading, with no resend (the resend was not left waiting for a reply
+    // that had come already).
+    frame->Link().m_timings.measureTimeoutMs = 2000;
+    instrument->DelayReplyTo(0xBD, 0x02, 300);
+    MeasureSample(QStringLiteral("T"));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 3);
+    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], instrument->bdReadings[0].first / instrument->bdCalA * 100.0f,
+                1e-3);
     EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 
