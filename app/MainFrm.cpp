@@ -128,7 +128,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
-    createLinkTimers();
+    createLink();
 }
 
 CMainFrame::~CMainFrame()
@@ -500,7 +500,7 @@ void CMainFrame::OnTimer(int id)
         m_timerLinkStart.stop();
         m_pView = m_pActiveView;
         m_pDoc = m_pActiveDoc;
-        OpenInstrumentLink();
+        m_pLink->OpenInstrumentLink();
         if (m_bStartupFilePending) {
             m_bStartupFilePending = false;
             OpenRecordFile(m_strStartupFile);
@@ -511,7 +511,6 @@ void CMainFrame::OnTimer(int id)
         m_timer2.stop();
         break;
     default:
-        onLinkTimer(id);
         break;
     }
 }
@@ -593,7 +592,7 @@ void CMainFrame::OnNew()
     if (!m_pDoc->PromptSaveChanges())
         return;
     m_bAutoNameSamples = false;
-    SetInstrumentReady();
+    m_pLink->SetInstrumentReady();
     UpdateMainTitle();
     m_pView->RebuildResultList();
     m_pView->RefreshDisplays();

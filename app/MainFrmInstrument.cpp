@@ -59,28 +59,19 @@ void runCalibrationCommand(CMainFrame& frame, int& flag, unsigned openLog, unsig
 
 void CMainFrame::OnBlackCalibration()
 {
-    runCalibrationCommand<CBlackCalibrationDlg>(*this, m_nBlackCalDone, IDS_LOG_OPEN_ZERO_CAL,
+    runCalibrationCommand<CBlackCalibrationDlg>(*this, m_pLink->m_nBlackCalDone, IDS_LOG_OPEN_ZERO_CAL,
                                                 IDS_LOG_CLOSE_ZERO_CAL);
 }
 
 void CMainFrame::OnWhiteCalibration()
 {
-    runCalibrationCommand<CWhiteCalibrationDlg>(*this, m_nWhiteCalDone, IDS_LOG_OPEN_HAZE_CAL,
+    runCalibrationCommand<CWhiteCalibrationDlg>(*this, m_pLink->m_nWhiteCalDone, IDS_LOG_OPEN_HAZE_CAL,
                                                 IDS_LOG_CLOSE_HAZE_CAL);
 }
 
 void CMainFrame::OnAuxCalibration()
 {
-    SendClarityCalibrationBC();
-}
-
-void CMainFrame::AbandonOutstandingRequest()
-{
-    if (!IsBusy())
-        return;
-    killLinkTimer(IDT_CAL_TIMEOUT);
-    killLinkTimer(IDT_MEASURE_TIMEOUT);
-    SetInstrumentReady();
+    m_pLink->SendClarityCalibrationBC();
 }
 
 void CMainFrame::OnShowInstrumentInfo()
@@ -91,23 +82,23 @@ void CMainFrame::OnShowInstrumentInfo()
         dialog.m_strModel = doc->GetModel();
         dialog.m_strSerial = doc->GetSerial();
     }
-    dialog.m_nBlackResult = m_nBlackCalDone;
-    dialog.m_nWhiteResult = m_nWhiteCalDone;
+    dialog.m_nBlackResult = m_pLink->m_nBlackCalDone;
+    dialog.m_nWhiteResult = m_pLink->m_nWhiteCalDone;
     if (!m_bShowInstrumentInfo)
         return;
     m_bShowInstrumentInfo = false;
     const int result = Prompts().RunModal(dialog);
     if (result == IDOK || result == CInstrumentDlg::IDC_SKIP) {
-        m_nBlackCalDone = dialog.m_nBlackResult;
-        m_nWhiteCalDone = dialog.m_nWhiteResult;
+        m_pLink->m_nBlackCalDone = dialog.m_nBlackResult;
+        m_pLink->m_nWhiteCalDone = dialog.m_nWhiteResult;
     } else {
         // Shown again after the next device information.
         m_bShowInstrumentInfo = true;
     }
 }
 
-// A measurement that needs the haze calibration first: the parser sets the
-// frame's flag, which the caller reads afterwards.
+// A measurement that needs the haze calibration first: the link sets its
+// flag, which the caller reads afterwards.
 void CMainFrame::RunWhiteCalibrationDialog()
 {
     CWhiteCalibrationDlg dialog(*this);
@@ -125,6 +116,9 @@ void CMainFrame::RunAveragedMeasurement()
     const int result = Prompts().RunModal(*dialog);
     m_pAvgDlg = nullptr;
     dialog.reset();
+    // A reading still outstanding has no dialog to go to: it is given up.
+    if (m_pLink->HasLiveReading())
+        m_pLink->AbandonOutstandingRequest();
     if (result != IDOK)
         return;
 
@@ -161,7 +155,12 @@ void CMainFrame::RunAveragedMeasurement()
 void CMainFrame::RunHazeWizard()
 {
     CHazeDlg dialog(*this);
+    // Every run starts with its first sample pass.
+    m_pLink->m_bSecondSamplePass = false;
     m_pHazeDlg = &dialog;
     Prompts().RunModal(dialog);
     m_pHazeDlg = nullptr;
+    // Left with a step outstanding: its reply finds no wizard and is dropped.
+    if (m_pLink->HasLiveReading())
+        m_pLink->AbandonOutstandingRequest();
 }

@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -29,18 +28,9 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
-
 constexpr unsigned IDS_LOG_OPEN_GET_DATA = 207;
 constexpr unsigned IDS_LOG_CLOSE_GET_DATA = 208;
 constexpr unsigned IDS_OPEN_FILTER = 32875;       // "色差文件(*.cpx)|*.cpx|(*.lus)|*.lus|"
-constexpr int kStopBlock = 0xFFFFFF;
-// What the dialog's Esc sets: the next request is the stop request.
-constexpr int kBlocksWhenStopped = 2000000;
-// 100 slots of 51,456 bytes. The blocks 0 to 98,952 hold all but the last 44
-// bytes; block 98,953 holds those 44 and padding.
-constexpr int kMemoryImageBytes = 100 * 51456;
-constexpr int kPaddedBlock = CMainFrame::kLastMemoryBlock + 1;
 
 } // namespace
 
@@ -51,17 +41,6 @@ void CMainFrame::wireMemoryHandlers()
     c.SetHandler(ID_CMD_OPEN, [this] { OnOpen(); });
 }
 
-void CMainFrame::RequestMemoryBlock()
-{
-    const int block = m_bAwaitingLastBlock                       ? kPaddedBlock
-                      : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
-                                                             : m_nBytesReceived / kMemoryBlockSize;
-    writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
-    // The read is paced by the round trip: the request leaves at once.
-    if (m_pPort)
-        m_pPort->Flush();
-}
-
 void CMainFrame::OnGetInstrumentData()
 {
     // The records read may replace unsaved ones: asked first, as New and Open do.
@@ -69,13 +48,7 @@ void CMainFrame::OnGetInstrumentData()
         return;
     LogInfo(LoadResString(IDS_LOG_OPEN_GET_DATA));
     // Every read starts afresh: counters, stalls and the image.
-    m_nBlocksReceived = 0;
-    m_nBytesReceived = 0;
-    m_nTransferStalls = 0;
-    m_nLastBytesSeen = 0;
-    m_bTransferDonePosted = false;
-    m_bAwaitingLastBlock = false;
-    m_bufInstrumentMemory.assign(size_t(kMemoryBufferSize), 0);
+    m_pLink->ClearMemoryImage();
     // Records read from the instrument come from no file.
     if (CKestrelDoc* doc = document())
         doc->m_strOpenPath.clear();
@@ -92,19 +65,13 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
     if (load && !load(*dlg))
         return;
     if (memoryRead) {
-        dlg->m_pImage = m_bufInstrumentMemory.data();
+        dlg->m_pImage = m_pLink->m_bufInstrumentMemory.data();
         dlg->m_fnStopRead = [this] { StopMemoryRead(); };
     }
     dlg->OnInitDialog();
     m_pGetFileDlg = dlg.get();
-    if (memoryRead) {
-        m_bMemoryReadRunning = true;
-        m_lastBlockClock.invalidate();
-        RequestMemoryBlock();
-        // The watchdog runs from the first request: a lost block 0 is asked
-        // for again like any other.
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
-    }
+    if (memoryRead)
+        m_pLink->StartMemoryRead();
     Prompts().RunModal(*dlg);
     m_pGetFileDlg = nullptr;
     // However the dialog ended, a read still running ends here.
@@ -114,125 +81,37 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
 
 void CMainFrame::StopMemoryRead()
 {
-    if (!m_bMemoryReadRunning)
-        return;
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    m_nBlocksReceived = kBlocksWhenStopped;
-    RequestMemoryBlock();
+    m_pLink->StopMemoryRead();
 }
 
-void CMainFrame::finishMemoryRead()
+bool CMainFrame::IsMemoryReadRunning() const
 {
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    RequestMemoryBlock();   // the stop request
-    CRecordListBase* dlg = m_pGetFileDlg;
-    if (dlg && !m_bTransferDonePosted) {
-        m_bTransferDonePosted = true;
-        QMetaObject::invokeMethod(dlg, [dlg] { dlg->OnMemoryReadDone(); }, Qt::QueuedConnection);
-    }
+    return m_pLink->IsMemoryReadRunning();
 }
 
-void CMainFrame::OnDamagedMemoryBlock()
+void CMainFrame::OnMemoryReadProgress(int position)
 {
-    // The block is not stored: the awaited one is asked for again at once.
-    if (m_bMemoryReadRunning)
-        RequestMemoryBlock();
-}
-
-void CMainFrame::OnMemoryBlock(const uint8_t* b)
-{
-    const int n = b[2] << 16 | b[3] << 8 | b[4];
-    if (m_bAwaitingLastBlock && m_bMemoryReadRunning && n > kLastMemoryBlock) {
-        // The padded block: its first 44 bytes end the image. Any other
-        // answer is the instrument refusing it: the read ends with what it has.
-        if (n == kPaddedBlock) {
-            const size_t at = size_t(kPaddedBlock) * kMemoryBlockSize;
-            std::memcpy(m_bufInstrumentMemory.data() + at, b + wire::kPayloadOffset,
-                        size_t(kMemoryImageBytes) - at);
-            ++m_nBlocksReceived;
-            m_nBytesReceived += kMemoryImageBytes - int(at);
-        } else {
-            qCInfo(lcMemory) << "padded block refused:" << n;
-        }
-        finishMemoryRead();
-        return;
-    }
-    if (n == kStopBlock)
-        return;
-    if (n > kLastMemoryBlock) {
-        qCInfo(lcMemory) << "memory block" << n << "out of range ignored";
-        return;
-    }
-    if (m_bufInstrumentMemory.size() < size_t(kMemoryBufferSize))
-        return;  // no read was ever started
-    std::memcpy(m_bufInstrumentMemory.data() + size_t(n) * kMemoryBlockSize, b + wire::kPayloadOffset,
-                size_t(kMemoryBlockSize));
-    // Only the awaited block moves the read on; a repeated or stray one is
-    // stored where it belongs and asks for nothing.
-    if (!m_bMemoryReadRunning || n != m_nBytesReceived / kMemoryBlockSize)
-        return;
-    ++m_nBlocksReceived;
-    m_nBytesReceived += kMemoryBlockSize;
-    CRecordListBase* dlg = m_pGetFileDlg;
-    if (m_nBlocksReceived > kLastMemoryBlock) {
-        // Every whole block is in: the padded one follows, watched by one
-        // full watchdog interval.
-        m_bAwaitingLastBlock = true;
-        killLinkTimer(IDT_TRANSFER_WATCHDOG);
-        m_lastBlockClock.start();
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
-        RequestMemoryBlock();
-        return;
-    }
-    if (!dlg)
-        return;
-    // The watchdog counts from this block: instead of restarting its timer
-    // for every block, it looks at the time of the last one when it runs.
-    m_lastBlockClock.start();
-    if (!IsLinkTimerRunning(IDT_TRANSFER_WATCHDOG))
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
-    // The bar moves in tens of blocks.
-    if (m_nBlocksReceived % 10 == 0) {
-        const int position = m_nBlocksReceived / 10;
+    if (CRecordListBase* dlg = m_pGetFileDlg)
         QMetaObject::invokeMethod(dlg, [dlg, position] { dlg->OnMemoryReadProgress(position); },
                                   Qt::QueuedConnection);
-    }
-    RequestMemoryBlock();
 }
 
-void CMainFrame::OnTransferWatchdog()
+void CMainFrame::OnMemoryReadDone()
 {
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    if (!m_bMemoryReadRunning)
-        return;
-    // Not yet the full interval after the last block: wait for the rest.
-    if (m_lastBlockClock.isValid()) {
-        const qint64 since = m_lastBlockClock.elapsed();
-        if (since < m_nTransferWatchdogMs) {
-            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_nTransferWatchdogMs - since));
-            return;
-        }
-    }
-    if (m_bAwaitingLastBlock) {
-        qCInfo(lcMemory) << "padded block not answered: the read ends without it";
-        finishMemoryRead();
-        return;
-    }
-    if (m_nLastBytesSeen == m_nBytesReceived)
-        ++m_nTransferStalls;
-    if (m_nTransferStalls > 4) {
-        qCWarning(lcMemory) << "memory read stalled at block" << m_nBytesReceived / kMemoryBlockSize;
-        m_bMemoryReadRunning = false;
+    if (CRecordListBase* dlg = m_pGetFileDlg)
+        QMetaObject::invokeMethod(dlg, [dlg] { dlg->OnMemoryReadDone(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnMemoryReadFailed(bool linkLost)
+{
+    const auto tell = [] {
         Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT), MB_OK);
-        return;
-    }
-    RequestMemoryBlock();
-    m_nLastBytesSeen = m_nBytesReceived;
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_nTransferWatchdogMs);
+    };
+    // A lost link is told once it is down, after what the loss itself says.
+    if (linkLost)
+        QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+    else
+        tell();
 }
 
 // --- files ----------------------------------------------------------------------------

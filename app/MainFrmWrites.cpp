@@ -28,13 +28,7 @@
 #include "ThDataFit.h"
 #include "WriteStrings.h"
 
-#include <QLoggingCategory>
-#include <QTimer>
-
 #include <algorithm>
-#include <cstring>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
 void CMainFrame::wireWritesHandlers()
 {
@@ -60,12 +54,10 @@ void CMainFrame::OnNewStandardToInstrument()
     m_bSingleStdDownload = true;
     m_nTargetSelection = 0;
     NewStandDlg dialog;
-    dialog.m_nPort = g_nLinkKind;
+    dialog.m_nPort = m_pLink->LinkKind();
     if (Prompts().RunModal(dialog) != IDOK)
         return;
-    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
-    std::memcpy(m_arrOutgoingRecord, dialog.m_record.data(), dialog.m_record.size());
-    SendNewStandardBlock0();
+    m_pLink->SendNewStandard(dialog.m_record.data(), dialog.m_record.size());
 }
 
 void CMainFrame::OnDataFitting()
@@ -117,47 +109,13 @@ void CMainFrame::OnManualStandard()
 
 // --- new standards ------------------------------------------------------------------------
 
-bool CMainFrame::SendNewStandardBlock(int block)
-{
-    if (block < 0 || block > 4)
-        return false;
-    writeFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
-                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
-    m_nStdBlockPending = block;
-    if (!m_pStdAckTimer) {
-        m_pStdAckTimer = new QTimer(this);
-        m_pStdAckTimer->setSingleShot(true);
-        connect(m_pStdAckTimer, &QTimer::timeout, this, [this] {
-            if (m_nStdBlockPending < 0)
-                return;
-            qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
-            endStdTransfer();
-            if (m_pStdDbDlg && m_fnStdDbEndProgress)
-                m_fnStdDbEndProgress();
-            Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT),
-                                 MB_OK | MB_ICONERROR);
-        });
-    }
-    m_pStdAckTimer->start(std::max(m_writeTimings.ackTimeoutMs, 0));
-    return true;
-}
-
-void CMainFrame::endStdTransfer()
-{
-    m_nStdBlockPending = -1;
-    if (m_pStdAckTimer)
-        m_pStdAckTimer->stop();
-}
-
 void CMainFrame::BuildNewStandardRecord(const QString& name, int nTime, int kind)
 {
     using namespace instrumentrecord;
     InstrumentRecordBytes record = NewRecord(name, uint8_t(kind), nTime);
     if (kind != 3 && kind != 4)
-        PutSpectrum(record, m_arrSpectrumSCI);
-    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
-    std::memcpy(m_arrOutgoingRecord, record.data(), record.size());
-    SendNewStandardBlock0();
+        PutSpectrum(record, m_pLink->m_arrSpectrumSCI);
+    m_pLink->SendNewStandard(record.data(), record.size());
 }
 
 void CMainFrame::SendNextNewStandard()
@@ -166,8 +124,8 @@ void CMainFrame::SendNextNewStandard()
         CColor* record = m_arrDownloadStandards[size_t(m_nDbDownloadIndex)].get();
         m_pDbDownloadRecord = record;
         ++m_nDbDownloadIndex;
-        std::copy_n(record->m_fSci, 43, m_arrSpectrumSCI);
-        std::copy_n(record->m_fSce, 43, m_arrSpectrumSCE);
+        std::copy_n(record->m_fSci, 43, m_pLink->m_arrSpectrumSCI);
+        std::copy_n(record->m_fSce, 43, m_pLink->m_arrSpectrumSCE);
         BuildNewStandardRecord(record->m_strName, GetLocalTimestamp(), record->m_nTestMode);
         return;
     }
@@ -181,79 +139,61 @@ void CMainFrame::SendRenamedStandard(const CSourceColor* record)
     dialog.m_pSource = record;
     if (Prompts().RunModal(dialog) != Cuildstanarddlg::IDC_CONFIRM)
         return;
-    std::copy_n(dialog.m_fValues, 43, m_arrSpectrumSCI);
-    std::copy_n(dialog.m_fValues, 43, m_arrSpectrumSCE);
+    std::copy_n(dialog.m_fValues, 43, m_pLink->m_arrSpectrumSCI);
+    std::copy_n(dialog.m_fValues, 43, m_pLink->m_arrSpectrumSCE);
     BuildNewStandardRecord(dialog.m_strName, GetLocalTimestamp(), dialog.m_nTestMode);
 }
 
-void CMainFrame::OnNewStandardAck(const uint8_t* b)
+void CMainFrame::OnNewStandardStored()
 {
-    // Only the block sent last is answered; anything else (a late reply
-    // after the time-out, noise) starts nothing.
-    if (m_nStdBlockPending < 0 || b[2] != 0) {
-        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
+    if (m_bSingleStdDownload) {
+        Prompts().MessageBox(LoadResString(IDS_DOWNLOAD_DONE), LoadResString(IDS_CAPTION_PROMPT), MB_OK);
         return;
     }
+    // The bar shows the standards handled so far.
+    if (m_pStdDbDlg && m_fnStdDbSetProgress)
+        m_fnStdDbSetProgress(m_nDbDownloadIndex);
+    SendNextNewStandard();
+}
+
+void CMainFrame::OnNewStandardRefused(int reason)
+{
     const QString caption = LoadResString(IDS_CAPTION_PROMPT);
-    const auto setProgress = [this] {
-        if (m_pStdDbDlg && m_fnStdDbSetProgress)
-            m_fnStdDbSetProgress(m_nDbDownloadIndex);
-    };
-    switch (b[3]) {
-    case 0: {
-        const int block = b[4];
-        if (block != m_nStdBlockPending) {
-            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
-                           << "is outstanding";
-            return;
-        }
-        if (block < 4) {
-            SendNewStandardBlock(block + 1);
-            return;
-        }
-        endStdTransfer();
-        if (m_bSingleStdDownload) {
-            Prompts().MessageBox(LoadResString(IDS_DOWNLOAD_DONE), caption, MB_OK);
-        } else {
-            // The bar shows the standards handled so far.
-            setProgress();
-            SendNextNewStandard();
-        }
-        break;
-    }
-    case 1:
-        endStdTransfer();
-        if (m_bSingleStdDownload) {
-            Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption, MB_OK | MB_ICONEXCLAMATION);
-        } else if (Prompts().MessageBox(LoadResString(IDS_NAME_CLASH_RENAME), caption,
-                                        MB_YESNO | MB_ICONQUESTION) == IDYES
-                   && m_pDbDownloadRecord) {
-            SendRenamedStandard(m_pDbDownloadRecord);
-            // Renaming cancelled: the queue ends here, and so does its bar.
-            if (m_nStdBlockPending < 0 && m_pStdDbDlg && m_fnStdDbEndProgress)
-                m_fnStdDbEndProgress();
-        } else {
-            setProgress();
-            SendNextNewStandard();
-        }
-        break;
-    case 2:
-        endStdTransfer();
+    if (reason == 2) {
         Prompts().MessageBox(LoadResString(IDS_MEMORY_FULL), caption, MB_OK);
         if (m_pStdDbDlg && m_fnStdDbEndProgress)
             m_fnStdDbEndProgress();
-        break;
-    default:
-        break;
+        return;
     }
+    if (m_bSingleStdDownload) {
+        Prompts().MessageBox(LoadResString(IDS_NAME_CLASH), caption, MB_OK | MB_ICONEXCLAMATION);
+    } else if (Prompts().MessageBox(LoadResString(IDS_NAME_CLASH_RENAME), caption, MB_YESNO | MB_ICONQUESTION)
+                   == IDYES
+               && m_pDbDownloadRecord) {
+        SendRenamedStandard(m_pDbDownloadRecord);
+        // Renaming cancelled: the queue ends here, and so does its bar.
+        if (m_pLink->StdBlockPending() < 0 && m_pStdDbDlg && m_fnStdDbEndProgress)
+            m_fnStdDbEndProgress();
+    } else {
+        if (m_pStdDbDlg && m_fnStdDbSetProgress)
+            m_fnStdDbSetProgress(m_nDbDownloadIndex);
+        SendNextNewStandard();
+    }
+}
+
+void CMainFrame::OnNewStandardNotAcknowledged()
+{
+    if (m_pStdDbDlg && m_fnStdDbEndProgress)
+        m_fnStdDbEndProgress();
+    Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT), MB_OK | MB_ICONERROR);
 }
 
 int CMainFrame::WriteFitFrame(const CommandFrame& frame)
 {
-    if (!m_pPort->IsOpen())
+    if (!m_pLink->Port()->IsOpen())
         return -1;
-    const int written = m_pPort->Write(frame.data(), int(frame.size()));
+    const int written = m_pLink->Port()->Write(frame.data(), int(frame.size()));
     if (written > 0)
-        m_pPort->Flush();
+        m_pLink->Flush();
     return written;
 }

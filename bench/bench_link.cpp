@@ -20,7 +20,7 @@ namespace {
 
 struct Direct : wire::FrameAssembler::Sink {
     CMainFrame* frame = nullptr;
-    void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+    void OnFrame(const uint8_t* f, bool) override { frame->Link().OnInstrumentFrame(f, wire::kFrameSize); }
 };
 
 struct Setup {
@@ -62,10 +62,12 @@ Setup& setup()
 void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t size)
 {
     for (auto _ : state) {
-        s.frame->m_nReadingsExpected = 1;
-        s.frame->m_nAwaitedStep = 1;   // as after the request (BB 01 echoes its step bit 1)
-        s.frame->m_nAwaitedFamily = bytes[0];
-        s.frame->ClearInstrumentReady();
+        // The request the reading answers (BB 01 echoes its step bit 1).
+        s.frame->Link().AbandonOutstandingRequest();
+        if (bytes[0] == wire::kFamilyBB)
+            s.frame->SendMeasureBB(0);
+        else
+            s.frame->SendMeasureBC(bytes[2]);
         s.assembler.Push(bytes, size, s.sink);
         if (s.doc->m_listSamples.size() >= 200) {
             state.PauseTiming();

@@ -196,9 +196,9 @@ void BM_FullReadOverPty(benchmark::State& state)
             usleep(1000);
         qputenv("ORVELA_PORT", port.toLocal8Bit());
         ForgetInstrumentPortForTesting();
-        w.frame->OpenInstrumentLink();
+        w.frame->Link().OpenInstrumentLink();
         wait.restart();
-        while (!(g_bLinkUp && w.frame->m_nHandshakeStage == 0) && !wait.hasExpired(10000))
+        while (!(g_bLinkUp && w.frame->Link().HandshakeStage() == 0) && !wait.hasExpired(10000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         w.frame->m_fnCreateRecordList = [&w] {
             auto d = std::make_unique<ThGetFileDlg>();
@@ -223,13 +223,13 @@ void BM_FullReadOverPty(benchmark::State& state)
             return IDCANCEL;
         });
         w.frame->OnGetInstrumentData();
-        w.frame->ClosePort();
+        w.frame->Link().Port()->Close();
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
         state.counters["program_cpu_s"] = cpu;
         state.counters["simulator_cpu_s"] = cpuSeconds(RUSAGE_CHILDREN);
         state.counters["wall_s"] = wall;
-        state.counters["blocks"] = w.frame->m_nBlocksReceived;
+        state.counters["blocks"] = w.frame->Link().m_nBlocksReceived;
     }
 }
 BENCHMARK(BM_FullReadOverPty)->Unit(benchmark::kSecond)->Iterations(1);

@@ -43,8 +43,8 @@ void CaliberSetting::OnClickedOk()
     if (value != m_doc.m_nHazeCaliber) {
         m_doc.m_nHazeCaliber = value;
         m_frame.m_bShowInstrumentInfo = true;
-        m_frame.m_nBlackCalDone = 0;
-        m_frame.m_nWhiteCalDone = 0;
+        m_frame.Link().m_nBlackCalDone = 0;
+        m_frame.Link().m_nWhiteCalDone = 0;
         m_doc.SaveSetup();
         if (g_bLinkUp)
             m_frame.PostShowInstrumentInfo();

@@ -14,11 +14,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace instrumentdlg {
-
-int g_nPollIntervalMs = 500;
 
 bool IsHazeModel(const CInstrumentFrame& frame)
 {
@@ -28,7 +27,7 @@ bool IsHazeModel(const CInstrumentFrame& frame)
 
 bool IsOneStepFlow(const CInstrumentFrame& frame)
 {
-    return IsHazeModel(frame) && frame.m_bNewFamilyFlow;
+    return IsHazeModel(frame) && frame.Link().m_bNewFamilyFlow;
 }
 
 namespace {
@@ -73,7 +72,10 @@ using namespace instrumentdlg;
 
 CInstrumentDialog::CInstrumentDialog(CInstrumentFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(); });
+    connect(&frame.Link(), &CInstrumentLink::calibrationFinished, this,
+            [this](CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) {
+                OnCalibrationFinished(kind, result);
+            });
 }
 
 void CInstrumentDialog::showEvent(QShowEvent* event)
@@ -94,29 +96,28 @@ void CInstrumentDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void CInstrumentDialog::startPoll(int& countdown, int ticks)
+void CInstrumentDialog::startWait(bool sent, CInstrumentLink::Calibration kind)
 {
-    countdown = ticks;
-    m_pollTimer.start(g_nPollIntervalMs);
+    m_bWaiting = true;
+    if (!sent)
+        QTimer::singleShot(m_frame.Link().m_timings.calWaitMs, this, [this, kind] {
+            if (m_bWaiting)
+                OnCalibrationFinished(kind, CInstrumentLink::CalResult::TimedOut);
+        });
 }
 
-bool CInstrumentDialog::pollEnds(int& countdown)
+bool CInstrumentDialog::waitEnds()
 {
-    --countdown;
-    if (m_frame.m_bCalReplyArrived == 0 && countdown != 0)
-        return false;
-    m_pollTimer.stop();
-    m_frame.m_bCalReplyArrived = 0;
-    return true;
+    const bool waiting = m_bWaiting;
+    m_bWaiting = false;
+    return waiting;
 }
 
 void CInstrumentDialog::done(int r)
 {
-    // A dialog closed during a wait stops polling and leaves no calibration
-    // outstanding; a late reply only sets the frame's flags.
-    const bool waiting = m_pollTimer.isActive();
-    m_pollTimer.stop();
-    if (waiting)
+    // A dialog closed during a wait leaves no calibration outstanding: its
+    // reply, should it still come, is dropped.
+    if (waitEnds())
         m_frame.AbandonOutstandingRequest();
     QDialog::done(r);
 }
@@ -166,23 +167,30 @@ void CCalibrationDlgBase::setStatusIcon(bool done)
     SetStatusIcon(m_pStatus, done);
 }
 
-void CCalibrationDlgBase::startWait(const QString& runningText)
+void CCalibrationDlgBase::startWait(const QString& runningText, bool sent)
 {
     setWindowTitle(runningText);
-    startPoll(m_nCountdown, kPollTicks);
+    CInstrumentDialog::startWait(sent, isMine(CInstrumentLink::Calibration::Zero) ? CInstrumentLink::Calibration::Zero
+                                                                                   : CInstrumentLink::Calibration::Haze);
 }
 
-void CCalibrationDlgBase::OnTimer()
+void CCalibrationDlgBase::OnCalibrationFinished(CInstrumentLink::Calibration kind,
+                                                CInstrumentLink::CalResult result)
 {
-    if (!pollEnds(m_nCountdown))
+    if (!isMine(kind) || !IsWaiting())
         return;
+    waitEnds();
     m_nResult = calibrationFlag();
-    // The time-out is told first, even when the flag is set.
-    const QString text = outcomeText(m_nCountdown == 0, m_nResult != 0);
+    const bool timedOut = result == CInstrumentLink::CalResult::TimedOut;
+    const bool succeeded = result == CInstrumentLink::CalResult::Done && m_nResult != 0;
+    const QString text = outcomeText(timedOut, succeeded);
     setWindowTitle(text);
     LogInfo(text);
-    setStatusIcon(m_nResult != 0);
-    if (m_nResult != 0) {
+    // This calibration's outcome, not the flag an earlier one left set.
+    setStatusIcon(succeeded);
+    // Only a calibration that finished whole closes the dialog; after a
+    // failure or a time-out the user may calibrate again.
+    if (succeeded) {
         onSucceeded();
         done(IDOK);
     }
@@ -205,18 +213,20 @@ void CBlackCalibrationDlg::OnInitDialog()
 
 void CBlackCalibrationDlg::OnOK()
 {
-    m_frame.m_bCalReplyArrived = 0;
-    // A busy link sends nothing; the wait then ends with the time-out.
-    if (IsHazeModel(m_frame))
-        m_frame.SendZeroCalibrationBD();
-    else
-        m_frame.SendZeroCalibrationBC();
-    startWait(LoadResString(IDS_ZERO_CAL_RUNNING));
+    // A busy link sends nothing; the wait then ends with the time-out
+    // (the link times the wait out only for what it sent).
+    const bool sent = IsHazeModel(m_frame) ? m_frame.SendZeroCalibrationBD() : m_frame.SendZeroCalibrationBC();
+    startWait(LoadResString(IDS_ZERO_CAL_RUNNING), sent);
+}
+
+bool CBlackCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
+{
+    return kind == CInstrumentLink::Calibration::Zero || kind == CInstrumentLink::Calibration::BBZero;
 }
 
 int CBlackCalibrationDlg::calibrationFlag() const
 {
-    return m_frame.m_nBlackCalDone;
+    return m_frame.Link().m_nBlackCalDone;
 }
 
 QString CBlackCalibrationDlg::outcomeText(bool timedOut, bool done) const
@@ -257,21 +267,26 @@ void CWhiteCalibrationDlg::OnInitDialog()
 
 void CWhiteCalibrationDlg::OnOK()
 {
-    m_frame.m_bCalReplyArrived = 0;
     QString running = LoadResString(IDS_HAZE_CAL_RUNNING);
+    bool sent = false;
     if (IsHazeModel(m_frame)) {
-        m_frame.SendHazeCalibrationBD();
+        sent = m_frame.SendHazeCalibrationBD();
         running = WithoutHundredPercent(running);
     } else {
-        // Step 0; the parser sends step 1 itself.
-        m_frame.SendHazeCalibrationBC(0);
+        // Step 0; the link sends step 1 itself.
+        sent = m_frame.SendHazeCalibrationBC(0);
     }
-    startWait(running);
+    startWait(running, sent);
+}
+
+bool CWhiteCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
+{
+    return kind == CInstrumentLink::Calibration::Haze || kind == CInstrumentLink::Calibration::BBHaze;
 }
 
 int CWhiteCalibrationDlg::calibrationFlag() const
 {
-    return m_frame.m_nWhiteCalDone;
+    return m_frame.Link().m_nWhiteCalDone;
 }
 
 QString CWhiteCalibrationDlg::outcomeText(bool timedOut, bool done) const

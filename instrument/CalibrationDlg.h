@@ -7,8 +7,9 @@
 //
 // Also what the instrument dialogs share: CInstrumentDialog.
 
+#include "InstrumentLink.h"
+
 #include <QDialog>
-#include <QTimer>
 
 class QKeyEvent;
 class QShowEvent;
@@ -19,8 +20,6 @@ class QPushButton;
 
 namespace instrumentdlg {
 
-// Interval of the dialogs' poll timers (500 ms; tests shorten it).
-extern int g_nPollIntervalMs;
 // A haze-only instrument in the one-step flow.
 bool IsOneStepFlow(const CInstrumentFrame& frame);
 bool IsHazeModel(const CInstrumentFrame& frame);
@@ -30,19 +29,21 @@ void SetStatusIcon(QLabel* label, bool done);
 } // namespace instrumentdlg
 
 // An instrument dialog: OnInitDialog runs when it is first shown (after the
-// opener has filled its members); a calibration wait polls the frame's reply
-// flag with timer 1; a dialog closed during its wait leaves nothing
-// outstanding (CInstrumentFrame::AbandonOutstandingRequest).
+// opener has filled its members); a calibration wait ends when the link
+// reports the calibration finished; a dialog closed during its wait leaves
+// nothing outstanding (CInstrumentFrame::AbandonOutstandingRequest).
 class CInstrumentDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int IDT_CAL_POLL = 1;
-
     virtual void OnInitDialog() = 0;
-    // One poll tick.
-    virtual void OnTimer() {}
-    bool IsWaiting() const { return m_pollTimer.isActive(); }
+    // The link finished a calibration (any; the dialog picks its own).
+    virtual void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)
+    {
+        (void)kind;
+        (void)result;
+    }
+    bool IsWaiting() const { return m_bWaiting; }
 
 protected:
     CInstrumentDialog(CInstrumentFrame& frame, QWidget* parent);
@@ -51,17 +52,17 @@ protected:
     // framework's OK.
     void keyPressEvent(QKeyEvent* event) override;
     void done(int r) override;
-    // A wait of ticks poll ticks.
-    void startPoll(int& countdown, int ticks);
-    // Counts one tick down; true when the wait ends (a reply arrived or no
-    // tick is left): the timer is stopped and the reply flag cleared.
-    bool pollEnds(int& countdown);
+    // A calibration wait starts; when nothing was sent (the link was busy)
+    // it times out after the link's calibration wait. waitEnds answers
+    // whether one was on and ends it.
+    void startWait(bool sent, CInstrumentLink::Calibration kind);
+    bool waitEnds();
 
     CInstrumentFrame& m_frame;
     bool m_bEnterIsOk = false;
 
 private:
-    QTimer m_pollTimer;
+    bool m_bWaiting = false;
     bool m_bInitialised = false;
 };
 
@@ -69,19 +70,16 @@ class CCalibrationDlgBase : public CInstrumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kPollTicks = 40;
     static constexpr int IDC_PROMPT = 1228;
 
     // Calibration result shown by the status icon, non-zero = done; the
-    // opener may preset it; the dialog replaces it with the frame's flag
+    // opener may preset it; the dialog replaces it with the link's flag
     // when its wait ends.
     int m_nResult = 0;
-    // Poll ticks left in the current wait.
-    int m_nCountdown = 0;
 
     // "校正": sends the calibration and starts the wait.
     virtual void OnOK() = 0;
-    void OnTimer() override;
+    void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) override;
 
     bool StatusIconDone() const { return m_bIconDone; }
     QLabel* Prompt() const { return m_pPrompt; }
@@ -94,9 +92,12 @@ protected:
     // Base initialisation of the dialog: the status icon by m_nResult.
     void initDialog();
     void setStatusIcon(bool done);
-    // Caption, countdown and timer of a new wait.
-    void startWait(const QString& runningText);
-    // The frame's flag that ends the wait, and the outcome texts.
+    // Caption of a new wait.
+    void startWait(const QString& runningText, bool sent);
+    // The calibrations the dialog waits for.
+    virtual bool isMine(CInstrumentLink::Calibration kind) const = 0;
+    // The link's flag the dialog shows when its wait ends, and the outcome
+    // texts.
     virtual int calibrationFlag() const = 0;
     virtual QString outcomeText(bool timedOut, bool done) const = 0;
     // A successful wait ended (before the dialog closes with IDOK).
@@ -120,6 +121,7 @@ public:
     void OnOK() override;
 
 protected:
+    bool isMine(CInstrumentLink::Calibration kind) const override;
     int calibrationFlag() const override;
     QString outcomeText(bool timedOut, bool done) const override;
     void onSucceeded() override;
@@ -135,6 +137,7 @@ public:
     void OnOK() override;
 
 protected:
+    bool isMine(CInstrumentLink::Calibration kind) const override;
     int calibrationFlag() const override;
     QString outcomeText(bool timedOut, bool done) const override;
 };

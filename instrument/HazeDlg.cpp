@@ -52,7 +52,7 @@ void CHazeDlg::reject()
 
 void CHazeDlg::OnInitDialog()
 {
-    m_nStep = (m_frame.m_nBlackCalDone != 0 && m_frame.m_nWhiteCalDone != 0) ? 3 : 0;
+    m_nStep = (m_frame.Link().m_nBlackCalDone != 0 && m_frame.Link().m_nWhiteCalDone != 0) ? 3 : 0;
     UpdateStep();
 }
 
@@ -95,14 +95,14 @@ void CHazeDlg::OnStepAction()
         m_frame.SendMeasureBB(1);
         break;
     case 3:
-        m_frame.m_bSecondSamplePass = false;
+        m_frame.Link().m_bSecondSamplePass = false;
         if (standard == 0 && m_frame.IsAverageMode())
             m_frame.RunAveragedMeasurement();
         else
             bd ? m_frame.SendMeasureBD(standard) : m_frame.SendMeasureBC(0);
         break;
     case 4:
-        m_frame.m_bSecondSamplePass = true;
+        m_frame.Link().m_bSecondSamplePass = true;
         bd ? m_frame.SendMeasureBD(2) : m_frame.SendMeasureBC(0);
         break;
     default:

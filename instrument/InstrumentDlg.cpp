@@ -102,7 +102,6 @@ void CInstrumentDlg::OnInitDialog()
     SetStatusIcon(m_pBlackStatus, m_nBlackResult != 0);
     if (m_nBlackResult != 0 && m_nWhiteResult != 0)
         m_pHint->hide();
-    m_nCountdown = 0;
     const CKestrelDoc* doc = m_frame.document();
     if (IsOneStepFlow(m_frame)) {
         m_pHint->setText(QString());
@@ -120,35 +119,36 @@ void CInstrumentDlg::OnInitDialog()
 
 void CInstrumentDlg::OnHazeCalibration()
 {
-    // Unlike the calibration dialogs, the reply flag is not cleared first: a
-    // flag left set ends the wait on the first tick.
     QString running = LoadResString(IDS_INFO_CAL_RUNNING);
+    bool sent = false;
     if (IsHazeModel(m_frame)) {
         running = WithoutHundredPercent(running);
-        m_frame.SendHazeCalibrationBD();
+        sent = m_frame.SendHazeCalibrationBD();
     } else {
-        m_frame.SendHazeCalibrationBC(0);
+        sent = m_frame.SendHazeCalibrationBC(0);
     }
     setWindowTitle(running);
     m_bHazeCalRunning = true;
-    startPoll(m_nCountdown, kPollTicks);
+    startWait(sent, CInstrumentLink::Calibration::Haze);
 }
 
-void CInstrumentDlg::OnTimer()
+void CInstrumentDlg::OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)
 {
-    if (!pollEnds(m_nCountdown))
+    if (kind != CInstrumentLink::Calibration::Haze || !waitEnds())
         return;
-    m_nBlackResult = m_frame.m_nBlackCalDone;
-    m_nWhiteResult = m_frame.m_nWhiteCalDone;
-    unsigned caption = m_nWhiteResult != 0 ? IDS_INFO_CAL_DONE : IDS_INFO_CAL_FAILED;
-    if (m_nCountdown == 0)
+    m_nBlackResult = m_frame.Link().m_nBlackCalDone;
+    m_nWhiteResult = m_frame.Link().m_nWhiteCalDone;
+    unsigned caption = result == CInstrumentLink::CalResult::Done && m_nWhiteResult != 0 ? IDS_INFO_CAL_DONE
+                                                                                         : IDS_INFO_CAL_FAILED;
+    if (result == CInstrumentLink::CalResult::TimedOut)
         caption = IDS_INFO_CAL_TIMEOUT;
     setWindowTitle(LoadResString(caption));
     setStatusIcon(m_nWhiteResult != 0);
     SetStatusIcon(m_pBlackStatus, m_nBlackResult != 0);
     // The spectral instruments' haze calibration sets both flags.
-    const bool calibrated =
-        IsOneStepFlow(m_frame) ? m_nWhiteResult != 0 : (m_nWhiteResult != 0 && m_nBlackResult != 0);
+    const bool calibrated = result == CInstrumentLink::CalResult::Done
+                            && (IsOneStepFlow(m_frame) ? m_nWhiteResult != 0
+                                                       : (m_nWhiteResult != 0 && m_nBlackResult != 0));
     if (calibrated)
         done(IDOK);
 }

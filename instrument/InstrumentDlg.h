@@ -3,8 +3,8 @@
 // information: model, serial number and the haze calibration (for the
 // haze-only instruments their one calibration) with its status icon. The
 // dialog closes by itself once the instrument is calibrated; "跳过" ends it
-// with 1077. Like the calibration dialogs it sends through the frame's
-// builders and polls the frame's flags (50 ticks).
+// with 1077. Like the calibration dialogs it sends through the link and
+// waits for the link to report the calibration finished.
 
 #include "CalibrationDlg.h"
 
@@ -14,14 +14,12 @@ class CInstrumentDlg : public CInstrumentDialog
 public:
     static constexpr int IDD = 32886;
     static constexpr int IDC_SKIP = 1077;
-    static constexpr int kPollTicks = 50;
 
     explicit CInstrumentDlg(CInstrumentFrame& frame, QWidget* parent = nullptr);
 
     QString m_strModel = QStringLiteral("Unknow");
     int m_nBlackResult = 1;
     int m_nWhiteResult = 0;
-    int m_nCountdown = 0;
     bool m_bHazeCalRunning = false;
     QString m_strSerial = QStringLiteral("Unknow");
 
@@ -32,7 +30,7 @@ public:
     void OnHazeCalibration();
     // Button 1077: ends the dialog with 1077.
     void OnSkip();
-    void OnTimer() override;
+    void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) override;
 
     bool StatusIconDone() const { return m_bIconDone; }
     QLabel* ModelLabel() const { return m_pModelLabel; }

@@ -5,6 +5,7 @@
 // implements the sending half.
 
 #include "FrameContext.h"
+#include "InstrumentLink.h"
 #include "LinkProtocol.h"
 #include "Prompt.h"
 #include "RecordContext.h"
@@ -16,25 +17,29 @@
 class CInstrumentFrame : public CFrameContext
 {
 public:
+    // The conversation with the instrument: requests, replies, calibration
+    // state. The dialogs send through it and connect to its signals.
+    virtual CInstrumentLink& Link() = 0;
+    const CInstrumentLink& Link() const { return const_cast<CInstrumentFrame*>(this)->Link(); }
+
     // --- the link's command frames --------------------------------------------
     // Guarded builders answer false and send nothing while the instrument is
     // busy.
-    virtual bool SendMeasureBB(int arg) = 0;
-    virtual bool SendMeasureBC(int step) = 0;
-    virtual bool SendMeasureBD(int standard) = 0;
-    virtual bool SendZeroCalibrationBC() = 0;
-    virtual bool SendHazeCalibrationBC(int step) = 0;
-    virtual bool SendZeroCalibrationBD() = 0;
-    virtual bool SendHazeCalibrationBD() = 0;
+    bool SendMeasureBB(int arg) { return Link().SendMeasureBB(arg); }
+    bool SendMeasureBC(int step) { return Link().SendMeasureBC(step); }
+    bool SendMeasureBD(int standard) { return Link().SendMeasureBD(standard); }
+    bool SendZeroCalibrationBC() { return Link().SendZeroCalibrationBC(); }
+    bool SendHazeCalibrationBC(int step) { return Link().SendHazeCalibrationBC(step); }
+    bool SendZeroCalibrationBD() { return Link().SendZeroCalibrationBD(); }
+    bool SendHazeCalibrationBD() { return Link().SendHazeCalibrationBD(); }
     // One fitting-table frame written and flushed; the bytes written (0 or
     // less: refused).
     virtual int WriteFitFrame(const CommandFrame& frame) = 0;
     // The instrument is waiting for a reply.
-    virtual bool IsBusy() const = 0;
+    bool IsBusy() const { return Link().IsBusy(); }
     // A dialog closed while its calibration or reading is unanswered: the
-    // time-out stops and the link is free again; a late reply is handled as
-    // one that finds no dialog.
-    virtual void AbandonOutstandingRequest() = 0;
+    // request is given up (its reply will be dropped) and the link is free.
+    void AbandonOutstandingRequest() { Link().AbandonOutstandingRequest(); }
     // The averaged measurement and the haze-test wizard, run modally.
     virtual void RunAveragedMeasurement() = 0;
     virtual void RunHazeWizard() = 0;
@@ -49,14 +54,9 @@ public:
     std::function<int()> m_fnRunBlackCalibration;
     std::function<int()> m_fnRunWhiteCalibration;
 
-    // --- calibration state -------------------------------------------------------
+    // --- what the dialogs show ------------------------------------------------------
     bool m_bShowInstrumentInfo = true;
-    int m_nBlackCalDone = 0;
-    int m_nWhiteCalDone = 0;
-    int m_bCalReplyArrived = 0;
     int m_bChainWhiteCal = 0;
-    // The one-step calibration flow of the haze-only family.
-    bool m_bNewFamilyFlow = true;
 
     // --- readings ------------------------------------------------------------------
     // The mean spectra of the averaging dialog (percent, 360..780 nm).
@@ -69,12 +69,11 @@ public:
     float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
     float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
     bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
-    bool m_bSecondSamplePass = false;
 
     // --- writes to the instrument ----------------------------------------------------
-    // Intervals of the writes (tests shorten the time-out).
+    // Intervals of the writes (the new standards' acknowledgement time-out
+    // is the link's).
     struct WriteTimings {
-        int ackTimeoutMs = 5000;   // an unacknowledged block ends the transfer
         int fitPacketGapMs = 50;   // between two fitting-table packets
     };
     WriteTimings m_writeTimings;

@@ -192,7 +192,7 @@ void Csettestmode::OnHazeCheck()
 
 bool Csettestmode::oneStepFlow() const
 {
-    return m_doc.IsHazeModel() && m_frame.m_bNewFamilyFlow;
+    return m_doc.IsHazeModel() && m_frame.Link().m_bNewFamilyFlow;
 }
 
 void Csettestmode::OnOK()
@@ -202,8 +202,8 @@ void Csettestmode::OnOK()
     m_doc.m_nHazeMode = m_nHazeMode;
     if (m_nHazeStandard != m_doc.m_nHazeStandard) {
         // Another standard: the calibration no longer holds.
-        m_frame.m_nBlackCalDone = 0;
-        m_frame.m_nWhiteCalDone = 0;
+        m_frame.Link().m_nBlackCalDone = 0;
+        m_frame.Link().m_nWhiteCalDone = 0;
         const unsigned prompt = oneStepFlow()          ? IDS_CALIBRATE_AGAIN
                                 : m_nHazeStandard != 0 ? IDS_COVER_OFF
                                                        : IDS_COVER_ON;

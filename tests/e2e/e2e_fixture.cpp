@@ -162,7 +162,12 @@ void DesktopTest::Measure(const char* key)
         ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
         ASSERT_TRUE(WaitForClose(dialog->id)) << dialog->title.toStdString();
     }
-    ASSERT_TRUE(WaitUntil([this] { return instrument->Unread() == 0; }));
+    // A two-step reading (taken at its first step) is filed once the program
+    // has asked for its second step and taken the reply.
+    ASSERT_TRUE(WaitUntil([this] {
+        const bool twoStep = instrument->CountReceived(0xBC, 0x02) > 0;
+        return (!twoStep || instrument->LastReceived(0xBC, 0x02)[2] == 1) && instrument->Unread() == 0;
+    }));
 }
 
 void DesktopTest::OpenArchive(const QString& path, QString* dialogTitle)

@@ -45,6 +45,9 @@ Harness& harness()
         SetPromptService(&h->prompts);
         h->doc = std::make_unique<CKestrelDoc>();
         h->frame = std::make_unique<CMainFrame>();
+        // Lines answer their requests at once: one given up and not answered
+        // is forgotten at the next request.
+        h->frame->Link().m_timings.staleRequestMs = 0;
         h->frame->SetActiveDocument(h->doc.get());
         h->frame->OnTimer(CMainFrame::IDT_LINK_START);
         // A spectral type of the BC family, ASTM: readings file in two steps.
@@ -63,7 +66,7 @@ Harness& harness()
 
 struct Direct : wire::FrameAssembler::Sink {
     CMainFrame* frame;
-    void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+    void OnFrame(const uint8_t* f, bool) override { frame->Link().OnInstrumentFrame(f, wire::kFrameSize); }
 };
 
 // Served readings and random frames: nothing but served spectra is filed.
@@ -98,8 +101,7 @@ void servedLine(Harness& h, const uint8_t* data, size_t size)
     }
     assembler.Expire(sink);
     fuzz::Check(linkstream::AllFiledServed(doc, served()));
-    frame.m_nReadingsExpected = 0;
-    frame.SetInstrumentReady();
+    frame.Link().AbandonOutstandingRequest();
     h.prompts.calls.clear();
 }
 
@@ -142,11 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     CMainFrame& frame = *h.frame;
-    frame.m_nReadingsExpected = data[0] % 4;
-    frame.m_nAwaitedStep = int(data[0] >> 2 & 3) - 1;
-    frame.m_nAwaitedFamily = data[0] & 0x80 ? wire::kFamilyBC : wire::kFamilyBB;
-    frame.m_bFirstStepHeld = size & 1;
-    frame.m_bClarityPending = data[0] & 0x10;
+    // A request outstanding, or none.
+    switch (data[0] & 3) {
+    case 1: frame.SendMeasureBC((data[0] >> 2) & 1); break;
+    case 2: frame.SendMeasureBB(0); break;
+    case 3: frame.SendMeasureBD(0); break;
+    default: break;
+    }
     frame.SetMeasureStandard(data[0] & 0x20);
     wire::FrameAssembler assembler;
     Direct sink;
@@ -162,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         piece = piece * 7 % 131 + 1;
     }
     assembler.Expire(sink);
-    frame.SetInstrumentReady();
+    frame.Link().AbandonOutstandingRequest();
     h.prompts.calls.clear();
     if (h.doc->m_listSamples.size() > 50)
         h.doc->DeleteAllSamples();

@@ -67,9 +67,6 @@ protected:
         portPath = portDir.path() + QStringLiteral("/instrument-%1").arg(QCoreApplication::applicationPid());
         qputenv("ORVELA_PORT", portPath.toLocal8Bit());
         ForgetInstrumentPortForTesting();
-        g_nMeasureRetry = 0;
-        g_nRefRetry = 0;
-        g_nLinkKind = 0;
     }
     void TearDown() override
     {
@@ -93,7 +90,7 @@ protected:
         if (!instrument)
             StartInstrument(typeCode);
         Create(false);
-        CMainFrame::LinkTimings& t = frame->m_linkTimings;
+        CInstrumentLink::Timings& t = frame->Link().m_timings;
         t.calTimeoutMs = 5000;
         t.measureBBTimeoutMs = 5000;
         t.measureTimeoutMs = 5000;
@@ -107,21 +104,34 @@ protected:
         }
     }
 
+    // The waits a test sits out, made short (tests set them here only): the
+    // measurement's time-out (a resend, then the failure text), the link's
+    // time-out of a calibration and of the clarity reading, and a
+    // calibration's whole wait (its dialog's). Read when a request is sent.
+    void ShortenWaits(int measureMs, int calibrationMs, int dialogWaitMs)
+    {
+        CInstrumentLink::Timings& t = frame->Link().m_timings;
+        t.measureTimeoutMs = measureMs;
+        t.measureBBTimeoutMs = measureMs;
+        t.calTimeoutMs = calibrationMs;
+        t.calWaitMs = dialogWaitMs;
+    }
+
     bool HandshakeDone() const
     {
-        return g_bLinkUp && frame->m_nHandshakeStage == 0 && instrument->CountReceived(0xBC, 0x19) > 0
+        return g_bLinkUp && frame->Link().HandshakeStage() == 0 && instrument->CountReceived(0xBC, 0x19) > 0
                && !frame->IsBusy();
     }
 
     // The haze calibration of the instrument's family, done.
     void Calibrate()
     {
-        frame->m_nWhiteCalDone = 0;
+        frame->Link().m_nWhiteCalDone = 0;
         if (doc->IsHazeModel())
             ASSERT_TRUE(frame->SendHazeCalibrationBD());
         else
             ASSERT_TRUE(frame->SendHazeCalibrationBC(0));
-        ASSERT_TRUE(WaitFor([this] { return frame->m_nWhiteCalDone == 1 && !frame->IsBusy(); }));
+        ASSERT_TRUE(WaitFor([this] { return frame->Link().m_nWhiteCalDone == 1 && !frame->IsBusy(); }));
     }
 
     void QueueName(const QString& name) { QueueRecordName(prompts, name); }

@@ -140,11 +140,11 @@ std::vector<Segment> MakeLine(const uint8_t* ops, size_t count, NextByte rnd)
     return line;
 }
 
-// Sends what the line asks of the link: before a reply, its request (a
-// time-out having freed the link first).
+// Sends what the line asks of the link: before a reply, its request (the
+// one before given up first, as a time-out does).
 inline void Request(CMainFrame& frame, const Segment& s)
 {
-    frame.SetInstrumentReady();
+    frame.Link().AbandonOutstandingRequest();
     if (s.bb)
         frame.SendMeasureBB(0);
     else

@@ -32,17 +32,6 @@ int ResultOf(QDialog& d)
 class InstrumentDialogTest : public LinkTest
 {
 protected:
-    void SetUp() override
-    {
-        LinkTest::SetUp();
-        instrumentdlg::g_nPollIntervalMs = 5;
-    }
-    void TearDown() override
-    {
-        instrumentdlg::g_nPollIntervalMs = 500;
-        LinkTest::TearDown();
-    }
-
     // Connects; the instrument information that follows the handshake is
     // left with Esc.
     void ConnectPast(int type)
@@ -99,13 +88,13 @@ TEST_F(InstrumentDialogTest, F3AndF4CalibrateBothFamilies)
         frame.reset();
         instrument.reset();
         ConnectPast(c.type);
-        frame->m_nBlackCalDone = 0;
-        frame->m_nWhiteCalDone = 0;
+        frame->Link().m_nBlackCalDone = 0;
+        frame->Link().m_nWhiteCalDone = 0;
 
         prompts.QueueModal(PressCalibrate);
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
         EXPECT_EQ(instrument->CountReceived(c.family, 0x00), 1);
-        EXPECT_EQ(frame->m_nBlackCalDone, 1);
+        EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
 
         prompts.QueueModal([](QDialog& d) {
             const int r = PressCalibrate(d);
@@ -115,8 +104,7 @@ TEST_F(InstrumentDialogTest, F3AndF4CalibrateBothFamilies)
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_WHITE_CAL));
         // The spectral haze calibration is two steps; the parser sends the second.
         EXPECT_EQ(instrument->CountReceived(c.family, 0x01), c.family == 0xBC ? 2 : 1);
-        EXPECT_EQ(frame->m_nWhiteCalDone, 1);
-        EXPECT_EQ(frame->m_bCalReplyArrived, 0);
+        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
         EXPECT_FALSE(frame->IsBusy());
         ASSERT_EQ(prompts.calls.size(), 2u);
         EXPECT_EQ(prompts.calls[0].dialogClass, QStringLiteral("CBlackCalibrationDlg"));
@@ -160,7 +148,7 @@ TEST_F(InstrumentDialogTest, AFailedCalibrationKeepsTheDialogOpen)
         instrument.reset();
         ConnectPast(type);
         instrument->calResult = 0;
-        frame->m_nBlackCalDone = 1;   // an earlier success
+        frame->Link().m_nBlackCalDone = 1;   // an earlier success
         prompts.QueueModal([](QDialog& d) {
             auto& dlg = static_cast<CCalibrationDlgBase&>(d);
             dlg.show();
@@ -174,44 +162,38 @@ TEST_F(InstrumentDialogTest, AFailedCalibrationKeepsTheDialogOpen)
             return ResultOf(dlg);
         });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
-        EXPECT_EQ(frame->m_nBlackCalDone, 0);
+        EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
         EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 1);
     }
 }
 
-TEST_F(InstrumentDialogTest, TheFortiethTickTellsTheTimeOutAndTheFlagDecides)
+// The wait ends with the link's calibration wait: the time-out text, and
+// the dialog stays open, also when an earlier calibration left the flag set.
+TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
 {
     ConnectPast(1281);
-    // Ticks driven by hand.
-    instrumentdlg::g_nPollIntervalMs = 3600 * 1000;
-    frame->m_nBlackCalDone = 0;
-
-    // A reply that arrives with the 40th tick: time-out text, yet done and OK.
+    frame->Link().m_nBlackCalDone = 1;
     instrument->InjectFault(Fault::Hold);
     CBlackCalibrationDlg dlg(*frame);
     dlg.show();
     dlg.CalibrateButton()->click();
-    for (int i = 0; i < 39; ++i)
-        dlg.OnTimer();
     EXPECT_TRUE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x00) == 1; }));
-    instrument->Release();
-    ASSERT_TRUE(WaitFor([this] { return frame->m_bCalReplyArrived == 1; }));
-    dlg.OnTimer();
+    frame->Link().OnTimer(CInstrumentLink::IDT_CAL_WAIT);
+    EXPECT_FALSE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
-    EXPECT_TRUE(dlg.StatusIconDone());
-    EXPECT_EQ(dlg.result(), IDOK);
-    EXPECT_EQ(dlg.m_nResult, 1);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_NE(dlg.result(), IDOK);
 
     // No reply at all: the time-out text and the dialog stays open.
-    frame->m_nWhiteCalDone = 0;
+    frame->Link().m_nWhiteCalDone = 0;
+    frame->Link().AbandonOutstandingRequest();
     instrument->InjectFault(Fault::Drop, 2);
     CWhiteCalibrationDlg white(*frame);
     white.show();
     white.CalibrateButton()->click();
-    for (int i = 0; i < 40; ++i)
-        white.OnTimer();
+    frame->Link().OnTimer(CInstrumentLink::IDT_CAL_WAIT);
     EXPECT_FALSE(white.IsWaiting());
     EXPECT_EQ(white.windowTitle(), LoadResString(IDS_HAZE_CAL_TIMEOUT));
     EXPECT_FALSE(white.StatusIconDone());
@@ -221,8 +203,8 @@ TEST_F(InstrumentDialogTest, TheFortiethTickTellsTheTimeOutAndTheFlagDecides)
 TEST_F(InstrumentDialogTest, ASuccessfulZeroCalibrationChainsTheHazeCalibration)
 {
     ConnectPast(1282);
-    frame->m_nBlackCalDone = 0;
-    frame->m_nWhiteCalDone = 0;
+    frame->Link().m_nBlackCalDone = 0;
+    frame->Link().m_nWhiteCalDone = 0;
     frame->m_bChainWhiteCal = 1;
     // The test-standard dialog's hook: 0 %, then haze, cancelled.
     prompts.QueueModal(PressCalibrate);
@@ -249,7 +231,7 @@ TEST_F(InstrumentDialogTest, ASuccessfulZeroCalibrationChainsTheHazeCalibration)
 TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
 {
     ConnectPast(1281);
-    frame->m_nBlackCalDone = 0;
+    frame->Link().m_nBlackCalDone = 0;
     instrument->InjectFault(Fault::Hold);
     prompts.QueueModal([this](QDialog& d) {
         auto& dlg = static_cast<CCalibrationDlgBase&>(d);
@@ -262,20 +244,23 @@ TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_CAL_TIMEOUT));
-    // The late reply sets the frame's flags as any reply without a dialog.
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+    // The late reply answers a calibration given up: it changes nothing.
+    const size_t sent = instrument->BytesSent();
     instrument->Release();
-    ASSERT_TRUE(WaitFor([this] { return frame->m_bCalReplyArrived == 1; }));
-    EXPECT_EQ(frame->m_nBlackCalDone, 1);
+    ASSERT_TRUE(WaitFor([&] { return instrument->BytesSent() > sent && instrument->Unread() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+    EXPECT_TRUE(prompts.MessageTexts().empty());
 }
 
 TEST_F(InstrumentDialogTest, AHazeOnlySampleCalibratesFirstThenAsksForTheStandard)
 {
     ConnectPast(1283);
-    frame->m_nWhiteCalDone = 0;
+    frame->Link().m_nWhiteCalDone = 0;
     prompts.QueueModal(PressCalibrate);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-    EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
     EXPECT_EQ(MessageCount(IDS_MEASURE_STANDARD_FIRST), 1);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
 }
@@ -284,7 +269,7 @@ TEST_F(InstrumentDialogTest, TheClarityCalibrationButton)
 {
     ConnectPast(1286);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AUX_CALIBRATION));
-    ASSERT_TRUE(WaitFor([this] { return frame->m_bCalReplyArrived == 1 && !frame->IsBusy(); }));
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_CAL_SUCCESS) == 1 && !frame->IsBusy(); }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x03), 1);
     EXPECT_EQ(MessageCount(IDS_CAL_SUCCESS), 1);
 }
@@ -323,8 +308,8 @@ TEST_F(InstrumentDialogTest, InstrumentInformationAfterLinkUpUntilAcceptedOrSkip
     frame->ShowDeviceInfo();
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 2; }));
     EXPECT_FALSE(frame->m_bShowInstrumentInfo);
-    EXPECT_EQ(frame->m_nBlackCalDone, 1);
-    EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), 2);
 
     // Accepted once: later device information shows nothing.
@@ -355,13 +340,13 @@ TEST_F(InstrumentDialogTest, InstrumentInformationOfAHazeOnlyTypeAndSkip)
     });
     Connect(1285);
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 1; }));
-    EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x01), 1);
 
     // Skip copies the flags the dialog was given.
     frame->m_bShowInstrumentInfo = true;
-    frame->m_nBlackCalDone = 0;
-    frame->m_nWhiteCalDone = 1;
+    frame->Link().m_nBlackCalDone = 0;
+    frame->Link().m_nWhiteCalDone = 1;
     prompts.QueueModal([](QDialog& d) {
         auto& dlg = static_cast<CInstrumentDlg&>(d);
         dlg.show();
@@ -372,7 +357,7 @@ TEST_F(InstrumentDialogTest, InstrumentInformationOfAHazeOnlyTypeAndSkip)
     frame->ShowDeviceInfo();
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 2; }));
     EXPECT_FALSE(frame->m_bShowInstrumentInfo);
-    EXPECT_EQ(frame->m_nWhiteCalDone, 0);
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
 }
 
 // --- averaged measurement ---------------------------------------------------------------
@@ -453,7 +438,7 @@ TEST_F(InstrumentDialogTest, HazeOnlyAveragesApplyTheIlluminantAFactorOnce)
         for (int n = 1; n <= 2; ++n) {
             dlg.MeasureOnceButton()->click();
             EXPECT_TRUE(WaitFor([&] { return dlg.List()->rowCount() == n && !frame->IsBusy(); }));
-            reported.push_back(frame->m_fInstrumentHaze);
+            reported.push_back(frame->Link().m_fInstrumentHaze);
             // Shown for illuminant A: 0.98 × the reported haze.
             EXPECT_EQ(dlg.List()->item(n - 1, 1)->text(),
                       QString::asprintf("%1.2f", double(float(0.98 * double(reported.back())))));
@@ -517,19 +502,24 @@ TEST_F(InstrumentDialogTest, AnAveragingDialogLeftWithAReadingOutstanding)
     frame->RunAveragedMeasurement();
     EXPECT_EQ(frame->m_pAvgDlg, nullptr);
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_EQ(doc->m_pStandard, nullptr);
-    // The late reading finds no dialog: it is filed as the standard.
+    // The cancel gave the reading up: its late reply files nothing, and the
+    // next press takes its own reading.
+    const size_t sent = instrument->BytesSent();
     instrument->Release();
-    ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return instrument->BytesSent() > sent && frame->Link().Requests().empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->m_pStandard, nullptr);
+    EXPECT_FALSE(frame->IsBusy());
 }
 
 TEST_F(InstrumentDialogTest, UnderIsoTheAveragingDialogTakesItsReadingsThroughTheWizard)
 {
     ConnectPast(1282);
     doc->m_nHazeStandard = 1;
-    frame->m_nBlackCalDone = 1;
-    frame->m_nWhiteCalDone = 1;
+    frame->Link().m_nBlackCalDone = 1;
+    frame->Link().m_nWhiteCalDone = 1;
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
     QueueName(QStringLiteral("ISO mean"));
     prompts.QueueModal([this](QDialog& d) {
@@ -569,8 +559,8 @@ TEST_F(InstrumentDialogTest, TheHazeWizardFromItsFirstStepToItsEnd)
         instrument.reset();
         ConnectPast(1282);
         doc->m_nHazeStandard = standard;
-        frame->m_nBlackCalDone = 0;
-        frame->m_nWhiteCalDone = 0;
+        frame->Link().m_nBlackCalDone = 0;
+        frame->Link().m_nWhiteCalDone = 0;
         frame->SetMeasureStandard(true);
         std::vector<int> steps;
         prompts.QueueModal([&](QDialog& d) {
@@ -609,8 +599,8 @@ TEST_F(InstrumentDialogTest, TheHazeWizardFromItsFirstStepToItsEnd)
         const std::vector<int> want = standard == 1 ? std::vector<int>{1, 3, 4, -1} : std::vector<int>{1, 3, -1};
         EXPECT_EQ(steps, want);
         ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
-        EXPECT_EQ(frame->m_nBlackCalDone, 1);
-        EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+        EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
+        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), 1);
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), 2);
         // ISO: the reference pass (one step) and the sample pass (two).
@@ -624,7 +614,7 @@ TEST_F(InstrumentDialogTest, WithBothCalibrationsTheWizardStartsAtTheSample)
     doc->m_nHazeStandard = 1;
     doc->SyncRecordContext();
     Calibrate();
-    ASSERT_EQ(frame->m_nBlackCalDone, 1);
+    ASSERT_EQ(frame->Link().m_nBlackCalDone, 1);
     QueueName(QStringLiteral("Panel"));
     prompts.QueueModal([this](QDialog& d) {
         auto& dlg = static_cast<CHazeDlg&>(d);

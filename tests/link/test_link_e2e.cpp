@@ -73,8 +73,7 @@ TEST_F(LinkE2ETest, StandardAndSampleOfASpectralTypeCarryTheInstrumentsSpectra)
     EXPECT_EQ(doc->m_listSamples[0]->m_strName, QStringLiteral("Red"));
     EXPECT_EQ(LabOf(doc->m_pCurrentColor), wantSmp);
     EXPECT_NE(wantStd, wantSmp);
-    EXPECT_EQ(g_nMeasureRetry, 0);
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_TRUE(prompts.MessageTexts().empty());
 }
 
@@ -120,14 +119,14 @@ TEST_F(LinkE2ETest, TwoStepReadingInTransmissionWithHaze)
     EXPECT_EQ(first[4] & 1, 0);
     EXPECT_EQ(second[4] & 1, 1);
     EXPECT_EQ(second[3], 1);
-    EXPECT_FALSE(frame->m_bSecondStep);
+    EXPECT_FALSE(frame->Link().m_bSecondStep);
     // The record carries the first step's spectrum; the pairs hold both steps.
     const auto sent = sim::AsReceivedFull(instrument->readings[0].first);
     for (int i = 0; i < 43; ++i)
         EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[i], sent[size_t(i)]) << i;
     EXPECT_GT(frame->m_arrHazeCalData[3][0], 0.0f);
     EXPECT_GT(frame->m_arrHazeCalData[3][1], 0.0f);
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 
 TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
@@ -135,22 +134,55 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     Connect(1281);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->m_linkTimings.measureTimeoutMs = 150;
+    frame->Link().m_timings.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
     QueueName(QStringLiteral("S"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);  // the request and one resend
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_EQ(doc->m_pStandard, nullptr);
-    EXPECT_EQ(g_nMeasureRetry, 0);
 
-    // The next measurement goes through, with a resend of its own again.
+    // One lost step-0 reply of this two-step reading ends the press too: the
+    // reply that comes after the resend cannot be told from the lost one
+    // come late, and the instrument pairs its second step with its newest
+    // reading, so taking it could file a mix of two readings.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    frame->m_linkTimings.measureTimeoutMs = 1000;
-    MeasureStandard(QStringLiteral("T"));
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
+    frame->Link().m_timings.measureTimeoutMs = 400;
+    QueueName(QStringLiteral("T"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 2; }));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 2);
+    EXPECT_EQ(doc->m_pStandard, nullptr);
+}
+
+// A reading whole in one reply whose reply was lost is made good by the
+// resend: one press, one reading, the one the resend took.
+TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
+{
+    Connect(1284);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    frame->Link().m_timings.measureTimeoutMs = 150;
+    instrument->InjectFaultFor(0xBD, 0x02, Fault::Drop, 1);
+    MeasureStandard(QStringLiteral("S"));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);
+    // Reading 0 (its reply lost), then reading 1, the resend's, filed.
+    const auto& r = instrument->bdReadings[1];
+    EXPECT_NEAR(doc->m_pStandard->m_fTotalTrans[1], r.first / instrument->bdCalA * 100.0f, 1e-3);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+
+    // The next press, answered after the resend's time-out is over: its own
+    // reading, with no resend (the resend was not left waiting for a reply
+    // that had come already).
+    frame->Link().m_timings.measureTimeoutMs = 2000;
+    instrument->DelayReplyTo(0xBD, 0x02, 300);
+    MeasureSample(QStringLiteral("T"));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 3);
+    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], instrument->bdReadings[0].first / instrument->bdCalA * 100.0f,
+                1e-3);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 
 TEST_F(LinkE2ETest, DamagedDeliveriesAreFiledRight)
@@ -196,11 +228,11 @@ TEST_F(LinkE2ETest, RandomBytesFileNothingWhileNoReadingIsOutstanding)
     // Every byte went through the receive path (in a frame or dropped), then
     // every frame queued from it was parsed.
     ASSERT_TRUE(WaitFor([this] {
-        const auto& st = frame->Assembler().GetStats();
+        const auto& st = frame->Link().Assembler().GetStats();
         return st.frames * 60 + st.droppedBytes >= uint64_t(1 << 20);
     }, 60000));
     QCoreApplication::sendPostedEvents();
-    EXPECT_GT(frame->Assembler().GetStats().badTrailers, 10000u);
+    EXPECT_GT(frame->Link().Assembler().GetStats().badTrailers, 10000u);
     EXPECT_EQ(doc->m_pStandard, nullptr);
     EXPECT_TRUE(doc->m_listSamples.isEmpty());
     EXPECT_EQ(doc->m_nModelCode, type);
@@ -208,7 +240,7 @@ TEST_F(LinkE2ETest, RandomBytesFileNothingWhileNoReadingIsOutstanding)
     QLoggingCategory::setFilterRules(QString());
 
     // The link still measures (the noise held calibration replies too).
-    frame->SetInstrumentReady();
+    frame->Link().SetInstrumentReady();
     Calibrate();
     MeasureStandard(QStringLiteral("After noise"));
 }
@@ -227,8 +259,8 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     ASSERT_TRUE(WaitFor([] { return !g_bLinkUp; }));
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_DISCONNECTED));
-    EXPECT_EQ(frame->m_nWhiteCalDone, 0);
-    EXPECT_FALSE(frame->Port()->IsOpen());
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
+    EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
 
     instrument->received.clear();
@@ -245,8 +277,8 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 1);
     Create(false);
-    frame->m_linkTimings.handshakeTimeoutMs = 100;
-    frame->m_linkTimings.portPollMs = 20;
+    frame->Link().m_timings.handshakeTimeoutMs = 100;
+    frame->Link().m_timings.portPollMs = 20;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 55);
@@ -258,12 +290,12 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBB, 0x12, Fault::Drop, 100);
     Create(false);
-    frame->m_linkTimings.handshakeTimeoutMs = 50;
-    frame->m_linkTimings.handshakeTries = 3;
+    frame->Link().m_timings.handshakeTimeoutMs = 50;
+    frame->Link().m_timings.handshakeTries = 3;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_HANDSHAKE_FAILED); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 3);
-    EXPECT_EQ(frame->m_nHandshakeStage, 0);
+    EXPECT_EQ(frame->Link().HandshakeStage(), 0);
 }
 
 TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
@@ -301,14 +333,14 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
     // Busy: the next guarded request sends nothing; an unguarded one goes.
     EXPECT_FALSE(frame->SendMeasureBD(0));
     EXPECT_FALSE(frame->SendZeroCalibrationBD());
-    frame->RequestReferenceData();
+    frame->Link().RequestReferenceData();
     ASSERT_TRUE(arrived(0xBC, 0x19, 2));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x00), 0);
 
     // The 7 mm aperture of type 1285 goes in BD 02's second parameter.
     for (int caliber : {1, 0}) {
-        frame->SetInstrumentReady();
+        frame->Link().SetInstrumentReady();
         doc->m_nHazeCaliber = caliber;
         ASSERT_TRUE(frame->SendMeasureBD(1));
         ASSERT_TRUE(arrived(0xBD, 0x02, caliber == 1 ? 1 : 2));
@@ -316,7 +348,7 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
         EXPECT_EQ(q[2], 1);
         EXPECT_EQ(q[3], caliber);
     }
-    frame->SetInstrumentReady();
+    frame->Link().SetInstrumentReady();
     ASSERT_TRUE(frame->SendZeroCalibrationBD());
     ASSERT_TRUE(arrived(0xBD, 0x00, 1));
     q = instrument->LastReceived(0xBD, 0x00);

@@ -48,7 +48,7 @@ protected:
     bool AllRepliesParsed()
     {
         const bool done = WaitFor([this] {
-            const auto& st = frame->Assembler().GetStats();
+            const auto& st = frame->Link().Assembler().GetStats();
             return st.frames * 60 + st.droppedBytes >= instrument->BytesSent();
         });
         QCoreApplication::sendPostedEvents();
@@ -68,7 +68,7 @@ protected:
 TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
 {
     ConnectWithStandard();
-    frame->m_linkTimings.measureTimeoutMs = 300;
+    frame->Link().m_timings.measureTimeoutMs = 300;
     const struct {
         const char* what;
         Fault fault;
@@ -81,16 +81,17 @@ TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
         SCOPED_TRACE(c.what);
         const int reading = instrument->readingIndex;
         const int requests = instrument->CountReceived(0xBC, 0x02);
-        const uint64_t rejected = frame->m_nFramesRejected;
+        const uint64_t rejected = frame->Link().FramesRejected();
         const int before = Samples();
         instrument->InjectFaultFor(0xBC, 0x02, c.fault);  // block 0 of step 0
         PressF6(QString::fromLatin1(c.what));
         ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));
         EXPECT_EQ(Samples(), before + 1);
-        ExpectServed(doc->m_listSamples.last(), reading);
+        // The damaged reply's request took a reading, the resend the next.
+        ExpectServed(doc->m_listSamples.last(), reading + 1);
         // Step 0, its resend, step 1.
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x02) - requests, 3);
-        EXPECT_EQ(frame->m_nFramesRejected, rejected + 1);
+        EXPECT_EQ(frame->Link().FramesRejected(), rejected + 1);
     }
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
 }
@@ -100,7 +101,7 @@ TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
 TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
 {
     ConnectWithStandard();
-    frame->m_linkTimings.measureTimeoutMs = 300;
+    frame->Link().m_timings.measureTimeoutMs = 300;
     for (int step : {0, 1}) {
         SCOPED_TRACE(step);
         const int before = Samples();
@@ -122,7 +123,7 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
 
     // Four blocks of both geometries (BB 01), block 0 lost: nothing is filed
     // from the other three, and the time-out runs on.
-    frame->m_linkTimings.measureBBTimeoutMs = 60000;
+    frame->Link().m_timings.measureBBTimeoutMs = 60000;
     doc->m_nTestMode = 2;
     doc->m_nHazeMode = 0;
     const int before = Samples();
@@ -133,47 +134,50 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), before);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_TRUE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
 }
 
-// One press files one reading, the one delivered whole first; a late reply
-// after the resend is dropped, and the next press files its own reading.
+// One press files one reading, the resend's; the late second-step reply of
+// the step before is dropped, and the next press files its own reading.
 TEST_F(LinkFaultTest, ALateReplyAfterTheResendFilesNothingMore)
 {
     ConnectWithStandard();
-    frame->m_linkTimings.measureTimeoutMs = 150;
-    instrument->lateMs = 600;
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1);
+    // The resend is answered behind the late reply, within its own time-out.
+    frame->Link().m_timings.measureTimeoutMs = 600;
+    instrument->lateMs = 900;
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1, 1);
     const int reading = instrument->readingIndex;
     PressF6(QStringLiteral("Late"));
+    // The late step-1 reply (two blocks) comes first, then the resend's step
+    // 0 behind it (the line is in order); the resend's reading is filed.
     ASSERT_TRUE(WaitFor([this] { return Samples() == 1 && !frame->IsBusy(); }));
-    // The late step-0 reply (two blocks) arrives after the reading was filed.
     const size_t answered = instrument->CountReceived(0xBC, 0x02);
-    const size_t sent = instrument->BytesSent();
-    ASSERT_TRUE(WaitFor([&] { return instrument->BytesSent() >= sent + 120; }));
+    ASSERT_TRUE(WaitFor([this] { return instrument->Unread() == 0; }));
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), 1);
-    ExpectServed(doc->m_listSamples.last(), reading);
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    ExpectServed(doc->m_listSamples.last(), reading + 1);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_EQ(size_t(instrument->CountReceived(0xBC, 0x02)), answered);  // nothing asked on its account
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
 
     // The next press: its own reading.
     MeasureSample(QStringLiteral("Next"));
     EXPECT_EQ(Samples(), 2);
-    ExpectServed(doc->m_listSamples.last(), reading + 1);
-
-    // The late reply comes when the resend is never answered: it is filed.
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1);
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    frame->m_linkTimings.measureTimeoutMs = 400;
-    instrument->lateMs = 600;
-    PressF6(QStringLiteral("Late only"));
-    ASSERT_TRUE(WaitFor([this] { return Samples() == 3 && !frame->IsBusy(); }));
     ExpectServed(doc->m_listSamples.last(), reading + 2);
+
+    // The late reply comes when the resend is never answered: it completes
+    // no reading (its first step was superseded), and the failure is told.
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1, 1);
+    frame->Link().m_timings.measureTimeoutMs = 400;
+    instrument->lateMs = 600;
+    const int requests = instrument->CountReceived(0xBC, 0x02);
+    PressF6(QStringLiteral("Late only"));
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 2; }));
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1, 0);
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return instrument->Unread() == 0; }));
     ASSERT_TRUE(AllRepliesParsed());
-    EXPECT_EQ(Samples(), 3);
-    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    EXPECT_EQ(Samples(), 2);
 }
 
 // A reply split by an ordinary pause of the line is put together again.
@@ -192,7 +196,7 @@ TEST_F(LinkFaultTest, AReplySplitByAPauseIsFiledWhole)
         ExpectServed(doc->m_listSamples.last(), reading);
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x02) - requests, 2);  // no resend
     }
-    EXPECT_EQ(frame->Assembler().GetStats().droppedBytes, 0u);
+    EXPECT_EQ(frame->Link().Assembler().GetStats().droppedBytes, 0u);
     EXPECT_TRUE(prompts.MessageTexts().empty());
 }
 
@@ -202,7 +206,7 @@ TEST_F(LinkFaultTest, AReplySplitByAPauseIsFiledWhole)
 TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
 {
     ConnectWithStandard();
-    instrumentdlg::g_nPollIntervalMs = 50;   // a calibration times out after 2 s
+    frame->Link().m_timings.calWaitMs = 2000;   // a calibration times out after 2 s
     instrument->InjectFaultFor(0xBC, 0x01, Fault::Drop);
     QString title;
     const int calRequests = instrument->CountReceived(0xBC, 0x01);
@@ -222,7 +226,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     frame->OnWhiteCalibration();
     EXPECT_EQ(title, LoadResString(IDS_HAZE_CAL_FAILED));
     EXPECT_FALSE(g_bLinkUp);
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_CAL_TIMEOUT));
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
 
     // A reading outstanding in the averaging dialog.
     ASSERT_TRUE(instrument->Return());
@@ -242,8 +246,8 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     frame->m_bAverageMode = true;
     frame->RunAveragedMeasurement();
     frame->m_bAverageMode = false;
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_FALSE(frame->IsBusy());
 
     // A plain F6 outstanding: the replug handshakes and sends nothing else.
@@ -256,8 +260,8 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     instrument->Vanish();
     ASSERT_TRUE(WaitFor([] { return !g_bLinkUp; }));
     // Nothing is left to resend.
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(frame->Link().HasLiveReading());
     instrument->received.clear();
     ASSERT_TRUE(instrument->Return());
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
@@ -267,8 +271,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 0);
     EXPECT_EQ(Samples(), 0);
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
-    instrumentdlg::g_nPollIntervalMs = 500;
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 2);   // the averaging dialog's and the pulled F6's
 }
 
 // A whole, well-formed reply to a request this press did not make (the other
@@ -290,7 +293,7 @@ TEST_F(LinkFaultTest, AReplyToARequestNotMadeIsNoReading)
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), before);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_TRUE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
 
     instrument->Release();
     ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));

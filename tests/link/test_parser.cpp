@@ -40,9 +40,8 @@ protected:
         frame->SetActiveView(&view);
         frame->m_pView = &view;
         doc->SetViewServices(&view);
-        g_nMeasureRetry = 0;
     }
-    void Feed(const CommandFrame& f) { frame->OnInstrumentFrame(f.data(), int(f.size())); }
+    void Feed(const CommandFrame& f) { frame->Link().OnInstrumentFrame(f.data(), int(f.size())); }
     void Feed(const std::vector<CommandFrame>& frames)
     {
         for (const CommandFrame& f : frames)
@@ -93,11 +92,11 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
     ASSERT_TRUE(frame->SendMeasureBB(0));
     const auto blocks = sim::WordBlocks(0xBB, 0x01, 0, std::vector<uint16_t>(43, 5000), 2, 0x01);
     Feed(blocks[0]);
-    EXPECT_TRUE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_TRUE(frame->IsBusy());
     EXPECT_EQ(doc->m_pStandard, nullptr);
     Feed(blocks[1]);
-    EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_FALSE(frame->IsBusy());
     ASSERT_NE(doc->m_pStandard, nullptr);
     EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[20], 50.0f);
@@ -105,10 +104,9 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
 
 TEST_F(ParserTest, BlockNumbersOutsideTheirRangeAreIgnored)
 {
-    frame->m_nReadingsExpected = 5;
-    frame->ClearInstrumentReady();
+    ASSERT_TRUE(frame->SendMeasureBC(0));
     uint8_t before[260];
-    std::memcpy(before, frame->m_arrBlockBuffer, sizeof before);
+    std::memcpy(before, frame->Link().m_arrBlockBuffer, sizeof before);
     const std::vector<uint8_t> payload(52, 0xAB);
     for (const CommandFrame& f : {Frame(0xBB, 0x01, 0, 2, 0, 0, payload), Frame(0xBB, 0x01, 1, 9, 0, 0, payload),
                                   Frame(0xBB, 0x01, 2, 4, 0, 0, payload), Frame(0xBB, 0x01, 2, 255, 0, 0, payload),
@@ -116,10 +114,10 @@ TEST_F(ParserTest, BlockNumbersOutsideTheirRangeAreIgnored)
                                   Frame(0xBC, 0x02, 0, 200, 0, 0, payload), Frame(0xBC, 0x02, 3, 1, 0, 0, payload),
                                   Frame(0xBC, 0x19, 0, 4, 0, 0, payload), Frame(0xBC, 0x19, 0, 255, 0, 0, payload)})
         Feed(f);
-    EXPECT_EQ(std::memcmp(before, frame->m_arrBlockBuffer, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(before, frame->Link().m_arrBlockBuffer, sizeof before), 0);
     EXPECT_EQ(doc->m_pStandard, nullptr);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_EQ(frame->m_nReadingsExpected, 5);
+    EXPECT_TRUE(frame->Link().HasLiveReading());
 }
 
 TEST_F(ParserTest, MeasurementErrorsEndTheReadingWithTheirMessage)
@@ -136,8 +134,8 @@ TEST_F(ParserTest, MeasurementErrorsEndTheReadingWithTheirMessage)
         EXPECT_EQ(LastMessageIcon(), MB_ICONERROR);
         EXPECT_FALSE(frame->IsBusy());
         // No resend follows an answer.
-        EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_MEASURE_TIMEOUT));
-        EXPECT_EQ(frame->m_nReadingsExpected, 0);
+        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+        EXPECT_FALSE(frame->Link().HasLiveReading());
     }
 }
 
@@ -148,13 +146,13 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
         SCOPED_TRACE(int(family));
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 1, Int32s(1234, 0)));
-        EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_CAL_TIMEOUT));
+        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
         EXPECT_FALSE(frame->IsBusy());
-        EXPECT_EQ(frame->m_nBlackCalDone, 1);
+        EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 0));
-        EXPECT_FALSE(frame->IsLinkTimerRunning(CMainFrame::IDT_CAL_TIMEOUT));
-        EXPECT_EQ(frame->m_nBlackCalDone, 0);
+        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+        EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
     }
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 2);
     EXPECT_FLOAT_EQ(frame->m_fZeroCalValue, 0.0f);
@@ -162,14 +160,12 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
     // A failed haze calibration of the BD family undoes an earlier success.
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 1, Int32s(1000000, 5000)));
-    EXPECT_EQ(frame->m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
     EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[2][0], 100.0f);
     EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[2][1], 0.5f);
-    frame->m_bCalReplyArrived = 0;
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 0, Int32s(0, 0)));
-    EXPECT_EQ(frame->m_bCalReplyArrived, 1);
-    EXPECT_EQ(frame->m_nWhiteCalDone, 0);
+    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 3);
     EXPECT_FALSE(frame->IsBusy());
 }
@@ -194,8 +190,8 @@ TEST_F(ParserTest, AHazeReadingWithoutTheInstrumentsOwnValuesIsComputedFromItsPa
     ASSERT_TRUE(frame->SendMeasureBD(0));
     Feed(Frame(0xBD, 0x02, 0, 0, 0, 0, Int32s(880000, 16000)));  // T2 88, T4 1.6
     const float haze = (1.6f / 88.0f - 0.5f / 100.0f) * 100.0f;
-    EXPECT_NEAR(frame->m_fInstrumentHaze, haze, 1e-4);
-    EXPECT_NEAR(frame->m_fInstrumentTransmittance, 88.0f, 1e-4);
+    EXPECT_NEAR(frame->Link().m_fInstrumentHaze, haze, 1e-4);
+    EXPECT_NEAR(frame->Link().m_fInstrumentTransmittance, 88.0f, 1e-4);
     EXPECT_NEAR(doc->m_pStandard->m_fHaze[1], haze, 1e-4);
     EXPECT_FALSE(frame->IsBusy());
 }
@@ -211,31 +207,40 @@ TEST_F(ParserTest, ReadingsNobodyAskedForAreNotFiled)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
+// Every reading gets one resend. The instrument answers in order: after a
+// resend the first step-0 reply is the one sent first, dropped; the resend's
+// own is the one paired with the second step.
 TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
 {
     frame->SetMeasureStandard(true);
-    const auto reading = [this](int step) {
-        return sim::WordBlocks(0xBC, 0x02, uint8_t(step), std::vector<uint16_t>(31, 4000), 2);
+    const auto reading = [this](int step, uint16_t word) {
+        return sim::WordBlocks(0xBC, 0x02, uint8_t(step), std::vector<uint16_t>(31, word), 2);
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(frame->SendMeasureBC(0));
-        frame->OnTimer(CMainFrame::IDT_MEASURE_TIMEOUT);  // time-out: resend
-        EXPECT_EQ(g_nMeasureRetry, 1);
+        frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);  // time-out: resend
+        ASSERT_EQ(frame->Link().Requests().size(), 2u);
+        EXPECT_EQ(frame->Link().Requests().front().state, LinkRequest::State::Superseded);
         EXPECT_TRUE(frame->IsBusy());
-        Feed(reading(0));
-        Feed(reading(1));
-        EXPECT_NE(doc->m_pStandard, nullptr);
-        EXPECT_EQ(g_nMeasureRetry, 0);
+        Feed(reading(0, 1000));   // the late reply to the first request
+        EXPECT_TRUE(frame->IsBusy());
+        EXPECT_EQ(frame->Link().Requests().size(), 1u);
+        Feed(reading(0, 4000));   // the resend's
+        Feed(reading(1, 4000));
+        ASSERT_NE(doc->m_pStandard, nullptr);
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[10], 40.0f);
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSce[10], 40.0f);
+        EXPECT_TRUE(frame->Link().Requests().empty());
     }
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     // Two time-outs of one reading: the failure message, and the link is free.
     ASSERT_TRUE(frame->SendMeasureBC(0));
-    frame->OnTimer(CMainFrame::IDT_MEASURE_TIMEOUT);
-    frame->OnTimer(CMainFrame::IDT_MEASURE_TIMEOUT);
+    frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);
+    frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 
 TEST_F(ParserTest, ReferenceDataTwiceAsksAgainThenAsksForACalibration)
@@ -245,7 +250,6 @@ TEST_F(ParserTest, ReferenceDataTwiceAsksAgainThenAsksForACalibration)
         Feed(blocks[size_t(i)]);
         Feed(blocks[size_t(i)]);
     }
-    EXPECT_EQ(g_nRefRetry, 3);
     EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("Please calibrate again!")});
     Feed(blocks[3]);
     EXPECT_GT(frame->m_arrHazeCalData[0][0], 50.0f);
@@ -262,7 +266,7 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
                                 {0xBD, 0x00}, {0xBD, 0x01}, {0xBD, 0x02}, {0x00, 0x00}};
     struct Direct : wire::FrameAssembler::Sink {
         CMainFrame* frame;
-        void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+        void OnFrame(const uint8_t* f, bool) override { frame->Link().OnInstrumentFrame(f, wire::kFrameSize); }
     } sink;
     sink.frame = frame.get();
     wire::FrameAssembler assembler;
@@ -284,11 +288,16 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
     }
     for (size_t pos = 0; pos < stream.size();) {
         const size_t n = std::min<size_t>(stream.size() - pos, 1 + rng() % 300);
-        frame->m_nReadingsExpected = int(rng() % 3);
-        frame->m_nAwaitedStep = int(rng() % 3) - 1;
-        frame->m_nAwaitedFamily = rng() % 2 ? wire::kFamilyBB : wire::kFamilyBC;
-        frame->m_bFirstStepHeld = rng() % 2;
-        frame->m_bClarityPending = rng() % 2;
+        // Requests made, resent, given up, at random between the pieces.
+        switch (rng() % 8) {
+        case 0: frame->SendMeasureBC(int(rng() % 2)); break;
+        case 1: frame->SendMeasureBB(int(rng() % 2)); break;
+        case 2: frame->SendMeasureBD(int(rng() % 2)); break;
+        case 3: frame->SendHazeCalibrationBC(int(rng() % 2)); break;
+        case 4: frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT); break;
+        case 5: frame->Link().AbandonOutstandingRequest(); break;
+        default: break;
+        }
         frame->SetMeasureStandard(rng() % 2);
         assembler.Push(stream.data() + pos, n, sink);
         pos += n;
@@ -313,9 +322,12 @@ TEST_F(ParserTest, ARandomLineFilesOnlyServedSpectra)
     doc->m_nTestMode = 2;
     const linkstream::Served served;
     doc->SetColorStandard(served.first[0].data(), served.second[0].data(), 0, 0);
+    // Every line answers its requests at once: a request given up and not
+    // answered is forgotten at the next.
+    frame->Link().m_timings.staleRequestMs = 0;
     struct Direct : wire::FrameAssembler::Sink {
         CMainFrame* frame;
-        void OnFrame(const uint8_t* f, bool) override { frame->OnInstrumentFrame(f, wire::kFrameSize); }
+        void OnFrame(const uint8_t* f, bool) override { frame->Link().OnInstrumentFrame(f, wire::kFrameSize); }
     } sink;
     sink.frame = frame.get();
     std::mt19937 rng(2024);
@@ -342,8 +354,7 @@ TEST_F(ParserTest, ARandomLineFilesOnlyServedSpectra)
         ASSERT_TRUE(linkstream::AllFiledServed(*doc, served)) << "round " << round;
         filed += int(doc->m_listSamples.size());
         doc->DeleteAllSamples();
-        frame->m_nReadingsExpected = 0;
-        frame->SetInstrumentReady();
+        frame->Link().AbandonOutstandingRequest();
         prompts.calls.clear();
     }
     EXPECT_GT(filed, 100);
@@ -361,7 +372,7 @@ protected:
         g_bLinkUp = true;
         frame->UpdateCommandUI();
         doc->m_nHazeStandard = 0;
-        frame->m_nWhiteCalDone = 1;
+        frame->Link().m_nWhiteCalDone = 1;
     }
     void QueueName(const QString& name, bool autoName = false) { QueueRecordName(prompts, name, autoName); }
     size_t ModalCount() const
@@ -374,10 +385,10 @@ protected:
 TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
 {
     // Busy: nothing at all.
-    frame->ClearInstrumentReady();
+    frame->Link().ClearInstrumentReady();
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     EXPECT_TRUE(prompts.calls.empty());
-    frame->SetInstrumentReady();
+    frame->Link().SetInstrumentReady();
 
     // A sample without a standard: 41183.
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
@@ -390,12 +401,12 @@ TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
     EXPECT_EQ(ModalCount(), 1u);
     EXPECT_TRUE(frame->IsMeasureStandard());
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_EQ(frame->m_nReadingsExpected, 0);
+    EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_FALSE(frame->m_bNameDialogOpen);
 
     // No haze calibration under ASTM: the calibration comes first, and
     // without it nothing is measured.
-    frame->m_nWhiteCalDone = 0;
+    frame->Link().m_nWhiteCalDone = 0;
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     EXPECT_EQ(ModalCount(), 2u);
     EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CWhiteCalibrationDlg"));
@@ -413,7 +424,7 @@ TEST_F(MeasureCommandTest, TheNameGoesToTheRecordAndAutomaticNamingSkipsTheDialo
     QueueName(QStringLiteral("  "));  // blanks are a name
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     EXPECT_EQ(frame->m_strStandardName, QStringLiteral("  "));
-    EXPECT_EQ(frame->m_nReadingsExpected, 1);
+    EXPECT_TRUE(frame->Link().HasLiveReading());
     EXPECT_TRUE(frame->IsBusy());
     Feed(sim::WordBlocks(0xBC, 0x02, 0, std::vector<uint16_t>(31, 4000), 2));
     Feed(sim::WordBlocks(0xBC, 0x02, 1, std::vector<uint16_t>(31, 3000), 2));

@@ -94,7 +94,7 @@ TEST_F(WritesTest, ATypedStandardIsStoredByteForByteInFiveAcknowledgedBlocks)
         EXPECT_EQ(instrument->received[instrument->received.size() - 5 + size_t(k)][4], k);
     EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Haze std", 12.5f, 88.0f));
     EXPECT_EQ(instrument->incomingRecord[256], 0);
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     EXPECT_TRUE(frame->m_bSingleStdDownload);
 }
 
@@ -113,26 +113,26 @@ TEST_F(WritesTest, AClashOrAFullMemoryEndsTheTransferAtBlockZero)
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEMORY_FULL) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 2);
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
 
     // The rename dialog closed: nothing is sent.
     auto record = QueuedRecord(QStringLiteral("Closed"));
     frame->SendRenamedStandard(record.get());
     EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("Cuildstanarddlg"));
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 2);
 }
 
 TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneStartsNothing)
 {
     Connect(1284);
-    frame->m_writeTimings.ackTimeoutMs = 150;
+    frame->Link().m_timings.standardAckMs = 150;
     instrument->InjectFaultFor(0xBB, 0x06, Fault::Hold);
     QueueNewStandard(QStringLiteral("Lost"), QStringLiteral("1"), QStringLiteral("2"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
     EXPECT_EQ(prompts.calls.back().type, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     // The acknowledgement arrives after all: nothing more is sent.
     instrument->Release();
     WaitFor([] { return false; }, 100);
@@ -149,8 +149,13 @@ TEST_F(WritesTest, AReadingDuringATransferLeavesTheRecordWhole)
     QueueNewStandard(QStringLiteral("Mid"), QStringLiteral("3.25"), QStringLiteral("91"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBB, 0x06) == 1; }));
-    MeasureSample(QStringLiteral("Between"));
+    // A reading asked for while the acknowledgement is out; the instrument
+    // answers in order: the acknowledgement, then the reading.
+    QueueName(QStringLiteral("Between"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) == 3; }));
     instrument->Release();
+    ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 1 && !frame->IsBusy(); }));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_DOWNLOAD_DONE) == 1; }));
     EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Mid", 3.25f, 91.0f));
 }
@@ -329,7 +334,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
     };
     for (const Case& c : cases) {
         doc->m_nHazeCaliber = c.stored;
-        frame->m_nBlackCalDone = frame->m_nWhiteCalDone = 1;
+        frame->Link().m_nBlackCalDone = frame->Link().m_nWhiteCalDone = 1;
         frame->m_bShowInstrumentInfo = false;
         g_bLinkUp = c.linkUp;
         shown.clear();
@@ -340,7 +345,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
         dlg.OnClickedOk();
         EXPECT_EQ(dlg.result(), IDOK);
         EXPECT_EQ(doc->m_nHazeCaliber, c.want);
-        EXPECT_EQ(frame->m_nWhiteCalDone, c.changed ? 0 : 1) << c.stored;
+        EXPECT_EQ(frame->Link().m_nWhiteCalDone, c.changed ? 0 : 1) << c.stored;
         EXPECT_EQ(frame->m_bShowInstrumentInfo, c.changed);
         EXPECT_EQ(shown.count(), c.changed && c.linkUp ? 1 : 0) << c.stored;
     }

@@ -154,6 +154,9 @@ std::vector<CommandFrame> WordBlocks(uint8_t family, uint8_t command, uint8_t p1
 InstrumentSimulator::InstrumentSimulator(int type, QObject* parent) : QObject(parent), typeCode(type)
 {
     m_clock.start();
+    m_lineTimer = new QTimer(this);
+    m_lineTimer->setSingleShot(true);
+    connect(m_lineTimer, &QTimer::timeout, this, &InstrumentSimulator::pump);
     deviceInfo.m_nTypeCode = uint16_t(type);
     std::snprintf(deviceInfo.m_szModel, sizeof deviceInfo.m_szModel, "SIM-%d", type);
     std::snprintf(deviceInfo.m_szSerial, sizeof deviceInfo.m_szSerial, "SN%08d", type * 7);
@@ -188,7 +191,10 @@ size_t InstrumentSimulator::Unread() const
     int waiting = 0;
     if (m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &waiting) != 0)
         waiting = 0;
-    return size_t(m_out.size()) + size_t(std::max(waiting, 0));
+    size_t onTheirWay = 0;
+    for (const Outgoing& o : m_line)
+        onTheirWay += o.held ? 0 : size_t(o.bytes.size());
+    return onTheirWay + size_t(m_out.size()) + size_t(std::max(waiting, 0));
 }
 
 bool InstrumentSimulator::openPty()
@@ -202,7 +208,6 @@ bool InstrumentSimulator::openPty()
     cfmakeraw(&tio);
     tcsetattr(m_slave, TCSANOW, &tio);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ++m_generation;
 
     QFile::remove(m_linkPath);
     if (::symlink(name, m_linkPath.toLocal8Bit().constData()) != 0) {
@@ -230,7 +235,15 @@ void InstrumentSimulator::closePty()
     m_master = m_slave = -1;
     m_in.clear();
     m_out.clear();
-    ++m_generation;
+    // Replies on their way are lost with the line; held ones are kept for
+    // Release().
+    for (Outgoing& o : m_line) {
+        if (o.held)
+            m_stale.push_back(std::move(o.bytes));
+    }
+    m_line.clear();
+    if (m_lineTimer)
+        m_lineTimer->stop();
 }
 
 void InstrumentSimulator::Vanish()
@@ -250,18 +263,26 @@ void InstrumentSimulator::InjectFault(Fault fault, int count)
         m_faults.push_back({fault});
 }
 
-void InstrumentSimulator::InjectFaultFor(uint8_t family, uint8_t command, Fault fault, int count)
+void InstrumentSimulator::InjectFaultFor(uint8_t family, uint8_t command, Fault fault, int count, int step)
 {
     for (int i = 0; i < count; ++i)
-        m_faults.push_back({fault, family, command});
+        m_faults.push_back({fault, family, command, step});
+}
+
+void InstrumentSimulator::DelayReplyTo(uint8_t family, uint8_t command, int ms, int step)
+{
+    m_faults.push_back({Fault::Late, family, command, step, ms});
 }
 
 void InstrumentSimulator::Release()
 {
-    auto held = std::move(m_held);
-    m_held.clear();
-    for (auto& frames : held)
-        deliver(std::move(frames), Fault::Drop, false);
+    const std::vector<QByteArray> stale = std::move(m_stale);
+    m_stale.clear();
+    for (const QByteArray& bytes : stale)
+        write(bytes);
+    for (Outgoing& o : m_line)
+        o.held = false;
+    pump();
 }
 
 void InstrumentSimulator::SendRaw(const QByteArray& bytes)
@@ -329,9 +350,49 @@ void InstrumentSimulator::onWritable()
         m_writeNotifier->setEnabled(!m_out.isEmpty());
 }
 
+namespace {
+
+int stepOf(const CommandFrame& request)
+{
+    return request[0] == wire::kFamilyBB && request[1] == 0x01 ? request[4] & 1 : request[2];
+}
+
+} // namespace
+
+void InstrumentSimulator::take(const CommandFrame& q)
+{
+    const uint8_t family = q[0], command = q[1];
+    const int key = family << 8 | command;
+    const bool known = m_newest.count(key) > 0;
+    bool starts = false;
+    if (family == wire::kFamilyBC && command == 0x02)
+        starts = q[2] == 0 || !known;
+    else if (family == wire::kFamilyBB && command == 0x01)
+        starts = !bbError && (q[2] == 2 || (q[4] & 1) == 0 || !known);
+    else if (family == wire::kFamilyBD && command == 0x02)
+        starts = true;
+    else if (family == wire::kFamilyBC && command == 0x04) {
+        m_newest[key] = clarityIndex;
+        taken.push_back({q, clarityIndex++});
+        return;
+    }
+    if (!starts)
+        return;
+    m_newest[key] = readingIndex;
+    taken.push_back({q, readingIndex++});
+}
+
+const std::pair<Spectrum, Spectrum>& InstrumentSimulator::newestReading(int key) const
+{
+    const auto it = m_newest.find(key);
+    const int n = it != m_newest.end() ? it->second : readingIndex;
+    return readings[size_t(n) % readings.size()];
+}
+
 void InstrumentSimulator::handleRequest(const CommandFrame& request)
 {
     received.push_back(request);
+    take(request);
     std::vector<CommandFrame> frames = Answer(request);
     if (request[0] == wire::kFamilyBB && request[1] == 0x03) {
         const int block = request[2] << 16 | request[3] << 8 | request[4];
@@ -353,78 +414,104 @@ void InstrumentSimulator::handleRequest(const CommandFrame& request)
         }
     }
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if ((it->family < 0 || it->family == request[0]) && (it->command < 0 || it->command == request[1])) {
-            const Fault fault = it->fault;
+        if ((it->family < 0 || it->family == request[0]) && (it->command < 0 || it->command == request[1])
+            && (it->step < 0 || it->step == stepOf(request))) {
+            const PendingFault f = *it;
             m_faults.erase(it);
-            deliver(std::move(frames), fault, true);
+            deliver(std::move(frames), f.fault, true, f.ms);
             return;
         }
     }
     deliver(std::move(frames), Fault::Drop, false);
 }
 
-void InstrumentSimulator::deliver(std::vector<CommandFrame> frames, Fault fault, bool faulted)
+void InstrumentSimulator::deliver(std::vector<CommandFrame> frames, Fault fault, bool faulted, int lateBy)
 {
     if (frames.empty())
         return;
-    const auto bytesOf = [](const CommandFrame& f) {
-        return QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+    const auto bytesOf = [](const std::vector<CommandFrame>& fs) {
+        QByteArray all;
+        for (const CommandFrame& f : fs)
+            all.append(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+        return all;
     };
     if (!faulted) {
-        for (const CommandFrame& f : frames)
-            write(bytesOf(f));
+        queue(bytesOf(frames));
         return;
     }
-    const unsigned generation = m_generation;
     switch (fault) {
     case Fault::Drop:
         return;
     case Fault::Hold:
-        m_held.push_back(std::move(frames));
+        queue(bytesOf(frames), 0, 0, true);
         return;
     case Fault::Late:
-        QTimer::singleShot(lateMs, this, [this, frames, generation] {
-            if (generation == m_generation)
-                deliver(frames, Fault::Drop, false);
-        });
+        queue(bytesOf(frames), m_clock.elapsed() + (lateBy >= 0 ? lateBy : lateMs));
         return;
     case Fault::Split: {
-        const QByteArray first = bytesOf(frames[0]);
-        write(first.left(40));
-        QTimer::singleShot(splitMs, this, [this, first, frames, generation] {
-            if (generation != m_generation)
-                return;
-            write(first.mid(40));
-            for (size_t i = 1; i < frames.size(); ++i)
-                write(QByteArray(reinterpret_cast<const char*>(frames[i].data()), wire::kFrameSize));
-        });
+        const QByteArray all = bytesOf(frames);
+        queue(all.left(40));
+        queue(all.mid(40), 0, splitMs);
         return;
     }
-    case Fault::Coalesce: {
-        QByteArray all;
-        for (const CommandFrame& f : frames)
-            all += bytesOf(f);
-        write(all);
+    case Fault::Coalesce:
+        queue(bytesOf(frames));
         return;
-    }
     case Fault::CorruptSum:
         frames[0][wire::kSumOffset] ^= 0x5A;
-        deliver(std::move(frames), Fault::Drop, false);
-        return;
+        break;
     case Fault::Corrupt:
         // Two bits of the 8th payload byte flipped: a word of the data changes.
         frames[0][wire::kPayloadOffset + 7] ^= 0x41;
-        deliver(std::move(frames), Fault::Drop, false);
-        return;
+        break;
     case Fault::BadTrailer:
         frames[0][wire::kTrailerOffset] = 0x7F;
         frames[0][wire::kSumOffset] = wire::FrameSum(frames[0].data());
-        deliver(std::move(frames), Fault::Drop, false);
-        return;
+        break;
     case Fault::DropFirst:
         frames.erase(frames.begin());
-        deliver(std::move(frames), Fault::Drop, false);
+        break;
+    case Fault::DropLast:
+        frames.pop_back();
+        break;
+    case Fault::Duplicate: {
+        const std::vector<CommandFrame> once = frames;
+        frames.insert(frames.end(), once.begin(), once.end());
+        break;
+    }
+    }
+    deliver(std::move(frames), Fault::Drop, false);
+}
+
+void InstrumentSimulator::queue(QByteArray bytes, qint64 dueMs, int gapMs, bool held)
+{
+    if (bytes.isEmpty())
         return;
+    if (m_line.empty() && !held && dueMs == 0 && gapMs == 0 && m_master >= 0) {
+        // Nothing ahead of it on the line: out at once.
+        write(bytes);
+        m_lastOutMs = m_clock.elapsed();
+        return;
+    }
+    m_line.push_back({std::move(bytes), dueMs, gapMs, held});
+    pump();
+}
+
+void InstrumentSimulator::pump()
+{
+    while (!m_line.empty() && m_master >= 0) {
+        const Outgoing& o = m_line.front();
+        if (o.held)
+            return;
+        const qint64 now = m_clock.elapsed();
+        const qint64 due = std::max(o.dueMs, m_lastOutMs + o.gapMs);
+        if (due > now) {
+            m_lineTimer->start(int(due - now));
+            return;
+        }
+        write(o.bytes);
+        m_lastOutMs = now;
+        m_line.pop_front();
     }
 }
 
@@ -469,11 +556,6 @@ uint16_t WordAt(const std::vector<uint8_t>& image, size_t offset)
     return uint16_t(image[offset] | image[offset + 1] << 8);
 }
 
-const std::pair<Spectrum, Spectrum>& InstrumentSimulator::currentReading() const
-{
-    return readings[size_t(readingIndex) % readings.size()];
-}
-
 std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
 {
     using namespace wire;
@@ -501,13 +583,12 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
         r.push_back(BuildFrame(kFamilyBD, 0x01, 0, 0, 0, uint8_t(calResult), payload, sizeof payload));
     } else if (family == kFamilyBC && command == 0x02) {  // measurement, step p1
         const int step = q[2];
-        const auto& reading = currentReading();
+        const auto& reading = newestReading(family << 8 | command);
         r = WordBlocks(kFamilyBC, 0x02, uint8_t(step), visibleWords(step == 0 ? reading.first : reading.second), 2);
-        if (step == 1)
-            ++readingIndex;
     } else if (family == kFamilyBD && command == 0x02) {
-        const auto& reading = bdReadings[size_t(readingIndex) % bdReadings.size()];
-        ++readingIndex;
+        const auto it = m_newest.find(family << 8 | command);
+        const int n = it != m_newest.end() ? it->second : readingIndex;
+        const auto& reading = bdReadings[size_t(n) % bdReadings.size()];
         if (bdOwnHaze) {
             const float T1 = bdCalA, T3 = bdCalT, T2 = reading.first, T4 = reading.second;
             putInt32(payload, int32_t(std::lround((T4 / T2 - T3 / T1) * 100.0 * 100.0)));
@@ -524,19 +605,16 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
         }
         const int geometry = q[2];
         const bool secondStep = q[4] & 1;
-        const auto& reading = currentReading();
+        const auto& reading = newestReading(family << 8 | command);
         if (geometry == 2) {
             std::vector<uint16_t> words = fullWords(reading.first);
             words.resize(52, 0);
             const std::vector<uint16_t> second = fullWords(reading.second);
             words.insert(words.end(), second.begin(), second.end());
             r = WordBlocks(kFamilyBB, 0x01, 2, words, 4, q[4]);
-            ++readingIndex;
         } else {
             r = WordBlocks(kFamilyBB, 0x01, uint8_t(geometry),
                            fullWords(secondStep ? reading.second : reading.first), 2, q[4]);
-            if (secondStep)
-                ++readingIndex;
         }
     } else if (family == kFamilyBB && command == 0x06) {  // new standard, block p3
         const int block = q[4];
@@ -582,7 +660,9 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
     } else if (family == kFamilyBC && command == 0x03) {  // clarity calibration
         r.push_back(BuildFrame(kFamilyBC, 0x03, 0, 0, 0, uint8_t(calResult)));
     } else if (family == kFamilyBC && command == 0x04) {  // clarity: bytes 13..16, hundredths
-        putInt32(payload + 7, 9650);
+        const auto it = m_newest.find(family << 8 | command);
+        const int n = it != m_newest.end() ? it->second : clarityIndex;
+        putInt32(payload + 7, int32_t(std::lround(clarities[size_t(n) % clarities.size()] * 100.0)));
         r.push_back(BuildFrame(kFamilyBC, 0x04, 0, 0, 0, 0, payload, sizeof payload));
     }
     return r;

@@ -8,10 +8,24 @@
 // Vanish() closes the pseudo-terminal and removes the link; Return() makes a
 // new one behind the same path.
 //
-// Answers: Answer() maps one request to its reply frames; a new command gets
-// a case there. Faults: InjectFault() applies to the replies of the next
-// request(s) (a dropped reply, a late one, one split over two reads, two
-// replies in one write, a wrong checksum), SendRaw() writes any bytes.
+// Answers as an instrument does. A request that starts a reading takes the
+// next reading when it arrives, whatever then becomes of its reply (dropped,
+// late, held): BC 02 step 0 (a resend of it too), BB 01 without the step bit
+// or of both geometries, BD 02 and BC 04. The second step of a two-step
+// reading (BC 02 step 1, BB 01 with the step bit) belongs to the newest
+// reading of its command. `taken` logs which request took which reading.
+// Calibrations are answered per request, from what the instrument holds
+// when the request arrives.
+//
+// The line is in order: replies go out in the order of their requests, and a
+// late or held reply holds back every reply behind it until it has gone out.
+//
+// Answer() maps one request to its reply frames (it takes no reading); a new
+// command gets a case there. Faults: InjectFault() and InjectFaultFor()
+// apply to the replies of the next request(s) (a dropped reply, a late one,
+// one split over two reads, two replies in one write, a wrong checksum, a
+// lost block, a doubled reply), DelayReplyTo() makes one reply late by a
+// delay of its own, SendRaw() writes any bytes at once.
 
 #include "DeviceRecords.h"
 #include "LinkProtocol.h"
@@ -28,6 +42,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace sim {
 
@@ -59,7 +74,9 @@ public:
         Corrupt,     // a payload byte of the first reply frame changed on the line (sum not matching)
         BadTrailer,  // the first reply frame without its 0xFF
         DropFirst,   // the first frame of a multi-frame reply lost, the others sent
-        Hold,        // no reply; kept, and sent by Release()
+        DropLast,    // the last frame of a multi-frame reply lost, the others sent
+        Duplicate,   // the whole reply sent twice
+        Hold,        // kept, and sent by Release(); the replies behind it wait
     };
 
     explicit InstrumentSimulator(int typeCode, QObject* parent = nullptr);
@@ -75,11 +92,16 @@ public:
 
     // Faults for the replies of the next requests, in order.
     void InjectFault(Fault fault, int count = 1);
-    // Faults only for requests of one family and command.
-    void InjectFaultFor(uint8_t family, uint8_t command, Fault fault, int count = 1);
-    // Sends the replies held back by Fault::Hold.
+    // Faults only for requests of one family and command, and with step
+    // other than -1 only of that step (BB 01: the step bit of p3; any other
+    // command: p1, the step of BC 01 and BC 02).
+    void InjectFaultFor(uint8_t family, uint8_t command, Fault fault, int count = 1, int step = -1);
+    // The reply to the next such request comes ms after the request.
+    void DelayReplyTo(uint8_t family, uint8_t command, int ms, int step = -1);
+    // Sends the replies held back by Fault::Hold (those held before the port
+    // vanished at once, on the new line).
     void Release();
-    // Writes bytes as they are.
+    // Writes bytes as they are, at once (ahead of replies late or held).
     void SendRaw(const QByteArray& bytes);
     // The instrument's measure key.
     void PressMeasureKey();
@@ -90,8 +112,9 @@ public:
     // The last request of a family and command (zeros when none).
     CommandFrame LastReceived(uint8_t family, uint8_t command) const;
     size_t BytesSent() const { return m_bytesSent; }
-    // Reply bytes the program has not read yet (queued here or waiting in
-    // the pseudo-terminal); 0 once it has taken everything sent.
+    // Reply bytes the program has not read yet (on their way, late, or
+    // waiting in the pseudo-terminal; held ones not counted); 0 once it has
+    // taken everything sent.
     size_t Unread() const;
 
     // --- what the instrument holds --------------------------------------------
@@ -102,11 +125,17 @@ public:
     Spectrum refFirst, refSecond;
     // Haze calibration (BC 01): spectrum of each step.
     Spectrum calStep0, calStep1;
-    // Readings, used in turn: the first and second spectrum of each.
+    // Readings, taken in turn: the first and second spectrum of each (BC 02
+    // sends the first at step 0, the second at step 1; BB 01 the first, and
+    // the second with the step bit; both geometries carry both).
     std::vector<std::pair<Spectrum, Spectrum>> readings;
     // Haze-only readings (BD): calibration (T1, T3) and reading (T2, T4).
+    // BD 02 takes them in turn with the same count as readings.
     float bdCalA = 100.0f, bdCalT = 0.5f;
     std::vector<std::pair<float, float>> bdReadings{{88.0f, 1.6f}, {75.0f, 9.0f}};
+    // Clarity readings (BC 04, percent), taken in turn.
+    std::vector<float> clarities{96.5f, 91.25f, 83.75f};
+    int clarityIndex = 0;
     // BD 02 answers with the instrument's own haze and transmittance (0xFB).
     bool bdOwnHaze = false;
     // Result byte of calibrations (1 success).
@@ -115,8 +144,16 @@ public:
     uint8_t bbError = 0;
     int lateMs = 200;
     int splitMs = 5;
-    // Readings taken so far (index into readings / bdReadings).
+    // Readings taken so far: the index into readings / bdReadings of the
+    // next one.
     int readingIndex = 0;
+    // Every reading taken, in order: the request that took it and its index
+    // (into clarities for BC 04, else into readings / bdReadings).
+    struct Taken {
+        CommandFrame request;
+        int reading;
+    };
+    std::vector<Taken> taken;
 
     // New standards (BB 06): the standard slots of the memory (a record is
     // used when its byte 0 is 1). Blocks are gathered and the record stored
@@ -143,7 +180,8 @@ public:
     // Memory blocks answered.
     int memoryBlocksAnswered = 0;
 
-    // The reply frames of one request; the place to add commands.
+    // The reply frames of one request, from the readings taken so far (it
+    // takes none itself); the place to add commands.
     std::vector<CommandFrame> Answer(const CommandFrame& request);
 
 private:
@@ -151,15 +189,29 @@ private:
         Fault fault;
         int family = -1;
         int command = -1;
+        int step = -1;
+        int ms = -1;   // Late: its own delay (else lateMs)
+    };
+    // Bytes on their way out, in order.
+    struct Outgoing {
+        QByteArray bytes;
+        qint64 dueMs = 0;   // not before this time on m_clock
+        int gapMs = 0;      // nor before gapMs after the piece before it went out
+        bool held = false;  // until Release()
     };
     bool openPty();
     void closePty();
     void onReadable();
     void onWritable();
     void handleRequest(const CommandFrame& request);
-    void deliver(std::vector<CommandFrame> frames, Fault fault, bool faulted);
+    // The reading a request takes, if it starts one.
+    void take(const CommandFrame& request);
+    // The newest reading of a command (taken by family << 8 | command).
+    const std::pair<Spectrum, Spectrum>& newestReading(int key) const;
+    void deliver(std::vector<CommandFrame> frames, Fault fault, bool faulted, int lateBy = -1);
+    void queue(QByteArray bytes, qint64 dueMs = 0, int gapMs = 0, bool held = false);
+    void pump();
     void write(const QByteArray& bytes);
-    const std::pair<Spectrum, Spectrum>& currentReading() const;
 
     QString m_linkPath;
     int m_master = -1;
@@ -169,9 +221,13 @@ private:
     QByteArray m_in;
     QByteArray m_out;
     std::deque<PendingFault> m_faults;
-    std::vector<std::vector<CommandFrame>> m_held;
+    std::deque<Outgoing> m_line;
+    QTimer* m_lineTimer = nullptr;
+    qint64 m_lastOutMs = 0;
+    // Replies held when the port vanished.
+    std::vector<QByteArray> m_stale;
+    std::map<int, int> m_newest;
     size_t m_bytesSent = 0;
-    unsigned m_generation = 0;
     QElapsedTimer m_clock;
 };
 

@@ -1,0 +1,1334 @@
+#include "InstrumentLink.h"
+
+#include "Color.h"
+#include "Haze.h"
+#include "RecordContext.h"
+#include "SerialPort.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcLink, "orvela.link")
+Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
+
+using wire::ReplyKind;
+
+namespace {
+
+constexpr int kInfoPieceSize = 50;
+constexpr int kDeviceInfoPieces = 4;
+constexpr int kCalibrationPieces = 54;
+constexpr int kReferenceBlocks = 4;
+
+// Illuminant codes of the three haze slots: A, C, D65.
+constexpr int kHazeSlotIlluminants[3] = {0, 1, 4};
+
+constexpr unsigned IDS_MEASURE_ERROR = 141;
+constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;
+constexpr unsigned IDS_CAL_MEASURE_MISMATCH = 143;
+constexpr unsigned IDS_MEASURE_FAILED = 376;
+
+constexpr int kStopBlock = 0xFFFFFF;
+// What the dialog's Esc sets: the next request is the stop request.
+constexpr int kBlocksWhenStopped = 2000000;
+// 100 slots of 51,456 bytes. The blocks 0 to 98,952 hold all but the last 44
+// bytes; block 98,953 holds those 44 and padding.
+constexpr int kMemoryImageBytes = 100 * 51456;
+constexpr int kPaddedBlock = CInstrumentLink::kLastMemoryBlock + 1;
+
+QByteArray head(const uint8_t* b, int n)
+{
+    return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
+}
+
+bool isReading(const LinkRequest& r)
+{
+    return (r.family == wire::kFamilyBB && r.command == 0x01) || r.command == 0x02
+           || (r.family == wire::kFamilyBC && r.command == 0x04);
+}
+
+} // namespace
+
+// Hands every whole frame to the parser through the event loop, so that
+// replies keep being parsed while a message box is open.
+class CInstrumentLink::FrameQueue : public wire::FrameAssembler::Sink
+{
+public:
+    explicit FrameQueue(CInstrumentLink* link) : m_link(link) {}
+    void OnFrame(const uint8_t* bytes, bool trailerOk) override
+    {
+        if (!trailerOk)
+            qCInfo(lcLink) << "frame with a wrong trailer:" << head(bytes, 6);
+        CommandFrame frame;
+        std::memcpy(frame.data(), bytes, frame.size());
+        CInstrumentLink* l = m_link;
+        QMetaObject::invokeMethod(
+            l, [l, frame] { l->OnInstrumentFrame(frame.data(), int(frame.size())); }, Qt::QueuedConnection);
+    }
+    void OnDropped(size_t count, bool partial) override
+    {
+        qCInfo(lcLink) << (partial ? "partial frame dropped:" : "stray bytes dropped:") << count << "bytes";
+    }
+
+private:
+    CInstrumentLink* m_link;
+};
+
+CInstrumentLink::CInstrumentLink(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<CInstrumentLink::Reading>();
+    m_clock.start();
+    for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT,
+                   IDT_PARTIAL_FRAME, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_STD_ACK}) {
+        auto* t = new QTimer(this);
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+        m_timers[size_t(id)] = t;
+    }
+    m_pArrivalTimer = new QTimer(this);
+    m_pArrivalTimer->setSingleShot(true);
+    connect(m_pArrivalTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_DEVICE_ARRIVAL); });
+    m_pRemovalTimer = new QTimer(this);
+    m_pRemovalTimer->setSingleShot(true);
+    connect(m_pRemovalTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_DEVICE_REMOVAL); });
+
+    m_pPort = new CSerialPort(this);
+    connect(m_pPort, &CSerialPort::DataWaiting, this, &CInstrumentLink::OnPortData);
+    connect(m_pPort, &CSerialPort::DeviceLost, this, [this] {
+        // The first failure is the loss: the port is closed at once, which
+        // drops what is queued for it, so that no write is tried again on a
+        // device that is gone; the link then goes down once.
+        if (m_bPortLost)
+            return;
+        m_bPortLost = true;
+        qCWarning(lcLink) << "port" << m_strPort << "lost";
+        m_pPort->Close();
+        startLinkTimer(IDT_DEVICE_REMOVAL, m_timings.removalMs);
+    });
+    m_pPortWatcher = new CPortWatcher(this);
+    connect(m_pPortWatcher, &CPortWatcher::DeviceArrived, this,
+            [this] { startLinkTimer(IDT_DEVICE_ARRIVAL, m_timings.arrivalMs); });
+    connect(m_pPortWatcher, &CPortWatcher::DeviceRemoved, this,
+            [this] { startLinkTimer(IDT_DEVICE_REMOVAL, m_timings.removalMs); });
+}
+
+CInstrumentLink::~CInstrumentLink() = default;
+
+CInstrumentLink::DocumentState CInstrumentLink::documentState() const
+{
+    return m_fnDocumentState ? m_fnDocumentState() : DocumentState{};
+}
+
+// --- timers -------------------------------------------------------------------------------
+
+QTimer* CInstrumentLink::timer(int id) const
+{
+    if (id == IDT_DEVICE_ARRIVAL)
+        return m_pArrivalTimer;
+    if (id == IDT_DEVICE_REMOVAL)
+        return m_pRemovalTimer;
+    return (id >= 0 && id < int(m_timers.size())) ? m_timers[size_t(id)] : nullptr;
+}
+
+void CInstrumentLink::startLinkTimer(int id, int ms)
+{
+    if (QTimer* t = timer(id))
+        t->start(std::max(ms, 0));
+}
+
+void CInstrumentLink::killLinkTimer(int id)
+{
+    if (QTimer* t = timer(id))
+        t->stop();
+}
+
+bool CInstrumentLink::IsTimerRunning(int id) const
+{
+    const QTimer* t = timer(id);
+    return t && t->isActive();
+}
+
+void CInstrumentLink::OnTimer(int id)
+{
+    killLinkTimer(id);
+    switch (id) {
+    case IDT_CAL_TIMEOUT: onCalTimeout(); break;
+    case IDT_MEASURE_TIMEOUT: onMeasureTimeout(); break;
+    case IDT_CAL_WAIT:
+        if (m_bCalRunning)
+            finishCalibration(m_calKind, CalResult::TimedOut);
+        break;
+    case IDT_HANDSHAKE_TIMEOUT:
+        if (m_nHandshakeStage == 0)
+            break;
+        if (m_nHandshakeTries < m_timings.handshakeTries) {
+            qCInfo(lcLink) << "handshake stage" << m_nHandshakeStage << "piece" << m_nHandshakePiece
+                           << "unanswered, asking again";
+            startHandshakeStep(m_nHandshakeStage, m_nHandshakePiece);
+        } else {
+            qCWarning(lcLink) << "handshake stage" << m_nHandshakeStage << "piece" << m_nHandshakePiece
+                              << "unanswered, giving up";
+            m_nHandshakeStage = 0;
+            emit handshakeFailed();
+        }
+        break;
+    case IDT_PARTIAL_FRAME: {
+        FrameQueue queue(this);
+        m_assembler.Expire(queue);
+        break;
+    }
+    case IDT_CAL_STEP:
+        // The haze calibration's second step, when its first is still the
+        // calibration being run.
+        if (m_bCalRunning && m_calKind == Calibration::Haze && IsUp()) {
+            SetInstrumentReady();
+            if (!SendHazeCalibrationBC(1))
+                finishCalibration(Calibration::Haze, CalResult::Failed);
+        }
+        break;
+    case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
+    case IDT_STD_ACK:
+        if (m_nStdBlockPending < 0)
+            break;
+        qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
+        endNewStandard();
+        emit newStandardNotAcknowledged();
+        break;
+    case IDT_DEVICE_ARRIVAL:
+        if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
+            if (m_bLinkUp)
+                return;
+            openPort(true);
+        }
+        break;
+    case IDT_DEVICE_REMOVAL: {
+        QString known;
+        QString current = m_strPort;
+        const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
+        // The port's own device went away under it (also when a port of
+        // the same name came back in the meantime).
+        if (m_bLinkUp && (gone || m_bPortLost)) {
+            m_nLinkKind = 0;
+            OnLinkDown();
+            m_pPortWatcher->Forget();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- life cycle ---------------------------------------------------------------------------
+
+void CInstrumentLink::setUp(bool up)
+{
+    m_bLinkUp = up;
+}
+
+void CInstrumentLink::OpenInstrumentLink()
+{
+    QString port;
+    if (FindUsbInstrumentPort(&port) && CheckInstrumentPort(&port)) {
+        m_strPort = port;
+        openPort(false);
+    }
+    // In place of the system's device notifications: the port list is
+    // compared at an interval.
+    m_pPortWatcher->Start(m_timings.portPollMs);
+}
+
+bool CInstrumentLink::openPort(bool sendFailure)
+{
+    if (m_pPort->Open(m_strPort) != 0) {
+        setUp(false);
+        if (sendFailure)
+            emit linkOpenFailed();
+        else
+            QMetaObject::invokeMethod(this, [this] { emit linkOpenFailed(); }, Qt::QueuedConnection);
+        return false;
+    }
+    m_pPort->SetLineParameters();
+    m_pPort->InstallReceiveNotification();
+    m_bPortLost = false;
+    m_assembler.Reset();
+    m_nLinkKind = 1;
+    SetInstrumentReady();
+    // Counters and requests start afresh with every link.
+    m_nRefRetry = 0;
+    m_requests.clear();
+    m_bSecondStep = false;
+    m_lastReferenceFrame = {};
+    emit linkUp();
+    setUp(true);
+    startHandshakeStep(1, 0);
+    return true;
+}
+
+bool CInstrumentLink::HasLiveReading() const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [](const LinkRequest& r) { return r.state == LinkRequest::State::Live && isReading(r); });
+}
+
+void CInstrumentLink::OnLinkDown()
+{
+    m_pPort->Close();
+    // Every request outstanding ends with the link: its reply, should it
+    // come on a later link, is no answer to anything.
+    const bool readingWaiting = HasLiveReading();
+    const bool readRunning = m_bMemoryReadRunning;
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    const bool calibrationWaiting = m_bCalRunning;
+    const Calibration calKind = m_calKind;
+    for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_TRANSFER_WATCHDOG,
+                   IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
+        killLinkTimer(id);
+    m_requests.clear();
+    m_bSecondStep = false;
+    m_bCalRunning = false;
+    SetInstrumentReady();
+    m_nBlackCalDone = 0;
+    m_nWhiteCalDone = 0;
+    m_nHandshakeStage = 0;
+    m_assembler.Reset();
+    setUp(false);
+    emit linkDown(readingWaiting);
+    if (readRunning) {
+        qCWarning(lcMemory) << "memory read ended by the loss of the link at block"
+                            << m_nBytesReceived / kMemoryBlockSize;
+        emit memoryReadFailed(true);
+    }
+    if (calibrationWaiting)
+        emit calibrationFinished(calKind, CalResult::LinkLost);
+}
+
+// --- receive path ---------------------------------------------------------------------------
+
+void CInstrumentLink::OnPortData()
+{
+    uint8_t buffer[CSerialPort::kReadCapacity];
+    FrameQueue queue(this);
+    for (;;) {
+        const int n = m_pPort->Read(buffer, int(sizeof buffer));
+        if (n <= 0)
+            break;
+        m_assembler.Push(buffer, size_t(n), queue);
+    }
+    if (m_assembler.Pending() > 0)
+        startLinkTimer(IDT_PARTIAL_FRAME, m_timings.partialFrameMs);
+    else
+        killLinkTimer(IDT_PARTIAL_FRAME);
+}
+
+// --- requests ---------------------------------------------------------------------------------
+
+void CInstrumentLink::WriteFrame(const CommandFrame& frame)
+{
+    if (m_pPort->IsOpen())
+        m_pPort->Write(frame.data(), int(frame.size()));
+}
+
+bool CInstrumentLink::Flush()
+{
+    return m_pPort->Flush();
+}
+
+LinkRequest* CInstrumentLink::liveRequest()
+{
+    for (LinkRequest& r : m_requests)
+        if (r.state == LinkRequest::State::Live)
+            return &r;
+    return nullptr;
+}
+
+void CInstrumentLink::forget(const LinkRequest* r)
+{
+    for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
+        if (&*it == r) {
+            m_requests.erase(it);
+            return;
+        }
+}
+
+void CInstrumentLink::forgetStale()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        const qint64 age = now - it->sentAtMs;
+        if (it->state != LinkRequest::State::Live && it->replySeen && age >= it->timeoutMs) {
+            qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
+                           << "answered by the reply taken for the one it replaced, forgotten";
+            it = m_requests.erase(it);
+        } else if (it->state != LinkRequest::State::Live && age >= m_timings.staleRequestMs) {
+            qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
+                           << "never answered, forgotten";
+            it = m_requests.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int timerId, int ms,
+                                  int resends, bool referencePass)
+{
+    if (IsBusy())
+        return false;
+    forgetStale();
+    m_bInstrumentReady = false;
+    LinkRequest r;
+    r.family = family;
+    r.command = command;
+    r.step = (family == wire::kFamilyBB && command == 0x01) ? (params[2] & 1) : params[0];
+    r.sentAtMs = m_clock.elapsed();
+    r.resends = resends;
+    r.timeoutMs = ms;
+    std::copy_n(params, 4, r.params);
+    r.referencePass = referencePass;
+    m_requests.push_back(r);
+    WriteFrame(wire::BuildFrame(family, command, params[0], params[1], params[2], params[3]));
+    startLinkTimer(timerId, ms);
+    return true;
+}
+
+namespace {
+
+uint8_t modeByte(const CInstrumentLink::DocumentState& d, bool secondStep)
+{
+    return uint8_t(d.measureMethod * 2 + (secondStep ? 1 : 0));
+}
+
+} // namespace
+
+bool CInstrumentLink::SendMeasureBB(int arg)
+{
+    const DocumentState d = documentState();
+    const int testMode = std::min(std::max(d.testMode, 0), 2);
+    const uint8_t p3 = d.hazeMode == 1 ? modeByte(d, m_bSecondStep) : uint8_t(d.measureMethod * 2 + 1);
+    return sendGuarded(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0}, IDT_MEASURE_TIMEOUT,
+                       m_timings.measureBBTimeoutMs);
+}
+
+bool CInstrumentLink::SendMeasureBC(int step)
+{
+    // Under ISO the first sample pass is the haze test's reference pass.
+    const DocumentState d = documentState();
+    const bool referencePass = step == 0 && d.hazeStandard == 1 && !m_bSecondSamplePass;
+    return sendGuarded(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, IDT_MEASURE_TIMEOUT,
+                       m_timings.measureTimeoutMs, 0, referencePass);
+}
+
+bool CInstrumentLink::SendMeasureBD(int standard)
+{
+    const DocumentState d = documentState();
+    const uint8_t p2 = (d.modelCode == 0x505 && d.hazeCaliber == 1) ? 1 : 0;
+    return sendGuarded(wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0}, IDT_MEASURE_TIMEOUT,
+                       m_timings.measureTimeoutMs);
+}
+
+bool CInstrumentLink::SendZeroCalibrationBC()
+{
+    if (!sendGuarded(wire::kFamilyBC, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}, IDT_CAL_TIMEOUT,
+                     m_timings.calTimeoutMs))
+        return false;
+    m_calKind = Calibration::Zero;
+    m_bCalRunning = true;
+    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    return true;
+}
+
+bool CInstrumentLink::SendHazeCalibrationBC(int step)
+{
+    const bool newRun = step == 0 || !m_bCalRunning || m_calKind != Calibration::Haze;
+    if (!sendGuarded(wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+        return false;
+    if (newRun) {
+        m_calKind = Calibration::Haze;
+        m_bCalRunning = true;
+        startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    }
+    return true;
+}
+
+bool CInstrumentLink::SendClarityCalibrationBC()
+{
+    if (!sendGuarded(wire::kFamilyBC, 0x03, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+        return false;
+    m_calKind = Calibration::Clarity;
+    m_bCalRunning = true;
+    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    return true;
+}
+
+bool CInstrumentLink::SendZeroCalibrationBD()
+{
+    if (!sendGuarded(wire::kFamilyBD, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}, IDT_CAL_TIMEOUT,
+                     m_timings.calTimeoutMs))
+        return false;
+    m_calKind = Calibration::Zero;
+    m_bCalRunning = true;
+    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    return true;
+}
+
+bool CInstrumentLink::SendHazeCalibrationBD()
+{
+    if (!sendGuarded(wire::kFamilyBD, 0x01, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+        return false;
+    m_calKind = Calibration::Haze;
+    m_bCalRunning = true;
+    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    return true;
+}
+
+bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
+{
+    if (!sendGuarded(wire::kFamilyBC, 0x04, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+        return false;
+    m_clarityReading = reading;
+    return true;
+}
+
+void CInstrumentLink::RequestDeviceInfo(int piece)
+{
+    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(piece)));
+}
+
+void CInstrumentLink::RequestCalibrationTable(int piece)
+{
+    WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x20, uint8_t(piece)));
+}
+
+void CInstrumentLink::RequestReferenceData()
+{
+    WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x19));
+}
+
+void CInstrumentLink::startHandshakeStep(int stage, int piece)
+{
+    if (stage != m_nHandshakeStage || piece != m_nHandshakePiece)
+        m_nHandshakeTries = 0;
+    m_nHandshakeStage = stage;
+    m_nHandshakePiece = piece;
+    ++m_nHandshakeTries;
+    switch (stage) {
+    case 1: RequestDeviceInfo(piece); break;
+    case 2: RequestCalibrationTable(piece); break;
+    case 3:
+        RequestReferenceData();
+        break;
+    default: return;
+    }
+    startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
+}
+
+void CInstrumentLink::giveUpLive()
+{
+    for (LinkRequest& r : m_requests)
+        if (r.state == LinkRequest::State::Live)
+            r.state = LinkRequest::State::GivenUp;
+    m_bSecondStep = false;
+}
+
+void CInstrumentLink::AbandonOutstandingRequest()
+{
+    killLinkTimer(IDT_CAL_TIMEOUT);
+    killLinkTimer(IDT_MEASURE_TIMEOUT);
+    killLinkTimer(IDT_CAL_STEP);
+    killLinkTimer(IDT_CAL_WAIT);
+    if (liveRequest())
+        qCInfo(lcLink) << "outstanding request given up by the user";
+    giveUpLive();
+    m_bCalRunning = false;
+    SetInstrumentReady();
+}
+
+void CInstrumentLink::onMeasureTimeout()
+{
+    LinkRequest* live = liveRequest();
+    if (!live || !isReading(*live)) {
+        SetInstrumentReady();
+        return;
+    }
+    if (live->resends < 1) {
+        // The resend repeats the request it replaces; the replaced one's
+        // reply, should it still come, is dropped.
+        live->state = LinkRequest::State::Superseded;
+        const LinkRequest was = *live;
+        qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
+                       << "- sending it again";
+        SetInstrumentReady();
+        uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
+        // A two-step reading starts again from its first step: the second
+        // step alone would answer the reading the first step took, which
+        // timed out.
+        if (was.family == wire::kFamilyBC && was.command == 0x02)
+            params[0] = 0;
+        const int ms = was.family == wire::kFamilyBB ? m_timings.measureBBTimeoutMs : m_timings.measureTimeoutMs;
+        sendGuarded(was.family, was.command, params, IDT_MEASURE_TIMEOUT, ms, was.resends + 1, was.referencePass);
+        return;
+    }
+    qCInfo(lcLink) << "no reply to the resend: measurement given up";
+    if (live->replySeen) {
+        // Its time-out is over with nothing more: the reply taken for the
+        // request it replaced was its own.
+        qCInfo(lcLink) << "the resend was answered by the reply taken for the request it replaced: forgotten";
+        forget(live);
+    }
+    giveUpLive();
+    SetInstrumentReady();
+    emit measurementFailed(IDS_MEASURE_FAILED);
+}
+
+void CInstrumentLink::onCalTimeout()
+{
+    LinkRequest* live = liveRequest();
+    const bool clarity = live && live->family == wire::kFamilyBC && live->command == 0x04;
+    const bool hazeSecondStep = live && live->family == wire::kFamilyBC && live->command == 0x01 && live->step == 1;
+    giveUpLive();
+    SetInstrumentReady();
+    if (clarity) {
+        // The reading waiting for its clarity is not filed.
+        qCInfo(lcLink) << "no clarity reply: the reading is not filed";
+        emit measurementFailed(IDS_MEASURE_FAILED);
+        return;
+    }
+    // A haze calibration whose second step never came has timed out: the
+    // first step is not taken, the calibration before stays in force.
+    if (hazeSecondStep && m_bCalRunning && m_calKind == Calibration::Haze)
+        finishCalibration(Calibration::Haze, CalResult::TimedOut);
+}
+
+int CInstrumentLink::timestamp() const
+{
+    return m_fnTimestamp ? m_fnTimestamp() : 0;
+}
+
+void CInstrumentLink::finishCalibration(Calibration kind, CalResult result)
+{
+    if (m_bCalRunning && m_calKind == kind) {
+        m_bCalRunning = false;
+        killLinkTimer(IDT_CAL_WAIT);
+    }
+    emit calibrationFinished(kind, result);
+}
+
+// --- reply parser ------------------------------------------------------------------------------
+
+LinkRequest* CInstrumentLink::requestFor(uint8_t family, uint8_t command, int step)
+{
+    for (LinkRequest& r : m_requests)
+        if (!r.replied && r.family == family && r.command == command && r.step == step)
+            return &r;
+    return nullptr;
+}
+
+bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading)
+{
+    const int block = lastBlock > 0 ? b[3] : 0;
+    if (block > lastBlock)
+        return false;
+    forgetStale();
+    LinkRequest* r = requestFor(b[0], b[1], step);
+    if (!r) {
+        qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
+        return false;
+    }
+    // A reading that comes in one reply, late for a request that was sent
+    // again, is a whole reading of the same press: it is taken, and the
+    // resend still waiting is given up. Its step-0 counterpart of a
+    // two-step reading is not: the instrument pairs its second step with
+    // its newest reading, the resend's.
+    LinkRequest* sameLive = nullptr;
+    if (r->state == LinkRequest::State::Superseded) {
+        LinkRequest* live = liveRequest();
+        if (live && live->family == r->family && live->command == r->command && live->step == r->step
+            && live->resends > r->resends)
+            sameLive = live;
+    }
+    LinkRequest* resend = (wholeReading || r->referencePass) ? sameLive : nullptr;
+    const bool takes = r->state == LinkRequest::State::Live || resend;
+    if (block == 0)
+        r->blocks = 0;
+    if (takes && lastBlock > 0)
+        std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
+    r->blocks |= 1u << block;
+    if (block != lastBlock)
+        return false;
+    // The last block answers the request, whole or not.
+    const bool complete = r->blocks == (2u << lastBlock) - 1;
+    if (takes && complete && resend) {
+        qCInfo(lcLink) << "late reply to a request sent again taken, the resend given up:" << head(b, 6);
+        resend->state = LinkRequest::State::GivenUp;
+    }
+    if (complete && sameLive)
+        sameLive->replySeen = true;
+    *answered = *r;
+    forget(r);
+    if (!takes) {
+        qCInfo(lcLink) << "reply to a request"
+                       << (answered->state == LinkRequest::State::Superseded ? "sent again" : "given up")
+                       << "dropped:" << head(b, 6);
+        return false;
+    }
+    if (!complete) {
+        qCInfo(lcLink) << "reply" << head(b, 3) << "lost a block: not used";
+        if (answered->state == LinkRequest::State::Live) {
+            // The request stays unanswered for its time-out to resend it.
+            LinkRequest again = *answered;
+            again.replied = true;
+            m_requests.push_back(again);
+        }
+        return false;
+    }
+    // The request is answered; the link is free.
+    SetInstrumentReady();
+    return true;
+}
+
+void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
+{
+    // A short reply reads as zeros where it ends.
+    uint8_t b[wire::kFrameSize] = {};
+    std::memcpy(b, bytes, size_t(std::clamp(count, 0, wire::kFrameSize)));
+
+    const ReplyKind kind = wire::ClassifyReply(b);
+    if (kind == ReplyKind::MeasureKey) {
+        emit measureKeyPressed();
+        return;
+    }
+    // Only the measure key comes without a trailer. Any other frame that
+    // fails its check is lost, whatever it seems to carry: the time-out and
+    // resend, the handshake's own time-out or the memory read take over.
+    if (count < wire::kFrameSize || !wire::HasValidTrailer(b)) {
+        ++m_nFramesRejected;
+        qCInfo(lcLink) << "frame failing its check dropped:" << head(b, 6);
+        // A memory block not stored: the awaited one is asked for again
+        // at once.
+        if (kind == ReplyKind::BBMemoryBlock && m_bMemoryReadRunning)
+            requestMemoryBlock();
+        return;
+    }
+
+    switch (kind) {
+    case ReplyKind::BBMeasureError: {
+        // An answer to the oldest BB 01 request: the reading is over, no
+        // resend follows.
+        LinkRequest* r = requestFor(wire::kFamilyBB, 0x01, 0);
+        if (!r)
+            r = requestFor(wire::kFamilyBB, 0x01, 1);
+        if (!r || r->state != LinkRequest::State::Live) {
+            qCInfo(lcLink) << "error reply to no live request dropped:" << head(b, 6);
+            if (r)
+                forget(r);
+            return;
+        }
+        forget(r);
+        killLinkTimer(IDT_MEASURE_TIMEOUT);
+        m_bSecondStep = false;
+        SetInstrumentReady();
+        emit measurementFailed(b[2] == 0xFF ? IDS_MEASURE_ERROR
+                               : b[2] == 0xFE ? IDS_LENS_APERTURE_MISMATCH
+                                              : IDS_CAL_MEASURE_MISMATCH);
+        break;
+    }
+    case ReplyKind::BBReading: parseBBReading(b); break;
+    case ReplyKind::BCMeasure: parseBCMeasure(b); break;
+    case ReplyKind::BDMeasure: parseBDMeasure(b); break;
+    case ReplyKind::BCClarityMeasure: parseBCClarity(b); break;
+    case ReplyKind::BBDeviceInfo: parseDeviceInfo(b); break;
+    case ReplyKind::BCCalibrationTable: parseCalibrationTable(b); break;
+    case ReplyKind::BCReferenceData: parseReferenceData(b); break;
+    case ReplyKind::BCZeroCal:
+    case ReplyKind::BDZeroCal:
+    case ReplyKind::BCHazeCal:
+    case ReplyKind::BDHazeCal:
+    case ReplyKind::BCClarityCal:
+    case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
+    case ReplyKind::BBNewStandardAck: onNewStandardAck(b); break;
+    case ReplyKind::BBMemoryBlock: onMemoryBlock(b); break;
+    default:
+        break;
+    }
+}
+
+void CInstrumentLink::colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
+                                  const float* pSecond, int nTime, bool bothGeometries)
+{
+    CColor color(pFirst, pSecond, 0, 1, 0, nullptr, nTime);
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0)
+            color.SetIlluminant(kHazeSlotIlluminants[k]);
+        if (bothGeometries) {
+            pairs[firstPair + k][0] = color.m_resSci.m_fY;
+            pairs[firstPair + k][1] = color.m_resSce.m_fY;
+        } else {
+            pairs[firstPair + k][element] = color.m_resSci.m_fY;
+        }
+    }
+}
+
+void CInstrumentLink::emitReading(Reading& r)
+{
+    emit readingArrived(r);
+}
+
+void CInstrumentLink::parseBBReading(const uint8_t* b)
+{
+    const int geometry = b[2];
+    const DocumentState d = documentState();
+    // Only the air and sample steps of the transmission haze reading are two
+    // replies; every other BB reading is whole in one.
+    const bool twoStep = !d.averaging && geometry == 0 && d.measureMethod == 1 && d.hazeMode == 1;
+    LinkRequest asked;
+    if (!match(b, b[4] & 1, geometry == 2 ? 3 : 1, &asked, !twoStep))
+        return;
+    // The reading is complete: its time-out ends here, not on its first block.
+    killLinkTimer(IDT_MEASURE_TIMEOUT);
+    wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
+    Reading r;
+    r.time = timestamp();
+    r.testMode = geometry;
+
+    if (geometry == 2) {
+        wire::WordsToSpectrum(m_arrBlockBuffer, 52, m_arrSpectrumSCE);
+        r.source = Reading::Source::BBBoth;
+        std::copy_n(m_arrSpectrumSCI, 43, r.first);
+        std::copy_n(m_arrSpectrumSCE, 43, r.second);
+        emitReading(r);
+        return;
+    }
+    if (d.averaging) {
+        std::copy_n(m_arrSpectrumSCI, 43, r.first);
+        std::copy_n(geometry == 0 ? m_arrSpectrumSCE : m_arrSpectrumSCI, 43, r.second);
+        emitReading(r);
+        return;
+    }
+    if (twoStep) {
+        RecordContext& rc = GetRecordContext();
+        if ((b[4] & 1) == 0) {
+            // First step: the light through the specimen; the second step
+            // follows before anything is handed over.
+            colourPairs(rc.m_arrHazeCalData, 3, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+            std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
+            std::copy_n(m_arrSpectrumSCE, 43, m_arrSavedSpectra + 43);
+            m_bSecondStep = true;
+            SendMeasureBB(1);
+            return;
+        }
+        if (!m_bSecondStep) {
+            qCInfo(lcLink) << "second step without its first dropped";
+            return;
+        }
+        colourPairs(rc.m_arrHazeCalData, 3, 1, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        m_bSecondStep = false;
+        // The first step's spectrum, then the second step's.
+        r.source = Reading::Source::BBTwoStep;
+        std::copy_n(m_arrSavedSpectra, 43, r.first);
+        std::copy_n(m_arrSpectrumSCI, 43, r.second);
+        emitReading(r);
+        return;
+    }
+    std::copy_n(m_arrSpectrumSCI, 43, r.first);
+    std::copy_n(m_arrSpectrumSCI, 43, r.second);
+    emitReading(r);
+}
+
+void CInstrumentLink::parseBCMeasure(const uint8_t* b)
+{
+    const int step = b[2];
+    if (step > 1) {
+        qCInfo(lcLink) << "reading of an unknown step dropped:" << head(b, 6);
+        return;
+    }
+    // Which request it answers decides whether it is a reference pass.
+    LinkRequest asked;
+    if (!match(b, step, 1, &asked))
+        return;
+    const bool referencePass = asked.referencePass;
+    killLinkTimer(IDT_MEASURE_TIMEOUT);
+    wire::WordsToVisibleSpectrum(m_arrBlockBuffer, m_arrSpectrumSCI);
+    Reading r;
+    r.time = timestamp();
+
+    if (referencePass) {
+        // Reference pass of the haze test.
+        RecordContext& rc = GetRecordContext();
+        std::copy_n(m_arrSpectrumSCI, 43, rc.m_arrCalSpectrum1);
+        colourPairs(rc.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        r.source = Reading::Source::BCReference;
+        std::copy_n(m_arrSpectrumSCI, 43, r.first);
+        emitReading(r);
+        return;
+    }
+    if (step == 0) {
+        // The instrument's second step answers from its newest reading,
+        // which is this one: the live request's.
+        std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
+        // The second step belongs to the same press: a resend of the first
+        // counts for it too.
+        sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, IDT_MEASURE_TIMEOUT, m_timings.measureTimeoutMs,
+                    asked.resends);
+        return;
+    }
+    std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
+    r.source = Reading::Source::BCTwoStep;
+    std::copy_n(m_arrSavedSpectra, 43, r.first);
+    std::copy_n(m_arrSavedSpectra + 43, 43, r.second);
+    emitReading(r);
+}
+
+void CInstrumentLink::parseBDMeasure(const uint8_t* b)
+{
+    LinkRequest asked;
+    if (!match(b, b[2], 0, &asked, true))
+        return;
+    killLinkTimer(IDT_MEASURE_TIMEOUT);
+    const DocumentState d = documentState();
+    const float a = float(wire::ReadInt32(b, 6) * 0.0001);
+    const float t = float(wire::ReadInt32(b, 10) * 0.0001);
+    std::fill_n(m_arrSpectrumSCI, 43, 0.0f);
+    std::fill_n(m_arrSpectrumSCE, 43, 0.0f);
+    const bool iso = d.hazeStandard == 1;
+    RecordContext& rc = GetRecordContext();
+    Reading r;
+    r.kind = Reading::Kind::Haze;
+
+    if (b[3] == 0xFB) {
+        // The instrument computed haze and total transmittance itself.
+        rc.m_bHazeFromInstrument = true;
+        m_fInstrumentHaze = float(wire::ReadInt32(b, 6) / 100.0);
+        m_fInstrumentTransmittance = float(wire::ReadInt32(b, 10) / 100.0);
+        r.source = Reading::Source::BDInstrument;
+    } else {
+        for (int k = 3; k < 6; ++k) {
+            rc.m_arrHazeCalData[k][0] = a;
+            rc.m_arrHazeCalData[k][1] = t;
+        }
+        // This reading's haze and total transmittance from the pairs (slot
+        // C), not those of an earlier reply.
+        const float z = d.hazeModel ? rc.m_fZeroCalValue : 0.0f;
+        const float T1 = rc.m_arrHazeCalData[1][0] - z, T3 = rc.m_arrHazeCalData[1][1] - z;
+        const float T2 = rc.m_arrHazeCalData[4][0] - z, T4 = rc.m_arrHazeCalData[4][1] - z;
+        const CalibrationParameterBlock none{};
+        const CalibrationParameterBlock& params = d.calParams ? *d.calParams : none;
+        m_fInstrumentHaze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, iso ? 1 : 0), !iso);
+        m_fInstrumentTransmittance = TotalTransFromReadings(T1, T2);
+        r.source = Reading::Source::BD;
+    }
+    r.time = timestamp();
+    r.haze = m_fInstrumentHaze;
+    r.transmittance = m_fInstrumentTransmittance;
+    emitReading(r);
+}
+
+void CInstrumentLink::parseBCClarity(const uint8_t* b)
+{
+    LinkRequest asked;
+    if (!match(b, 0, 0, &asked))
+        return;
+    killLinkTimer(IDT_CAL_TIMEOUT);
+    Reading r = m_clarityReading;
+    r.hasClarity = true;
+    r.clarity = float(wire::ReadInt32(b, 13) / 100.0);
+    emitReading(r);
+}
+
+void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
+{
+    RecordContext& rc = GetRecordContext();
+    LinkRequest asked;
+    switch (kind) {
+    case ReplyKind::BDZeroCal:
+    case ReplyKind::BCZeroCal: {
+        if (!match(b, 0, 0, &asked))
+
+            return;
+        if (kind == ReplyKind::BDZeroCal)
+            rc.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
+        // Both families end their time-out with the reply.
+        killLinkTimer(IDT_CAL_TIMEOUT);
+        m_nBlackCalDone = b[5] == 1 ? 1 : 0;
+        finishCalibration(Calibration::Zero, b[5] == 1 ? CalResult::Done : CalResult::Failed);
+        break;
+    }
+    case ReplyKind::BCHazeCal: {
+        const int step = b[2];
+        if (step > 1 || !match(b, step, 1, &asked))
+            return;
+        killLinkTimer(IDT_CAL_TIMEOUT);
+        float spectrum[43];
+        wire::WordsToVisibleSpectrum(m_arrBlockBuffer, spectrum);
+        std::copy_n(spectrum, 43, m_arrSpectrumSCI);
+        if (step == 0) {
+            // Held until the second step came: a calibration takes effect
+            // whole or not at all.
+            std::copy_n(spectrum, 43, m_arrCalStep0);
+            float pairs[6][2] = {};
+            colourPairs(pairs, 0, 0, spectrum, m_arrSpectrumSCE, timestamp(), false);
+            for (int k = 0; k < 3; ++k)
+                m_arrCalStep0Pairs[k] = pairs[k][0];
+            // The instrument needs a moment before the second step.
+            startLinkTimer(IDT_CAL_STEP, m_timings.calStepMs);
+            // The link stays busy until the second step is sent.
+            m_bInstrumentReady = false;
+            return;
+        }
+        if (!m_bCalRunning || m_calKind != Calibration::Haze) {
+            qCInfo(lcLink) << "second calibration step of no calibration dropped";
+            return;
+        }
+        std::copy_n(m_arrCalStep0, 43, rc.m_arrCalSpectrum1);
+        std::copy_n(spectrum, 43, rc.m_arrCalSpectrum2);
+        for (int k = 0; k < 3; ++k)
+            rc.m_arrHazeCalData[k][0] = m_arrCalStep0Pairs[k];
+        colourPairs(rc.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
+        m_nBlackCalDone = 1;
+        m_nWhiteCalDone = 1;
+        finishCalibration(Calibration::Haze, CalResult::Done);
+        break;
+    }
+    case ReplyKind::BDHazeCal: {
+        if (!match(b, 0, 0, &asked))
+
+            return;
+        killLinkTimer(IDT_CAL_TIMEOUT);
+        const float a = float(wire::ReadInt32(b, 6) * 0.0001);
+        const float t = float(wire::ReadInt32(b, 10) * 0.0001);
+        if (b[5] != 0) {
+            for (int k = 0; k < 3; ++k) {
+                rc.m_arrHazeCalData[k][0] = a;
+                rc.m_arrHazeCalData[k][1] = t;
+            }
+            m_nWhiteCalDone = 1;
+            finishCalibration(Calibration::Haze, CalResult::Done);
+        } else {
+            // A failed calibration leaves the previous one whole.
+            m_nWhiteCalDone = 0;
+            finishCalibration(Calibration::Haze, CalResult::Failed);
+        }
+        break;
+    }
+    case ReplyKind::BCClarityCal:
+        if (!match(b, 0, 0, &asked))
+
+            return;
+        killLinkTimer(IDT_CAL_TIMEOUT);
+        finishCalibration(Calibration::Clarity, CalResult::Done);
+        break;
+    case ReplyKind::BBCalibrationResult: {
+        // Sent by the instrument of its own accord.
+        const bool ok = b[6] == 1;
+        if (b[1] == 0x15) {
+            if (ok)
+                m_nWhiteCalDone = 1;
+            emit calibrationFinished(Calibration::BBClarity, ok ? CalResult::Done : CalResult::Failed);
+            break;
+        }
+        int& done = b[1] == 0x10 ? m_nBlackCalDone : m_nWhiteCalDone;
+        done = ok ? 1 : 0;
+        emit calibrationFinished(b[1] == 0x10 ? Calibration::BBZero : Calibration::BBHaze,
+                                 ok ? CalResult::Done : CalResult::Failed);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CInstrumentLink::gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage)
+{
+    const int piece = b[2];
+    if (piece >= pieceCount)
+        return false;
+    // Only the piece the handshake asks for now: a stray or late piece would
+    // complete a record from a buffer that holds something else.
+    if (m_nHandshakeStage != stage || piece != m_nHandshakePiece) {
+        qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "not asked for, dropped";
+        return false;
+    }
+    std::memcpy(m_byInfoBuffer + kInfoPieceSize * piece, b + 5, kInfoPieceSize);
+    if (piece < pieceCount - 1) {
+        startHandshakeStep(stage, piece + 1);
+        return false;
+    }
+    return true;
+}
+
+void CInstrumentLink::parseDeviceInfo(const uint8_t* b)
+{
+    if (!gatherHandshakePiece(b, kDeviceInfoPieces, 1))
+        return;
+    DeviceInfoRecord info;
+    std::memcpy(&info, m_byInfoBuffer, sizeof info);
+    emit deviceInfoArrived(info);
+    startHandshakeStep(2, 0);
+}
+
+void CInstrumentLink::parseCalibrationTable(const uint8_t* b)
+{
+    if (!gatherHandshakePiece(b, kCalibrationPieces, 2))
+        return;
+    CalibrationParameterBlock params;
+    std::memcpy(&params, m_byInfoBuffer, sizeof params);
+    emit calibrationParametersArrived(params);
+    SetInstrumentReady();
+    startHandshakeStep(3, 0);
+}
+
+bool CInstrumentLink::storeReferenceBlock(const uint8_t* b)
+{
+    const int block = b[3];
+    if (block == 0)
+        m_nRefBlocks = 0;
+    else if (!(m_nRefBlocks & 1u)) {
+        qCInfo(lcLink) << "reference block" << block << "without the start of its reply dropped";
+        return false;
+    }
+    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
+    m_nRefBlocks |= 1u << block;
+    if (block != kReferenceBlocks - 1)
+        return false;
+    const bool whole = m_nRefBlocks == (2u << (kReferenceBlocks - 1)) - 1;
+    m_nRefBlocks = 0;
+    if (!whole)
+        qCInfo(lcLink) << "reference data lost a block: not used";
+    return whole;
+}
+
+void CInstrumentLink::parseReferenceData(const uint8_t* b)
+{
+    const int block = b[3];
+    if (block >= kReferenceBlocks)
+        return;
+    // The instrument sometimes sends a block twice: ask for the data again,
+    // and after the third time ask the user to calibrate.
+    if (std::memcmp(b, m_lastReferenceFrame.data(), m_lastReferenceFrame.size()) == 0) {
+        ++m_nRefRetry;
+        if (m_nRefRetry > 2) {
+            emit calibrateAgain();
+            return;
+        }
+        startHandshakeStep(3, 0);
+        return;
+    }
+    std::memcpy(m_lastReferenceFrame.data(), b, m_lastReferenceFrame.size());
+    if (!storeReferenceBlock(b)) {
+        if (m_nHandshakeStage == 3)
+            startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
+        return;
+    }
+    wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
+    wire::WordsToSpectrum(m_arrBlockBuffer, 52, m_arrSpectrumSCE);
+    colourPairs(GetRecordContext().m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
+    SetInstrumentReady();
+    if (m_nHandshakeStage == 3) {
+        m_nHandshakeStage = 0;
+        killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
+    }
+}
+
+// --- memory read --------------------------------------------------------------------------------
+
+void CInstrumentLink::requestMemoryBlock()
+{
+    const int block = m_bAwaitingLastBlock                   ? kPaddedBlock
+                      : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
+                                                             : m_nBytesReceived / kMemoryBlockSize;
+    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
+    // The read is paced by the round trip: the request leaves at once.
+    Flush();
+}
+
+void CInstrumentLink::ClearMemoryImage()
+{
+    m_nBlocksReceived = 0;
+    m_nBytesReceived = 0;
+    m_nTransferStalls = 0;
+    m_nLastBytesSeen = 0;
+    m_bTransferDonePosted = false;
+    m_bAwaitingLastBlock = false;
+    m_bufInstrumentMemory.assign(size_t(kMemoryBufferSize), 0);
+}
+
+void CInstrumentLink::StartMemoryRead()
+{
+    m_bMemoryReadRunning = true;
+    m_lastBlockClock.invalidate();
+    requestMemoryBlock();
+    // The watchdog runs from the first request: a lost block 0 is asked
+    // for again like any other.
+    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+}
+
+void CInstrumentLink::StopMemoryRead()
+{
+    if (!m_bMemoryReadRunning)
+        return;
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_nBlocksReceived = kBlocksWhenStopped;
+    requestMemoryBlock();
+}
+
+void CInstrumentLink::finishMemoryRead()
+{
+    killLinkTimer(IDT_TRANSFER_WATCHDOG);
+    m_bMemoryReadRunning = false;
+    m_bAwaitingLastBlock = false;
+    requestMemoryBlock();   // the stop request
+    if (!m_bTransferDonePosted) {
+        m_bTransferDonePosted = true;
+        emit memoryReadDone();
+    }
+}
+
+void CInstrumentLink::onMemoryBlock(const uint8_t* b)
+{
+    const int n = b[2] << 16 | b[3] << 8 | b[4];
+    if (m_bAwaitingLastBlock && m_bMemoryReadRunning && n > kLastMemoryBlock) {
+        // The padded block: its first 44 bytes end the image. Any other
+        // answer is the instrument refusing it: the read ends with what it has.
+        if (n == kPaddedBlock) {
+            const size_t at = size_t(kPaddedBlock) * kMemoryBlockSize;
+            std::memcpy(m_bufInstrumentMemory.data() + at, b + wire::kPayloadOffset, size_t(kMemoryImageBytes) - at);
+            ++m_nBlocksReceived;
+            m_nBytesReceived += kMemoryImageBytes - int(at);
+        } else {
+            qCInfo(lcMemory) << "padded block refused:" << n;
+        }
+        finishMemoryRead();
+        return;
+    }
+    if (n == kStopBlock)
+        return;
+    if (n > kLastMemoryBlock) {
+        qCInfo(lcMemory) << "memory block" << n << "out of range ignored";
+        return;
+    }
+    if (m_bufInstrumentMemory.size() < size_t(kMemoryBufferSize))
+        return;  // no read was ever started
+    std::memcpy(m_bufInstrumentMemory.data() + size_t(n) * kMemoryBlockSize, b + wire::kPayloadOffset,
+                size_t(kMemoryBlockSize));
+    // Only the awaited block moves the read on; a repeated or stray one is
+    // stored where it belongs and asks for nothing.
+    if (!m_bMemoryReadRunning || n != m_nBytesReceived / kMemoryBlockSize)
+        return;
+    ++m_nBlocksReceived;
+    m_nBytesReceived += kMemoryBlockSize;
+    if (m_nBlocksReceived > kLastMemoryBlock) {
+        // Every whole block is in: the padded one follows, watched by one
+        // full watchdog interval.
+        m_bAwaitingLastBlock = true;
+        killLinkTimer(IDT_TRANSFER_WATCHDOG);
+        m_lastBlockClock.start();
+        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+        requestMemoryBlock();
+        return;
+    }
+    // The watchdog counts from this block: instead of restarting its timer
+    // for every block, it looks at the time of the last one when it runs.
+    m_lastBlockClock.start();
+    if (!IsTimerRunning(IDT_TRANSFER_WATCHDOG))
+        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+    // The bar moves in tens of blocks.
+    if (m_nBlocksReceived % 10 == 0)
+        emit memoryReadProgress(m_nBlocksReceived / 10);
+    requestMemoryBlock();
+}
+
+void CInstrumentLink::onTransferWatchdog()
+{
+    if (!m_bMemoryReadRunning)
+        return;
+    // Not yet the full interval after the last block: wait for the rest.
+    if (m_lastBlockClock.isValid()) {
+        const qint64 since = m_lastBlockClock.elapsed();
+        if (since < m_timings.transferWatchdogMs) {
+            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_timings.transferWatchdogMs - since));
+            return;
+        }
+    }
+    if (m_bAwaitingLastBlock) {
+        qCInfo(lcMemory) << "padded block not answered: the read ends without it";
+        finishMemoryRead();
+        return;
+    }
+    if (m_nLastBytesSeen == m_nBytesReceived)
+        ++m_nTransferStalls;
+    if (m_nTransferStalls > 4) {
+        qCWarning(lcMemory) << "memory read stalled at block" << m_nBytesReceived / kMemoryBlockSize;
+        m_bMemoryReadRunning = false;
+        emit memoryReadFailed(false);
+        return;
+    }
+    requestMemoryBlock();
+    m_nLastBytesSeen = m_nBytesReceived;
+    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+}
+
+// --- new standards ------------------------------------------------------------------------
+
+void CInstrumentLink::SendNewStandard(const uint8_t* record, size_t size)
+{
+    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
+    std::memcpy(m_arrOutgoingRecord, record, std::min(size, sizeof m_arrOutgoingRecord));
+    SendNewStandardBlock(0);
+}
+
+bool CInstrumentLink::SendNewStandardBlock(int block)
+{
+    if (block < 0 || block > 4)
+        return false;
+    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
+                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
+    m_nStdBlockPending = block;
+    startLinkTimer(IDT_STD_ACK, m_timings.standardAckMs);
+    return true;
+}
+
+void CInstrumentLink::endNewStandard()
+{
+    m_nStdBlockPending = -1;
+    killLinkTimer(IDT_STD_ACK);
+}
+
+void CInstrumentLink::onNewStandardAck(const uint8_t* b)
+{
+    // Only the block sent last is answered; anything else (a late reply
+    // after the time-out, noise) starts nothing.
+    if (m_nStdBlockPending < 0 || b[2] != 0) {
+        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
+        return;
+    }
+    switch (b[3]) {
+    case 0: {
+        const int block = b[4];
+        if (block != m_nStdBlockPending) {
+            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
+                           << "is outstanding";
+            return;
+        }
+        if (block < 4) {
+            SendNewStandardBlock(block + 1);
+            return;
+        }
+        endNewStandard();
+        emit newStandardStored();
+        break;
+    }
+    case 1:
+    case 2:
+        endNewStandard();
+        emit newStandardRefused(b[3]);
+        break;
+    default:
+        break;
+    }
+}

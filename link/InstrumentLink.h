@@ -1,0 +1,388 @@
+#pragma once
+// The conversation with the instrument as one object: the port and its life
+// cycle (plug, unplug), the handshake, the guarded requests with their
+// time-outs and resends, and the reply parser. It knows no window and no
+// document: what it needs of the document it asks through a callback
+// (DocumentState), and what it learns it tells by signals. The main frame
+// files the readings it hands over and shows what the user is told; the
+// dialogs connect to its signals.
+//
+// Every calibration and measurement request gets a record (LinkRequest), kept
+// in the order sent until its reply came whole. The instrument answers in
+// order, so a reply belongs to the oldest unanswered request of its kind
+// (family, command and step). A request is live, superseded by its resend,
+// or given up (failed, cancelled, link lost); a reply to one that is not live
+// is logged and dropped. The blocks of a multi-block reply are gathered for
+// the one request they answer. One calibration or measurement is live at a
+// time: a guarded request clears the ready flag, its reply or its time-out
+// sets it again.
+
+#include "DeviceRecords.h"
+#include "LinkProtocol.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class CSerialPort;
+class CPortWatcher;
+class QTimer;
+
+// One calibration or measurement request as sent.
+struct LinkRequest
+{
+    enum class State { Live, Superseded, GivenUp };
+    uint8_t family = 0;
+    uint8_t command = 0;
+    int step = 0;              // BC 01 / BC 02: b2; BB 01: the step bit
+    qint64 sentAtMs = 0;       // on the link's clock
+    State state = State::Live;
+    int resends = 0;           // resends before this one in its chain
+    uint32_t blocks = 0;       // a bit for every block of its reply gathered
+    uint8_t params[4] = {};    // b2..b5 as sent (a resend repeats them)
+    bool referencePass = false;   // BC 02 of the haze test's reference pass
+    // Its reply came broken (a block lost): it waits for no reply, only for
+    // its time-out to send it again.
+    bool replied = false;
+    int timeoutMs = 0;            // its own time-out
+    // A resend after which a reply of its press came that was matched to
+    // the request it replaced: once its own time-out is over with nothing
+    // more, that reply was its own (the earlier one was lost), and it is
+    // forgotten rather than wait for a reply that came already.
+    bool replySeen = false;
+};
+
+class CInstrumentLink : public QObject
+{
+    Q_OBJECT
+public:
+    // Timer ids of the link.
+    static constexpr int IDT_CAL_TIMEOUT = 4;        // a calibration reply
+    static constexpr int IDT_MEASURE_TIMEOUT = 5;    // a reading: one resend, then failure
+    static constexpr int IDT_TRANSFER_WATCHDOG = 8;  // the memory read
+    static constexpr int IDT_HANDSHAKE_TIMEOUT = 9;  // a handshake request got no answer
+    static constexpr int IDT_PARTIAL_FRAME = 10;     // a partial frame is left alone
+    static constexpr int IDT_CAL_STEP = 11;          // pause between the haze calibration's steps
+    static constexpr int IDT_CAL_WAIT = 12;          // a calibration's whole wait (its dialog's)
+    static constexpr int IDT_STD_ACK = 13;           // a new-standard block's acknowledgement
+    static constexpr int IDT_DEVICE_ARRIVAL = 200;
+    static constexpr int IDT_DEVICE_REMOVAL = 201;
+
+    // Every interval of the link (tests shorten them).
+    struct Timings {
+        int calTimeoutMs = 15000;
+        int calWaitMs = 20000;
+        int measureBBTimeoutMs = 5000;
+        int measureTimeoutMs = 8000;
+        int handshakeTimeoutMs = 3000;
+        int handshakeTries = 3;        // requests of one handshake piece before giving up
+        int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
+        int calStepMs = 1000;
+        int arrivalMs = 100;
+        int removalMs = 1;
+        int portPollMs = 1000;         // comparison of the port list
+        int transferWatchdogMs = 500;
+        int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
+        // A request not live any more is forgotten this long after it was
+        // sent: a reply that never comes does not stand for ever in front
+        // of the replies to later requests.
+        int staleRequestMs = 30000;
+    };
+
+    // What the link reads of the document at the moment it needs it.
+    struct DocumentState {
+        bool present = false;
+        int modelCode = 0;
+        bool hazeModel = false;        // the haze-only types (BD family)
+        int hazeStandard = 0;          // 0 ASTM, 1 ISO
+        int measureMethod = 0;         // 1 transmission
+        int hazeMode = 0;
+        int testMode = 0;
+        int hazeCaliber = 0;
+        const CalibrationParameterBlock* calParams = nullptr;
+        // Readings go to the averaging dialog (it runs, in averaged mode).
+        bool averaging = false;
+    };
+    std::function<DocumentState()> m_fnDocumentState;
+    // The time stamp a reading takes when its last block arrives.
+    std::function<int()> m_fnTimestamp;
+
+    // A reading the instrument delivered whole.
+    struct Reading {
+        enum class Kind { Colour, Haze };
+        enum class Source {
+            BBOneGeometry,  // BB 01, one geometry (or the two-step air/sample reading)
+            BBBoth,         // BB 01, both geometries
+            BBTwoStep,      // BB 01 two-step reading complete
+            BCTwoStep,      // BC 02 step 1 (both steps of one reading)
+            BCReference,    // BC 02 reference pass of the haze test: nothing filed
+            BD,             // BD 02, haze from the calibration pairs
+            BDInstrument,   // BD 02, haze computed by the instrument
+        };
+        Kind kind = Kind::Colour;
+        Source source = Source::BBOneGeometry;
+        float first[43] = {};
+        float second[43] = {};
+        int testMode = 0;
+        int time = 0;
+        float haze = 0.0f;
+        float transmittance = 0.0f;
+        // The clarity that a BC 04 measurement added (percent).
+        bool hasClarity = false;
+        float clarity = 0.0f;
+    };
+
+    enum class Calibration { Zero, Haze, Clarity, BBZero, BBHaze, BBClarity };
+    enum class CalResult { Done, Failed, TimedOut, LinkLost };
+
+    explicit CInstrumentLink(QObject* parent = nullptr);
+    ~CInstrumentLink() override;
+
+    Timings m_timings;
+
+    // --- life cycle ------------------------------------------------------------------
+    // Finds and opens the instrument's port, then watches ports coming and
+    // going.
+    void OpenInstrumentLink();
+    bool IsUp() const { return m_bLinkUp; }
+    int LinkKind() const { return m_nLinkKind; }
+    QString PortPath() const { return m_strPort; }
+    CSerialPort* Port() const { return m_pPort; }
+    CPortWatcher* PortWatcher() const { return m_pPortWatcher; }
+    const wire::FrameAssembler& Assembler() const { return m_assembler; }
+    uint64_t FramesRejected() const { return m_nFramesRejected; }
+    // The handshake: stage 0 none, 1 device information, 2 calibration
+    // parameters, 3 reference data.
+    int HandshakeStage() const { return m_nHandshakeStage; }
+
+    // --- requests ----------------------------------------------------------------------
+    bool IsBusy() const { return !m_bInstrumentReady; }
+    void SetInstrumentReady() { m_bInstrumentReady = true; }
+    void ClearInstrumentReady() { m_bInstrumentReady = false; }
+    // Guarded builders: false and nothing sent while the instrument is busy.
+    bool SendMeasureBB(int arg);
+    bool SendMeasureBC(int step);
+    bool SendMeasureBD(int standard);
+    bool SendZeroCalibrationBC();
+    bool SendHazeCalibrationBC(int step);
+    bool SendClarityCalibrationBC();
+    bool SendZeroCalibrationBD();
+    bool SendHazeCalibrationBD();
+    // The clarity of a reading that waits for it: the reading is handed
+    // over again, with its clarity, when the BC 04 reply comes.
+    bool SendClarityMeasureBC(const Reading& reading);
+    // The user left the dialog that waits: what is live is given up, its
+    // reply will be dropped, and the link is free.
+    void AbandonOutstandingRequest();
+    // Requests in flight, oldest first (live, superseded and given up).
+    const std::deque<LinkRequest>& Requests() const { return m_requests; }
+    bool HasLiveReading() const;
+
+    // --- memory read -------------------------------------------------------------------
+    // The read asks for one block at a time. Each reply is stored at the
+    // block number it carries; only the awaited block moves the read on, so
+    // a late reply and the watchdog's repeated request never count one
+    // block twice.
+    static constexpr int kMemoryBufferSize = 8388608;
+    static constexpr int kLastMemoryBlock = 98952;
+    static constexpr int kMemoryBlockSize = 52;
+    // Every read starts afresh: counters, stalls and the image.
+    void ClearMemoryImage();
+    // Asks for block 0 and starts the watchdog (timer 8).
+    void StartMemoryRead();
+    // Ends a running read: the stop request goes out, no timer is left.
+    void StopMemoryRead();
+    bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
+    // The memory image (allocated by ClearMemoryImage) and the read's counters.
+    std::vector<uint8_t> m_bufInstrumentMemory;
+    int m_nBlocksReceived = 0;
+    int m_nBytesReceived = 0;
+    int m_nTransferStalls = 0;
+    int m_nLastBytesSeen = 0;
+
+    // --- new standards (BB 06) ------------------------------------------------------------
+    // Sends a record (256 bytes) to the instrument in five blocks, each
+    // after the instrument acknowledged the one before.
+    void SendNewStandard(const uint8_t* record, size_t size);
+    bool SendNewStandardBlock(int block);
+    // The block sent last and not yet acknowledged; -1: no transfer.
+    int StdBlockPending() const { return m_nStdBlockPending; }
+    // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
+    // blocks of m_arrBlockBuffer.
+    uint8_t m_arrOutgoingRecord[260] = {};
+
+    // Unguarded frames: the handshake, the memory read, the writes.
+    void WriteFrame(const CommandFrame& frame);
+    bool Flush();
+    void RequestDeviceInfo(int piece);
+    void RequestCalibrationTable(int piece);
+    void RequestReferenceData();
+
+    // --- calibration state ----------------------------------------------------------------
+    int m_nBlackCalDone = 0;
+    int m_nWhiteCalDone = 0;
+    // The haze-test wizard's sample pass: 0 the first (reference) pass under
+    // ISO, 1 the second.
+    bool m_bSecondSamplePass = false;
+    // One-step calibration flow of the haze-only family.
+    bool m_bNewFamilyFlow = true;
+
+    // --- reading data ------------------------------------------------------------------------
+    uint8_t m_arrBlockBuffer[260] = {};
+    float m_arrSpectrumSCI[43] = {};
+    float m_arrSpectrumSCE[43] = {};
+    float m_arrSavedSpectra[100] = {};
+    bool m_bSecondStep = false;
+    float m_fInstrumentHaze = 0.0f;
+    float m_fInstrumentTransmittance = 0.0f;
+
+    // Timer handler (tests run the timers this way too).
+    void OnTimer(int id);
+    bool IsTimerRunning(int id) const;
+    // Starting a timer that runs restarts it.
+    void startLinkTimer(int id, int ms);
+    void killLinkTimer(int id);
+
+    // The receive path: reads what waits and queues every whole frame.
+    void OnPortData();
+    // The reply parser: one 60-byte frame.
+    void OnInstrumentFrame(const uint8_t* bytes, int count);
+
+    // The link went down (also for tests): every request ends.
+    void OnLinkDown();
+
+signals:
+    void linkUp();
+    // measurementOutstanding: a reading (or its clarity) was asked for and
+    // will not come.
+    void linkDown(bool measurementOutstanding);
+    void linkOpenFailed();
+    void handshakeFailed();
+    void measureKeyPressed();
+    void deviceInfoArrived(const DeviceInfoRecord& info);
+    void calibrationParametersArrived(const CalibrationParameterBlock& params);
+    // Reference data doubled for the third time.
+    void calibrateAgain();
+    void readingArrived(const CInstrumentLink::Reading& reading);
+    // textId: the error the instrument reported (141..143), or the
+    // measurement failure (376) after the resend got no reply.
+    void measurementFailed(unsigned textId);
+    void calibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
+    // The memory read: its bar moved (in tens of blocks), the image is
+    // complete (once per read), the read ended without it (five stalls, or
+    // the link lost while it ran).
+    void memoryReadProgress(int position);
+    void memoryReadDone();
+    void memoryReadFailed(bool linkLost);
+    // A new standard: stored whole; refused (1 a standard of that name
+    // exists, 2 the memory is full); a block not acknowledged in time.
+    void newStandardStored();
+    void newStandardRefused(int reason);
+    void newStandardNotAcknowledged();
+
+private:
+    class FrameQueue;
+    friend class FrameQueue;
+
+    DocumentState documentState() const;
+    bool openPort(bool sendFailure);
+    void setUp(bool up);
+    QTimer* timer(int id) const;
+    void startHandshakeStep(int stage, int piece);
+
+    // Requests.
+    bool sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int timerId, int ms,
+                     int resends = 0, bool referencePass = false);
+    LinkRequest* liveRequest();
+    // The oldest unanswered request of this kind; null when none.
+    LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
+    void forget(const LinkRequest* r);
+    void forgetStale();
+    void giveUpLive();
+    void onMeasureTimeout();
+    void onCalTimeout();
+    void finishCalibration(Calibration kind, CalResult result);
+    // Matches a reply to its request and stores its block; true when the
+    // reply completes a request it may answer (copied to answered), else
+    // false after logging why. wholeReading: the reply is a whole reading
+    // by itself (no second step is paired with it).
+    bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading = false);
+    int timestamp() const;
+
+    // The memory read.
+    void requestMemoryBlock();
+    void onMemoryBlock(const uint8_t* b);
+    void onTransferWatchdog();
+    void finishMemoryRead();
+
+    // New standards.
+    void onNewStandardAck(const uint8_t* b);
+    void endNewStandard();
+
+    // Parser branches.
+    void parseBBReading(const uint8_t* b);
+    void parseBCMeasure(const uint8_t* b);
+    void parseBDMeasure(const uint8_t* b);
+    void parseBCClarity(const uint8_t* b);
+    void parseCalibration(const uint8_t* b, wire::ReplyKind kind);
+    bool gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage);
+    void parseDeviceInfo(const uint8_t* b);
+    void parseCalibrationTable(const uint8_t* b);
+    void parseReferenceData(const uint8_t* b);
+    bool storeReferenceBlock(const uint8_t* b);
+    void colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
+                     const float* pSecond, int nTime, bool bothGeometries);
+    void emitReading(Reading& r);
+
+    CSerialPort* m_pPort = nullptr;
+    CPortWatcher* m_pPortWatcher = nullptr;
+    std::array<QTimer*, 14> m_timers{};
+    QTimer* m_pArrivalTimer = nullptr;
+    QTimer* m_pRemovalTimer = nullptr;
+    wire::FrameAssembler m_assembler;
+    QElapsedTimer m_clock;
+    QString m_strPort;
+    int m_nLinkKind = 0;
+    bool m_bLinkUp = false;
+    bool m_bPortLost = false;
+    bool m_bInstrumentReady = true;
+    uint64_t m_nFramesRejected = 0;
+
+    std::deque<LinkRequest> m_requests;
+    // The calibration being run: its kind, and whether its wait is on.
+    Calibration m_calKind = Calibration::Zero;
+    bool m_bCalRunning = false;
+    // The haze calibration's first step, held until the second came.
+    float m_arrCalStep0[43] = {};
+    float m_arrCalStep0Pairs[3] = {};
+    // The reading waiting for its clarity.
+    Reading m_clarityReading;
+
+    int m_nStdBlockPending = -1;
+
+    // The memory read.
+    bool m_bMemoryReadRunning = false;
+    bool m_bTransferDonePosted = false;
+    // The padded block after the last whole one (the last 44 bytes of the
+    // memory) is asked for; an error or no answer within one watchdog
+    // interval ends the read with what it has.
+    bool m_bAwaitingLastBlock = false;
+    QElapsedTimer m_lastBlockClock;   // since the last block of the read
+
+    // The handshake.
+    uint8_t m_byInfoBuffer[4000] = {};
+    int m_nHandshakeStage = 0;
+    int m_nHandshakePiece = 0;
+    int m_nHandshakeTries = 0;
+    int m_nRefRetry = 0;
+    uint32_t m_nRefBlocks = 0;
+    CommandFrame m_lastReferenceFrame{};
+};
+
+Q_DECLARE_METATYPE(CInstrumentLink::Reading)
