@@ -214,7 +214,7 @@ TEST_F(MemoryReadTest, UnsavedMeasurementsAreAskedForBeforeTheRead)
             return call.kind == ScriptedPrompts::Kind::Modal;
         });
         EXPECT_EQ(listed, c.reads);
-        EXPECT_EQ(frame->m_bufInstrumentMemory.empty(), !c.reads) << "the read started";
+        EXPECT_EQ(frame->Link().m_bufInstrumentMemory.empty(), !c.reads) << "the read started";
         EXPECT_EQ(savedBeforeRead, c.saves);
         // The measurements stay until a load from the list replaces them.
         EXPECT_EQ(doc->m_pStandard, standard);
