@@ -236,7 +236,7 @@ bool ParseColorStandard(const QJsonObject& o, CSourceColor& r, const Options& op
     r.m_dataType = *dataType;
     r.m_nTime = options.nTime;
     if (r.m_dataType == DataTypeSpectral)
-        r.CalcHaze(options.bLinkUp);
+        r.RecalcStoredHaze(options.bLinkUp);
     return true;
 }
 

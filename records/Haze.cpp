@@ -264,3 +264,10 @@ void CSourceColor::CalcHaze(bool bStore)
         }
     }
 }
+
+void CSourceColor::RecalcStoredHaze(bool bStore)
+{
+    if (GetRecordContext().IsHazeModel())
+        return;
+    CalcHaze(bStore);
+}

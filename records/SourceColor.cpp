@@ -83,7 +83,7 @@ CSourceColor::CSourceColor(const CSourceColor& other)
     std::copy_n(other.m_fHaze, 3, m_fHaze);
     std::copy_n(other.m_fTotalTrans, 3, m_fTotalTrans);
     if (m_bHaze == 1 && m_dataType == DataTypeSpectral)
-        CalcHaze(GetRecordContext().m_bLinkUp);
+        RecalcStoredHaze(GetRecordContext().m_bLinkUp);
 }
 
 CSourceColor::~CSourceColor() = default;

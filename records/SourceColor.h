@@ -39,7 +39,8 @@ public:
     CSourceColor(int nTestMode, int dataType, float v1, float v2, float v3,
                  float v4, float v5, float v6, int nTime, const QString& strName);
     // Copies everything but m_strExtra and m_fHazeSpectrum; a measured record
-    // with haze values gets CalcHaze again (storing only while the link is up).
+    // with haze values gets RecalcStoredHaze (storing only while the link is
+    // up).
     CSourceColor(const CSourceColor& other);
     CSourceColor& operator=(const CSourceColor&) = delete;
     virtual ~CSourceColor();
@@ -53,6 +54,11 @@ public:
     // (implemented with the haze computation). Without a reference (the
     // readings without specimen are all 0) the record is left as it is.
     void CalcHaze(bool bStore);
+    // CalcHaze for a record made earlier (a copy, a record read from a file).
+    // A haze-only instrument's records have no spectra to compute from: the
+    // frame's pairs belong to its last reading, not to this record, so there
+    // the record keeps the haze and total transmittance it came with.
+    void RecalcStoredHaze(bool bStore);
 
     int32_t m_nReserved = 0;
     QString m_strName;

@@ -350,6 +350,70 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
     GetRecordContext().m_bLinkUp = false;
 }
 
+// A haze-only instrument: its records carry no spectra, and the frame's
+// pairs belong to its last reading. A .cpx of such records, opened with the
+// link up or down after a calibration, shows and takes into the document the
+// haze and transmittance of the file, not those of the last reading.
+TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
+{
+    const char* colourFile =
+        R"([{"name":"F1","standardId":0,"isHazeData":true,"haze":"79.580000","passValue":"20.290000",)"
+        R"("m_dataType":0,"sampleList":[{"name":"f1","standardId":0,"isHazeData":true,)"
+        R"("dataT1":[0,0],"haze":"61.250000","passValue":"35.500000","m_dataType":0}]}])";
+    const char* hazeFile =
+        R"({"name":"F1","dataType":0,"haze_A":79.58,"haze_C":79.58,"haze_D65":79.58,"passValue_A":20.29,)"
+        R"("passValue_C":20.29,"passValue_D65":20.29,"sampleList":[{"name":"f1","dataType":0,"haze_A":61.25,)"
+        R"("haze_C":61.25,"haze_D65":61.25,"passValue_A":35.5,"passValue_C":35.5,"passValue_D65":35.5}]})";
+    DeviceInfoRecord info{};
+    info.m_nTypeCode = 1283;
+    doc->SetDeviceInfo(info);
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->m_nHazeStandard = 0;
+    doc->SyncRecordContext();
+    // The last calibration and reading: haze about 1.4, transmittance 88.9.
+    RecordContext& ctx = GetRecordContext();
+    for (int i = 0; i < 3; ++i) {
+        ctx.m_arrHazeCalData[i][0] = 90.0f;
+        ctx.m_arrHazeCalData[i][1] = 1.0f;
+        ctx.m_arrHazeCalData[3 + i][0] = 80.0f;
+        ctx.m_arrHazeCalData[3 + i][1] = 2.0f;
+    }
+    const auto kept = [](const CSourceColor& r, float haze, float trans) {
+        for (int i = 0; i < 3; ++i)
+            if (r.m_fHaze[i] != haze || r.m_fTotalTrans[i] != trans)
+                return false;
+        return true;
+    };
+    const QString cpx = file(QStringLiteral("haze.cpx"));
+    for (const char* text : {colourFile, hazeFile})
+        for (bool linkUp : {true, false}) {
+            SCOPED_TRACE(std::string(text == hazeFile ? "haze file" : "colour file")
+                         + (linkUp ? ", link up" : ", link down"));
+            g_bLinkUp = linkUp;
+            ctx.m_bLinkUp = linkUp;
+            ASSERT_TRUE(writeAll(cpx, text));
+            auto d = NewDialog();
+            ASSERT_TRUE(d->LoadJsonFile(cpx));
+            ASSERT_EQ(d->m_arrStandards.size(), 1u);
+            ASSERT_EQ(d->m_arrSamples.size(), 1u);
+            EXPECT_TRUE(kept(*d->m_arrStandards[0], 79.58f, 20.29f)) << d->m_arrStandards[0]->m_fHaze[1];
+            EXPECT_TRUE(kept(*d->m_arrSamples[0], 61.25f, 35.5f)) << d->m_arrSamples[0]->m_fHaze[1];
+            d->OnInitDialog();
+            d->OnTimer(ThGetFileDlg::IDT_START_READER);
+            d->FillStandardList();
+            d->m_listStandards->setCurrentRow(0);
+            d->OnLoadSelected();
+            ASSERT_TRUE(doc->m_pStandard);
+            ASSERT_EQ(doc->m_listSamples.size(), 1);
+            EXPECT_TRUE(kept(*doc->m_pStandard, 79.58f, 20.29f)) << doc->m_pStandard->m_fHaze[1];
+            EXPECT_TRUE(kept(*doc->m_pStandardColor, 79.58f, 20.29f));
+            EXPECT_TRUE(kept(*doc->m_listSamples[0], 61.25f, 35.5f)) << doc->m_listSamples[0]->m_fHaze[1];
+        }
+    g_bLinkUp = false;
+    ctx.m_bLinkUp = false;
+}
+
 TEST_F(RecordListTest, TruncatedAndNegativeCountsAreRefused)
 {
     auto d = NewDialog();
