@@ -333,6 +333,11 @@ void CInstrumentLink::WriteFrame(const CommandFrame& frame)
         m_pPort->Write(frame.data(), int(frame.size()));
 }
 
+qint64 CInstrumentLink::Now() const
+{
+    return m_clock.elapsed();
+}
+
 bool CInstrumentLink::Flush()
 {
     return m_pPort->Flush();
@@ -357,14 +362,10 @@ void CInstrumentLink::forget(const LinkRequest* r)
 
 void CInstrumentLink::forgetStale()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = Now();
     for (auto it = m_requests.begin(); it != m_requests.end();) {
         const qint64 age = now - it->sentAtMs;
-        if (it->state != LinkRequest::State::Live && it->replySeen && age >= it->timeoutMs) {
-            qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
-                           << "answered by the reply taken for the one it replaced, forgotten";
-            it = m_requests.erase(it);
-        } else if (it->state != LinkRequest::State::Live && age >= m_timings.staleRequestMs) {
+        if (it->state != LinkRequest::State::Live && age >= m_timings.staleRequestMs) {
             qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
                            << "never answered, forgotten";
             it = m_requests.erase(it);
@@ -385,9 +386,9 @@ bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t
     r.family = family;
     r.command = command;
     r.step = (family == wire::kFamilyBB && command == 0x01) ? (params[2] & 1) : params[0];
-    r.sentAtMs = m_clock.elapsed();
+    r.sentAtMs = Now();
+    r.sequence = ++m_nSequence;
     r.resends = resends;
-    r.timeoutMs = ms;
     std::copy_n(params, 4, r.params);
     r.referencePass = referencePass;
     m_requests.push_back(r);
@@ -574,12 +575,6 @@ void CInstrumentLink::onMeasureTimeout()
         return;
     }
     qCInfo(lcLink) << "no reply to the resend: measurement given up";
-    if (live->replySeen) {
-        // Its time-out is over with nothing more: the reply taken for the
-        // request it replaced was its own.
-        qCInfo(lcLink) << "the resend was answered by the reply taken for the request it replaced: forgotten";
-        forget(live);
-    }
     giveUpLive();
     SetInstrumentReady();
     emit measurementFailed(IDS_MEASURE_FAILED);
@@ -635,6 +630,22 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         return false;
     forgetStale();
     LinkRequest* r = requestFor(b[0], b[1], step);
+    // A block carrying a spectrum that is the same to the byte as the last
+    // one of its place, which came after the request it would answer was
+    // sent, is that reply sent twice: no two readings give the same words.
+    // (Replies without a spectrum, a calibration's result say, are alike by
+    // nature and are not compared.)
+    if (lastBlock > 0) {
+        const uint32_t key = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(step) << 8 | uint32_t(block);
+        auto& [seen, frame] = m_lastSpectralFrames[key];
+        const bool copy = seen > 0 && r && seen > r->sequence && std::memcmp(frame.data(), b, frame.size()) == 0;
+        seen = ++m_nSequence;
+        std::memcpy(frame.data(), b, frame.size());
+        if (copy) {
+            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << head(b, 6);
+            return false;
+        }
+    }
     if (!r) {
         qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
         return false;
@@ -666,8 +677,6 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         qCInfo(lcLink) << "late reply to a request sent again taken, the resend given up:" << head(b, 6);
         resend->state = LinkRequest::State::GivenUp;
     }
-    if (complete && sameLive)
-        sameLive->replySeen = true;
     *answered = *r;
     forget(r);
     if (!takes) {

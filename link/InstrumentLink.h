@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 class CSerialPort;
@@ -50,12 +51,7 @@ struct LinkRequest
     // Its reply came broken (a block lost): it waits for no reply, only for
     // its time-out to send it again.
     bool replied = false;
-    int timeoutMs = 0;            // its own time-out
-    // A resend after which a reply of its press came that was matched to
-    // the request it replaced: once its own time-out is over with nothing
-    // more, that reply was its own (the earlier one was lost), and it is
-    // forgotten rather than wait for a reply that came already.
-    bool replySeen = false;
+    uint64_t sequence = 0;        // its place among the link's sends and receipts
 };
 
 class CInstrumentLink : public QObject
@@ -217,8 +213,9 @@ public:
     // blocks of m_arrBlockBuffer.
     uint8_t m_arrOutgoingRecord[260] = {};
 
-    // Unguarded frames: the handshake, the memory read, the writes.
-    void WriteFrame(const CommandFrame& frame);
+    // Unguarded frames: the handshake, the memory read, the writes. Every
+    // frame the link sends goes through here.
+    virtual void WriteFrame(const CommandFrame& frame);
     bool Flush();
     void RequestDeviceInfo(int piece);
     void RequestCalibrationTable(int piece);
@@ -286,13 +283,17 @@ signals:
     void newStandardRefused(int reason);
     void newStandardNotAcknowledged();
 
+protected:
+    // The link's clock in ms: when a request was sent, and how old it is.
+    virtual qint64 Now() const;
+    void setUp(bool up);
+
 private:
     class FrameQueue;
     friend class FrameQueue;
 
     DocumentState documentState() const;
     bool openPort(bool sendFailure);
-    void setUp(bool up);
     QTimer* timer(int id) const;
     void startHandshakeStep(int stage, int piece);
 
@@ -355,6 +356,14 @@ private:
     uint64_t m_nFramesRejected = 0;
 
     std::deque<LinkRequest> m_requests;
+    // Requests sent and spectral frames received are counted in one
+    // sequence, so that it tells which came first.
+    uint64_t m_nSequence = 0;
+    // The last frame of every block of the spectral replies (by family,
+    // command, step and block), with its place in the sequence: the
+    // instrument sometimes sends a reply twice, and the copy answers no
+    // request.
+    std::map<uint32_t, std::pair<uint64_t, CommandFrame>> m_lastSpectralFrames;
     // The calibration being run: its kind, and whether its wait is on.
     Calibration m_calKind = Calibration::Zero;
     bool m_bCalRunning = false;

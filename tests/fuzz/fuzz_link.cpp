@@ -3,11 +3,18 @@
 // The first input byte says how many readings are outstanding, so that the
 // reading branches run too.
 //
+// Inputs whose first byte has bit 7 set are a conversation of the link
+// object with an instrument that loses, delays, doubles and cuts whole
+// replies between presses, cancels, calibrations and time-outs
+// (../link/link_conversation.h): no reading handed over mixes two readings,
+// no calibration two calibration runs.
+//
 // Inputs whose first byte has bit 6 set are read as a line of requests,
 // served replies with blocks lost, random frames and cut pieces
 // (../link/link_stream.h): every spectrum filed must be a served one.
 #include "FuzzMain.h"
 
+#include "../link/link_conversation.h"
 #include "../link/link_stream.h"
 
 #include "KestrelDoc.h"
@@ -130,6 +137,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         seed.append(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size()));
         seeds.push_back(seed);
     }
+    // Conversations: a clean reading, a late first step after its resend, a
+    // calibration whole and one losing its second step.
+    for (const std::vector<uint8_t>& ops : std::vector<std::vector<uint8_t>>{
+             {0x80, 0, 1, 1}, {0x80, 0, 5, 1, 1, 1}, {0x80, 6, 1, 21, 1}, {0x80, 6, 1, 21, 2, 13}})
+        seeds.push_back(QByteArray(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size())));
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;
 }
@@ -139,6 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     Harness& h = harness();
+    if (data[0] & 0x80) {
+        conversation::Conversation c;
+        c.Run(data + 1, size - 1);
+        fuzz::Check(c.fault.empty());
+        return 0;
+    }
     if (data[0] & 0x40) {
         servedLine(h, data, size);
         return 0;

@@ -173,15 +173,24 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     EXPECT_NEAR(doc->m_pStandard->m_fTotalTrans[1], r.first / instrument->bdCalA * 100.0f, 1e-3);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
 
-    // The next press, answered after the resend's time-out is over: its own
-    // reading, with no resend (the resend was not left waiting for a reply
-    // that had come already).
-    frame->Link().m_timings.measureTimeoutMs = 2000;
-    instrument->DelayReplyTo(0xBD, 0x02, 300);
+    // The next press: the resend given up above never had a reply of its
+    // own, so the first reply after it may be its late one, and is dropped;
+    // the press's own resend brings its reading. No failure is shown, and
+    // no record holds two readings.
+    const auto bdReading = [this](int k) {
+        return instrument->bdReadings[size_t(k) % instrument->bdReadings.size()].first / instrument->bdCalA * 100.0f;
+    };
+    frame->Link().m_timings.measureTimeoutMs = 300;
     MeasureSample(QStringLiteral("T"));
-    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 3);
-    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], instrument->bdReadings[0].first / instrument->bdCalA * 100.0f,
-                1e-3);
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 4);
+    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], bdReading(3), 1e-3);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    // A request left unanswered for longer than a reply can take stands in
+    // front of no reply: the press after that has its own reading at once.
+    frame->Link().m_timings.staleRequestMs = 0;
+    MeasureSample(QStringLiteral("U"));
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 5);
+    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], bdReading(4), 1e-3);
     EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 
