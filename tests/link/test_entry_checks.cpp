@@ -72,7 +72,7 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(LastMessage(), LoadResString(c.message));
     }
-    EXPECT_EQ(frame->m_nStdBlockPending, -1);
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
 
     // Then one that is taken: haze 0 and a transmittance above 100 are
     // values a record holds; the name is cut to 17 bytes between characters.

@@ -214,7 +214,7 @@ TEST_F(MemoryReadTest, UnsavedMeasurementsAreAskedForBeforeTheRead)
             return call.kind == ScriptedPrompts::Kind::Modal;
         });
         EXPECT_EQ(listed, c.reads);
-        EXPECT_EQ(frame->m_bufInstrumentMemory.empty(), !c.reads) << "the read started";
+        EXPECT_EQ(frame->Link().m_bufInstrumentMemory.empty(), !c.reads) << "the read started";
         EXPECT_EQ(savedBeforeRead, c.saves);
         // The measurements stay until a load from the list replaces them.
         EXPECT_EQ(doc->m_pStandard, standard);
@@ -365,7 +365,7 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->Link().m_nBlocksReceived > 500; }));
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !g_bLinkUp; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !frame->Link().IsUp(); }, 3000));
         EXPECT_EQ(frame->Link().m_nTransferStalls, 0);   // not the watchdog: the loss itself
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
