@@ -14,7 +14,7 @@ class CFrameStdDbLinkServices : public IStdDbLinkServices
 public:
     explicit CFrameStdDbLinkServices(CMainFrame& frame) : m_frame(frame) {}
 
-    bool IsLinkUp() const override { return g_bLinkUp; }
+    bool IsLinkUp() const override { return m_frame.IsLinkUp(); }
     void ClearDownloadStandards() override
     {
         m_frame.m_pDbDownloadRecord = nullptr;

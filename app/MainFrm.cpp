@@ -204,7 +204,7 @@ void CMainFrame::createCommands()
     }
 
     // Update rules. Commands that need the instrument follow the link.
-    const auto linkUp = [] { return g_bLinkUp; };
+    const auto linkUp = [this] { return IsLinkUp(); };
     for (unsigned id : {ID_CMD_MEASURE_STANDARD, ID_CMD_MEASURE_SAMPLE, ID_CMD_GET_INSTRUMENT_DATA,
                         ID_CMD_BLACK_CAL, ID_CMD_WHITE_CAL, ID_CMD_NEW_STANDARD_TO_INSTRUMENT,
                         ID_CMD_AUX_CALIBRATION})
@@ -530,7 +530,7 @@ void CMainFrame::ShowDeviceInfo()
         return;
 
     // Brand pane.
-    if (doc->m_bNeutralBranding || !g_bLinkUp)
+    if (doc->m_bNeutralBranding || !IsLinkUp())
         SetPaneText(2, oemFirmForModel(doc->GetModel()));
     else
         SetPaneText(2, LoadResString(IDS_MAKER_NAME));

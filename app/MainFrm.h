@@ -107,6 +107,7 @@ public:
 
     // --- link (MainFrmLink.cpp) ------------------------------------------------
     CInstrumentLink& Link() override { return *m_pLink; }
+    bool IsLinkUp() const override { return m_pLink && m_pLink->IsUp(); }
     // What the link tells, as the frame shows and files it.
     void OnLinkUp();
     void OnLinkDown(bool measurementOutstanding);

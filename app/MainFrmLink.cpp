@@ -113,7 +113,6 @@ void CMainFrame::wireLinkHandlers()
 
 void CMainFrame::setLinkUpFlag(bool up)
 {
-    g_bLinkUp = up;
     GetRecordContext().m_bLinkUp = up;
     UpdateCommandUI();
 }

@@ -198,7 +198,7 @@ void BM_FullReadOverPty(benchmark::State& state)
         ForgetInstrumentPortForTesting();
         w.frame->Link().OpenInstrumentLink();
         wait.restart();
-        while (!(g_bLinkUp && w.frame->Link().HandshakeStage() == 0) && !wait.hasExpired(10000))
+        while (!(w.frame->Link().IsUp() && w.frame->Link().HandshakeStage() == 0) && !wait.hasExpired(10000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         w.frame->m_fnCreateRecordList = [&w] {
             auto d = std::make_unique<ThGetFileDlg>();

@@ -4,8 +4,6 @@
 #include "KestrelDoc.h"
 #include "ResultFormat.h"
 
-bool g_bLinkUp = false;
-
 namespace {
 CFrameContext* g_pFrameContext = nullptr;
 } // namespace

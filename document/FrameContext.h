@@ -41,6 +41,9 @@ public:
     virtual CCommandRegistry& Commands() const = 0;
     // The window, as the parent of the dialogs the parts open.
     virtual QWidget* FrameWindow() = 0;
+    // The instrument's port is open: the link object's own state. Commands
+    // that need the instrument are disabled while it is down.
+    virtual bool IsLinkUp() const = 0;
 
     // --- frame services of the document -------------------------------------
     QString StandardName() const override { return m_strStandardName; }
@@ -88,7 +91,3 @@ protected:
 
 // The main window of the program (null while there is none).
 CFrameContext* AfxGetFrameContext();
-
-// The instrument-connected flag: set while the instrument's port is open.
-// Commands that need the instrument are disabled while it is clear.
-extern bool g_bLinkUp;

@@ -46,7 +46,7 @@ void CaliberSetting::OnClickedOk()
         m_frame.Link().m_nBlackCalDone = 0;
         m_frame.Link().m_nWhiteCalDone = 0;
         m_doc.SaveSetup();
-        if (g_bLinkUp)
+        if (m_frame.IsLinkUp())
             m_frame.PostShowInstrumentInfo();
     }
     done(IDOK);

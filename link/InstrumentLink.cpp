@@ -262,8 +262,9 @@ bool CInstrumentLink::openPort(bool sendFailure)
     m_requests.clear();
     m_bSecondStep = false;
     m_lastReferenceFrame = {};
-    emit linkUp();
+    // Up before it is told: what the receivers ask of the link sees it up.
     setUp(true);
+    emit linkUp();
     startHandshakeStep(1, 0);
     return true;
 }

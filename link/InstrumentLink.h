@@ -147,6 +147,9 @@ public:
     // going.
     void OpenInstrumentLink();
     bool IsUp() const { return m_bLinkUp; }
+    // Sets the state alone, as an open or a lost port would, with no signal
+    // and nothing else changed: for tests and benches that have no port.
+    void SetUpForTesting(bool up) { setUp(up); }
     int LinkKind() const { return m_nLinkKind; }
     QString PortPath() const { return m_strPort; }
     CSerialPort* Port() const { return m_pPort; }

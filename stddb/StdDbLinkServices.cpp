@@ -13,7 +13,11 @@ namespace {
 class CNoLinkServices : public IStdDbLinkServices
 {
 public:
-    bool IsLinkUp() const override { return g_bLinkUp; }
+    bool IsLinkUp() const override
+    {
+        const CFrameContext* frame = AfxGetFrameContext();
+        return frame && frame->IsLinkUp();
+    }
     void ClearDownloadStandards() override { m_queue.clear(); }
     void AppendDownloadStandard(std::unique_ptr<CColor> record) override { m_queue.push_back(std::move(record)); }
     void SetSingleStdDownload(bool) override {}

@@ -3,8 +3,9 @@
 // records to the instrument as new standards.
 //
 // The link installs its implementation with SetStdDbLinkServices. Without
-// one the link counts as up while g_bLinkUp is set, the queue is kept here,
-// nothing is sent and the dialog's bar is ended at once.
+// one the link counts as up while the main window's link is up (never
+// without a main window), the queue is kept here, nothing is sent and the
+// dialog's bar is ended at once.
 //
 // The queue owns its records. While a queue is sent, the link moves the
 // standard-database dialog's bar (CStdDatabaseOperateDlg::SetDownloadProgress
@@ -20,7 +21,7 @@ class IStdDbLinkServices
 public:
     virtual ~IStdDbLinkServices() = default;
 
-    // The instrument's port is open (g_bLinkUp).
+    // The instrument's port is open.
     virtual bool IsLinkUp() const = 0;
     // Deletes every queued record, sets the index of the next one to 0,
     // clears the single-standard flag and forgets the record being sent: a

@@ -385,7 +385,8 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
     // out of its range is refused with a message: listed empty it would look
     // like an empty file.
     CpxReader::Contents contents;
-    const CpxReader::Options options{GetLocalTimestamp(), g_bLinkUp};
+    const CFrameContext* frame = AfxGetFrameContext();
+    const CpxReader::Options options{GetLocalTimestamp(), frame && frame->IsLinkUp()};
     if (CpxReader::Read(path, options, &contents) != CpxReader::ReadStatus::Ok) {
         refuseDamagedFile(path);
         return false;

@@ -103,13 +103,13 @@ TEST_F(CommandTest, EveryCommandHasItsTextAcceleratorPromptAndRule)
             EXPECT_EQ(a->toolTip(), CCommandRegistry::ToolTipPart(prompt));
         }
 
-        g_bLinkUp = false;
+        frame->Link().SetUpForTesting(false);
         EXPECT_EQ(commands().RuleAllows(c.id), c.rule != Rule::Link);
-        g_bLinkUp = true;
+        frame->Link().SetUpForTesting(true);
         EXPECT_TRUE(commands().RuleAllows(c.id));
 
         // Commands whose target is not built yet are shown disabled.
-        g_bLinkUp = false;
+        frame->Link().SetUpForTesting(false);
         frame->UpdateCommandUI();
         const bool wired = isWired(c.id);
         EXPECT_EQ(commands().IsEnabled(c.id), wired && c.rule != Rule::Link);
@@ -172,7 +172,7 @@ TEST_F(CommandTest, LinkDownRefusesInstrumentCommandsFromEverySource)
     Create();
     countLinkCommands();
 
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     frame->UpdateCommandUI();
     for (unsigned id : kLinkCommands) {
         SCOPED_TRACE(id);
@@ -189,13 +189,13 @@ TEST_F(CommandTest, LinkDownRefusesInstrumentCommandsFromEverySource)
 
     // A command posted while the link was up runs under the rule that holds
     // when it arrives.
-    g_bLinkUp = true;
+    frame->Link().SetUpForTesting(true);
     frame->PostCommand(ID_CMD_MEASURE_SAMPLE);
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(counts[ID_CMD_MEASURE_SAMPLE], 0);
 
-    g_bLinkUp = true;
+    frame->Link().SetUpForTesting(true);
     for (unsigned id : kLinkCommands)
         frame->PostCommand(id);
     QCoreApplication::processEvents();
@@ -216,7 +216,7 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
 
     // F3's button is hidden and it has no menu item.
     EXPECT_FALSE(frame->IsToolbarButtonVisible(6));
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     frame->UpdateCommandUI();
     for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6})
         QTest::keyClick(frame.get(), key);
@@ -224,7 +224,7 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
                   + counts[ID_CMD_MEASURE_SAMPLE],
               0);
 
-    g_bLinkUp = true;
+    frame->Link().SetUpForTesting(true);
     frame->UpdateCommandUI();
     for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6})
         QTest::keyClick(frame.get(), key);
@@ -236,11 +236,11 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
     // The rule is asked when the key arrives, whatever state the last update
     // pass left: a stale enabled state lets nothing through, and a command
     // enabled since then answers its key at once.
-    g_bLinkUp = false;  // no UpdateCommandUI: the action still shows enabled
+    frame->Link().SetUpForTesting(false);  // no UpdateCommandUI: the action still shows enabled
     QTest::keyClick(frame.get(), Qt::Key_F5);
     EXPECT_EQ(counts[ID_CMD_MEASURE_STANDARD], 1);
     frame->UpdateCommandUI();
-    g_bLinkUp = true;  // the action still shows disabled
+    frame->Link().SetUpForTesting(true);  // the action still shows disabled
     QTest::keyClick(frame.get(), Qt::Key_F6);
     QTest::keyClick(frame.get(), Qt::Key_F3);
     EXPECT_EQ(counts[ID_CMD_MEASURE_SAMPLE], 2);

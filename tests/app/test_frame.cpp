@@ -209,7 +209,7 @@ TEST_F(MainFrameTest, DeviceInformationAdaptsMenusToolbarPanelsAndBrand)
         g_bFirstDeviceInfo = 1;
         view = RecordingView();
         Create();
-        g_bLinkUp = c.linkUp;
+        frame->Link().SetUpForTesting(c.linkUp);
         doc->m_nModelCode = c.type;
         doc->m_bNeutralBranding = c.neutral;
         doc->m_nHazeStandard = 1;
@@ -228,7 +228,7 @@ TEST_F(MainFrameTest, DeviceInformationAdaptsMenusToolbarPanelsAndBrand)
 
     // Another report applies the rules again; a hidden button stays hidden
     // and the columns are loaded only the first time.
-    g_bLinkUp = true;
+    frame->Link().SetUpForTesting(true);
     doc->m_nModelCode = 1286;
     frame->ShowDeviceInfo();
     EXPECT_TRUE(view.panelsShown);

@@ -83,13 +83,11 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         ASSERT_TRUE(LoadStringTables(BuildResources() + QStringLiteral("/strings"), 0));
         g_nLanguage = 0;
-        g_bLinkUp = false;
         g_bFirstDeviceInfo = 1;
         ResetRecordContext();
     }
     void TearDown() override
     {
-        g_bLinkUp = false;
         g_nLanguage = 0;
         SetAppFolderForTesting(QString());
         SetDocumentsFolderForTesting(QString());

@@ -119,7 +119,7 @@ protected:
 
     bool HandshakeDone() const
     {
-        return g_bLinkUp && frame->Link().HandshakeStage() == 0 && instrument->CountReceived(0xBC, 0x19) > 0
+        return frame->Link().IsUp() && frame->Link().HandshakeStage() == 0 && instrument->CountReceived(0xBC, 0x19) > 0
                && !frame->IsBusy();
     }
 

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QToolButton>
 #include <random>
 
 namespace linktest {
@@ -245,7 +246,7 @@ TEST_F(LinkE2ETest, RandomBytesFileNothingWhileNoReadingIsOutstanding)
     EXPECT_EQ(doc->m_pStandard, nullptr);
     EXPECT_TRUE(doc->m_listSamples.isEmpty());
     EXPECT_EQ(doc->m_nModelCode, type);
-    EXPECT_TRUE(g_bLinkUp);
+    EXPECT_TRUE(frame->Link().IsUp());
     QLoggingCategory::setFilterRules(QString());
 
     // The link still measures (the noise held calibration replies too).
@@ -265,12 +266,13 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) == 1; }));
 
     instrument->Vanish();
-    ASSERT_TRUE(WaitFor([] { return !g_bLinkUp; }));
+    ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_DISCONNECTED));
     EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
+    EXPECT_FALSE(GetRecordContext().m_bLinkUp);
 
     instrument->received.clear();
     ASSERT_TRUE(instrument->Return());
@@ -279,6 +281,28 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 54);
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
     EXPECT_TRUE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
+    EXPECT_TRUE(GetRecordContext().m_bLinkUp);
+}
+
+// The window follows the link the moment a returning port opens, before any
+// reply or idle update: the instrument commands and their buttons are
+// enabled, and the records know the link is up.
+TEST_F(LinkE2ETest, TheWindowFollowsTheLinkAsSoonAsItOpens)
+{
+    Connect(1281);
+    instrument->Vanish();
+    ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
+    EXPECT_FALSE(commands().Action(ID_CMD_MEASURE_STANDARD)->isEnabled());
+
+    int told = 0;
+    QObject::connect(&frame->Link(), &CInstrumentLink::linkUp, frame.get(), [&] {
+        ++told;
+        EXPECT_TRUE(commands().Action(ID_CMD_MEASURE_STANDARD)->isEnabled());
+        EXPECT_TRUE(frame->ToolbarButton(7)->isEnabled());
+        EXPECT_TRUE(GetRecordContext().m_bLinkUp);
+    });
+    ASSERT_TRUE(instrument->Return());
+    ASSERT_TRUE(WaitFor([&] { return told == 1; }));
 }
 
 TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)

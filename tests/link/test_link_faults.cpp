@@ -225,7 +225,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     });
     frame->OnWhiteCalibration();
     EXPECT_EQ(title, LoadResString(IDS_HAZE_CAL_FAILED));
-    EXPECT_FALSE(g_bLinkUp);
+    EXPECT_FALSE(frame->Link().IsUp());
     EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
 
     // A reading outstanding in the averaging dialog.
@@ -258,7 +258,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     PressF6(QStringLiteral("pulled"));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) > 0; }));
     instrument->Vanish();
-    ASSERT_TRUE(WaitFor([] { return !g_bLinkUp; }));
+    ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
     // Nothing is left to resend.
     EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_FALSE(frame->Link().HasLiveReading());

@@ -369,7 +369,7 @@ protected:
     void SetUp() override
     {
         ParserTest::SetUp();
-        g_bLinkUp = true;
+        frame->Link().SetUpForTesting(true);
         frame->UpdateCommandUI();
         doc->m_nHazeStandard = 0;
         frame->Link().m_nWhiteCalDone = 1;
@@ -482,7 +482,7 @@ TEST_F(MeasureCommandTest, MeasureKeyIsIgnoredWhileTheNameIsAsked)
 
 TEST_F(MeasureCommandTest, F3ToF6DoNothingWhileTheLinkIsDown)
 {
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     frame->UpdateCommandUI();
     frame->show();
     for (unsigned id : {ID_CMD_BLACK_CAL, ID_CMD_WHITE_CAL, ID_CMD_MEASURE_STANDARD, ID_CMD_MEASURE_SAMPLE}) {

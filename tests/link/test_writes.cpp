@@ -336,7 +336,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
         doc->m_nHazeCaliber = c.stored;
         frame->Link().m_nBlackCalDone = frame->Link().m_nWhiteCalDone = 1;
         frame->m_bShowInstrumentInfo = false;
-        g_bLinkUp = c.linkUp;
+        frame->Link().SetUpForTesting(c.linkUp);
         shown.clear();
         CaliberSetting dlg(*doc, *frame);
         EXPECT_EQ(dlg.Radio7mm()->isChecked(), c.stored == 1);
@@ -353,7 +353,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
     QCoreApplication::processEvents();
     ASSERT_FALSE(prompts.calls.empty());
     EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CInstrumentDlg"));
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     QFile ini(path(QStringLiteral("setup.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("hazeCaliber=1"));

@@ -205,8 +205,6 @@ TEST_F(DownloadTest, NothingSelectedEmptiesTheQueueFirst)
 TEST_F(DownloadTest, WithoutALinkNothingIsSent)
 {
     SetStdDbLinkServices(nullptr);
-    const bool saved = g_bLinkUp;
-    g_bLinkUp = false;
     Select({0, 2});
     Press();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("USB没有连接！")});
@@ -215,9 +213,8 @@ TEST_F(DownloadTest, WithoutALinkNothingIsSent)
     // does not stay.
     auto frame = std::make_unique<CMainFrame>();
     frame->m_pStdDbDlg = dlg.get();
-    g_bLinkUp = true;
+    frame->Link().SetUpForTesting(true);
     Press();
-    g_bLinkUp = saved;
     frame->m_pStdDbDlg = nullptr;
     EXPECT_EQ(Messages().size(), 1);
     EXPECT_FALSE(BarShown());

@@ -365,7 +365,7 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->Link().m_nBlocksReceived > 500; }));
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !g_bLinkUp; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !frame->Link().IsUp(); }, 3000));
         EXPECT_EQ(frame->Link().m_nTransferStalls, 0);   // not the watchdog: the loss itself
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));

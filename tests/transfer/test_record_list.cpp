@@ -316,7 +316,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
     doc->m_nMeasureMethod = 1;
     doc->m_nHazeMode = 1;
     doc->SyncRecordContext();
-    g_bLinkUp = true;
+    frame->Link().SetUpForTesting(true);
     GetRecordContext().m_bLinkUp = true;
     const auto kept = [](const CSourceColor& r) {
         return r.m_fHaze[0] == 79.58f && r.m_fHaze[1] == 79.58f && r.m_fHaze[2] == 79.58f
@@ -346,7 +346,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
     for (auto* list : {&f->m_arrStandards, &f->m_arrSamples})
         for (auto& r : *list)
             EXPECT_TRUE(kept(*r)) << r->m_strName.toStdString() << " " << r->m_fHaze[1];
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     GetRecordContext().m_bLinkUp = false;
 }
 
