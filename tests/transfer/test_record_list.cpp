@@ -390,7 +390,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
         for (bool linkUp : {true, false}) {
             SCOPED_TRACE(std::string(text == hazeFile ? "haze file" : "colour file")
                          + (linkUp ? ", link up" : ", link down"));
-            g_bLinkUp = linkUp;
+            frame->Link().SetUpForTesting(linkUp);
             ctx.m_bLinkUp = linkUp;
             ASSERT_TRUE(writeAll(cpx, text));
             auto d = NewDialog();
@@ -410,7 +410,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
             EXPECT_TRUE(kept(*doc->m_pStandardColor, 79.58f, 20.29f));
             EXPECT_TRUE(kept(*doc->m_listSamples[0], 61.25f, 35.5f)) << doc->m_listSamples[0]->m_fHaze[1];
         }
-    g_bLinkUp = false;
+    frame->Link().SetUpForTesting(false);
     ctx.m_bLinkUp = false;
 }
 
