@@ -438,10 +438,15 @@ bool CInstrumentLink::SendZeroCalibrationBC()
     if (!sendGuarded(wire::kFamilyBC, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}, IDT_CAL_TIMEOUT,
                      m_timings.calTimeoutMs))
         return false;
-    m_calKind = Calibration::Zero;
+    startCalibration(Calibration::Zero);
+    return true;
+}
+
+void CInstrumentLink::startCalibration(Calibration kind)
+{
+    m_calKind = kind;
     m_bCalRunning = true;
     startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
-    return true;
 }
 
 bool CInstrumentLink::SendHazeCalibrationBC(int step)
@@ -449,11 +454,8 @@ bool CInstrumentLink::SendHazeCalibrationBC(int step)
     const bool newRun = step == 0 || !m_bCalRunning || m_calKind != Calibration::Haze;
     if (!sendGuarded(wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
         return false;
-    if (newRun) {
-        m_calKind = Calibration::Haze;
-        m_bCalRunning = true;
-        startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
-    }
+    if (newRun)
+        startCalibration(Calibration::Haze);
     return true;
 }
 
@@ -461,9 +463,7 @@ bool CInstrumentLink::SendClarityCalibrationBC()
 {
     if (!sendGuarded(wire::kFamilyBC, 0x03, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
         return false;
-    m_calKind = Calibration::Clarity;
-    m_bCalRunning = true;
-    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    startCalibration(Calibration::Clarity);
     return true;
 }
 
@@ -472,9 +472,7 @@ bool CInstrumentLink::SendZeroCalibrationBD()
     if (!sendGuarded(wire::kFamilyBD, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}, IDT_CAL_TIMEOUT,
                      m_timings.calTimeoutMs))
         return false;
-    m_calKind = Calibration::Zero;
-    m_bCalRunning = true;
-    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    startCalibration(Calibration::Zero);
     return true;
 }
 
@@ -482,9 +480,7 @@ bool CInstrumentLink::SendHazeCalibrationBD()
 {
     if (!sendGuarded(wire::kFamilyBD, 0x01, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
         return false;
-    m_calKind = Calibration::Haze;
-    m_bCalRunning = true;
-    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    startCalibration(Calibration::Haze);
     return true;
 }
 

@@ -311,6 +311,8 @@ private:
     void giveUpLive();
     void onMeasureTimeout();
     void onCalTimeout();
+    // A calibration's whole wait starts with its request.
+    void startCalibration(Calibration kind);
     void finishCalibration(Calibration kind, CalResult result);
     // Matches a reply to its request and stores its block; true when the
     // reply completes a request it may answer (copied to answered), else

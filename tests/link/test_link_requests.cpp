@@ -182,6 +182,17 @@ protected:
     }
     size_t Messages() const { return prompts.MessageTexts().size(); }
 
+    // The haze-test wizard shown at a step; null for another dialog.
+    static CHazeDlg* WizardAt(QDialog& d, int step)
+    {
+        auto* wizard = As<CHazeDlg>(d);
+        if (wizard) {
+            wizard->show();
+            wizard->m_nStep = uint8_t(step);
+            wizard->UpdateStep();
+        }
+        return wizard;
+    }
     // The haze-test wizard (F5 under ISO) at its air-standard step: one
     // press of its button takes the two-step BB reading, filed as the
     // standard. The wizard is left once the standard is there (or after
@@ -191,13 +202,10 @@ protected:
         int step = -1;
         QueueName(name);
         prompts.QueueModal([&](QDialog& d) {
-            auto* wizardOf = As<CHazeDlg>(d);
+            auto* wizardOf = WizardAt(d, 2);
             if (!wizardOf)
                 return IDCANCEL;
             auto& wizard = *wizardOf;
-            wizard.show();
-            wizard.m_nStep = 2;
-            wizard.UpdateStep();
             wizard.m_btnAction->click();
             WaitFor([&] { return doc->m_pStandard && doc->m_pStandard->m_strName == name; }, ms);
             Settled();
@@ -442,13 +450,10 @@ TEST_F(LinkRequestTest, TheWizardsTwoStepReadingIsResentAsItself)
             // A run whose second sample pass filed its reading.
             QueueName(QStringLiteral("earlier"));
             prompts.QueueModal([&](QDialog& d) {
-                auto* wizardOf = As<CHazeDlg>(d);
+                auto* wizardOf = WizardAt(d, 4);
                 if (!wizardOf)
                     return IDCANCEL;
                 auto& wizard = *wizardOf;
-                wizard.show();
-                wizard.m_nStep = 4;
-                wizard.UpdateStep();
                 wizard.m_btnAction->click();
                 EXPECT_TRUE(WaitFor([&] { return !wizard.isVisible(); }));
                 return ResultOf(wizard);
@@ -525,13 +530,10 @@ TEST_F(LinkRequestTest, ACancelGivesUpTheOutstandingReading)
         QueueName(QString::fromLatin1(c.what));
         if (c.wizard) {
             prompts.QueueModal([&](QDialog& d) {
-                auto* wizardOf = As<CHazeDlg>(d);
+                auto* wizardOf = WizardAt(d, 4);
                 if (!wizardOf)
                     return IDCANCEL;
                 auto& wizard = *wizardOf;
-                wizard.show();
-                wizard.m_nStep = 4;
-                wizard.UpdateStep();
                 wizard.m_btnAction->click();
                 EXPECT_TRUE(outstanding());
                 wizard.reject();
