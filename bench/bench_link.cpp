@@ -62,10 +62,13 @@ Setup& setup()
 void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t size)
 {
     for (auto _ : state) {
-        // The request the reading answers (BB 01 echoes its step bit 1).
+        // The request the reading answers, of its family (BB 01 echoes its
+        // step bit 1).
         s.frame->Link().AbandonOutstandingRequest();
         if (bytes[0] == wire::kFamilyBB)
             s.frame->SendMeasureBB(0);
+        else if (bytes[0] == wire::kFamilyBD)
+            s.frame->SendMeasureBD(0);
         else
             s.frame->SendMeasureBC(bytes[2]);
         s.assembler.Push(bytes, size, s.sink);

@@ -878,8 +878,15 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
         // The second step belongs to the same press: a resend of the first
         // counts for it too.
-        sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, IDT_MEASURE_TIMEOUT, m_timings.measureTimeoutMs,
-                    asked.resends);
+        if (sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, IDT_MEASURE_TIMEOUT, m_timings.measureTimeoutMs,
+                        asked.resends))
+            m_requests.back().firstStepHeld = true;
+        return;
+    }
+    if (!asked.firstStepHeld) {
+        // A second step asked with no first step of its own: it has no
+        // reading to complete.
+        qCInfo(lcLink) << "second step of no first step held dropped:" << head(b, 6);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);

@@ -52,6 +52,9 @@ struct LinkRequest
     // its time-out to send it again.
     bool replied = false;
     uint64_t sequence = 0;        // its place among the link's sends and receipts
+    // BC 02 step 1 sent by the link for the first step it holds: only such
+    // a second step completes a reading.
+    bool firstStepHeld = false;
 };
 
 class CInstrumentLink : public QObject
