@@ -2,11 +2,9 @@
 
 #include "Archive.h"
 #include "Norm.h"
+#include "SafeFile.h"
 #include "SourceColor.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace LusArchive {
 
@@ -89,11 +87,8 @@ bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing)
 
 ReadStatus ReadAppendBase(const QString& path, AppendBase* base)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return ReadStatus::CannotRead;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes))
         return ReadStatus::CannotRead;
     try {
         if (!Parse(bytes, nullptr))

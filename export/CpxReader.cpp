@@ -1,10 +1,9 @@
 #include "CpxReader.h"
 
 #include "AnsiCodec.h"
+#include "SafeFile.h"
 #include "SourceColor.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -279,11 +278,8 @@ ReadStatus Parse(const QByteArray& bytes, const Options& options, Contents* cont
 
 ReadStatus Read(const QString& path, const Options& options, Contents* contents)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return ReadStatus::CannotRead;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes))
         return ReadStatus::CannotRead;
     return Parse(bytes, options, contents);
 }
