@@ -123,9 +123,22 @@ int CSerialPort::Open(const QString& path)
             emit DataWaiting();
     });
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError || error == QSerialPort::PermissionError
-            || error == QSerialPort::DeviceNotFoundError)
+        // A device that hung up (pulled, even if plugged in again at once on
+        // another tty) keeps its port readable with nothing to read: the
+        // read comes back empty and Qt reports a read error, over and over
+        // while the port stays open. That, and any other failed read or
+        // write, is the device gone.
+        switch (error) {
+        case QSerialPort::ResourceError:
+        case QSerialPort::PermissionError:
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
             emit DeviceLost();
+            break;
+        default:
+            break;
+        }
     });
     return 0;
 }

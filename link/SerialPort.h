@@ -78,8 +78,8 @@ public:
 
 signals:
     void DataWaiting();
-    // The device went away under an open port (read or write failed for
-    // want of the device).
+    // The device went away under an open port: it hung up, or a read or a
+    // write failed. The receiver closes the port.
     void DeviceLost();
 
 private:

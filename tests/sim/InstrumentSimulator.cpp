@@ -3,6 +3,7 @@
 #include "AnsiCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -255,6 +256,27 @@ void InstrumentSimulator::Vanish()
 bool InstrumentSimulator::Return()
 {
     return openPty();
+}
+
+bool InstrumentSimulator::Replug(int ms)
+{
+    Vanish();
+    if (!Return())
+        return false;
+    // The new line stays out of sight until the device is back.
+    const QString target = QFile::symLinkTarget(m_linkPath);
+    QFile::remove(m_linkPath);
+    const int master = m_master;
+    QTimer::singleShot(ms, this, [this, target, master] {
+        if (m_master == master)   // not gone again in the meantime
+            QFile::link(target, m_linkPath);
+    });
+    return true;
+}
+
+bool InstrumentSimulator::IsFindable() const
+{
+    return QFileInfo::exists(m_linkPath);
 }
 
 void InstrumentSimulator::InjectFault(Fault fault, int count)

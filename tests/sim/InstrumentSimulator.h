@@ -89,6 +89,12 @@ public:
     // A new pseudo-terminal behind the same path.
     bool Return();
     bool IsPresent() const { return m_master >= 0; }
+    // A quick replug: the port goes away at once and comes back ms later on
+    // another tty (taken while the program may still hold the old one), as
+    // a device pulled and plugged in again is enumerated anew.
+    bool Replug(int ms);
+    // The port can be found at its path (false while a replug is under way).
+    bool IsFindable() const;
 
     // Faults for the replies of the next requests, in order.
     void InjectFault(Fault fault, int count = 1);

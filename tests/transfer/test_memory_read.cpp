@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <sys/resource.h>
-
 using namespace transfertest;
 using sim::InstrumentSimulator;
 using sim::MemoryRecord;
@@ -344,16 +342,6 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
     EXPECT_EQ(MessageCount(371), 1);
 }
 
-namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 // Unplugged during a read: the first loss of the port brings the link down
 // once and ends the read with its failure message at once; nothing is
@@ -371,10 +359,10 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
         // The second after the loss: no write tried, the process idles.
         const uint64_t writes = frame->Link().Port()->WriteAttempts();
-        const double cpu = cpuSeconds();
+        const double cpu = ProcessCpuSeconds();
         WaitFor([] { return false; }, 1000);
         EXPECT_LE(frame->Link().Port()->WriteAttempts() - writes, 3u);
-        EXPECT_LT(cpuSeconds() - cpu, 0.3);
+        EXPECT_LT(ProcessCpuSeconds() - cpu, 0.3);
         EXPECT_EQ(MessageCount(371), 1);
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
         return IDCANCEL;

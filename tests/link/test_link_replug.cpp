@@ -1,0 +1,153 @@
+// The instrument pulled and plugged in again quicker than the port watcher
+// looks (it compares the port list once a second): the device comes back
+// on another tty behind the same path. The old port hangs up under the
+// program; that hang-up is the link's loss, whatever the watcher has seen,
+// the new port is found at the watcher's next look and shaken hands with,
+// and the program does not spin on the dead port in between.
+
+#include "link_fixture.h"
+
+namespace linktest {
+namespace {
+
+using Fault = InstrumentSimulator::Fault;
+
+class LinkReplugTest : public LinkTest
+{
+protected:
+    // A type 1281 link with a haze calibration and a standard; the watcher
+    // looks only when the test says (LookForPorts), so that a replug falls
+    // between two of its looks as it does with its interval of a second.
+    void ConnectWithStandard()
+    {
+        Connect(1281);
+        frame->Link().PortWatcher()->SetInterval(3600 * 1000);
+        doc->m_nHazeStandard = 0;
+        Calibrate();
+        MeasureStandard(QStringLiteral("Std"));
+    }
+    void LookForPorts() { frame->Link().PortWatcher()->Poll(); }
+    // The device is back at its path (the replug's gap is over).
+    bool Back() { return WaitFor([this] { return instrument->IsFindable(); }, 2000); }
+    // A new handshake since `references` BC 19 requests, done.
+    bool ShakenHandsAgain(int references)
+    {
+        return WaitFor([=, this] { return instrument->CountReceived(0xBC, 0x19) > references && HandshakeDone(); },
+                       2000);
+    }
+    int Samples() const { return int(doc->m_listSamples.size()); }
+    // The record holds the reading that the instrument took for the last
+    // BC 02 step 0 it received, both spectra value by value.
+    void ExpectTakenReading(const CSourceColor* r) const
+    {
+        ASSERT_NE(r, nullptr);
+        ASSERT_FALSE(instrument->taken.empty());
+        const auto& t = instrument->taken.back();
+        ASSERT_EQ(t.request[1], 0x02);
+        const auto& served = instrument->readings[size_t(t.reading) % instrument->readings.size()];
+        sim::Spectrum first{}, second{};
+        std::copy_n(r->m_fSci, 43, first.begin());
+        std::copy_n(r->m_fSce, 43, second.begin());
+        EXPECT_EQ(first, sim::AsReceivedVisible(served.first)) << "reading " << t.reading;
+        EXPECT_EQ(second, sim::AsReceivedVisible(served.second)) << "reading " << t.reading;
+    }
+};
+
+// Ten replugs of 200 to 500 ms, each followed by F6: ten readings filed,
+// each the one the instrument took for it, no failure told, and the
+// process nearly idle while the device is away.
+TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
+{
+    ConnectWithStandard();
+    int readings = 0;
+    double cpu = 0.0;
+    qint64 wallMs = 0;
+    for (int i = 0; i < 10; ++i) {
+        const int gapMs = 200 + 300 * i / 9;
+        SCOPED_TRACE(testing::Message() << "replug " << i << " of " << gapMs << " ms");
+        if (!HandshakeDone()) {
+            // The press before found the port dead: the link is up again
+            // at the watcher's next look.
+            ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }, 2000));
+            LookForPorts();
+            ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }, 2000));
+        }
+        if (frame->Link().m_nWhiteCalDone == 0)
+            Calibrate();
+        const int references = instrument->CountReceived(0xBC, 0x19);
+        const QString tty = QFile::symLinkTarget(portPath);
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = ProcessCpuSeconds();
+        ASSERT_TRUE(instrument->Replug(gapMs));
+        ASSERT_TRUE(Back());
+        cpu += ProcessCpuSeconds() - cpuBefore;
+        wallMs += wall.elapsed();
+        EXPECT_NE(QFile::symLinkTarget(portPath), tty);
+
+        LookForPorts();
+        if (ShakenHandsAgain(references))
+            Calibrate();
+        else
+            ADD_FAILURE() << "no handshake on the new port";
+        if (frame->Link().m_nWhiteCalDone == 0)
+            continue;
+        const int before = Samples();
+        const int failures = MessageCount(IDS_MEASURE_FAILED);
+        QueueName(QStringLiteral("Replug %1").arg(i));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        EXPECT_TRUE(WaitFor([&] {
+            return (Samples() > before || MessageCount(IDS_MEASURE_FAILED) > failures) && !frame->IsBusy();
+        }, 3000));
+        if (Samples() == before + 1) {
+            ++readings;
+            EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("Replug %1").arg(i));
+            ExpectTakenReading(doc->m_listSamples.last());
+        }
+    }
+    EXPECT_EQ(readings, 10);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    // Spinning on the dead port takes a whole core; idle, a few percent.
+    EXPECT_LT(cpu * 1000.0, 0.3 * double(wallMs)) << cpu << " s of CPU in " << wallMs << " ms away";
+}
+
+// A hang-up while a reading is outstanding is the link's loss at once, long
+// before the reading's time-out: the press is told it failed, the port is
+// closed, nothing is resent, and the reply held on the old line files
+// nothing once the new one is up.
+TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
+{
+    ConnectWithStandard();
+    ShortenWaits(5000, 5000, 5000);
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold);
+    const int requests = instrument->CountReceived(0xBC, 0x02);
+    QueueName(QStringLiteral("pulled"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
+
+    QElapsedTimer clock;
+    clock.start();
+    const int references = instrument->CountReceived(0xBC, 0x19);
+    ASSERT_TRUE(instrument->Replug(200));
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 1500));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(frame->Link().IsUp());
+    EXPECT_FALSE(frame->Link().Port()->IsOpen());
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
+    EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_SAMPLE));
+    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+
+    ASSERT_TRUE(Back());
+    LookForPorts();
+    ASSERT_TRUE(ShakenHandsAgain(references));
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), requests + 1);
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([this] { return instrument->Unread() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
+}
+
+} // namespace
+} // namespace linktest
