@@ -101,13 +101,8 @@ TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
         return FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
     })) << "the results are not listed under A/10°";
 
-    // Settings (Alt+S), its fourth item.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
-                             QStringLiteral("Down"), QStringLiteral("Return")}));
-    const auto dialog = WaitForDialog();
+    const auto dialog = OpenIlluminantDialog();
     ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();
-    ASSERT_EQ(dialog->title, QStringLiteral("光源设置"));
     bool shown = false;
     const QImage shot = DialogPicture(*dialog, QStringLiteral("10"), &shown);
     KeepPicture(shot, QStringLiteral("first-start-illuminant-dialog"));
