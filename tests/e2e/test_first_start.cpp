@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace e2e {
 namespace {
 
@@ -95,10 +97,11 @@ TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
     OpenArchive(archive);
     if (HasFatalFailure())
         return;
-    QImage before;
+    // The window as it settles: two pictures alike, the results under A/10°.
+    QImage before, previous;
     ASSERT_TRUE(WaitUntil([&] {
-        before = MainWindowPicture();
-        return FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
+        previous = std::exchange(before, MainWindowPicture());
+        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
     })) << "the results are not listed under A/10°";
 
     const auto dialog = OpenIlluminantDialog();
