@@ -172,8 +172,11 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     const bool logged = LogInfo(LoadResString(IDS_LOG_START)) != 0;
 
     // The default settings beside the program on the first run, before the
-    // main window reads its print columns from them.
+    // main window reads its print columns from them; and the data folder,
+    // where the dialogs keep their values (the remembered standard database
+    // among them) and which they do not make themselves.
     InstallDefaultSetupIni();
+    const bool dataFolderUsable = EnsureDataFolder() && FolderIsWritable(DataFolder());
 
     // Settings and the audit log are later written without a word on
     // failure; a folder that cannot take them is named once, here, and the
@@ -181,6 +184,8 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     QStringList unusable;
     if (!FolderIsWritable(AppFolder()))
         unusable << LoadResString(IDS_PROGRAM_FOLDER_READ_ONLY).arg(QDir::toNativeSeparators(AppFolder()));
+    else if (!dataFolderUsable)
+        unusable << LoadResString(IDS_DATA_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(DataFolder()));
     if (!logged)
         unusable << LoadResString(IDS_LOG_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(LogFolder()));
     if (!unusable.isEmpty())

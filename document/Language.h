@@ -87,4 +87,5 @@ constexpr unsigned IDS_SAVE_FILE_CHANGED_ASK = 64111; // %1: the path
 constexpr unsigned IDS_MEASURE_STANDARD_FIRST = 41183;
 constexpr unsigned IDS_PROGRAM_FOLDER_READ_ONLY = 64150;  // %1: the folder
 constexpr unsigned IDS_LOG_FOLDER_UNUSABLE = 64151;      // %1: the folder
+constexpr unsigned IDS_DATA_FOLDER_UNUSABLE = 64152;     // %1: the folder
 constexpr unsigned IDS_LINK_DISCONNECTED = 32873;    // model text while the link is down

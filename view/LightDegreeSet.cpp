@@ -48,7 +48,6 @@ int listIndexOfIlluminant(int code)
 
 const char* const kKeys[8] = {"m_nGyType", "Degree_mode", "datastyle2", "m_nGyType2",
                               "Degree_mode2", "datastyle3", "m_nGyType3", "Degree_mode3"};
-const char* const kDefaults[8] = {"1", "0", "0", "0", "0", "0", "0", "0"};
 
 } // namespace
 
@@ -160,11 +159,16 @@ void CLIGHTDEGREESET::LoadSettings()
 {
     ProfileFile ini;
     ini.Load(SetupIniPath());
+    // A key the file does not hold (a first start) takes the value every
+    // result is computed under, so that OK without a change changes nothing.
+    const int inEffect[8] = {m_doc.m_nGyType[0], m_doc.m_nDegreeMode[0], m_doc.m_nDataStyle[0],
+                             m_doc.m_nGyType[1], m_doc.m_nDegreeMode[1], m_doc.m_nDataStyle[1],
+                             m_doc.m_nGyType[2], m_doc.m_nDegreeMode[2]};
     int* members[8] = {&m_nGyType, &m_nDegreeMode, &m_nDataStyle2, &m_nGyType2,
                        &m_nDegreeMode2, &m_nDataStyle3, &m_nGyType3, &m_nDegreeMode3};
     for (int i = 0; i < 8; ++i) {
         const QString text = ini.Value(QStringLiteral("setup"), QLatin1String(kKeys[i]),
-                                       QLatin1String(kDefaults[i])).left(255);
+                                       SettingsIntText(inEffect[i])).left(255);
         *members[i] = SettingsTextToInt(text);
     }
 }

@@ -24,6 +24,8 @@ public:
     explicit CLIGHTDEGREESET(CKestrelDoc& doc, QWidget* parent = nullptr);
 
     void FillHazeIlluminants();
+    // The eight keys of section "setup"; a missing key gives the document's
+    // value in effect.
     void LoadSettings();
     void SaveSettings();
     void OnOK();

@@ -99,6 +99,9 @@ TEST_F(StartupTest, WithoutSettingsFilesStartsInSimplifiedChinese)
     QString named;
     HelpFilePath(&named);
     EXPECT_EQ(named, QStringLiteral("resources\\help\\Language0.html"));
+    // The data folder is there from the first run on: the dialogs that keep
+    // values there do not make it.
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("data"))).isDir());
 
     // The document was made new: its settings are in force.
     ASSERT_NE(app->Document(), nullptr);
@@ -155,9 +158,9 @@ TEST_F(StartupTest, LanguageIndexTwoStartsInEnglish)
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
 }
 
-// A documents folder that cannot hold the audit log, and a program folder
-// that cannot take the settings, are each named once at start-up; the
-// program starts all the same.
+// A documents folder that cannot hold the audit log, a program folder that
+// cannot take the settings and a data folder that cannot be made are each
+// named once at start-up; the program starts all the same.
 TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
@@ -172,10 +175,23 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
     EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     app.reset();
 
+    // A data folder that cannot be made (a file of that name) is named on
+    // its own.
+    SetDocumentsFolderForTesting(docs.path());
+    prompts.calls.clear();
+    ASSERT_TRUE(QDir(path(QStringLiteral("data"))).removeRecursively());
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("data")), "x"));
+    ASSERT_TRUE(start());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1u);
+    EXPECT_EQ(prompts.MessageTexts()[0], QStringLiteral("数据文件夹不能建立或写入，对话框在两次运行之间保留的设置"
+                                                        "（如上次打开的标准数据库）不会保存：\n")
+                                             + QDir(home.path()).absolutePath() + QStringLiteral("/data/"));
+    app.reset();
+    QFile::remove(path(QStringLiteral("data")));
+
     // The program folder: its permissions hold for everyone but root.
     if (geteuid() == 0)
         return;
-    SetDocumentsFolderForTesting(docs.path());
     prompts.calls.clear();
     ASSERT_TRUE(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner));
     const bool started = start();

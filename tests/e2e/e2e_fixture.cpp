@@ -170,6 +170,18 @@ void DesktopTest::Measure(const char* key)
     }));
 }
 
+std::optional<Window> DesktopTest::OpenIlluminantDialog()
+{
+    if (!WaitForMainWindowFocus()
+        || !desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                         QStringLiteral("Return")}))
+        return std::nullopt;
+    const auto dialog = WaitForDialog();
+    if (!dialog || dialog->title != QStringLiteral("光源设置"))
+        return std::nullopt;
+    return dialog;
+}
+
 void DesktopTest::OpenArchive(const QString& path, QString* dialogTitle)
 {
     ASSERT_TRUE(WaitForMainWindowFocus()) << "the main window has no focus" << DescribeWindows();

@@ -62,6 +62,9 @@ protected:
     // dialog (Enter takes the proposed name), then the reading, filed once
     // the program has taken the reply.
     void Measure(const char* key);
+    // Settings (Alt+S), its fourth item: the illuminant dialog, once it has
+    // the focus; nothing when no window of that caption ("光源设置") opens.
+    std::optional<Window> OpenIlluminantDialog();
     // Ctrl+O, the path typed into the file dialog, Enter; then every record
     // of the file loaded from the record list.
     void OpenArchive(const QString& path, QString* dialogTitle = nullptr);

@@ -82,12 +82,8 @@ TEST_F(ViewOnDesktop, AnotherIlluminantReachesTheSummaryAndTheLabPanelAtOnce)
 
     // Settings, fourth item: 光源设置; the first illuminant list has the
     // focus: D65 is its last entry; Enter is OK.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
-                             QStringLiteral("Down"), QStringLiteral("Return")}));
-    const auto dialog = WaitForDialog();
+    const auto dialog = OpenIlluminantDialog();
     ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();
-    ASSERT_EQ(dialog->title, QStringLiteral("光源设置"));
     ASSERT_TRUE(desktop.Key({QStringLiteral("End"), QStringLiteral("Return")}));
     ASSERT_TRUE(WaitForClose(dialog->id));
     QImage afterOk;

@@ -37,20 +37,47 @@ protected:
     }
 };
 
-TEST_F(LightDegreeSetTest, WithoutSettingsFileSetOneIsCWithTenDegrees)
+// Without the keys (a first start) the dialog opens on the sets every result
+// is computed under, and OK keeps them.
+TEST_F(LightDegreeSetTest, WithoutSettingsFileTheDialogOpensOnTheSetsInEffect)
 {
+    // The document made new without the keys: A/10°, sets 2 and 3 off.
+    ASSERT_EQ(doc->m_nGyType[0], 0);
+    ASSERT_EQ(doc->m_nDegreeMode[0], 0);
+    {
+        CLIGHTDEGREESET dlg(*doc);
+        EXPECT_EQ(dlg.List(1034)->currentText(), "A");
+        EXPECT_EQ(dlg.List(1035)->currentIndex(), 1);   // "10゜"
+        EXPECT_FALSE(dlg.Set2()->isChecked());
+        EXPECT_FALSE(dlg.Set3()->isChecked());
+        EXPECT_FALSE(dlg.Set3()->isEnabled());
+        for (int id = 1036; id <= 1039; ++id)
+            EXPECT_FALSE(dlg.List(id)->isEnabled()) << id;
+        ASSERT_EQ(Click(dlg, "IDOK"), IDOK);
+        EXPECT_EQ(eightKeys(), (QStringList{"0", "0", "0", "0", "0", "0", "0", "0"}));
+        EXPECT_EQ(doc->m_nGyType[0], 0);
+        EXPECT_EQ(doc->m_nDegreeMode[0], 0);
+    }
+
+    // Other sets in effect: C/2°, D65/10°, A/2°.
+    QFile::remove(SetupIniPath());
+    doc->m_nGyType[0] = 1;
+    doc->m_nDegreeMode[0] = 1;
+    doc->m_nDataStyle[0] = 1;
+    doc->m_nGyType[1] = 4;
+    doc->m_nDegreeMode[1] = 0;
+    doc->m_nDataStyle[1] = 1;
+    doc->m_nGyType[2] = 0;
+    doc->m_nDegreeMode[2] = 1;
     CLIGHTDEGREESET dlg(*doc);
     EXPECT_EQ(dlg.List(1034)->currentText(), "C");
-    EXPECT_EQ(dlg.List(1035)->currentIndex(), 1);   // "10゜"
-    EXPECT_FALSE(dlg.Set2()->isChecked());
-    EXPECT_FALSE(dlg.Set3()->isChecked());
-    EXPECT_FALSE(dlg.Set3()->isEnabled());
-    for (int id = 1036; id <= 1039; ++id)
-        EXPECT_FALSE(dlg.List(id)->isEnabled()) << id;
+    EXPECT_EQ(dlg.List(1035)->currentIndex(), 0);   // "2゜"
+    EXPECT_TRUE(dlg.Set2()->isChecked());
+    EXPECT_EQ(dlg.List(1036)->currentText(), "D65");
+    EXPECT_TRUE(dlg.Set3()->isChecked());
+    EXPECT_EQ(dlg.List(1039)->currentIndex(), 0);
     ASSERT_EQ(Click(dlg, "IDOK"), IDOK);
-    EXPECT_EQ(eightKeys(), (QStringList{"1", "0", "0", "0", "0", "0", "0", "0"}));
-    EXPECT_EQ(doc->m_nGyType[0], 1);
-    EXPECT_EQ(doc->m_nDegreeMode[0], 0);
+    EXPECT_EQ(eightKeys(), (QStringList{"1", "1", "1", "4", "0", "1", "0", "1"}));
 }
 
 TEST_F(LightDegreeSetTest, ChoicesAreStoredInFileAndDocumentWithD65AsFour)
@@ -118,7 +145,8 @@ TEST_F(LightDegreeSetTest, SingleSetTypesShowOnlySetOneButWriteAllKeys)
         EXPECT_TRUE(dlg.Set2()->isHidden());
         EXPECT_TRUE(dlg.Set3()->isHidden());
         ASSERT_EQ(Click(dlg, "IDOK"), IDOK);
-        EXPECT_EQ(eightKeys(), (QStringList{"1", "1", "1", "1", "0", "0", "0", "0"}));
+        // Set 1's illuminant, missing from the file, is the document's A.
+        EXPECT_EQ(eightKeys(), (QStringList{"0", "1", "1", "1", "0", "0", "0", "0"}));
     }
 }
 

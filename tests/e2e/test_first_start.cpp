@@ -1,0 +1,131 @@
+// The first start of a fresh install: a program folder with resources/ only,
+// no data/ and no setup.ini. What the user chooses in the first run is kept,
+// and the dialogs open on what is in effect.
+
+#include "e2e_fixture.h"
+#include "textfind.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace e2e {
+namespace {
+
+class FirstStartOnDesktop : public DesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        // The fixture lays out a fresh program folder for every test.
+        ASSERT_FALSE(QFileInfo::exists(homePath() + QStringLiteral("/data")));
+        ASSERT_FALSE(QFileInfo::exists(homePath() + QStringLiteral("/setup.ini")));
+    }
+
+    // Standard database (Alt+D), its first item.
+    std::optional<Window> OpenDatabaseDialog()
+    {
+        if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+d"), QStringLiteral("Return")}))
+            return std::nullopt;
+        return WaitForDialog();
+    }
+
+    // The picture of a dialog once it shows text (it is drawn a moment
+    // after it is mapped).
+    QImage DialogPicture(const Window& dialog, const QString& text, bool* found = nullptr) const
+    {
+        QImage shot;
+        const bool shown = WaitUntil([&] {
+            shot = desktop.Grab(desktop.ClientGeometry(dialog.id));
+            return FindText(shot, text, ListFont()).has_value();
+        }, 10000);
+        if (found)
+            *found = shown;
+        return shot;
+    }
+};
+
+// The database opened in the first run is the one the dialog opens on
+// the next time.
+TEST_F(FirstStartOnDesktop, TheStandardDatabaseOpenedIsRemembered)
+{
+    const QString database = documentsPath() + QStringLiteral("/films.mdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), database));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+
+    auto dialog = OpenDatabaseDialog();
+    ASSERT_TRUE(dialog) << "no standard database dialog" << DescribeWindows();
+    bool shown = false;
+    const QImage first = DialogPicture(*dialog, QStringLiteral("打开标准"), &shown);
+    ASSERT_TRUE(shown) << "the dialog shows no open button";
+    const auto button = FindText(first, QStringLiteral("打开标准"), ListFont());
+    ASSERT_TRUE(desktop.Click(desktop.ClientGeometry(dialog->id).topLeft() + *button + QPoint(20, 6)));
+    const auto files = WaitForDialog({dialog->id});
+    ASSERT_TRUE(files) << "no file dialog" << DescribeWindows();
+    ASSERT_TRUE(desktop.Type(database));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(files->id)) << "the file dialog stays";
+    DialogPicture(*dialog, QStringLiteral("films.mdb"), &shown);
+    ASSERT_TRUE(shown) << "the database is not shown as open";
+
+    // Closed with the window's close button (Alt+F4 through the window
+    // manager), then opened again.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+F4")));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays";
+    dialog = OpenDatabaseDialog();
+    ASSERT_TRUE(dialog) << "the dialog does not open again" << DescribeWindows();
+    const QImage again = DialogPicture(*dialog, QStringLiteral("films.mdb"), &shown);
+    KeepPicture(again, QStringLiteral("first-start-database-remembered"));
+    EXPECT_TRUE(shown) << "the dialog asks for a database again";
+    // The red request for a database is not there.
+    EXPECT_EQ(CountPixels(again, qRgb(200, 0, 0)), 0);
+    EXPECT_TRUE(QFileInfo(homePath() + QStringLiteral("/data")).isDir());
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// The illuminant dialog opens on the illuminant and observer every result
+// is computed under; OK without a change changes no value.
+TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+    // The window as it settles: two pictures alike, the results under A/10°.
+    QImage before, previous;
+    ASSERT_TRUE(WaitUntil([&] {
+        previous = std::exchange(before, MainWindowPicture());
+        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
+    })) << "the results are not listed under A/10°";
+
+    const auto dialog = OpenIlluminantDialog();
+    ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();
+    bool shown = false;
+    const QImage shot = DialogPicture(*dialog, QStringLiteral("10"), &shown);
+    KeepPicture(shot, QStringLiteral("first-start-illuminant-dialog"));
+    ASSERT_TRUE(shown) << "the dialog is not drawn";
+    // Set 1's illuminant list: left of its observer list, the first "10"
+    // from the top (those of sets 2 and 3 are greyed out).
+    const auto observer = FindText(shot, QStringLiteral("10"), ListFont());
+    const QRect list1(0, observer->y() - 8, observer->x() - 10, 28);
+    EXPECT_TRUE(FindText(shot, QStringLiteral("A"), ListFont(), list1)) << "set 1 does not show A";
+    EXPECT_FALSE(FindText(shot, QStringLiteral("C"), ListFont(), list1)) << "set 1 shows C";
+
+    // OK (the default button): the list shows what it showed.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays";
+    QImage after;
+    const bool same = WaitUntil([&] { return (after = MainWindowPicture()) == before; }, 5000);
+    KeepPicture(after, QStringLiteral("first-start-after-illuminant-ok"));
+    EXPECT_TRUE(same) << "the results changed";
+    EXPECT_FALSE(FindText(after, QStringLiteral("C/10°"), ListFont())) << "the results moved to C/10°";
+}
+
+} // namespace
+} // namespace e2e
