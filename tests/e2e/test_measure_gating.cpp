@@ -45,6 +45,19 @@ protected:
                    && instrument->Unread() == 0;
         });
     }
+    // F5 and Enter in the name dialog: the dialog that measures then.
+    std::optional<Window> F5ThroughTheName()
+    {
+        [&] {
+            ASSERT_TRUE(WaitForMainWindowFocus());
+            ASSERT_TRUE(desktop.Key(QStringLiteral("F5")));
+            const auto name = WaitForDialog();
+            ASSERT_TRUE(name) << "no name dialog" << DescribeWindows();
+            ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+            ASSERT_TRUE(WaitForClose(name->id));
+        }();
+        return HasFatalFailure() ? std::nullopt : WaitForDialog();
+    }
     // The dialog, alone beside the main window.
     bool Alone(const Window& dialog) const
     {
@@ -73,13 +86,9 @@ TEST_F(GatingOnDesktop, TheKeyInsideTheAveragingDialogChangesNothing)
                              QStringLiteral("Return")}));
     const QImage before = PanelPicture();
     const int redBefore = CountPixels(before, kSampleRed, panel);
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("F5")));
-    const auto name = WaitForDialog();
-    ASSERT_TRUE(name) << "no name dialog" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(name->id));
-    const auto average = WaitForDialog();
+    const auto average = F5ThroughTheName();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(average) << "no averaging dialog" << DescribeWindows();
 
     int readings = instrument->readingIndex;
@@ -119,13 +128,9 @@ TEST_F(GatingOnDesktop, TheKeyInsideTheWizardChangesNothing)
         return;
     const QImage before = PanelPicture();
     const int blueBefore = CountPixels(before, kTargetBlue, panel);
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("F5")));
-    const auto name = WaitForDialog();
-    ASSERT_TRUE(name) << "no name dialog" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(name->id));
-    const auto wizard = WaitForDialog();
+    const auto wizard = F5ThroughTheName();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(wizard) << "no haze-test wizard" << DescribeWindows();
 
     int readings = instrument->readingIndex;

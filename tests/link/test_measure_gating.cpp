@@ -147,6 +147,31 @@ protected:
         frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE);
         EXPECT_TRUE(Settled());
     }
+    // F5 or F6 (with a name) opens the averaging dialog: one reading taken
+    // with its button, then the test's own steps; they end the dialog.
+    void QueueAveragingDialog(const QString& name, const std::function<void(CGetDataAvg&)>& then)
+    {
+        QueueName(name);
+        prompts.QueueModal([this, then](QDialog& d) {
+            auto* dlg = qobject_cast<CGetDataAvg*>(&d);
+            if (!dlg)
+                return IDCANCEL;
+            dlg->show();
+            dlg->MeasureOnceButton()->click();
+            EXPECT_TRUE(WaitFor([&] { return dlg->m_nCount == 1 && !frame->IsBusy(); }));
+            then(*dlg);
+            return dlg->result() == QDialog::Rejected ? IDCANCEL : dlg->result();
+        });
+    }
+    // The port gone and back, the handshake done again.
+    void Replug()
+    {
+        instrument->Vanish();
+        EXPECT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
+        EXPECT_TRUE(instrument->Return());
+        EXPECT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+        EXPECT_TRUE(Settled());
+    }
     // A name queued for a name dialog that never came is dropped.
     void ExpectNoNameAsked()
     {
@@ -217,22 +242,11 @@ TEST_F(MeasureGatingTest, TheKeyInsideTheAveragingDialogChangesNothing)
         const int requests = Requests(0xBC, 0x02);
         const QString name = QStringLiteral("Avg ") + QLatin1String(c.what);
         int added = -1;
-        QueueName(name);
-        prompts.QueueModal([&](QDialog& d) {
-            auto* dlg = qobject_cast<CGetDataAvg*>(&d);
-            if (!dlg)
-                return IDCANCEL;
-            dlg->show();
-            dlg->MeasureOnceButton()->click();
-            EXPECT_TRUE(WaitFor([&] { return dlg->m_nCount == 1 && !frame->IsBusy(); }));
-            if (c.key)
-                PressKey(QStringLiteral("intruder"));
-            else
-                PressF6(QStringLiteral("intruder"));
+        QueueAveragingDialog(name, [&](CGetDataAvg& dlg) {
+            c.key ? PressKey(QStringLiteral("intruder")) : PressF6(QStringLiteral("intruder"));
             ExpectNoNameAsked();
-            added = dlg->m_nCount;
-            dlg->AverageButton()->click();
-            return dlg->result() == QDialog::Rejected ? IDCANCEL : dlg->result();
+            added = dlg.m_nCount;
+            dlg.AverageButton()->click();
         });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
         ASSERT_TRUE(Settled());
@@ -351,19 +365,9 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheAveragingDialogAsksForTheCalibrationA
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
     int calibrationsAsked = 0, count = 0;
     bool measuredWithout = true;
-    QueueName(QStringLiteral("avg"));
-    prompts.QueueModal([&](QDialog& d) {
-        auto* dlg = qobject_cast<CGetDataAvg*>(&d);
-        if (!dlg)
-            return IDCANCEL;
-        dlg->show();
-        dlg->MeasureOnceButton()->click();
-        EXPECT_TRUE(WaitFor([&] { return dlg->m_nCount == 1 && !frame->IsBusy(); }));
-        instrument->Vanish();
-        EXPECT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
-        EXPECT_TRUE(instrument->Return());
-        EXPECT_TRUE(WaitFor([this] { return HandshakeDone(); }));
-        EXPECT_TRUE(Settled());
+    QueueAveragingDialog(QStringLiteral("avg"), [&](CGetDataAvg& dlgRef) {
+        CGetDataAvg* dlg = &dlgRef;
+        Replug();
         // The calibration asked for and not taken: nothing measured.
         const int before = ModalRuns("CWhiteCalibrationDlg");
         dlg->MeasureOnceButton()->click();
@@ -384,7 +388,6 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheAveragingDialogAsksForTheCalibrationA
         EXPECT_TRUE(WaitFor([&] { return dlg->m_nCount == 2 && !frame->IsBusy(); }));
         count = dlg->m_nCount;
         dlg->reject();
-        return IDCANCEL;
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
     EXPECT_EQ(calibrationsAsked, 1);
@@ -410,11 +413,7 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheWizardAsksForTheCalibrationAgain)
             return IDCANCEL;
         wizard->show();
         EXPECT_EQ(wizard->m_nStep, 3);
-        instrument->Vanish();
-        EXPECT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
-        EXPECT_TRUE(instrument->Return());
-        EXPECT_TRUE(WaitFor([this] { return HandshakeDone(); }));
-        EXPECT_TRUE(Settled());
+        Replug();
         wizard->m_btnAction->click();
         measuredWithout = frame->IsBusy() && frame->Link().HasLiveReading();
         EXPECT_TRUE(Settled());
