@@ -116,6 +116,12 @@ public:
     void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     void OnMeasurementFailed(unsigned textId);
 
+    // Something of a measurement or a calibration runs: a request outstanding
+    // or between its steps, a reading waiting for its clarity, a memory read
+    // or a new standard on its way, a measure command or an instrument
+    // dialog open. The instrument's key, F5 and F6 then start nothing.
+    bool IsMeasurementUnderway() const;
+
     // Measure commands.
     void OnMeasureStandard();
     void OnMeasureSample();
@@ -206,6 +212,10 @@ public:
     // The record list dialog while it runs (a memory read or a file).
     CRecordListBase* m_pGetFileDlg = nullptr;
     bool m_bNameDialogOpen = false;
+    // A measure command runs (its prompts, dialogs and readings included).
+    bool m_bMeasureCommandRunning = false;
+    // The prompt to move the sample to the clarity port is open.
+    bool m_bClarityPromptOpen = false;
 
     // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
     // Commands: aperture, new standard to the instrument, fitting tables,

@@ -23,6 +23,7 @@
 #include "StringTable.h"
 
 #include <QAbstractItemModel>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -66,7 +67,8 @@ void CMainFrame::createLink()
     connect(l, &CInstrumentLink::handshakeFailed, this,
             [this] { SetPaneText(3, LoadResString(IDS_HANDSHAKE_FAILED)); });
     connect(l, &CInstrumentLink::measureKeyPressed, this, [this] {
-        if (m_bNameDialogOpen)
+        // Nothing starts while a measurement or a calibration runs.
+        if (IsMeasurementUnderway())
             return;
         const CKestrelDoc* doc = document();
         PostCommand(doc && doc->m_pStandardColor ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD);
@@ -313,8 +315,10 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     const bool toAverage = IsAverageMode() && m_pAvgDlg;
     if (!toAverage && doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), false)
         && (IsMeasureStandard() || doc->m_pStandardColor)) {
+        m_bClarityPromptOpen = true;
         Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONINFORMATION);
+        m_bClarityPromptOpen = false;
         if (m_pLink->SendClarityMeasureBC(r))
             return;
     }
@@ -333,14 +337,25 @@ void CMainFrame::OnMeasureSample()
     measure(false);
 }
 
+bool CMainFrame::IsMeasurementUnderway() const
+{
+    const CInstrumentLink& l = *m_pLink;
+    return l.IsBusy() || l.IsMemoryReadRunning() || l.StdBlockPending() >= 0 || m_bMeasureCommandRunning
+           || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || m_nInstrumentDialogsShown > 0;
+}
+
 void CMainFrame::measure(bool standard)
 {
     LogInfo(LoadResString(standard ? IDS_LOG_MEASURE_STANDARD : IDS_LOG_MEASURE_SAMPLE));
-    if (IsBusy())
+    // One at a time: a command that comes while another runs (the
+    // instrument's key posts one) changes nothing.
+    if (IsMeasurementUnderway())
         return;
     CKestrelDoc* doc = document();
     if (!doc)
         return;
+    m_bMeasureCommandRunning = true;
+    const auto done = qScopeGuard([this] { m_bMeasureCommandRunning = false; });
     if (doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), true))
         Prompts().MessageBox(LoadResString(IDS_HAZE_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONINFORMATION);

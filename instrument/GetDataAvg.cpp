@@ -181,7 +181,16 @@ void CGetDataAvg::OnMeasureOnce()
 {
     const CKestrelDoc* doc = m_frame.document();
     const bool hazeOnly = doc && doc->IsHazeModel();
-    if (doc && doc->m_nHazeStandard == 1) {
+    const bool iso = doc && doc->m_nHazeStandard == 1;
+    // No reading under a calibration that is gone (the link was lost, or
+    // the calibration failed since): it is asked for again first, as the
+    // measure commands do. The haze test under ISO calibrates in its steps.
+    if ((hazeOnly || !iso) && m_frame.Link().m_nWhiteCalDone == 0) {
+        m_frame.RunWhiteCalibration();
+        if (m_frame.Link().m_nWhiteCalDone == 0)
+            return;
+    }
+    if (iso) {
         if (hazeOnly)
             m_frame.SendMeasureBD(1);
         else

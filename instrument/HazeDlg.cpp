@@ -84,6 +84,16 @@ void CHazeDlg::OnStepAction()
     const CKestrelDoc* doc = m_frame.document();
     const bool bd = doc && doc->IsHazeModel();
     const int standard = doc ? doc->m_nHazeStandard : 0;
+    // The calibration its steps took is gone (the link was lost, or a
+    // calibration failed since): back to the first step to take it again,
+    // with nothing measured under the lost one.
+    const CInstrumentLink& link = m_frame.Link();
+    const bool calibrated = link.m_nWhiteCalDone != 0 && (m_nStep == 2 || link.m_nBlackCalDone != 0);
+    if (m_nStep >= 2 && !calibrated) {
+        m_nStep = 0;
+        UpdateStep();
+        return;
+    }
     switch (m_nStep) {
     case 0:
         bd ? m_frame.SendZeroCalibrationBD() : m_frame.SendZeroCalibrationBC();

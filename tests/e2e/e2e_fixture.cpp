@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 namespace e2e {
 
 namespace {
@@ -20,21 +22,30 @@ QString BuildBin() { return QStringLiteral(ORVELA_BINARY_DIR); }
 
 // The program folder: resources/ with the build's string tables, default
 // settings, manuals and reference database, and a Language.ini of its own.
-bool LayOutProgramFolder(const QString& root, int language)
+bool LayOutProgramFolder(const QString& root, const ProgramOptions& options)
 {
     const QString res = root + QStringLiteral("/resources");
     if (!QDir().mkpath(res))
         return false;
-    for (const char* name : {"strings", "setup.ini", "help", "DatabaseII.mdb"}) {
+    for (const char* name : {"strings", "help", "DatabaseII.mdb"}) {
         const QString n = QString::fromLatin1(name);
         if (!QFile::link(BuildBin() + QStringLiteral("/resources/") + n, res + u'/' + n))
             return false;
     }
+    QFile setup(BuildBin() + QStringLiteral("/resources/setup.ini"));
+    if (!setup.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray settings = setup.readAll();
+    if (options.hazeStandard != 0)
+        settings += "\r\n[setup]\r\nhazeStand=" + QByteArray::number(options.hazeStandard) + "\r\n";
+    QFile setupOut(res + QStringLiteral("/setup.ini"));
+    if (!setupOut.open(QIODevice::WriteOnly) || setupOut.write(settings) != settings.size())
+        return false;
     QFile in(BuildBin() + QStringLiteral("/resources/Language.ini"));
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray ini = in.readAll();
-    ini.replace("Index=0", "Index=" + QByteArray::number(language));
+    ini.replace("Index=0", "Index=" + QByteArray::number(options.language));
     QFile out(res + QStringLiteral("/Language.ini"));
     return out.open(QIODevice::WriteOnly) && out.write(ini) == ini.size();
 }
@@ -89,7 +100,7 @@ void DesktopTest::StartInstrument(int typeCode)
 
 void DesktopTest::StartProgram(const ProgramOptions& options)
 {
-    ASSERT_TRUE(LayOutProgramFolder(home.path(), options.language));
+    ASSERT_TRUE(LayOutProgramFolder(home.path(), options));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), desktop.Display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -317,6 +328,18 @@ QFont ListFont()
     QFont f(QStringLiteral("Sans Serif"));
     f.setPointSize(9);
     return f;
+}
+
+// 300 x 210 pixels at x = 520 of the view, which starts at the main window's
+// left edge below the toolbar. Its legend ("Target" in blue, "Sample" in
+// red) is drawn from the start and places it vertically.
+QRect SpectralPanel(const QImage& window)
+{
+    const QRect column(520, 0, 300, window.height() / 2);
+    const QRect legend = BoundsOf(window, kTargetBlue, column).united(BoundsOf(window, kSampleRed, column));
+    if (legend.isEmpty())
+        return QRect();
+    return QRect(520, std::max(0, legend.top() - 30), 300, 210);
 }
 
 int CountPixels(const QImage& image, QRgb colour, const QRect& area)

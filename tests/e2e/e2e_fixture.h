@@ -26,6 +26,8 @@ struct ProgramOptions
     qint64 fileSizeLimit = 0;
     // ORVELA_PORT; empty names a path where no port is.
     bool withInstrument = true;
+    // The haze test standard of setup.ini: 0 ASTM, 1 ISO.
+    int hazeStandard = 0;
 };
 
 class DesktopTest : public ::testing::Test
@@ -100,6 +102,14 @@ QByteArray ColourArchive(int samples);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // The result list's cell font: the toolkit's default on this desktop.
 QFont ListFont();
+
+// The spectral panel's curves: the standard (Target) in blue, the samples
+// in red.
+constexpr QRgb kTargetBlue = 0x0000FF;
+constexpr QRgb kSampleRed = 0xFF0000;
+// The spectral panel in a picture of the main window's client area; invalid
+// while it is not laid out.
+QRect SpectralPanel(const QImage& window);
 
 // Pixels of a colour, exactly (the chart layer draws its series in pure
 // colours), inside an area.

@@ -4,25 +4,8 @@
 
 #include "e2e_fixture.h"
 
-#include <algorithm>
-
 namespace e2e {
 namespace {
-
-constexpr QRgb kTargetBlue = 0x0000FF;
-constexpr QRgb kSampleRed = 0xFF0000;
-
-// The spectral panel: 300 x 210 pixels at x = 520 of the view, which starts
-// at the main window's left edge below the toolbar. Its legend ("Target" in
-// blue, "Sample" in red) is drawn from the start and places it vertically.
-QRect SpectralPanel(const QImage& window)
-{
-    const QRect column(520, 0, 300, window.height() / 2);
-    const QRect legend = BoundsOf(window, kTargetBlue, column).united(BoundsOf(window, kSampleRed, column));
-    if (legend.isEmpty())
-        return QRect();
-    return QRect(520, std::max(0, legend.top() - 30), 300, 210);
-}
 
 class MeasureOnDesktop : public DesktopTest, public ::testing::WithParamInterface<int>
 {

@@ -139,7 +139,7 @@ TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneSta
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 1);
 }
 
-TEST_F(WritesTest, AReadingDuringATransferLeavesTheRecordWhole)
+TEST_F(WritesTest, F6DuringATransferStartsNothingAndTheRecordStaysWhole)
 {
     Connect(1281);
     doc->m_nHazeStandard = 0;
@@ -149,15 +149,19 @@ TEST_F(WritesTest, AReadingDuringATransferLeavesTheRecordWhole)
     QueueNewStandard(QStringLiteral("Mid"), QStringLiteral("3.25"), QStringLiteral("91"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBB, 0x06) == 1; }));
-    // A reading asked for while the acknowledgement is out; the instrument
-    // answers in order: the acknowledgement, then the reading.
-    QueueName(QStringLiteral("Between"));
+    // F6 while the acknowledgement is out: nothing starts.
+    const int measures = instrument->CountReceived(0xBC, 0x02);
+    const size_t names = prompts.calls.size();
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-    ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x02) == 3; }));
+    EXPECT_EQ(prompts.calls.size(), names) << "a name dialog was opened";
+    EXPECT_FALSE(frame->IsBusy());
     instrument->Release();
-    ASSERT_TRUE(WaitFor([this] { return doc->m_listSamples.size() == 1 && !frame->IsBusy(); }));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_DOWNLOAD_DONE) == 1; }));
     EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Mid", 3.25f, 91.0f));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), measures);
+    // Once it is stored, F6 measures.
+    MeasureSample(QStringLiteral("After"));
+    EXPECT_EQ(doc->m_listSamples.size(), 1);
 }
 
 TEST_F(WritesTest, AQueueStoresEveryStandardAndAnswersClashesAndAFullMemory)
