@@ -54,12 +54,7 @@ TEST_F(RecordListColumns, EveryCaptionAndCellIsWholeOnOneLine)
         r.mode = 2;
         sim::PutRecord(image, 0, 0, r);
         ThGetFileDlg dlg;
-        dlg.m_pDoc = doc.get();
-        dlg.m_pView = &list;
-        dlg.m_pFrame = frame.get();
-        dlg.m_pImage = image.data();
-        dlg.OnInitDialog();
-        dlg.OnMemoryReadDone();
+        OpenOverImage(dlg, *doc, *frame, list, image);
         dlg.m_listStandards->setCurrentRow(0);
         dlg.show();
         QCoreApplication::processEvents();
