@@ -7,6 +7,7 @@
 #include "PixelMath.h"
 #include "ScreenFont.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -196,7 +197,7 @@ void CCOLOR_MAP::DrawChromaticityDiagram(QPainter& dc)
 {
     dc.save();
     dc.setFont(ScreenFont(QStringLiteral("宋体"), 14, 400));
-    dc.translate(30, 10);
+    dc.translate(kDiagramLeft, kDiagramTop);
     const bool uv = g_bChromaUV != 0;
     if (!g_bDiagramCached || g_bCachedUv != uv) {
         g_byDiagramCache = BuildChromaticityImage(uv);
@@ -233,14 +234,24 @@ void CCOLOR_MAP::DrawChromaticityDiagram(QPainter& dc)
     dc.restore();
 }
 
+QRect CCOLOR_MAP::LabelRect(int slot, const QSize& text, int panelWidth)
+{
+    // The diagram stands at (30, 10) in the panel: a label ends at the
+    // panel's right edge and reaches left at most to the diagram's left edge
+    // (the y axis and its labels lie beyond).
+    const int right = panelWidth - kDiagramLeft - kLabelGap;
+    const int left = std::max(kLabelGap, right - text.width());
+    return QRect(left, kLabelGap + (slot - 1) * (text.height() + kLabelGap), right - left, text.height());
+}
+
 void CCOLOR_MAP::drawMarks(QPainter& dc)
 {
+    m_drawnLabels.clear();
     const CKestrelDoc* doc = Document();
     if (!doc || !doc->m_pCurrentColor || doc->m_nModelCode == 1281 || doc->IsHazeModel())
         return;
     const CColor& cur = *doc->m_pCurrentColor;
     const CColor* std_ = cur.GetStandard();
-    static const QPoint anchors[5] = {{}, {25, -2}, {35, 14}, {55, 30}, {65, 46}};
     struct Mark { const CColor* color; int geometry; int slot; bool standard; };
     std::vector<Mark> marks;
     const int mode = cur.m_nTestMode;
@@ -257,18 +268,28 @@ void CCOLOR_MAP::drawMarks(QPainter& dc)
         marks = {{&cur, 0, 1, false}, {std_, 0, 3, true}, {&cur, 1, 2, false}, {std_, 1, 4, true}};
     }
 
-    dc.setBackgroundMode(Qt::OpaqueMode);
-    QPen pen = dc.pen();   // blue for the first mark
+    // Each label whole where it fits (cut with an ellipsis only when it is
+    // wider than the room beside the diagram's left edge).
+    const QFontMetrics fm(dc.font(), dc.device());
     for (const Mark& m : marks) {
-        const QPoint anchor = anchors[m.slot];
+        const QString name = m.color->m_strName + (m.geometry == 0 ? QStringLiteral("-I") : QStringLiteral("-E"));
+        const QSize full = gdi::TextExtent(dc, name);
+        const QRect label = LabelRect(m.slot, full, width());
+        const QString text = full.width() <= label.width() ? name : fm.elidedText(name, Qt::ElideRight, label.width());
+        m_drawnLabels.push_back({m.slot, label.translated(kDiagramLeft, kDiagramTop), text});
+    }
+
+    QPen pen = dc.pen();   // blue for the first mark
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const Mark& m = marks[i];
+        const QRect label = m_drawnLabels[i].rect.translated(-kDiagramLeft, -kDiagramTop);
+        // The leader starts at the label's left end.
+        const QPoint anchor(label.left() - 1, label.center().y());
         if (m.standard)
             pen = QPen(Qt::white, 1);
         const CColorResult& r = m.color->Result(m.geometry);
         const int px = PixelTrunc(r.m_fx * 200.0f);
         const int py = 180 - PixelTrunc(r.m_fy * 200.0f);
-        dc.setPen(QPen(QColor(0, 0, 255)));
-        gdi::TextOut(dc, anchor.x(), anchor.y() - 10,
-                     m.color->m_strName + (m.geometry == 0 ? QStringLiteral("-I") : QStringLiteral("-E")));
         if (px >= 0 && px <= 160 && py >= 0 && py <= 180) {
             dc.setPen(pen);
             gdi::Line(dc, anchor, QPoint(px, py));
@@ -277,4 +298,9 @@ void CCOLOR_MAP::drawMarks(QPainter& dc)
             pen = QPen(Qt::black, 1);
         }
     }
+    // The labels last, blue on the panel colour, over any leader.
+    dc.setBackgroundMode(Qt::OpaqueMode);
+    dc.setPen(QPen(QColor(0, 0, 255)));
+    for (const DrawnLabel& l : m_drawnLabels)
+        gdi::TextOut(dc, l.rect.left() - kDiagramLeft, l.rect.top() - kDiagramTop, l.text);
 }

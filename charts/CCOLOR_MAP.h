@@ -7,6 +7,10 @@
 #include "GdiTypes.h"
 
 #include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <vector>
 
 class QPainter;
 
@@ -28,6 +32,26 @@ public:
 
     void OnPaint(QPainter& dc);
     void DrawChromaticityDiagram(QPainter& dc);
+
+    // Where the label of slot 1..4 stands, in the diagram's coordinates
+    // (origin at the diagram's top-left corner, 200 pixels a unit): one line
+    // per slot, each below the one before, ending at the panel's right edge,
+    // over the empty corner above the spectral locus, so that no label
+    // leaves the panel, crosses the diagram's top edge or lies on another.
+    // A label wider than the room is given the room.
+    static QRect LabelRect(int slot, const QSize& text, int panelWidth);
+    // The diagram's top-left corner in the panel, and the room kept around
+    // a label.
+    static constexpr int kDiagramLeft = 30, kDiagramTop = 10, kLabelGap = 2;
+
+    // The labels of the last paint, in the panel's coordinates.
+    struct DrawnLabel
+    {
+        int slot;
+        QRect rect;
+        QString text;
+    };
+    std::vector<DrawnLabel> m_drawnLabels;
 
     COLORREF m_crBackground = 0xEFF4F5;
 

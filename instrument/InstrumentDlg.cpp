@@ -73,7 +73,10 @@ CInstrumentDlg::CInstrumentDlg(CInstrumentFrame& frame, QWidget* parent) : CInst
     m_pHint = new QLabel(LoadResString(IDS_DLG_CALIBRATE_FIRST), this);
     named(m_pHint, "static", 1082);
     m_pHint->setAlignment(Qt::AlignCenter);
-    m_pHint->setWordWrap(true);
+    // One line: the dialog is as wide as the hint. (A wrapped hint was laid
+    // out one line high and its second line pushed the first under the
+    // status icon.)
+    m_pHint->setWordWrap(false);
     layout->addWidget(m_pHint);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -83,6 +86,8 @@ CInstrumentDlg::CInstrumentDlg(CInstrumentFrame& frame, QWidget* parent) : CInst
     buttons->addWidget(m_pSkip);
     layout->addLayout(buttons);
     setMinimumWidth(360);
+    // The window grows with the texts set when it opens.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(m_pCalButton, &QPushButton::clicked, this, &CInstrumentDlg::OnHazeCalibration);
     connect(m_pSkip, &QPushButton::clicked, this, &CInstrumentDlg::OnSkip);

@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -23,6 +27,26 @@ QString label(unsigned id, const char* fallback)
 {
     const QString text = LoadResString(id);
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+// What the window manager puts in the title bar beside the title: the
+// window's icon and its buttons, with their spacing.
+constexpr int kTitleBarControls = 120;
+
+// Keeps a message box at least as wide as its title bar needs to show the
+// title whole (the box is otherwise only as wide as its text, and a short
+// text leaves the title cut to "..." or to nothing). The title is measured
+// in the bold application font, as title bars draw it.
+void FitTitle(QMessageBox& box)
+{
+    // An empty title shows the program's name.
+    const QString title = box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+    QFont font = box.font();
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarControls;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 class WidgetPrompts : public IPromptService
@@ -80,6 +104,7 @@ public:
             if (ids.value(pb) == escapeId)
                 box.setEscapeButton(pb);
         }
+        FitTitle(box);
         box.exec();
         return ids.value(box.clickedButton(), escapeId);
     }

@@ -67,6 +67,20 @@ QStringList wrap(CReportDC& dc, const QString& text, int width)
 
 } // namespace
 
+int InfoLineTop(CReportDC& dc, const LOGFONTW* fonts, int headRow)
+{
+    const LOGFONTW selected = dc.Font();
+    const auto height = [&](int slot) {
+        dc.SelectFont(fonts[slot]);
+        return dc.GetTextExtent(QStringLiteral("A")).height();
+    };
+    const int date = height(11), title = height(14), sample = height(15), info = height(11);
+    dc.SelectFont(selected);
+    const int sampleBottom = int(-50.0 - 1.8 * double(sample)) - sample;
+    const int top = -50 - (date + title + sample);
+    return std::max(top, std::min(headRow + kInfoGap + info, sampleBottom - kInfoGap));
+}
+
 FittedText FitText(CReportDC& dc, const QString& text, int width)
 {
     const LOGFONTW selected = dc.Font();

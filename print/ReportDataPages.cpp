@@ -181,11 +181,8 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
     // Bottom of the page header's info line, the height of a row line.
     dc.SelectFont(m_lfReport[19]);
     const int rowHeight = dc.GetTextExtent(QStringLiteral("A")).height();
-    int infoBottom = -50;
-    for (int slot : {11, 14, 15, 11}) {
-        dc.SelectFont(m_lfReport[slot]);
-        infoBottom -= dc.GetTextExtent(QStringLiteral("A")).height();
-    }
+    dc.SelectFont(m_lfReport[11]);
+    const int infoBottom = report::InfoLineTop(dc, m_lfReport, y - 40) - dc.GetTextExtent(QStringLiteral("A")).height();
 
     dc.SelectFont(m_lfReport[15]);
     dc.SetBkMode(TRANSPARENT);

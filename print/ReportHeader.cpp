@@ -42,7 +42,6 @@ void CKestrelView::DrawPageHeader(CReportDC& dc)
         date = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", 0, 0, 0, -1, -1, -1);
     sz = dc.GetTextExtent(date);
     dc.TextOut(790 - sz.width() / 2, -50, date);
-    int a = sz.height();
 
     // The title between the mark and the date, the sample name across the
     // page, and the info line in three spaces around its three centres:
@@ -51,7 +50,6 @@ void CKestrelView::DrawPageHeader(CReportDC& dc)
     QString title = doc.GetReportTitle();
     if (title.isEmpty())
         title = QStringLiteral("Customer Name");
-    a += dc.GetTextExtent(title).height();
     report::TextOutIn(dc, 400, -50, title, markRight, 790 - sz.width() - 10);
 
     dc.SelectFont(m_lfReport[15]);
@@ -60,10 +58,10 @@ void CKestrelView::DrawPageHeader(CReportDC& dc)
         sample = QStringLiteral("Default 1024.st5");
     const int h = dc.GetTextExtent(sample).height();
     report::TextOutIn(dc, 400, int(-50.0 - 1.8 * double(h)), sample, 20, 790);
-    a += h;
 
     dc.SelectFont(m_lfReport[11]);
-    const int y = -50 - a;
+    // Clear of the data tables' head row on the first data page.
+    const int y = report::InfoLineTop(dc, m_lfReport, m_ptTableOrg.y() - 40);
     report::TextOutIn(dc, 140, y, LoadResString(IDS_REPORT_INFO_COMPANY) + doc.GetCompany(), 20, 300);
     report::TextOutIn(dc, 470, y, LoadResString(IDS_REPORT_INFO_DEPARTMENT) + doc.GetDepartment(), 310, 560);
     report::TextOutIn(dc, 660, y, LoadResString(IDS_REPORT_INFO_TESTER) + doc.GetTester(), 570, 790);

@@ -60,6 +60,10 @@ constexpr unsigned IDS_NAME_SEPARATOR = 21311;
 constexpr unsigned IDS_NOT_ADDED = 21312;
 constexpr unsigned IDS_CSV_RENAMED = 21313;
 
+// The narrowest record-list column, and the grid line beside a cell.
+constexpr int kMinColumnWidth = 80;
+constexpr int kGridLine = 1;
+
 QString caption()
 {
     return LoadResString(IDS_CAPTION_PROMPT);
@@ -97,6 +101,11 @@ ThGetFileDlg::ThGetFileDlg(QWidget* parent) : CRecordListBase(parent)
     m_listRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listRecords->verticalHeader()->hide();
     m_listRecords->setShowGrid(true);
+    // One line per record: a long name widens its column, never wraps.
+    m_listRecords->setWordWrap(false);
+    m_listRecords->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_listRecords->verticalHeader()->setDefaultSectionSize(m_listRecords->fontMetrics().height() + 6);
+    m_listRecords->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("1038"));
     m_progress->setTextVisible(false);
@@ -169,8 +178,7 @@ void ThGetFileDlg::OnInitDialog()
             captions << list->headerData(c, Qt::Horizontal).toString();
     m_listRecords->setColumnCount(int(captions.size()));
     m_listRecords->setHorizontalHeaderLabels(captions);
-    for (int c = 0; c < captions.size(); ++c)
-        m_listRecords->setColumnWidth(c, 80);
+    fitColumns();
     m_progress->setRange(0, kProgressEnd);
     m_progress->setValue(0);
     if (!m_arrStandards.empty())
@@ -310,6 +318,21 @@ void ThGetFileDlg::OnSelChangeStandards()
         CSourceColor* sample = m_arrSamples[size_t(f + j)].get();
         std::unique_ptr<CColor> color = colorOf(*sample, standardColor.get());
         addResultRow(*color, sample, standard->m_strTestStandard);
+    }
+    fitColumns();
+}
+
+void ThGetFileDlg::fitColumns()
+{
+    // 80 pixels at least; wider where the caption or a cell needs it, so that
+    // each is shown whole.
+    QHeaderView* header = m_listRecords->horizontalHeader();
+    for (int c = 0; c < m_listRecords->columnCount(); ++c) {
+        int width = std::max(kMinColumnWidth, header->sectionSizeHint(c));
+        for (int row = 0; row < m_listRecords->rowCount(); ++row)
+            width = std::max(width, m_listRecords->sizeHintForIndex(m_listRecords->model()->index(row, c)).width()
+                                        + kGridLine);
+        m_listRecords->setColumnWidth(c, width);
     }
 }
 

@@ -111,6 +111,8 @@ private:
     // The document's set-1 colour of a record.
     std::unique_ptr<CColor> colorOf(const CSourceColor& record, CColor* standard) const;
     void addResultRow(CColor& color, CSourceColor* record, const QString& testStandard);
+    // Widens every column of the result list to its caption and its cells.
+    void fitColumns();
 
     QTimer m_startTimer;
     QTimer m_fillTimer;

@@ -154,7 +154,7 @@ bool inView(double x, double lo, double hi)
     return x >= std::min(lo, hi) && x <= std::max(lo, hi);
 }
 
-Scale valueScale(const CChartModel& m, double xl, double xh)
+Scale valueScale(const CChartModel& m, double xl, double xh, int ticks)
 {
     Scale s;
     const CChartAxis& axis = m.LeftAxis();
@@ -191,8 +191,14 @@ Scale valueScale(const CChartModel& m, double xl, double xh)
         s.lo = lo;
         s.hi = hi;
     }
-    s.step = niceStep(s.hi - s.lo, 5);
+    s.step = niceStep(s.hi - s.lo, ticks);
     return s;
+}
+
+// A point mark: its box of one text line and the stem below it.
+constexpr int kMarkHeight(int lineHeight)
+{
+    return lineHeight + 7;
 }
 
 int mapX(double x, double lo, double hi, const QRect& plot)
@@ -243,7 +249,17 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
         }
     }
 
-    const Scale scale = valueScale(*this, xl, xh);
+    // The values' band: the plot's height less, when points show their
+    // marks, the height of a mark, so that the mark of the highest point
+    // stays inside the plot, clear of the annotation above it. Its labels
+    // stand a line apart: at most five steps, fewer on a low band.
+    const bool marks = std::any_of(m_series.begin(), m_series.end(),
+                                   [](const CChartSeries& s) { return s.IsActive() && s.m_bMarksVisible; });
+    const int plotTop = rect.top() + rect.height() * mg.top / 100 + th + 4;
+    const int plotBottom = rect.bottom() - (rect.height() * mg.bottom / 100 + th + 6);
+    const int markRoom = marks && plotBottom - plotTop > kMarkHeight(th) + 4 ? kMarkHeight(th) : 0;
+    const int ticks = std::clamp((plotBottom - plotTop - markRoom) / (th + 2), 1, 5);
+    const Scale scale = valueScale(*this, xl, xh, ticks);
 
     // Value labels decide the room on the left.
     const int valueDecimals = std::max(0, -int(std::floor(std::log10(scale.step) + 1e-9)));
@@ -279,16 +295,18 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
         painter.restore();
         return;
     }
+    QRect values = plot;
+    values.setTop(plot.top() + markRoom);
 
     // Grid and value axis labels.
     painter.setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
     for (const auto& t : valueTicks) {
-        const int y = mapY(t.first, scale, plot);
+        const int y = mapY(t.first, scale, values);
         painter.drawLine(plot.left(), y, plot.right(), y);
     }
     painter.setPen(Qt::black);
     for (const auto& t : valueTicks) {
-        const int y = mapY(t.first, scale, plot);
+        const int y = mapY(t.first, scale, values);
         painter.drawText(QRect(rect.left(), y - th / 2, plot.left() - rect.left() - 4, th),
                          Qt::AlignRight | Qt::AlignVCenter, t.second);
     }
@@ -338,7 +356,7 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
                 havePrev = false;
                 continue;
             }
-            const QPoint here(mapX(p.x, xl, xh, plot), mapY(p.value, scale, plot));
+            const QPoint here(mapX(p.x, xl, xh, plot), mapY(p.value, scale, values));
             if (havePrev) {
                 painter.setPen(QPen(ToQColor(s.m_bFastLine ? s.m_crColor : p.color), 1));
                 painter.drawLine(prev, here);
@@ -356,15 +374,15 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
         for (const CChartPoint& p : s.Points()) {
             if (!std::isfinite(p.x) || !inView(p.x, xl, xh))
                 continue;
-            const int x = mapX(p.x, xl, xh, plot), y = mapY(p.value, scale, plot);
-            if (y < plot.top() - 1 || y > plot.bottom() + 1)
+            const int x = mapX(p.x, xl, xh, plot), y = mapY(p.value, scale, values);
+            if (y < values.top() - 1 || y > values.bottom() + 1)
                 continue;
             const QString text = FormatChartValue(p.value, s.ValueFormat());
             const int w = fm.horizontalAdvance(text) + 4;
             // Centred over its point, but inside the plot: the mark of a
             // point on the value axis is not drawn over the axis.
             const int boxLeft = std::max(plot.left() + 2, std::min(x - w / 2, rect.right() + 1 - w));
-            const QRect box(boxLeft, y - th - 6, w, th + 1);
+            const QRect box(boxLeft, y - kMarkHeight(th) + 1, w, th + 1);
             painter.setPen(Qt::gray);
             painter.drawLine(x, y, x, box.bottom());
             painter.fillRect(box, QColor(255, 255, 225));

@@ -9,6 +9,7 @@
 #include "CTChart.h"
 #include "Ccolor_simulation.h"
 #include "Chromaticity.h"
+#include "ScreenFont.h"
 
 #include <cmath>
 
@@ -225,14 +226,12 @@ TEST_F(ChromaTest, UvVariantFillsItsOwnPlane)
 }
 
 namespace {
-// Blue label pixels at the text origin of each slot 1..4.
-std::array<bool, 5> labelledSlots(const QImage& img)
+// The slots 1..4 whose label the last paint drew, with blue ink in it.
+std::array<bool, 5> labelledSlots(const CCOLOR_MAP& panel, const QImage& img)
 {
-    static const QPoint anchors[5] = {{}, {25, -2}, {35, 14}, {55, 30}, {65, 46}};
     std::array<bool, 5> out{};
-    for (int s = 1; s <= 4; ++s)
-        out[std::size_t(s)] = CountColour(img, QRect(30 + anchors[s].x(), 10 + anchors[s].y() - 10, 36, 14),
-                                          kBlue) > 5;
+    for (const CCOLOR_MAP::DrawnLabel& l : panel.m_drawnLabels)
+        out[std::size_t(l.slot)] = CountColour(img, l.rect, kBlue) > 5;
     return out;
 }
 } // namespace
@@ -258,7 +257,53 @@ TEST_F(ChromaTest, MarkSlotsByTestModeAndStandard)
                 col->Result(g).m_fy = 0.1f;
             }
         cur->m_pStandard = c.withStandard ? &standard : nullptr;
-        EXPECT_EQ(labelledSlots(Render(panel)), c.cells) << c.mode << ' ' << c.withStandard;
+        const QImage img = Render(panel);
+        EXPECT_EQ(labelledSlots(panel, img), c.cells) << c.mode << ' ' << c.withStandard;
+    }
+}
+
+// Four labels, of a sample and its standard in both geometries, with names
+// as long as the name dialog takes: each whole inside the panel, below the
+// diagram's top edge, on none of the others and clear of the axis labels;
+// the points' circles stay visible.
+TEST_F(ChromaTest, LabelsStandApartInsideThePanel)
+{
+    CColor standard;
+    for (const QString& name : {QStringLiteral("Red-1"), QStringLiteral("PC-sheet lot 24/A"),
+                                QStringLiteral("高透明聚碳酸酯板材雾度")}) {
+        SCOPED_TRACE(name.toStdString());
+        standard.m_strName = name + QStringLiteral(" std");
+        CColor* cur = MakeCurrent(doc, 2, 0, 0);
+        cur->m_strName = name;
+        cur->m_pStandard = &standard;
+        for (CColor* col : {cur, &standard})
+            for (int g = 0; g < 2; ++g) {
+                col->Result(g).m_fx = 0.31f + 0.01f * float(g);
+                col->Result(g).m_fy = 0.33f;
+            }
+        const QImage img = Render(panel);
+        ASSERT_EQ(panel.m_drawnLabels.size(), 4u);
+        const QFontMetrics fm(ScreenFont(QStringLiteral("宋体"), 14, 400));
+        // The axis names and values left of and under the diagram.
+        const QRect axisLabels[] = {QRect(20, 10, 10, fm.height()), QRect(5, 15, 25, 200)};
+        for (size_t i = 0; i < 4; ++i) {
+            const CCOLOR_MAP::DrawnLabel& a = panel.m_drawnLabels[i];
+            SCOPED_TRACE(a.text.toStdString());
+            EXPECT_TRUE(QRect(0, 0, 250, 210).contains(a.rect)) << "leaves the panel";
+            EXPECT_GT(a.rect.top(), 10) << "on the diagram's top edge";
+            EXPECT_GE(a.rect.height(), fm.height());
+            EXPECT_GT(CountColour(img, a.rect, kBlue), 20);
+            for (const QRect& axis : axisLabels)
+                EXPECT_FALSE(a.rect.intersects(axis)) << "on an axis label";
+            for (size_t j = i + 1; j < 4; ++j)
+                EXPECT_FALSE(a.rect.intersects(panel.m_drawnLabels[j].rect))
+                    << "on " << panel.m_drawnLabels[j].text.toStdString();
+            if (fm.horizontalAdvance(a.text) <= 216)
+                EXPECT_EQ(a.text.left(name.size()), name) << "a label that fits is shown whole";
+            // The circles of the points, at (30 + 62, 10 + 114) and
+            // (30 + 64, 10 + 114).
+            EXPECT_FALSE(a.rect.contains(92, 124)) << "covers a point";
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 #include "chart_fixture.h"
 
 #include "CTChart.h"
+#include "ScreenFont.h"
 #include "TX_draw.h"
+
+#include <QFontMetrics>
 
 #include <cmath>
 
@@ -156,4 +159,59 @@ TEST_F(TrendTest, WithoutADocumentNothingIsPlotted)
     trend.FillPrintChart();
     EXPECT_EQ(series().Count(), 0);
     EXPECT_DOUBLE_EQ(axis().Maximum(), 10);
+}
+
+// The caption stands above the plot, and the value mark of a point at the
+// top of the value range (here the first point, under the caption) stays
+// below it, inside the plot: the caption is read whole; the value labels on
+// the left stand apart on the panel's low plot. The caption's ink is
+// what differs between the chart with and without it; the marks are the
+// pale yellow boxes.
+TEST_F(TrendTest, TheHighestPointsMarkLeavesTheCaptionWhole)
+{
+    MakeColorDocument(0);
+    addSample(QStringLiteral("A"), TestModeSci, 49.0f);
+    addSample(QStringLiteral("B"), TestModeSci, 43.0f);
+    addSample(QStringLiteral("C"), TestModeSci, 44.0f);
+    trend.m_nQuantity = 1;   // DL*: A's is the highest
+    trend.Replot();
+    ASSERT_EQ(series().Count(), 3);
+    ASSERT_GT(series().Points()[0].value, series().Points()[2].value);
+    for (const QSize size : {QSize(1200, 126), QSize(700, 110)}) {
+        SCOPED_TRACE(size.width());
+        trend.resize(size);
+        trend.FitChartToClient();
+        const QImage with = charttest::Render(trend);
+        trend.m_chartTrend->SetAnnotationText(QString());
+        const QImage without = charttest::Render(trend);
+        trend.m_chartTrend->SetAnnotationText(QStringLiteral("DL*:"));
+        QRect caption, marks;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    caption |= QRect(x, y, 1, 1);
+                if ((without.pixel(x, y) & 0xFFFFFF) == 0xFFFFE1)
+                    marks |= QRect(x, y, 1, 1);
+            }
+        ASSERT_TRUE(caption.isValid()) << "no caption drawn";
+        ASSERT_TRUE(marks.isValid()) << "no marks drawn";
+        EXPECT_TRUE(trend.rect().contains(caption));
+        // One pixel of room around the caption's ink.
+        EXPECT_FALSE(caption.adjusted(-1, -1, 1, 1).intersects(marks))
+            << "a mark at " << marks.top() << " covers the caption at " << caption.left() << ',' << caption.top()
+            << ".." << caption.bottom();
+        // The value labels left of the plot, each a line of its own: no run
+        // of inked rows there is taller than one line.
+        const int line = QFontMetrics(ScreenFont(QString(), 11)).height();
+        const int plotBottom = size.height() - 1 - (line + 6);
+        int run = 0, tallest = 0;
+        for (int y = caption.bottom() + 2; y < plotBottom - line / 2; ++y) {
+            bool inked = false;
+            for (int x = 0; x < caption.left() - 3 && !inked; ++x)
+                inked = qGray(without.pixel(x, y)) < 128;
+            run = inked ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+        EXPECT_LE(tallest, line) << "value labels run into each other";
+    }
 }

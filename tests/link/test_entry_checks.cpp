@@ -53,6 +53,7 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
         {"N", "12.5", "abc", IDS_TRANS_RANGE},
         {"N", "12.5", "", IDS_TRANS_RANGE},
         {"N", "12.5", "1e99", IDS_TRANS_RANGE},
+        {"N", "12.5", "100.01", IDS_TRANS_RANGE},
         {"N", "12.5", "inf", IDS_TRANS_RANGE},
     };
     for (const Case& c : refused) {
@@ -71,16 +72,19 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(LastMessage(), LoadResString(c.message));
+        // A transmittance too large is told by its range, not as one below 0.
+        if (c.message == IDS_TRANS_RANGE)
+            EXPECT_EQ(LastMessage(), QStringLiteral("透过率必须是一个0到100之内的数"));
     }
     EXPECT_EQ(frame->Link().StdBlockPending(), -1);
 
-    // Then one that is taken: haze 0 and a transmittance above 100 are
-    // values a record holds; the name is cut to 17 bytes between characters.
+    // Then one that is taken: haze 0 and a transmittance of 100 are the ends
+    // of the range; the name is cut to 17 bytes between characters.
     prompts.QueueModal([](QDialog& d) {
         auto& dlg = static_cast<NewStandDlg&>(d);
         dlg.NameEdit()->setText(QStringLiteral("标样标样标样标样标样"));
         dlg.HazeEdit()->setText(QStringLiteral(" 0 "));
-        dlg.TransmittanceEdit()->setText(QStringLiteral("100.5"));
+        dlg.TransmittanceEdit()->setText(QStringLiteral("100"));
         dlg.m_nTimeForTesting = kTime;
         dlg.accept();
         return dlg.result();
@@ -96,7 +100,7 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
                               0xB1, 0xEA, 0xD1, 0xF9, 0xB1, 0xEA, 0xD1, 0xF9};
     std::memcpy(expected.data() + 4, name, sizeof name);
     expected[69] = 2;
-    const float haze = 0.0f, trans = 100.5f;
+    const float haze = 0.0f, trans = 100.0f;
     std::memcpy(expected.data() + 76, &haze, 4);
     std::memcpy(expected.data() + 80, &trans, 4);
     std::memcpy(expected.data() + 252, &kTime, 4);
@@ -163,7 +167,7 @@ TEST_F(EntryChecksTest, ManualStandardRefusesAHazeOrTransmittanceThatIsNoNumber)
         {"abc", "88", IDS_HAZE_RANGE},     {"", "88", IDS_HAZE_RANGE},      {"1e99", "88", IDS_HAZE_RANGE},
         {"12,5", "88", IDS_HAZE_RANGE},    {"100.01", "88", IDS_HAZE_RANGE}, {"12.5", "abc", IDS_TRANS_RANGE},
         {"12.5", "-20", IDS_TRANS_RANGE},  {"12.5", "", IDS_TRANS_RANGE},   {"12.5", "1e99", IDS_TRANS_RANGE},
-        {"12.5", "-0.01", IDS_TRANS_RANGE}};
+        {"12.5", "-0.01", IDS_TRANS_RANGE}, {"12.5", "150", IDS_TRANS_RANGE}};
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.haze) + "|" + c.trans);
         bool stayedOpen = false;
@@ -181,12 +185,12 @@ TEST_F(EntryChecksTest, ManualStandardRefusesAHazeOrTransmittanceThatIsNoNumber)
         EXPECT_EQ(doc->m_pStandard, nullptr);
     }
 
-    // An empty name and a transmittance above 100 are taken.
+    // An empty name and a transmittance of 100 are taken.
     prompts.QueueModal([](QDialog& d) {
         auto& dlg = static_cast<CEnterTargetDlg&>(d);
         dlg.NameEdit()->clear();
         dlg.ValueEdit(0)->setText(QStringLiteral("12.5"));
-        dlg.ValueEdit(1)->setText(QStringLiteral("150"));
+        dlg.ValueEdit(1)->setText(QStringLiteral("100"));
         dlg.accept();
         return dlg.result();
     });
@@ -194,7 +198,7 @@ TEST_F(EntryChecksTest, ManualStandardRefusesAHazeOrTransmittanceThatIsNoNumber)
     ASSERT_NE(doc->m_pStandard, nullptr);
     EXPECT_TRUE(doc->m_pStandard->m_strName.isEmpty());
     EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[2], 12.5f);
-    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fTotalTrans[2], 150.0f);
+    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fTotalTrans[2], 100.0f);
 }
 
 } // namespace

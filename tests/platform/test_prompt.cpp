@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -179,6 +180,38 @@ TEST(Prompt, WidgetMessageBoxButtons)
             qobject_cast<QDialog*>(w)->reject();
     });
     EXPECT_EQ(Prompts().MessageBox("t", "c", MB_OKCANCEL), IDCANCEL);
+}
+
+// A box with a short text is still wide enough for its title bar to show the
+// title whole: the title in the bold title-bar font, beside the window's
+// icon and its three buttons (about 120 pixels on the desktops the program
+// runs on). An empty title shows the program's name.
+TEST(Prompt, WidgetMessageBoxIsWideEnoughForItsTitle)
+{
+    widgetApp();
+    ASSERT_TRUE(LoadStringTables(kSourceStrings, 0));
+    SetPromptService(nullptr);
+    const struct { QString text, caption; } boxes[] = {
+        {u"导入成功！"_s, u"提示"_s},
+        {u"沒有選擇路徑"_s, QString()},
+        {u"OK"_s, u"Instrument information (haze calibration timed out)"_s},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.text.toStdString());
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            title = box->windowTitle().isEmpty() ? QApplication::applicationName() : box->windowTitle();
+            box->reject();
+        });
+        Prompts().MessageBox(b.text, b.caption, MB_OK | MB_ICONINFORMATION);
+        QFont bold = QApplication::font("QMessageBox");
+        bold.setBold(true);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 120) << title.toStdString();
+    }
 }
 
 // Choosing an existing file in the save dialog: the dialog asks its

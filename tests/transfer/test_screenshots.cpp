@@ -57,13 +57,8 @@ TEST_F(TransferScreenshots, RecordListSaveDialogAndPicker)
         }
     }
     ThGetFileDlg dlg;
-    dlg.m_pDoc = doc.get();
-    dlg.m_pView = &list;
-    dlg.m_pFrame = frame.get();
-    dlg.m_pImage = image.data();
-    dlg.OnInitDialog();
+    OpenOverImage(dlg, *doc, *frame, list, image);
     dlg.OnMemoryReadProgress(ThGetFileDlg::kProgressEnd);
-    dlg.OnMemoryReadDone();
     dlg.m_listStandards->setCurrentRow(0);
     save(dlg, folder, QStringLiteral("record-list-after-read.png"));
 

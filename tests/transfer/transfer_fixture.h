@@ -36,6 +36,21 @@ struct CountingDlg : ThGetFileDlg
     }
 };
 
+// The dialog over a memory image as the memory read leaves it: wired to the
+// document, the view and the frame, the image decoded and its standards
+// listed.
+template <typename View>
+void OpenOverImage(ThGetFileDlg& dlg, CKestrelDoc& doc, CMainFrame& frame, View& view,
+                   const std::vector<uint8_t>& image)
+{
+    dlg.m_pDoc = &doc;
+    dlg.m_pView = &view;
+    dlg.m_pFrame = &frame;
+    dlg.m_pImage = image.data();
+    dlg.OnInitDialog();
+    dlg.OnMemoryReadDone();
+}
+
 class TransferTest : public linktest::LinkTest
 {
 protected:

@@ -160,9 +160,9 @@ TEST_F(ShownPanels, ChromaticityLabelsTheSample)
     CCOLOR_MAP& panel = *v.m_pChromaPanel;
     MeasureStandard();
     Refresh();
-    // The marks' names are written in blue above the diagram: the
-    // standard's alone, then also the sample's ("S1-I").
-    const QRect names(0, 0, panel.width(), 40);
+    // The marks' names are written in blue, a line each, at the top right
+    // of the diagram: the standard's alone, then also the sample's ("S1-I").
+    const QRect names(0, 0, panel.width(), 60);
     const QRgb blue = qRgb(0, 0, 255);
     const QImage before = OnScreen(&panel, names);
     PaintCounter paints(&panel);
