@@ -10,6 +10,7 @@
 #include "CpxReader.h"
 #include "CpxWriter.h"
 #include "CsvWriter.h"
+#include "KestrelDoc.h"
 #include "QtxWriter.h"
 #include "SafeFile.h"
 #include "SourceColor.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -113,11 +116,24 @@ void writeSamples(benchmark::State& state, const char* name, Text text)
     timesCsv(state, total);
 }
 
+// As Save As writes it: from the document, a piece at a time.
 void BM_ColorCpx(benchmark::State& state)
 {
-    writeSamples(state, "x.cpx", [](const CSourceColor& s, const QList<CSourceColor*>& list) {
-        return ColorCpxText(s, list, 4);
-    });
+    std::vector<CSourceColor> recs = records();
+    CKestrelDoc doc;
+    doc.m_pStandard = new CSourceColor(recs.front());
+    for (const CSourceColor& r : recs)
+        doc.m_listSamples.append(new CSourceColor(r));
+    recs.clear();
+    recs.shrink_to_fit();
+    QTemporaryDir dir;
+    double total = 0;
+    for (auto _ : state)
+        total += seconds([&] {
+            const bool ok = ExportColorCpx(doc, dir.filePath(QStringLiteral("x.cpx")));
+            benchmark::DoNotOptimize(ok);
+        });
+    timesCsv(state, total);
 }
 BENCHMARK(BM_ColorCpx)->Unit(benchmark::kMillisecond);
 
@@ -150,6 +166,9 @@ void BM_ColorCpxOpen(benchmark::State& state)
     double total = 0, peakMb = 0;
     for (auto _ : state) {
         CpxReader::Contents contents;
+        // Free memory goes back first, so that the peak shows what the
+        // read takes.
+        malloc_trim(0);
         const bool peak = ResetResidentPeak();
         const long baseline = ResidentKb("VmRSS:");
         total += seconds([&] {

@@ -83,12 +83,14 @@ public:
     bool Next(QByteArray& piece)
     {
         while (!m_end) {
-            piece.resize(kPiece + 1);
+            // A piece of at most kPiece bytes, no bigger than what is left.
+            const qint64 want = std::clamp<qint64>(m_device.bytesAvailable(), 1, kPiece);
+            piece.resize(qsizetype(want) + 1);
             qsizetype n = 0;
             if (m_heldCr)
                 piece[n++] = '\r';
             m_heldCr = false;
-            const qint64 got = m_device.read(piece.data() + n, kPiece);
+            const qint64 got = m_device.read(piece.data() + n, want);
             if (got < 0) {
                 m_failed = true;
                 m_end = true;
@@ -147,9 +149,10 @@ public:
     explicit Utf8Pieces(JoinedText& text) : m_text(text) {}
     bool Next(QByteArray& piece)
     {
-        QByteArray next;
-        while (m_text.Next(next)) {
-            piece = m_carry + next;
+        while (m_text.Next(m_next)) {
+            piece.resize(0);
+            piece.append(m_carry);
+            piece.append(m_next);
             const qsizetype end = wholeCharactersEnd(piece);
             m_carry = piece.mid(end);
             piece.truncate(end);
@@ -163,6 +166,7 @@ public:
 private:
     JoinedText& m_text;
     QByteArray m_carry;
+    QByteArray m_next;
 };
 
 // A decoder of UTF-8 pieces: the byte-order mark is left out at the start
@@ -175,6 +179,30 @@ QString decodeUtf8Piece(const QByteArray& piece, bool first, bool* error)
     QString text = decoder.decode(piece);
     *error = decoder.hasError();
     return text;
+}
+
+// Calls run(begin, end) for each stretch of bytes from 0x80 on (in UTF-8
+// text: whole characters beyond ASCII) and ascii(begin, end) for the bytes
+// between them.
+template <typename Run, typename Ascii>
+void forEachRun(const QByteArray& piece, Run run, Ascii ascii)
+{
+    const char* p = piece.constData();
+    const qsizetype n = piece.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && static_cast<unsigned char>(p[j]) < 0x80)
+            ++j;
+        if (j > i)
+            ascii(i, j);
+        i = j;
+        while (j < n && static_cast<unsigned char>(p[j]) >= 0x80)
+            ++j;
+        if (j > i)
+            run(i, j);
+        i = j;
+    }
 }
 
 // What the text is: UTF-8 or not, all ASCII, and UTF-8 whose characters all
@@ -197,20 +225,21 @@ std::optional<TextKind> scan(JoinedText& text)
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     while (kind.utf8 && pieces.Next(piece)) {
-        if (isAscii(piece.constData(), piece.size())) {
-            first = false;
-            continue;
-        }
-        kind.ascii = false;
-        bool error = false;
-        const QString unicode = decodeUtf8Piece(piece, first, &error);
+        forEachRun(
+            piece,
+            [&](qsizetype begin, qsizetype end) {
+                kind.ascii = false;
+                bool error = false;
+                const QString unicode = decodeUtf8Piece(piece.mid(begin, end - begin), first && begin == 0, &error);
+                if (error) {
+                    kind.utf8 = false;
+                } else if (kind.ansiAsWell) {
+                    const QByteArray ansi = encoder.encode(unicode);
+                    kind.ansiAsWell = decoder.decode(ansi) == unicode;
+                }
+            },
+            [](qsizetype, qsizetype) {});
         first = false;
-        if (error) {
-            kind.utf8 = false;
-        } else if (kind.ansiAsWell) {
-            const QByteArray ansi = encoder.encode(unicode);
-            kind.ansiAsWell = decoder.decode(ansi) == unicode;
-        }
     }
     if (text.Failed())
         return std::nullopt;
@@ -262,7 +291,7 @@ private:
     bool fill()
     {
         m_pos = 0;
-        m_piece.clear();
+        m_piece.resize(0);   // keeps its room for the next piece
         while (m_piece.isEmpty())
             if (!m_next(m_piece))
                 return false;
@@ -761,13 +790,22 @@ ReadStatus parseDevice(QIODevice& device, const Options& options, Contents* cont
         bool first = true;
         QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
         const bool transcode = kind->utf8 && !kind->ascii;
+        QByteArray utf8;
         PieceStream stream([&](QByteArray& piece) {
             if (!transcode)
                 return text.Next(piece);
-            if (!pieces.Next(piece))
+            if (!pieces.Next(utf8))
                 return false;
-            bool error = false;
-            piece = encoder.encode(decodeUtf8Piece(piece, first, &error));
+            // Only the characters beyond ASCII change.
+            piece.resize(0);
+            forEachRun(
+                utf8,
+                [&](qsizetype begin, qsizetype end) {
+                    bool error = false;
+                    piece.append(encoder.encode(
+                        decodeUtf8Piece(utf8.mid(begin, end - begin), first && begin == 0, &error)));
+                },
+                [&](qsizetype begin, qsizetype end) { piece.append(utf8.constData() + begin, end - begin); });
             first = false;
             return true;
         });

@@ -7,6 +7,10 @@
 #include "SafeFile.h"
 #include "SourceColor.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 namespace {
 
 constexpr int kDataTypeHazeOnly = 3;
@@ -36,10 +40,10 @@ QByteArray guidText(const GuidSource& newGuid)
 class CpxText
 {
 public:
-    using Sink = std::function<bool(const QByteArray&)>;
+    using Sink = std::function<bool(const char*, qsizetype)>;
     explicit CpxText(Sink sink = {}) : m_sink(std::move(sink)) {}
 
-    QByteArray out;
+    std::string out;
 
     // "key": (after ", " unless it is the first member).
     void Key(const char* key, bool first = false)
@@ -50,23 +54,45 @@ public:
         out += key;
         out += "\": ";
     }
-    void Number(float value) { AppendJsonNumber(out, double(value)); }
-    void Integer(int value) { out += QByteArray::number(value); }
-    void Text(const QString& text) { AppendJsonString(out, text); }
+    void Number(float value)
+    {
+        // As AppendJsonNumber: "%.17g" of the widened value, null when not
+        // finite.
+        if (!std::isfinite(value)) {
+            out += "null";
+            return;
+        }
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value),
+                                          std::chars_format::general, 17);
+        out.append(buffer, size_t(result.ptr - buffer));
+    }
+    void Integer(int value)
+    {
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, size_t(result.ptr - buffer));
+    }
+    void Text(const QString& text)
+    {
+        QByteArray quoted;
+        AppendJsonString(quoted, text);
+        out.append(quoted.constData(), size_t(quoted.size()));
+    }
     void Floats(const float* values, int count)
     {
         out += '[';
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 out += ", ";
-            AppendJsonNumber(out, double(values[i]));
+            Number(values[i]);
         }
         out += ']';
     }
     void Guid(const QByteArray& guid)
     {
         out += '"';
-        out += guid;
+        out.append(guid.constData(), size_t(guid.size()));
         out += '"';
     }
     // Hands a piece to the sink once it is big enough.
@@ -74,14 +100,14 @@ public:
     {
         if (m_sink && (last || out.size() >= kPiece)) {
             if (m_ok)
-                m_ok = m_sink(out);
+                m_ok = m_sink(out.data(), qsizetype(out.size()));
             out.clear();
         }
     }
     bool Ok() const { return m_ok; }
 
 private:
-    static constexpr qsizetype kPiece = qsizetype(1) << 20;
+    static constexpr size_t kPiece = size_t(1) << 20;
     Sink m_sink;
     bool m_ok = true;
 };
@@ -201,7 +227,7 @@ bool writeCpx(const CKestrelDoc& doc, const QString& path, QString* error, bool 
     ReplacingFile file(path);
     bool ok = file.Open();
     if (ok) {
-        CpxText text([&file](const QByteArray& piece) { return file.Write(piece); });
+        CpxText text([&file](const char* piece, qsizetype size) { return file.Write(piece, size); });
         if (haze)
             writeHaze(text, *doc.m_pStandard, doc.m_listSamples, {});
         else
@@ -225,7 +251,7 @@ QByteArray HazeCpxText(const CSourceColor& standard, const QList<CSourceColor*>&
 {
     CpxText text;
     writeHaze(text, standard, samples, newGuid);
-    return text.out;
+    return QByteArray(text.out.data(), qsizetype(text.out.size()));
 }
 
 QByteArray ColorCpxText(const CSourceColor& standard, const QList<CSourceColor*>& samples,
@@ -233,7 +259,7 @@ QByteArray ColorCpxText(const CSourceColor& standard, const QList<CSourceColor*>
 {
     CpxText text;
     writeColor(text, standard, samples, illuminant, newGuid);
-    return text.out;
+    return QByteArray(text.out.data(), qsizetype(text.out.size()));
 }
 
 bool ExportHazeCpx(const CKestrelDoc& doc, const QString& path, QString* error)
