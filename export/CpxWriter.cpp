@@ -8,7 +8,6 @@
 #include "SourceColor.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 
 namespace {
@@ -56,16 +55,8 @@ public:
     }
     void Number(float value)
     {
-        // As AppendJsonNumber: "%.17g" of the widened value, null when not
-        // finite.
-        if (!std::isfinite(value)) {
-            out += "null";
-            return;
-        }
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value),
-                                          std::chars_format::general, 17);
-        out.append(buffer, size_t(result.ptr - buffer));
+        char buffer[kJsonNumberRoom];
+        out.append(buffer, size_t(FormatJsonNumber(double(value), buffer)));
     }
     void Integer(int value)
     {
