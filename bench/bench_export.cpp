@@ -1,19 +1,29 @@
 // Save As with 20,100 records: the result-list CSV of 20,100 rows and 30
 // columns (a plain table model standing for the result list), and the .cpx
-// and QTX files of a standard with 20,100 samples, each written to a file.
-// Budget: 2 s for the CSV.
+// and QTX files of a standard with 20,100 samples, each written to a file;
+// and the open of that .cpx file with the peak of its resident memory.
+// Budget: 2 s for the CSV; the .cpx save and open each within 3 times the
+// CSV's time of the same run (counter x_csv), the open's peak within 4 times
+// the file's size (counter peak_x_file).
 
+#include "BenchMemory.h"
+#include "CpxReader.h"
 #include "CpxWriter.h"
 #include "CsvWriter.h"
+#include "KestrelDoc.h"
 #include "QtxWriter.h"
 #include "SafeFile.h"
 #include "SourceColor.h"
 
 #include <QStandardItemModel>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -57,14 +67,35 @@ std::vector<CSourceColor> records()
     return out;
 }
 
+// Seconds of one timed step; the CSV's, once measured, is the measure of
+// the others.
+double g_csvSeconds = 0;
+
+template <typename Step>
+double seconds(Step step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void timesCsv(benchmark::State& state, double total)
+{
+    if (g_csvSeconds > 0 && state.iterations() > 0)
+        state.counters["x_csv"] = total / double(state.iterations()) / g_csvSeconds;
+}
+
 void BM_ResultListCsv(benchmark::State& state)
 {
     const auto list = resultList();
     QTemporaryDir dir;
-    for (auto _ : state) {
-        const bool ok = WriteFileReplacing(dir.filePath(QStringLiteral("list.csv")), ResultListCsvText(*list));
-        benchmark::DoNotOptimize(ok);
-    }
+    double total = 0;
+    for (auto _ : state)
+        total += seconds([&] {
+            const bool ok = WriteFileReplacing(dir.filePath(QStringLiteral("list.csv")), ResultListCsvText(*list));
+            benchmark::DoNotOptimize(ok);
+        });
+    g_csvSeconds = total / double(state.iterations());
 }
 BENCHMARK(BM_ResultListCsv)->Unit(benchmark::kMillisecond);
 
@@ -76,17 +107,33 @@ void writeSamples(benchmark::State& state, const char* name, Text text)
     for (CSourceColor& r : recs)
         samples.append(&r);
     QTemporaryDir dir;
-    for (auto _ : state) {
-        const bool ok = WriteFileReplacing(dir.filePath(QLatin1String(name)), text(recs.front(), samples));
-        benchmark::DoNotOptimize(ok);
-    }
+    double total = 0;
+    for (auto _ : state)
+        total += seconds([&] {
+            const bool ok = WriteFileReplacing(dir.filePath(QLatin1String(name)), text(recs.front(), samples));
+            benchmark::DoNotOptimize(ok);
+        });
+    timesCsv(state, total);
 }
 
+// As Save As writes it: from the document, a piece at a time.
 void BM_ColorCpx(benchmark::State& state)
 {
-    writeSamples(state, "x.cpx", [](const CSourceColor& s, const QList<CSourceColor*>& list) {
-        return ColorCpxText(s, list, 4);
-    });
+    std::vector<CSourceColor> recs = records();
+    CKestrelDoc doc;
+    doc.m_pStandard = new CSourceColor(recs.front());
+    for (const CSourceColor& r : recs)
+        doc.m_listSamples.append(new CSourceColor(r));
+    recs.clear();
+    recs.shrink_to_fit();
+    QTemporaryDir dir;
+    double total = 0;
+    for (auto _ : state)
+        total += seconds([&] {
+            const bool ok = ExportColorCpx(doc, dir.filePath(QStringLiteral("x.cpx")));
+            benchmark::DoNotOptimize(ok);
+        });
+    timesCsv(state, total);
 }
 BENCHMARK(BM_ColorCpx)->Unit(benchmark::kMillisecond);
 
@@ -97,5 +144,48 @@ void BM_Qtx(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Qtx)->Unit(benchmark::kMillisecond);
+
+// The open of the .cpx file of a standard with 20,100 samples: the records
+// as the record list gets them, and the peak resident memory of the read
+// above the resident memory before it.
+void BM_ColorCpxOpen(benchmark::State& state)
+{
+    std::vector<CSourceColor> recs = records();
+    QList<CSourceColor*> samples;
+    for (CSourceColor& r : recs)
+        samples.append(&r);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.cpx"));
+    if (!WriteFileReplacing(path, ColorCpxText(recs.front(), samples, 4))) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    recs.clear();
+    recs.shrink_to_fit();
+    const double fileMb = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    double total = 0, peakMb = 0;
+    for (auto _ : state) {
+        CpxReader::Contents contents;
+        // Free memory goes back first, so that the peak shows what the
+        // read takes.
+        malloc_trim(0);
+        const bool peak = ResetResidentPeak();
+        const long baseline = ResidentKb("VmRSS:");
+        total += seconds([&] {
+            if (CpxReader::Read(path, {1700000000, false}, &contents) != CpxReader::ReadStatus::Ok)
+                state.SkipWithError("the file did not read");
+        });
+        if (peak)
+            peakMb = std::max(peakMb, double(ResidentKb("VmHWM:") - baseline) / 1024.0);
+        state.PauseTiming();
+        contents = CpxReader::Contents();
+        state.ResumeTiming();
+    }
+    timesCsv(state, total);
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["peak_x_file"] = peakMb / fileMb;
+}
+BENCHMARK(BM_ColorCpxOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // table of 10,000 (and 100,000) records, and importing 10,000 and 100,000
 // records with the peak memory of the import.
 #include "AppPaths.h"
+#include "BenchMemory.h"
 #include "Color.h"
 #include "Database.h"
 #include "Prompt.h"
@@ -75,27 +76,6 @@ void BM_Search(benchmark::State& state)
 }
 BENCHMARK(BM_Search)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Resident memory of the process in kB: VmRSS now, or VmHWM, the peak since
-// the last reset.
-long residentKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Resets the peak (VmHWM) to the resident size now; false where the kernel
-// does not allow it.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 // Imports n records into a fresh copy of the template; the counters give
 // the peak resident memory during the import above the resident memory
 // before it (MB).
@@ -114,14 +94,14 @@ void BM_Import(benchmark::State& state)
         CStdRecordStore s;
         s.m_strDatabasePath = target;
         s.OpenDatabase();
-        const bool peak = resetPeak();
-        const long baseline = residentKb("VmRSS:");
+        const bool peak = ResetResidentPeak();
+        const long baseline = ResidentKb("VmRSS:");
         state.ResumeTiming();
         if (!s.ImportDatabase(source))
             state.SkipWithError("import failed");
         state.PauseTiming();
         if (peak)
-            peakAbove = std::max(peakAbove, double(residentKb("VmHWM:") - baseline) / 1024.0);
+            peakAbove = std::max(peakAbove, double(ResidentKb("VmHWM:") - baseline) / 1024.0);
         state.ResumeTiming();
     }
     state.counters["peak_MB_above_baseline"] = peakAbove;

@@ -34,6 +34,11 @@
 // values of the "haze" and "passValue" texts) is finite and within float32.
 // A file that breaks either, that is no JSON of one of the two shapes, or
 // that holds no standard is damaged: nothing of it is read.
+//
+// The text is parsed as it is read, a piece at a time, with no tree of it in
+// memory (RapidJSON's event reader): strict JSON, containers nested at most
+// 1024 deep, every number within a double's range (a non-zero number that
+// would read 0 too); a key given twice counts with its last value.
 
 #include <QByteArray>
 #include <QString>
@@ -43,7 +48,6 @@
 #include <vector>
 
 class CSourceColor;
-class QJsonObject;
 
 namespace CpxReader {
 
@@ -72,15 +76,9 @@ struct Contents
     Contents& operator=(Contents&&) noexcept;
 };
 
-// The file's bytes. contents is replaced only when the result is Ok.
+// The file's bytes. contents is replaced only when the result is Ok. A
+// failed allocation throws std::bad_alloc (contents unchanged).
 ReadStatus Parse(const QByteArray& bytes, const Options& options, Contents* contents);
 ReadStatus Read(const QString& path, const Options& options, Contents* contents);
-
-// One object into a record; false when a number is out of its range (the
-// record is then partly filled and not to be used). ansiStrings: the
-// strings hold the bytes of code page 936 as Latin-1 characters.
-bool ParseHazeStandard(const QJsonObject& object, CSourceColor& record, bool ansiStrings = false);
-bool ParseColorStandard(const QJsonObject& object, CSourceColor& record, const Options& options,
-                        bool ansiStrings = false);
 
 } // namespace CpxReader

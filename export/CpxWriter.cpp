@@ -7,6 +7,9 @@
 #include "SafeFile.h"
 #include "SourceColor.h"
 
+#include <charconv>
+#include <string>
+
 namespace {
 
 constexpr int kDataTypeHazeOnly = 3;
@@ -24,64 +27,207 @@ bool isAstm(const CSourceColor& record)
     return record.m_strTestStandard == QLatin1String("ASTM");
 }
 
-QString guidText(const GuidSource& newGuid)
+QByteArray guidText(const GuidSource& newGuid)
 {
-    return QString::fromLatin1(newGuid ? newGuid() : FormatGuid(QUuid::createUuid()));
+    return newGuid ? newGuid() : FormatGuid(QUuid::createUuid());
 }
 
-JsonValue::Object hazeObject(const CSourceColor& r, const GuidSource& newGuid)
+// The text of a file, written as it is made: members in ascending byte order
+// of their keys (the order of the code below), in the JsonWriter.h layout.
+// Whatever is made is handed to the sink a piece at a time; without a sink
+// the whole text stays in out.
+class CpxText
 {
-    JsonValue::Object o;
-    o["name"] = nameOf(r);
-    o["dataType"] = isAstm(r) ? 0 : 2;
-    o["uuid"] = guidText(newGuid);
-    o["haze_A"] = r.m_fHaze[0];
-    o["haze_C"] = r.m_fHaze[1];
-    o["haze_D65"] = r.m_fHaze[2];
-    o["passValue_A"] = r.m_fTotalTrans[0];
-    o["passValue_C"] = r.m_fTotalTrans[1];
-    o["passValue_D65"] = r.m_fTotalTrans[2];
-    return o;
+public:
+    using Sink = std::function<bool(const char*, qsizetype)>;
+    explicit CpxText(Sink sink = {}) : m_sink(std::move(sink)) {}
+
+    std::string out;
+
+    // "key": (after ", " unless it is the first member).
+    void Key(const char* key, bool first = false)
+    {
+        if (!first)
+            out += ", ";
+        out += '"';
+        out += key;
+        out += "\": ";
+    }
+    void Number(float value)
+    {
+        char buffer[kJsonNumberRoom];
+        out.append(buffer, size_t(FormatJsonNumber(double(value), buffer)));
+    }
+    void Integer(int value)
+    {
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, size_t(result.ptr - buffer));
+    }
+    void Text(const QString& text)
+    {
+        QByteArray quoted;
+        AppendJsonString(quoted, text);
+        out.append(quoted.constData(), size_t(quoted.size()));
+    }
+    void Floats(const float* values, int count)
+    {
+        out += '[';
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                out += ", ";
+            Number(values[i]);
+        }
+        out += ']';
+    }
+    void Guid(const QByteArray& guid)
+    {
+        out += '"';
+        out.append(guid.constData(), size_t(guid.size()));
+        out += '"';
+    }
+    // Hands a piece to the sink once it is big enough.
+    void Flush(bool last = false)
+    {
+        if (m_sink && (last || out.size() >= kPiece)) {
+            if (m_ok)
+                m_ok = m_sink(out.data(), qsizetype(out.size()));
+            out.clear();
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    static constexpr size_t kPiece = size_t(1) << 20;
+    Sink m_sink;
+    bool m_ok = true;
+};
+
+// The members of a haze object up to "sampleList", and those after it.
+void hazeMembersBefore(CpxText& t, const CSourceColor& r)
+{
+    t.Key("dataType", true);
+    t.Integer(isAstm(r) ? 0 : 2);
+    static const char* const haze[] = {"haze_A", "haze_C", "haze_D65"};
+    static const char* const pass[] = {"passValue_A", "passValue_C", "passValue_D65"};
+    for (int i = 0; i < 3; ++i) {
+        t.Key(haze[i]);
+        t.Number(r.m_fHaze[i]);
+    }
+    t.Key("name");
+    t.Text(nameOf(r));
+    for (int i = 0; i < 3; ++i) {
+        t.Key(pass[i]);
+        t.Number(r.m_fTotalTrans[i]);
+    }
 }
 
-JsonValue::Object colorObject(const CSourceColor& r, int k, const GuidSource& newGuid)
+void hazeMembersAfter(CpxText& t, const QByteArray& guid)
 {
-    JsonValue::Object o;
-    o["name"] = nameOf(r);
-    o["standardId"] = isAstm(r) ? 0 : 1;
-    o["uuid"] = guidText(newGuid);
-    o["isHazeData"] = r.m_bHaze != 0;
-    o["clarity"] = r.m_fClarity;
-    o["dataT1"] = JsonValue::FromFloats(r.m_fRefSci, kSpectrumPoints);
-    o["dataT3"] = JsonValue::FromFloats(r.m_fRefSce, kSpectrumPoints);
-    o["dataT4"] = JsonValue::FromFloats(r.m_fSce, kSpectrumPoints);
-    o["dataValues"] = JsonValue::FromFloats(r.m_fSci, kSpectrumPoints);
-    o["haze"] = FormatFixed(r.m_fHaze[k], 6);
-    o["passValue"] = FormatFixed(r.m_fTotalTrans[k], 6);
-    o["m_dataType"] = r.m_dataType;
-    return o;
+    t.Key("uuid");
+    t.Guid(guid);
 }
 
-template <typename MakeObject>
-JsonValue::Object withSamples(JsonValue::Object standard, const QList<CSourceColor*>& samples,
-                              MakeObject make)
+void colorMembersBefore(CpxText& t, const CSourceColor& r, int k)
 {
-    JsonValue::Array list;
-    list.reserve(size_t(samples.size()));
-    for (const CSourceColor* sample : samples)
-        list.emplace_back(make(*sample));
-    standard["sampleList"] = std::move(list);
-    return standard;
+    t.Key("clarity", true);
+    t.Number(r.m_fClarity);
+    t.Key("dataT1");
+    t.Floats(r.m_fRefSci, kSpectrumPoints);
+    t.Key("dataT3");
+    t.Floats(r.m_fRefSce, kSpectrumPoints);
+    t.Key("dataT4");
+    t.Floats(r.m_fSce, kSpectrumPoints);
+    t.Key("dataValues");
+    t.Floats(r.m_fSci, kSpectrumPoints);
+    t.Key("haze");
+    t.Text(FormatFixed(r.m_fHaze[k], 6));
+    t.Key("isHazeData");
+    t.out += r.m_bHaze != 0 ? "true" : "false";
+    t.Key("m_dataType");
+    t.Integer(r.m_dataType);
+    t.Key("name");
+    t.Text(nameOf(r));
+    t.Key("passValue");
+    t.Text(FormatFixed(r.m_fTotalTrans[k], 6));
+}
+
+void colorMembersAfter(CpxText& t, const CSourceColor& r, const QByteArray& guid)
+{
+    t.Key("standardId");
+    t.Integer(isAstm(r) ? 0 : 1);
+    t.Key("uuid");
+    t.Guid(guid);
+}
+
+// The standard's object with its "sampleList"; the standard's GUID is made
+// before those of its samples.
+void writeHaze(CpxText& t, const CSourceColor& standard, const QList<CSourceColor*>& samples,
+               const GuidSource& newGuid)
+{
+    const QByteArray standardGuid = guidText(newGuid);
+    t.out += '{';
+    hazeMembersBefore(t, standard);
+    t.Key("sampleList");
+    t.out += '[';
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        t.out += i > 0 ? ", {" : "{";
+        hazeMembersBefore(t, *samples[i]);
+        hazeMembersAfter(t, guidText(newGuid));
+        t.out += '}';
+        t.Flush();
+    }
+    t.out += ']';
+    hazeMembersAfter(t, standardGuid);
+    t.out += '}';
+    t.Flush(true);
+}
+
+int hazeIndex(int illuminant)
+{
+    return illuminant == kIlluminantA ? 0 : illuminant == kIlluminantC ? 1 : 2;
+}
+
+void writeColor(CpxText& t, const CSourceColor& standard, const QList<CSourceColor*>& samples,
+                int illuminant, const GuidSource& newGuid)
+{
+    const int k = hazeIndex(illuminant);
+    const QByteArray standardGuid = guidText(newGuid);
+    t.out += "[{";
+    colorMembersBefore(t, standard, k);
+    t.Key("sampleList");
+    t.out += '[';
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const CSourceColor& s = *samples[i];
+        t.out += i > 0 ? ", {" : "{";
+        colorMembersBefore(t, s, k);
+        colorMembersAfter(t, s, guidText(newGuid));
+        t.out += '}';
+        t.Flush();
+    }
+    t.out += ']';
+    colorMembersAfter(t, standard, standardGuid);
+    t.out += "}]";
+    t.Flush(true);
 }
 
 bool writeCpx(const CKestrelDoc& doc, const QString& path, QString* error, bool haze)
 {
     if (!ReadyToExport(doc.m_pStandard != nullptr, error))
         return false;
-    const QByteArray text = haze ? HazeCpxText(*doc.m_pStandard, doc.m_listSamples)
-                                 : ColorCpxText(*doc.m_pStandard, doc.m_listSamples,
-                                                doc.m_nGyType[0]);
-    return WriteFileReplacing(path, text, error);
+    ReplacingFile file(path);
+    bool ok = file.Open();
+    if (ok) {
+        CpxText text([&file](const char* piece, qsizetype size) { return file.Write(piece, size); });
+        if (haze)
+            writeHaze(text, *doc.m_pStandard, doc.m_listSamples, {});
+        else
+            writeColor(text, *doc.m_pStandard, doc.m_listSamples, doc.m_nGyType[0], {});
+        ok = text.Ok() && file.Commit();
+    }
+    if (!ok && error)
+        *error = file.Error();
+    return ok;
 }
 
 } // namespace
@@ -94,23 +240,17 @@ QByteArray FormatGuid(const QUuid& guid)
 QByteArray HazeCpxText(const CSourceColor& standard, const QList<CSourceColor*>& samples,
                        const GuidSource& newGuid)
 {
-    // The standard's GUID is made before those of its samples.
-    JsonValue::Object root = hazeObject(standard, newGuid);
-    return JsonValue(withSamples(std::move(root), samples, [&](const CSourceColor& s) {
-               return hazeObject(s, newGuid);
-           })).Dump();
+    CpxText text;
+    writeHaze(text, standard, samples, newGuid);
+    return QByteArray(text.out.data(), qsizetype(text.out.size()));
 }
 
 QByteArray ColorCpxText(const CSourceColor& standard, const QList<CSourceColor*>& samples,
                         int illuminant, const GuidSource& newGuid)
 {
-    const int k = illuminant == kIlluminantA ? 0 : illuminant == kIlluminantC ? 1 : 2;
-    JsonValue::Object root = colorObject(standard, k, newGuid);
-    JsonValue::Array array;
-    array.emplace_back(withSamples(std::move(root), samples, [&](const CSourceColor& s) {
-        return colorObject(s, k, newGuid);
-    }));
-    return JsonValue(std::move(array)).Dump();
+    CpxText text;
+    writeColor(text, standard, samples, illuminant, newGuid);
+    return QByteArray(text.out.data(), qsizetype(text.out.size()));
 }
 
 bool ExportHazeCpx(const CKestrelDoc& doc, const QString& path, QString* error)

@@ -3,18 +3,23 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+int FormatJsonNumber(double value, char* buffer)
+{
+    if (!std::isfinite(value)) {
+        std::memcpy(buffer, "null", 4);
+        return 4;
+    }
+    // to_chars with a precision is printf's %.*g, but in the C locale.
+    const auto result = std::to_chars(buffer, buffer + kJsonNumberRoom, value, std::chars_format::general, 17);
+    return int(result.ptr - buffer);
+}
 
 void AppendJsonNumber(QByteArray& out, double value)
 {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    // to_chars with a precision is printf's %.*g, but in the C locale.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, 17);
-    out.append(buffer, result.ptr - buffer);
+    char buffer[kJsonNumberRoom];
+    out.append(buffer, FormatJsonNumber(value, buffer));
 }
 
 void AppendJsonString(QByteArray& out, const QString& text)

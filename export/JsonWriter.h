@@ -12,8 +12,8 @@
 // - strings as UTF-8, with \\ \" \b \f \n \r \t, \u00XX for the other control
 //   characters and \u2028 \u2029 escaped, every other character as it is.
 //
-// Numbers never follow the user's locale. Parsing is left to Qt's JSON
-// classes.
+// Numbers never follow the user's locale. The .cpx files write this layout
+// as they go (CpxWriter.cpp) and are read by CpxReader.h.
 
 #include <QByteArray>
 #include <QString>
@@ -53,5 +53,9 @@ private:
 
 // "%.17g" in the C locale; "null" for a value that is not finite.
 void AppendJsonNumber(QByteArray& out, double value);
+// The same text into buffer (room for kJsonNumberRoom characters); returns
+// its length.
+constexpr int kJsonNumberRoom = 32;
+int FormatJsonNumber(double value, char* buffer);
 // The quoted, escaped string.
 void AppendJsonString(QByteArray& out, const QString& text);

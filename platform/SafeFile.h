@@ -3,6 +3,38 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QSaveFile;
+
+// A file written piece by piece through a temporary file in the same folder,
+// renamed over path by Commit: until then, and after any failure, the old
+// file stays whole. Destroyed without a Commit, the temporary file goes.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False when the file cannot be made (a folder in the way, no rights).
+    bool Open();
+    // Appends bytes; false once a write has failed (later writes do nothing).
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    // Puts the file in place; false, leaving the old file, after any failure.
+    bool Commit();
+    // Why it failed.
+    QString Error() const { return m_error; }
+
+private:
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_error;
+    bool m_failed = false;
+};
+
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so that a failure (a full disk, a folder in the way, no rights)
 // leaves the old file whole. error gets the reason.

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <new>
 
 namespace {
 
@@ -374,16 +375,28 @@ void ThGetFileDlg::refuseDamagedFile(const QString& path)
     AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool ThGetFileDlg::refuseTooBigFile(const QString& path)
+{
+    if (QFileInfo(path).size() <= kMaxFileBytes)
+        return false;
+    clearRecords();
+    AfxMessageBox(LoadResString(IDS_FILE_TOO_BIG)
+                      .arg(QDir::toNativeSeparators(path), QString::number(kMaxFileBytes >> 20)),
+                  MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
 bool ThGetFileDlg::LoadArchiveFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuseDamagedFile(path);
+    if (refuseTooBigFile(path))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
     LusArchive::Contents contents;
     try {
+        QByteArray bytes;
+        if (!ReadWholeFile(path, &bytes)) {
+            refuseDamagedFile(path);
+            return false;
+        }
         // Bytes after the last group are not read.
         if (!LusArchive::Parse(bytes, &contents, true)) {
             // Another version: said, and nothing is opened.
@@ -392,6 +405,10 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
             return false;
         }
     } catch (const CArchiveException&) {
+        refuseDamagedFile(path);
+        return false;
+    } catch (const std::bad_alloc&) {
+        // Records that do not fit in memory: what was read is gone again.
         refuseDamagedFile(path);
         return false;
     }
@@ -407,10 +424,18 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
     // A file that cannot be read, is no JSON, holds no standard or a number
     // out of its range is refused with a message: listed empty it would look
     // like an empty file.
+    if (refuseTooBigFile(path))
+        return false;
     CpxReader::Contents contents;
     const CFrameContext* frame = AfxGetFrameContext();
     const CpxReader::Options options{GetLocalTimestamp(), frame && frame->IsLinkUp()};
-    if (CpxReader::Read(path, options, &contents) != CpxReader::ReadStatus::Ok) {
+    CpxReader::ReadStatus status = CpxReader::ReadStatus::Damaged;
+    try {
+        status = CpxReader::Read(path, options, &contents);
+    } catch (const std::bad_alloc&) {
+        // Records that do not fit in memory: what was read is gone again.
+    }
+    if (status != CpxReader::ReadStatus::Ok) {
         refuseDamagedFile(path);
         return false;
     }

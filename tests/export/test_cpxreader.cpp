@@ -116,3 +116,63 @@ TEST(CpxReaderTest, NumbersAtTheEdgesOfTheirRanges)
     }
     EXPECT_EQ(CpxReader::Read(QStringLiteral("/nonexistent/x.cpx"), {}, nullptr), CpxReader::ReadStatus::CannotRead);
 }
+
+// What a reader that takes the text as it comes could get wrong, each as the
+// earlier reader of a whole tree took it: a key given twice counts with its
+// last value (a "sampleList" too), containers nest at most 1024 deep, any
+// number anywhere must fit a double, a text cut short is damaged, and a
+// member of another type reads as nothing.
+TEST(CpxReaderTest, RepeatedKeysNestingNumbersCutsAndTypes)
+{
+    const auto nested = [](int depth) {
+        return "[{\"name\":\"N\",\"x\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
+    };
+    struct Case {
+        QByteArray text;
+        bool ok;
+        int samples;
+    } cases[] = {
+        {R"([{"name":"N","standardId":1.5,"standardId":1}])", true, 0},
+        {R"({"name":"N","haze_A":1,"sampleList":[{"name":"z","haze_A":1e300}],"sampleList":[{"name":"q"}]})", true, 1},
+        {R"({"name":"N","haze_A":1,"sampleList":[{"name":"q"}],"sampleList":[{"name":"z","haze_A":1e300}]})", false, 0},
+        {R"({"name":"N","haze_A":1,"haze_A":null})", false, 0},
+        {nested(1022), true, 0},   // 1024 deep with the root array and the record
+        {nested(1023), false, 0},
+        {R"([{"name":"N","uuid":[1e400]}])", false, 0},
+        {R"([{"name":"N","uuid":2.4e-324}])", false, 0},   // would read 0
+        {R"([{"name":"N","uuid":2.5e-324}])", true, 0},
+        {R"([{"name":7,"isHazeData":"true","dataT1":[1e300],"dataValues":{"a":1},"haze":2}])", true, 0},
+        {R"([{"name":"N","dataValues":[1,"x",null,[2],{},3]},{}])", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(120).toStdString());
+        CpxReader::Contents read;
+        ASSERT_EQ(CpxReader::Parse(c.text, {}, &read), c.ok ? CpxReader::ReadStatus::Ok : CpxReader::ReadStatus::Damaged);
+        if (!c.ok)
+            continue;
+        ASSERT_EQ(read.standards.size(), 1u);
+        EXPECT_EQ(read.standards[0]->m_nSampleCount, c.samples);
+        EXPECT_EQ(read.samples.size(), size_t(c.samples));
+    }
+    CpxReader::Contents read;
+    ASSERT_EQ(CpxReader::Parse(cases[0].text, {}, &read), CpxReader::ReadStatus::Ok);
+    EXPECT_EQ(read.standards[0]->m_strTestStandard, QStringLiteral("ISO"));
+    ASSERT_EQ(CpxReader::Parse(cases[1].text, {}, &read), CpxReader::ReadStatus::Ok);
+    EXPECT_EQ(read.samples[0]->m_strName, QStringLiteral("q"));
+    ASSERT_EQ(CpxReader::Parse(cases[9].text, {}, &read), CpxReader::ReadStatus::Ok);
+    EXPECT_EQ(read.standards[0]->m_strName, QString());
+    EXPECT_EQ(read.standards[0]->m_bHaze, 0);
+    EXPECT_EQ(read.standards[0]->m_fHaze[0], 0.0f);
+    ASSERT_EQ(CpxReader::Parse(cases[10].text, {}, &read), CpxReader::ReadStatus::Ok);
+    const float sci[] = {1, 0, 0, 0, 0, 3, 0};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(read.standards[0]->m_fSci[i], sci[i]) << i;
+
+    // A file as the writer writes it, cut anywhere, is damaged.
+    ResetRecordContext();
+    CSourceColor standard = colourRecord(QStringLiteral("标样"), 40.0f);
+    CSourceColor sample = colourRecord(QStringLiteral("s"), 30.0f);
+    const QByteArray whole = ColorCpxText(standard, {&sample}, 4);
+    for (qsizetype n = 0; n < whole.size(); n += 7)
+        EXPECT_EQ(CpxReader::Parse(whole.left(n), {}, nullptr), CpxReader::ReadStatus::Damaged) << n;
+}
