@@ -51,8 +51,13 @@ std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, 
     const int testMode = isStandard ? 0 : int(int8_t(rec[2]));
     const uint8_t standardCode = rec[isStandard ? 70 : 62];
     const uint8_t illuminant = rec[isStandard ? 71 : 63];
+    // A standard written with its haze and transmittance typed in carries no
+    // spectrum (its spectral words, bytes 84 to 247, are all 0; the count
+    // field after them is not part of it): it is read as the haze layout
+    // reads a record, whatever the instrument's type.
+    const bool withSpectrum = spectral && std::any_of(rec + 84, rec + 248, [](uint8_t b) { return b != 0; });
     float first[43] = {}, second[43] = {};
-    if (spectral) {
+    if (withSpectrum) {
         // Two runs of 43 words from bytes 84 and 166 (they overlap).
         for (int i = 0; i < 43; ++i) {
             first[i] = float(uint16_t(rec[84 + 2 * i] | rec[85 + 2 * i] << 8)) / 100.0f;
@@ -69,9 +74,9 @@ std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, 
     // Without reference spectra the spectra give no haze: the record shows
     // the values the instrument stored with it.
     const bool noReference = std::all_of(refFirst, refFirst + 43, [](float v) { return v == 0.0f; });
-    if (!spectral || noReference) {
-        if (!spectral)
-            record->m_dataType = 3;
+    if (!withSpectrum || noReference) {
+        if (!withSpectrum)
+            record->m_dataType = DataTypeHaze;
         const double v = floatAt(rec + 76);
         const float t = floatAt(rec + 80);
         if (illuminant == 0) {
