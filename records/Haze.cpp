@@ -276,3 +276,13 @@ void CSourceColor::RecalcStoredHaze(bool bStore)
         return;
     CalcHaze(bStore);
 }
+
+HazeStandardScope::HazeStandardScope(int nStandard) : m_nSaved(GetRecordContext().m_nHazeStandard)
+{
+    GetRecordContext().m_nHazeStandard = nStandard == 1 ? 1 : 0;
+}
+
+HazeStandardScope::~HazeStandardScope()
+{
+    GetRecordContext().m_nHazeStandard = m_nSaved;
+}

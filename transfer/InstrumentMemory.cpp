@@ -1,10 +1,12 @@
 #include "InstrumentMemory.h"
 
 #include "AnsiCodec.h"
+#include "Haze.h"
 #include "SourceColor.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace memimage {
 
@@ -67,8 +69,14 @@ std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, 
         first[0] = 100.0f;
         second[0] = 1.0f;
     }
+    // A record that names its test standard has its haze computed from its
+    // spectra under that standard, so that its label and values agree.
+    std::optional<HazeStandardScope> ownStandard;
+    if (standardCode <= 1)
+        ownStandard.emplace(standardCode);
     auto record = std::make_unique<CSourceColor>(testMode, first, second, refFirst, refSecond,
                                                  int32At(rec + 252), nameAt(rec));
+    ownStandard.reset();
     record->m_bHaze = 1;
     record->m_strTestStandard = TestStandardText(standardCode);
     // Without reference spectra the spectra give no haze: the record shows

@@ -303,8 +303,9 @@ TEST_F(MemoryReadTest, RecordsReadWithoutAReferenceShowTheInstrumentsHaze)
 
 // After a haze calibration on a spectral instrument: a standard written with
 // 新建标样到仪器 (no spectrum) reads back with the haze and transmittance
-// typed in; ISO records (and one whose test-standard byte names none) keep
-// their labels with their values when the link is down at the load; Load
+// typed in; ISO records have the haze of their spectra under ISO, and they
+// (and one whose test-standard byte names none) keep their labels with their
+// values when the link is down at the load; Load
 // refuses the ISO standard in an ASTM document. The document holds and saves
 // what was listed.
 TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKeepsThem)
@@ -317,6 +318,12 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
     Calibrate();
     const float* reference = GetRecordContext().m_arrCalSpectrum1;
     ASSERT_FALSE(std::all_of(reference, reference + 43, [](float v) { return v == 0.0f; }));
+    // The instrument corrects ISO haze by +5 and ASTM haze not at all.
+    doc->m_calParams.m_fK[1] = 1.0f;
+    doc->m_calParams.m_fB[1] = 5.0f;
+    doc->m_calParams.m_fA1[1] = 1.0f;
+    doc->m_calParams.m_fA0[1] = 5.0f;
+    doc->SyncRecordContext();
     std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
     MemoryRecord r;
     r.name = QStringLiteral("IsoStd");
@@ -373,6 +380,18 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
         for (const CSourceColor* c : order)
             listed.push_back({c->m_strName, c->m_strTestStandard, c->m_fHaze[1]});
         EXPECT_EQ(listed[1].label, QStringLiteral("ISO"));
+        // The ISO records' haze is that of their spectra under ISO.
+        const auto hazeUnder = [&](const CSourceColor& c, int standard) {
+            RecordContext& ctx = GetRecordContext();
+            const int document = ctx.m_nHazeStandard;
+            ctx.m_nHazeStandard = standard;
+            const CSourceColor again(0, c.m_fSci, c.m_fSce, c.m_fRefSci, c.m_fRefSce, 0, c.m_strName);
+            ctx.m_nHazeStandard = document;
+            return again.m_fHaze[1];
+        };
+        EXPECT_EQ(listed[1].haze, hazeUnder(*order[1], 1));
+        EXPECT_NEAR(listed[1].haze, hazeUnder(*order[1], 0) + 5.0f, 1e-3);
+        EXPECT_EQ(listed[2].haze, hazeUnder(*order[2], 1));
         EXPECT_EQ(listed[2].label, QStringLiteral("ISO"));
         EXPECT_EQ(listed[3].label, QString());
 
