@@ -247,6 +247,17 @@ protected:
         return names;
     }
     QString file(const QString& name) const { return home.path() + u'/' + name; }
+    // A document of an instrument type measuring haze in transmission under ASTM.
+    void UseHazeDocument(int typeCode)
+    {
+        DeviceInfoRecord info{};
+        info.m_nTypeCode = typeCode;
+        doc->SetDeviceInfo(info);
+        doc->m_nMeasureMethod = 1;
+        doc->m_nHazeMode = 1;
+        doc->m_nHazeStandard = 0;
+        doc->SyncRecordContext();
+    }
 
     ListView listView;
 };
@@ -310,12 +321,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
             }
         ASSERT_TRUE(d->WriteArchive(lus, nullptr));
     }
-    DeviceInfoRecord info{};
-    info.m_nTypeCode = 1286;
-    doc->SetDeviceInfo(info);
-    doc->m_nMeasureMethod = 1;
-    doc->m_nHazeMode = 1;
-    doc->SyncRecordContext();
+    UseHazeDocument(1286);
     frame->Link().SetUpForTesting(true);
     GetRecordContext().m_bLinkUp = true;
     const auto kept = [](const CSourceColor& r) {
@@ -364,13 +370,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
         R"({"name":"F1","dataType":0,"haze_A":79.58,"haze_C":79.58,"haze_D65":79.58,"passValue_A":20.29,)"
         R"("passValue_C":20.29,"passValue_D65":20.29,"sampleList":[{"name":"f1","dataType":0,"haze_A":61.25,)"
         R"("haze_C":61.25,"haze_D65":61.25,"passValue_A":35.5,"passValue_C":35.5,"passValue_D65":35.5}]})";
-    DeviceInfoRecord info{};
-    info.m_nTypeCode = 1283;
-    doc->SetDeviceInfo(info);
-    doc->m_nMeasureMethod = 1;
-    doc->m_nHazeMode = 1;
-    doc->m_nHazeStandard = 0;
-    doc->SyncRecordContext();
+    UseHazeDocument(1283);
     // The last calibration and reading: haze about 1.4, transmittance 88.9.
     RecordContext& ctx = GetRecordContext();
     for (int i = 0; i < 3; ++i) {
@@ -747,13 +747,7 @@ TEST_F(RecordListTest, LoadTakesTheChosenStandardWithItsOwnSamples)
 // with the standard it was recomputed under.
 TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
 {
-    DeviceInfoRecord info{};
-    info.m_nTypeCode = 1286;
-    doc->SetDeviceInfo(info);
-    doc->m_nMeasureMethod = 1;
-    doc->m_nHazeMode = 1;
-    doc->m_nHazeStandard = 0;
-    doc->SyncRecordContext();
+    UseHazeDocument(1286);
     RecordContext& ctx = GetRecordContext();
     std::fill_n(ctx.m_arrCalSpectrum1, 43, 100.0f);
     std::fill_n(ctx.m_arrCalSpectrum2, 43, 1.0f);
