@@ -210,7 +210,12 @@ void CSourceColor::CalcHaze(bool bStore)
         return;
 
     const bool iso = ctx.m_nHazeStandard == 1;
-    m_strTestStandard = iso ? QStringLiteral("ISO") : QStringLiteral("ASTM");
+    // The label names the standard the haze values were computed under: it
+    // follows the document's only when this call recomputes them. A record
+    // whose values are kept (a copy made while the link is down, one without
+    // haze values) keeps its own label.
+    if (m_bHaze && bStore)
+        m_strTestStandard = iso ? QStringLiteral("ISO") : QStringLiteral("ASTM");
     const HazeCorrection corr = HazeCorrectionFor(ctx.m_calParams, iso ? 1 : 0);
     const bool hazeOnly = ctx.IsHazeModel();
     const float d = hazeOnly ? ctx.m_fZeroCalValue : 0.0f;
@@ -270,4 +275,14 @@ void CSourceColor::RecalcStoredHaze(bool bStore)
     if (GetRecordContext().IsHazeModel())
         return;
     CalcHaze(bStore);
+}
+
+HazeStandardScope::HazeStandardScope(int nStandard) : m_nSaved(GetRecordContext().m_nHazeStandard)
+{
+    GetRecordContext().m_nHazeStandard = nStandard == 1 ? 1 : 0;
+}
+
+HazeStandardScope::~HazeStandardScope()
+{
+    GetRecordContext().m_nHazeStandard = m_nSaved;
 }

@@ -50,3 +50,18 @@ float HazeFromReadings(int nSlot, float T1, float T2, float T3, float T4,
                        const HazeCorrection& c, bool bAstm);
 // T2 / T1 * 100, 0 when negative, not finite or when T1 = 0.
 float TotalTransFromReadings(float T1, float T2);
+
+// While it lives, the haze computation of records (CSourceColor::CalcHaze)
+// works under test standard nStandard (0 ASTM, 1 ISO) instead of the
+// document's: for records measured under a standard of their own.
+class HazeStandardScope
+{
+public:
+    explicit HazeStandardScope(int nStandard);
+    ~HazeStandardScope();
+    HazeStandardScope(const HazeStandardScope&) = delete;
+    HazeStandardScope& operator=(const HazeStandardScope&) = delete;
+
+private:
+    int m_nSaved;
+};

@@ -40,7 +40,7 @@ public:
                  float v4, float v5, float v6, int nTime, const QString& strName);
     // Copies everything but m_strExtra and m_fHazeSpectrum; a measured record
     // with haze values gets RecalcStoredHaze (storing only while the link is
-    // up).
+    // up). A copy whose haze values are not recomputed keeps its label.
     CSourceColor(const CSourceColor& other);
     CSourceColor& operator=(const CSourceColor&) = delete;
     virtual ~CSourceColor();
@@ -53,6 +53,9 @@ public:
     // Haze, total transmittance and per-wavelength haze from the spectra
     // (implemented with the haze computation). Without a reference (the
     // readings without specimen are all 0) the record is left as it is.
+    // m_strTestStandard becomes the document's standard only when the haze
+    // values are recomputed (storing on, m_bHaze set); otherwise the record
+    // keeps the label its values were computed under.
     void CalcHaze(bool bStore);
     // CalcHaze for a record made earlier (a copy, a record read from a file).
     // A haze-only instrument's records have no spectra to compute from: the

@@ -473,15 +473,18 @@ void ThGetFileDlg::OnLoadSelected()
     const int k = listedStandard(s);
     if (k < 0)
         return;
-    auto copy = std::make_unique<CSourceColor>(*m_arrStandards[size_t(k)]);
-    std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
+    // The standard as it was read: a copy may recompute its haze under the
+    // document's test standard and take that label.
+    const CSourceColor& chosen = *m_arrStandards[size_t(k)];
     const QString wanted = m_pDoc->m_nHazeStandard == 1 ? QStringLiteral("ISO")
                            : m_pDoc->m_nHazeStandard == 0 ? QStringLiteral("ASTM")
                                                           : QString();
-    if (wanted.isEmpty() || copy->m_strTestStandard != wanted) {
+    if (wanted.isEmpty() || chosen.m_strTestStandard != wanted) {
         Prompts().MessageBox(LoadResString(IDS_TEST_MODE_WRONG), caption(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    auto copy = std::make_unique<CSourceColor>(chosen);
+    std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
     if (m_pFrame)
         m_pFrame->m_strStandardName = color->m_strName;
     m_pDoc->DeleteAllSamples();

@@ -1,10 +1,12 @@
 #include "InstrumentMemory.h"
 
 #include "AnsiCodec.h"
+#include "Haze.h"
 #include "SourceColor.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace memimage {
 
@@ -51,8 +53,13 @@ std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, 
     const int testMode = isStandard ? 0 : int(int8_t(rec[2]));
     const uint8_t standardCode = rec[isStandard ? 70 : 62];
     const uint8_t illuminant = rec[isStandard ? 71 : 63];
+    // A standard written with its haze and transmittance typed in carries no
+    // spectrum (its spectral words, bytes 84 to 247, are all 0; the count
+    // field after them is not part of it): it is read as the haze layout
+    // reads a record, whatever the instrument's type.
+    const bool withSpectrum = spectral && std::any_of(rec + 84, rec + 248, [](uint8_t b) { return b != 0; });
     float first[43] = {}, second[43] = {};
-    if (spectral) {
+    if (withSpectrum) {
         // Two runs of 43 words from bytes 84 and 166 (they overlap).
         for (int i = 0; i < 43; ++i) {
             first[i] = float(uint16_t(rec[84 + 2 * i] | rec[85 + 2 * i] << 8)) / 100.0f;
@@ -62,16 +69,22 @@ std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, 
         first[0] = 100.0f;
         second[0] = 1.0f;
     }
+    // A record that names its test standard has its haze computed from its
+    // spectra under that standard, so that its label and values agree.
+    std::optional<HazeStandardScope> ownStandard;
+    if (standardCode <= 1)
+        ownStandard.emplace(standardCode);
     auto record = std::make_unique<CSourceColor>(testMode, first, second, refFirst, refSecond,
                                                  int32At(rec + 252), nameAt(rec));
+    ownStandard.reset();
     record->m_bHaze = 1;
     record->m_strTestStandard = TestStandardText(standardCode);
     // Without reference spectra the spectra give no haze: the record shows
     // the values the instrument stored with it.
     const bool noReference = std::all_of(refFirst, refFirst + 43, [](float v) { return v == 0.0f; });
-    if (!spectral || noReference) {
-        if (!spectral)
-            record->m_dataType = 3;
+    if (!withSpectrum || noReference) {
+        if (!withSpectrum)
+            record->m_dataType = DataTypeHaze;
         const double v = floatAt(rec + 76);
         const float t = floatAt(rec + 80);
         if (illuminant == 0) {

@@ -29,7 +29,9 @@ bool UsesSpectralLayout(int modelCode);
 // test mode, test standard and illuminant. The reference spectra are the
 // frame's (43 values each); while they are zero (no haze calibration yet) a
 // spectral record takes the haze and transmittance stored with it, as a
-// record of the haze layout does.
+// record of the haze layout does. A record of the spectral layout without
+// a spectrum (a standard written with typed haze values) is read as the haze
+// layout reads it: data type 3 with the haze and transmittance stored in it.
 std::unique_ptr<CSourceColor> DecodeRecord(const uint8_t* rec, bool isStandard, bool spectral,
                                            const float* refFirst, const float* refSecond);
 

@@ -7,6 +7,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -129,6 +132,55 @@ TEST_F(FilesOnDesktop, AMemoryReadAsksBeforeItCanReplaceUnsavedRecordsAndCancelK
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0);
     EXPECT_TRUE(FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont())) << "the records are gone";
     EXPECT_TRUE(ProgramRunning());
+}
+
+// An ISO standard of a .cpx with its own reference readings, opened while no
+// instrument is connected: the record list shows it as ISO, and 调出 refuses
+// it in the ASTM document with "选择测试模式不正确!".
+TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandard)
+{
+    QJsonArray root = QJsonDocument::fromJson(ColourArchive(1)).array();
+    QJsonObject standard = root[0].toObject();
+    QJsonArray full, low;
+    for (int i = 0; i < 43; ++i) {
+        full.append(100.0);
+        low.append(1.0);
+    }
+    standard[QStringLiteral("standardId")] = 1;
+    standard[QStringLiteral("dataT1")] = full;
+    standard[QStringLiteral("dataT3")] = low;
+    root[0] = standard;
+    const QString archive = documentsPath() + QStringLiteral("/iso.cpx");
+    ASSERT_TRUE(WriteFile(archive, QJsonDocument(root).toJson(QJsonDocument::Compact)));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
+    const auto files = WaitForDialog();
+    ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
+    ASSERT_TRUE(desktop.Type(archive));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(files->id));
+    const auto records = WaitForDialog();
+    ASSERT_TRUE(records) << "no record list" << DescribeWindows();
+    ASSERT_TRUE(WaitUntil([&] {
+        return FindText(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("Film A"), ListFont()).has_value();
+    })) << "the record list shows no record";
+    // The first standard chosen; 调出 is the third button back from the list.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+                             QStringLiteral("shift+Tab")}));
+    KeepPicture(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("iso-standard-listed"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
+    const auto message = WaitForDialog({records->id}, 5000);
+    ASSERT_TRUE(message) << "调出 shows no message" << DescribeWindows();
+    // The one message 调出 has: the prompt's caption over "选择测试模式不正确!".
+    EXPECT_EQ(message->title.toStdString(), std::string("提示"));
+    KeepPicture(desktop.Grab(desktop.FrameGeometry(message->id)), QStringLiteral("load-refused"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(message->id));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(records->id));
+    EXPECT_FALSE(FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont())) << "the standard was loaded";
 }
 
 TEST_F(FilesOnDesktop, SavingOverAnExistingFileAsksOneQuestion)

@@ -658,9 +658,13 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
         }
         std::memcpy(incomingRecord.data() + 52 * block, q.data() + 6, 52);
         if (block == 4) {
-            for (auto& slot : standards) {
-                if (slot[0] != 1) {
-                    std::memcpy(slot.data(), incomingRecord.data(), slot.size());
+            for (size_t k = 0; k < standards.size(); ++k) {
+                if (standards[k][0] != 1) {
+                    std::memcpy(standards[k].data(), incomingRecord.data(), standards[k].size());
+                    // The memory read finds it in its slot.
+                    if (memory.size() < size_t(kMemoryImageSize))
+                        memory.resize(size_t(kMemoryImageSize), 0);
+                    std::memcpy(memory.data() + k * size_t(kSlotSize), incomingRecord.data(), standards[k].size());
                     break;
                 }
             }

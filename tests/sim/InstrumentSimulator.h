@@ -165,7 +165,7 @@ public:
     // used when its byte 0 is 1). Blocks are gathered and the record stored
     // in the first free slot after block 4. Block 0 is answered with a clash
     // when a used standard has the same 17-byte name, with "full" when no
-    // slot is free.
+    // slot is free. A stored record is also written into its slot of memory.
     static constexpr int kStandardSlots = 100;
     std::vector<std::array<uint8_t, 256>> standards = std::vector<std::array<uint8_t, 256>>(kStandardSlots);
     std::array<uint8_t, 260> incomingRecord{};

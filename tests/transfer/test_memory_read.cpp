@@ -3,6 +3,12 @@
 
 #include "transfer_fixture.h"
 
+#include "CpxWriter.h"
+#include "NewStandDlg.h"
+#include "WriteStrings.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -291,6 +297,139 @@ TEST_F(MemoryReadTest, RecordsReadWithoutAReferenceShowTheInstrumentsHaze)
     EXPECT_FLOAT_EQ(doc->m_pStandardColor->m_fTotalTrans[1], 20.29f);
     ASSERT_EQ(doc->m_listSamples.size(), 1);
     EXPECT_FLOAT_EQ(doc->m_listSamples[0]->m_fHaze[1], 79.58f);
+}
+
+// After a haze calibration on a spectral instrument: a standard written with
+// 新建标样到仪器 (no spectrum) reads back with the haze and transmittance
+// typed in; ISO records have the haze of their spectra under ISO, and they
+// (and one whose test-standard byte names none) keep their labels with their
+// values when the link is down at the load; Load
+// refuses the ISO standard in an ASTM document. The document holds and saves
+// what was listed.
+TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKeepsThem)
+{
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->m_nHazeStandard = 0;
+    doc->SyncRecordContext();
+    // The reference spectra of a haze calibration.
+    Calibrate();
+    const float* reference = GetRecordContext().m_arrCalSpectrum1;
+    ASSERT_FALSE(std::all_of(reference, reference + 43, [](float v) { return v == 0.0f; }));
+    // The instrument corrects ISO haze by +5 and ASTM haze not at all.
+    doc->m_calParams.m_fK[1] = 1.0f;
+    doc->m_calParams.m_fB[1] = 5.0f;
+    doc->m_calParams.m_fA1[1] = 1.0f;
+    doc->m_calParams.m_fA0[1] = 5.0f;
+    doc->SyncRecordContext();
+    std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
+    MemoryRecord r;
+    r.name = QStringLiteral("IsoStd");
+    r.testStandard = 1;
+    r.illuminant = 1;
+    r.haze = 61.25f;
+    r.transmittance = 20.5f;
+    r.first = ramp(80.0f, 0.1f);
+    r.second = ramp(4.0f, 0.05f);
+    sim::PutRecord(image, 1, -1, r);
+    r.name = QStringLiteral("iso1");
+    sim::PutRecord(image, 1, 0, r);
+    r.name = QStringLiteral("none1");
+    r.testStandard = 7;
+    sim::PutRecord(image, 1, 1, r);
+    instrument->memory = image;
+
+    // The standard typed in goes into the first free slot, 0.
+    prompts.QueueModal([](QDialog& d) {
+        auto& dlg = static_cast<NewStandDlg&>(d);
+        dlg.NameEdit()->setText(QStringLiteral("Typed"));
+        dlg.HazeEdit()->setText(QStringLiteral("12.5"));
+        dlg.TransmittanceEdit()->setText(QStringLiteral("88"));
+        dlg.OnClickedOk();
+        return dlg.result();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_DOWNLOAD_DONE) == 1; }));
+    ASSERT_EQ(instrument->memory[0], 1);
+
+    const auto typedKept = [](const CSourceColor& c) {
+        return c.m_dataType == DataTypeHaze && c.m_fHaze[0] == 12.5f && c.m_fHaze[1] == float(12.5 / 0.98)
+               && c.m_fTotalTrans[0] == 88.0f && c.m_fTotalTrans[2] == 88.0f;
+    };
+    // Label and haze of each record as listed, in document order.
+    struct Listed {
+        QString name, label;
+        float haze;
+    };
+    std::vector<Listed> listed;
+    listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
+                          QStringLiteral("测试标准"), QStringLiteral("Haze"), QStringLiteral("Total Tran")});
+    RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        if (dlg.m_listStandards->count() != 2)
+            return IDCANCEL;
+        const CSourceColor& typed = *dlg.m_arrStandards[0];
+        EXPECT_TRUE(typedKept(typed)) << typed.m_fHaze[0] << " " << typed.m_fTotalTrans[0];
+        dlg.m_listStandards->setCurrentRow(0);
+        EXPECT_EQ(cell(dlg.m_listRecords, 0, 3), QStringLiteral("12.50"));
+        EXPECT_EQ(cell(dlg.m_listRecords, 0, 4), QStringLiteral("88.00"));
+        const std::vector<const CSourceColor*> order = {dlg.m_arrStandards[0].get(), dlg.m_arrStandards[1].get(),
+                                                        dlg.m_arrSamples[0].get(), dlg.m_arrSamples[1].get()};
+        for (const CSourceColor* c : order)
+            listed.push_back({c->m_strName, c->m_strTestStandard, c->m_fHaze[1]});
+        EXPECT_EQ(listed[1].label, QStringLiteral("ISO"));
+        // The ISO records' haze is that of their spectra under ISO.
+        const auto hazeUnder = [&](const CSourceColor& c, int standard) {
+            RecordContext& ctx = GetRecordContext();
+            const int document = ctx.m_nHazeStandard;
+            ctx.m_nHazeStandard = standard;
+            const CSourceColor again(0, c.m_fSci, c.m_fSce, c.m_fRefSci, c.m_fRefSce, 0, c.m_strName);
+            ctx.m_nHazeStandard = document;
+            return again.m_fHaze[1];
+        };
+        EXPECT_EQ(listed[1].haze, hazeUnder(*order[1], 1));
+        EXPECT_NEAR(listed[1].haze, hazeUnder(*order[1], 0) + 5.0f, 1e-3);
+        EXPECT_EQ(listed[2].haze, hazeUnder(*order[2], 1));
+        EXPECT_EQ(listed[2].label, QStringLiteral("ISO"));
+        EXPECT_EQ(listed[3].label, QString());
+
+        // The instrument is unplugged: copies keep the values they have.
+        instrument->Vanish();
+        EXPECT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }, 3000));
+        prompts.calls.clear();
+        dlg.m_listStandards->setCurrentRow(1);
+        dlg.OnLoadSelected();
+        EXPECT_EQ(MessageCount(168), 1);
+        EXPECT_FALSE(doc->m_pStandard);
+        dlg.OnLoadAll();
+        return IDCANCEL;
+    });
+    ASSERT_EQ(listed.size(), 4u);
+    ASSERT_TRUE(doc->m_pStandard);
+    EXPECT_TRUE(typedKept(*doc->m_pStandard));
+    EXPECT_TRUE(typedKept(*doc->m_pStandardColor));
+    ASSERT_EQ(doc->m_listSamples.size(), 3);
+    const auto sameAsListed = [&](const CSourceColor& c, const Listed& l) {
+        return c.m_strName == l.name && c.m_strTestStandard == l.label && c.m_fHaze[1] == l.haze;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(sameAsListed(*doc->m_listSamples[i], listed[size_t(i) + 1]))
+            << doc->m_listSamples[i]->m_strName.toStdString() << " "
+            << doc->m_listSamples[i]->m_strTestStandard.toStdString() << " " << doc->m_listSamples[i]->m_fHaze[1];
+
+    // Saved and opened again.
+    const QString lus = home.path() + QStringLiteral("/memory.lus"), cpx = home.path() + QStringLiteral("/memory.cpx");
+    ASSERT_TRUE(doc->OnSaveDocument(lus));
+    ASSERT_TRUE(ExportCpx(*doc, cpx));
+    ThGetFileDlg fromLus, fromCpx;
+    ASSERT_TRUE(fromLus.LoadArchiveFile(lus));
+    ASSERT_TRUE(fromCpx.LoadJsonFile(cpx));
+    for (ThGetFileDlg* saved : {&fromLus, &fromCpx}) {
+        ASSERT_EQ(saved->m_arrSamples.size(), 3u);
+        EXPECT_TRUE(typedKept(*saved->m_arrStandards[0]));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(sameAsListed(*fromLus.m_arrSamples[size_t(i)], listed[size_t(i) + 1])) << i;
 }
 
 TEST_F(MemoryReadTest, EscAndEnterEndTheReadWithTheStopRequest)

@@ -247,6 +247,17 @@ protected:
         return names;
     }
     QString file(const QString& name) const { return home.path() + u'/' + name; }
+    // A document of an instrument type measuring haze in transmission under ASTM.
+    void UseHazeDocument(int typeCode)
+    {
+        DeviceInfoRecord info{};
+        info.m_nTypeCode = typeCode;
+        doc->SetDeviceInfo(info);
+        doc->m_nMeasureMethod = 1;
+        doc->m_nHazeMode = 1;
+        doc->m_nHazeStandard = 0;
+        doc->SyncRecordContext();
+    }
 
     ListView listView;
 };
@@ -310,12 +321,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
             }
         ASSERT_TRUE(d->WriteArchive(lus, nullptr));
     }
-    DeviceInfoRecord info{};
-    info.m_nTypeCode = 1286;
-    doc->SetDeviceInfo(info);
-    doc->m_nMeasureMethod = 1;
-    doc->m_nHazeMode = 1;
-    doc->SyncRecordContext();
+    UseHazeDocument(1286);
     frame->Link().SetUpForTesting(true);
     GetRecordContext().m_bLinkUp = true;
     const auto kept = [](const CSourceColor& r) {
@@ -364,13 +370,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
         R"({"name":"F1","dataType":0,"haze_A":79.58,"haze_C":79.58,"haze_D65":79.58,"passValue_A":20.29,)"
         R"("passValue_C":20.29,"passValue_D65":20.29,"sampleList":[{"name":"f1","dataType":0,"haze_A":61.25,)"
         R"("haze_C":61.25,"haze_D65":61.25,"passValue_A":35.5,"passValue_C":35.5,"passValue_D65":35.5}]})";
-    DeviceInfoRecord info{};
-    info.m_nTypeCode = 1283;
-    doc->SetDeviceInfo(info);
-    doc->m_nMeasureMethod = 1;
-    doc->m_nHazeMode = 1;
-    doc->m_nHazeStandard = 0;
-    doc->SyncRecordContext();
+    UseHazeDocument(1283);
     // The last calibration and reading: haze about 1.4, transmittance 88.9.
     RecordContext& ctx = GetRecordContext();
     for (int i = 0; i < 3; ++i) {
@@ -728,17 +728,131 @@ TEST_F(RecordListTest, LoadTakesTheChosenStandardWithItsOwnSamples)
     EXPECT_EQ(doc->m_pStandard->m_nSampleCount, 4);
     EXPECT_EQ(doc->m_pStandardColor->m_nSampleCount, 4);
 
-    // A standard of the other test standard changes nothing (a haze record:
-    // a measured one takes the document's test standard when copied).
+    // A standard of the other test standard changes nothing.
     auto e = NewDialog();
     FillAB(*e, QStringLiteral("ISO"));
-    e->m_arrStandards[0]->m_dataType = 3;
     doc->m_nHazeStandard = 0;
     e->m_listStandards->setCurrentRow(0);
     prompts.calls.clear();
     e->OnLoadSelected();
     EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{LoadResString(168)});
     EXPECT_EQ(DocSampleNames(), (QStringList{"a1", "a2", "B", "b1"}));
+}
+
+// ISO records of a .cpx and of a .lus, opened in an ASTM document of a
+// spectral instrument after a haze calibration. Listed, loaded and saved
+// again they keep "ISO" with their haze values while their values are not
+// recomputed (the link is down); Load refuses them either way, also when a
+// copy would recompute them (the link is up); a recomputed record is labelled
+// with the standard it was recomputed under.
+TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
+{
+    UseHazeDocument(1286);
+    RecordContext& ctx = GetRecordContext();
+    std::fill_n(ctx.m_arrCalSpectrum1, 43, 100.0f);
+    std::fill_n(ctx.m_arrCalSpectrum2, 43, 1.0f);
+
+    // Spectra that give a haze of 4 %; the files say 61.25 % (sample 35.5 %).
+    const auto spectrum = [](int v) {
+        QStringList values;
+        for (int i = 0; i < 43; ++i)
+            values << QString::number(v);
+        return QStringLiteral("[%1]").arg(values.join(u',')).toLatin1();
+    };
+    const auto object = [&](const char* name, const char* haze) {
+        return "{\"name\":\"" + QByteArray(name) + "\",\"standardId\":1,\"isHazeData\":true,\"dataT1\":"
+               + spectrum(100) + ",\"dataT3\":" + spectrum(1) + ",\"dataT4\":" + spectrum(4)
+               + ",\"dataValues\":" + spectrum(80) + ",\"haze\":\"" + haze + "\",\"passValue\":\"20.5\",\"m_dataType\":0";
+    };
+    const QString cpx = file(QStringLiteral("iso.cpx"));
+    ASSERT_TRUE(writeAll(cpx, "[" + object("I1", "61.25") + ",\"sampleList\":[" + object("i1", "35.5") + "}]}]"));
+    const QString lus = file(QStringLiteral("iso.lus"));
+    {
+        auto d = NewDialog();
+        d->m_arrStandards.push_back(record(QStringLiteral("I1"), QStringLiteral("ISO")));
+        d->m_arrStandards.back()->m_nSampleCount = 1;
+        d->m_arrSamples.push_back(record(QStringLiteral("i1"), QStringLiteral("ISO")));
+        for (auto* r : {d->m_arrStandards[0].get(), d->m_arrSamples[0].get()}) {
+            std::fill_n(r->m_fHaze, 3, r == d->m_arrSamples[0].get() ? 35.5f : 61.25f);
+            std::fill_n(r->m_fTotalTrans, 3, 20.5f);
+        }
+        ASSERT_TRUE(d->WriteArchive(lus, nullptr));
+    }
+    const auto isoAsRead = [](const CSourceColor& r, float haze) {
+        return r.m_strTestStandard == QStringLiteral("ISO") && r.m_fHaze[0] == haze && r.m_fHaze[2] == haze;
+    };
+
+    // What the main window lists.
+    CKestrelView mainView(doc.get());
+    frame->m_pView = &mainView;
+    doc->SetViewServices(&mainView);
+    frame->m_fnCreateRecordList = [&] {
+        auto d = NewDialog();
+        d->m_pView = &mainView;
+        return std::unique_ptr<CRecordListBase>(std::move(d));
+    };
+    for (bool linkUp : {false, true}) {
+        frame->Link().SetUpForTesting(linkUp);
+        ctx.m_bLinkUp = linkUp;
+        for (const QString& path : {cpx, lus}) {
+            // Read with the link up, a .cpx record is recomputed at once.
+            const bool recomputed = linkUp;
+            const bool readAsIso = !(linkUp && path == cpx);
+            SCOPED_TRACE(path.toStdString() + (linkUp ? ", link up" : ", link down"));
+            doc->DeleteAllSamples();
+            prompts.calls.clear();
+            prompts.QueueModal([&](QDialog& dlg) {
+                auto& d = static_cast<ThGetFileDlg&>(dlg);
+                d.OnInitDialog();
+                d.FillStandardList();
+                d.m_listStandards->setCurrentRow(0);
+                EXPECT_EQ(d.m_listRecords->item(0, 2)->text(), readAsIso ? QStringLiteral("ISO") : QStringLiteral("ASTM"));
+                if (readAsIso) {
+                    // Refused: the document keeps what it holds.
+                    d.OnLoadSelected();
+                    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{LoadResString(168)});
+                    EXPECT_EQ(doc->m_listSamples.size(), 0);
+                }
+                d.OnLoadAll();
+                return IDCANCEL;
+            });
+            frame->OpenRecordFile(path);
+            ASSERT_TRUE(doc->m_pStandard);
+            ASSERT_EQ(doc->m_listSamples.size(), 1);
+            ASSERT_EQ(mainView.ResultRowCount(), 2);
+            if (!recomputed) {
+                EXPECT_TRUE(isoAsRead(*doc->m_pStandard, 61.25f)) << doc->m_pStandard->m_strTestStandard.toStdString();
+                EXPECT_TRUE(isoAsRead(*doc->m_pStandardColor, 61.25f));
+                EXPECT_TRUE(isoAsRead(*doc->m_listSamples[0], 35.5f));
+                for (int row = 0; row < 2; ++row)
+                    EXPECT_EQ(mainView.ResultCellText(row, 3), QStringLiteral("ISO")) << row;
+            } else {
+                // Recomputed under the document's standard, and so labelled.
+                for (const CSourceColor* r : {doc->m_pStandard, doc->m_listSamples[0]}) {
+                    EXPECT_EQ(r->m_strTestStandard, QStringLiteral("ASTM"));
+                    EXPECT_NE(r->m_fHaze[1], r == doc->m_pStandard ? 61.25f : 35.5f);
+                }
+                continue;
+            }
+            // Saved by the document in both formats and read back as saved.
+            const QString savedLus = file(QStringLiteral("saved.lus")), savedCpx = file(QStringLiteral("saved.cpx"));
+            ASSERT_TRUE(doc->OnSaveDocument(savedLus));
+            QString error;
+            ASSERT_TRUE(ExportCpx(*doc, savedCpx, &error)) << error.toStdString();
+            auto fromLus = NewDialog(), fromCpx = NewDialog();
+            ASSERT_TRUE(fromLus->LoadArchiveFile(savedLus));
+            ASSERT_TRUE(fromCpx->LoadJsonFile(savedCpx));
+            for (auto* saved : {fromLus.get(), fromCpx.get()}) {
+                ASSERT_EQ(saved->m_arrSamples.size(), 1u);
+                EXPECT_TRUE(isoAsRead(*saved->m_arrStandards[0], 61.25f)) << saved->m_arrStandards[0]->m_strTestStandard.toStdString();
+                EXPECT_TRUE(isoAsRead(*saved->m_arrSamples[0], 35.5f)) << saved->m_arrSamples[0]->m_strTestStandard.toStdString();
+            }
+        }
+    }
+    frame->Link().SetUpForTesting(false);
+    ctx.m_bLinkUp = false;
+    frame->m_pView = &listView;
+    doc->SetViewServices(&listView);
 }
 
 // Records of both geometries from the instrument's memory, loaded into the
