@@ -14,6 +14,7 @@
 #include "HazeDlg.h"
 #include "InstrumentStrings.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QStandardItemModel>
 
@@ -672,6 +673,7 @@ TEST_F(LinkRequestTest, AReadingWhoseReplyIsLostIsMadeGoodByTheResendAndTheNextP
     const size_t taken = Taken(0xBC, 0x02).size();
     const int pieces = instrument->CountReceived(0xBB, 0x12);
     MeasureSample(QStringLiteral("resent"));
+    ASSERT_FALSE(HasFatalFailure()) << "not filed";
     const std::vector<int> readings = Taken(0xBC, 0x02);
     ASSERT_EQ(readings.size(), taken + 2);   // the lost one and the resend's
     ExpectReading(LastSample(), readings.back());
@@ -761,9 +763,9 @@ TEST_F(LinkRequestTest, AReplyHeldPastEveryTimeOutIsNotMixedIntoTheNextReading)
     PressF6(QStringLiteral("held"));
     ASSERT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }));
     ShortenWaits(5000, 5000, 5000);
-    const int pieces = instrument->CountReceived(0xBB, 0x12);
+    const size_t asked = instrument->received.size();
     PressF6(QStringLiteral("next"));
-    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBB, 0x12) > pieces; }));
+    ASSERT_TRUE(WaitFor([&] { return instrument->received.size() > asked; }));
     instrument->Release();
     ASSERT_TRUE(WaitFor([&] { return Samples() > before; }));
     ASSERT_TRUE(Quiet());
@@ -839,6 +841,44 @@ TEST_F(LinkRequestTest, AFailedClarityCalibrationSaysSo)
         EXPECT_EQ(MessageCount(IDS_CAL_SUCCESS), done + result);
         EXPECT_EQ(MessageCount(IDS_CAL_FAILED), failed + 1 - result);
     }
+}
+
+// A clean line sees the conversation it always saw, byte for byte: the
+// handshake, a haze and a 0 % calibration, a standard and a sample, and a
+// memory read stopped after 20 blocks (tests/link/clean_conversation.txt,
+// one request a line; ORVELA_RECORD_CONVERSATION=1 writes it anew).
+TEST_F(LinkRequestTest, ACleanLineSeesTheSameConversation)
+{
+    Connect(1286);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    ASSERT_TRUE(frame->SendZeroCalibrationBC());
+    ASSERT_TRUE(WaitFor([this] { return frame->Link().m_nBlackCalDone == 1 && !frame->IsBusy(); }));
+    MeasureStandard(QStringLiteral("Std"));
+    MeasureSample(QStringLiteral("S1"));
+    CInstrumentLink& link = frame->Link();
+    QObject::connect(&link, &CInstrumentLink::memoryReadProgress, &link, [&link](int position) {
+        if (position == 2)
+            link.StopMemoryRead();
+    });
+    link.ClearMemoryImage();
+    link.StartMemoryRead();
+    ASSERT_TRUE(WaitFor([&] { return !link.IsMemoryReadRunning(); }));
+    ASSERT_TRUE(Quiet());
+    QByteArray log;
+    for (const CommandFrame& f : instrument->received)
+        log += QByteArray(reinterpret_cast<const char*>(f.data()), int(f.size())).toHex(' ') + '\n';
+    QFile fixture(QStringLiteral(ORVELA_SOURCE_DIR "/tests/link/clean_conversation.txt"));
+    if (qEnvironmentVariableIsSet("ORVELA_RECORD_CONVERSATION")) {
+        ASSERT_TRUE(fixture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fixture.write(log);
+        return;
+    }
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = fixture.readAll().split('\n'), got = log.split('\n');
+    EXPECT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i)
+        ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "request " << i;
 }
 
 } // namespace
