@@ -183,6 +183,16 @@ protected:
     }
     size_t Messages() const { return prompts.MessageTexts().size(); }
 
+    // 校准 in a calibration dialog that is shown: waits until the dialog
+    // closed or shows an outcome; gives its title then.
+    static QString CalibrateIn(CCalibrationDlgBase& dlg, unsigned runningId)
+    {
+        const QString running = LoadResString(runningId);
+        dlg.CalibrateButton()->click();
+        EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible() || dlg.windowTitle() != running; }));
+        return dlg.windowTitle();
+    }
+
     // The haze-test wizard shown at a step; null for another dialog.
     static CHazeDlg* WizardAt(QDialog& d, int step)
     {
@@ -337,10 +347,7 @@ TEST_F(LinkRequestTest, AHazeCalibrationWhoseSecondStepIsLostLeavesTheOldOneWhol
                 return IDCANCEL;
             auto& dlg = *dlgOf;
             dlg.show();
-            const QString running = LoadResString(IDS_HAZE_CAL_RUNNING);
-            dlg.CalibrateButton()->click();
-            EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible() || dlg.windowTitle() != running; }));
-            title = dlg.windowTitle();
+            title = CalibrateIn(dlg, IDS_HAZE_CAL_RUNNING);
             iconDone = dlg.StatusIconDone();
             if (dlg.isVisible())
                 dlg.reject();
@@ -705,10 +712,7 @@ TEST_F(LinkRequestTest, AZeroCalibrationWhoseReplyWasLostWorksTheNextTime)
             return IDCANCEL;
         auto& dlg = *dlgOf;
         dlg.show();
-        const QString running = LoadResString(IDS_ZERO_CAL_RUNNING);
-        dlg.CalibrateButton()->click();
-        EXPECT_TRUE(WaitFor([&] { return dlg.windowTitle() != running; }));
-        first = dlg.windowTitle();
+        first = CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING);
         dlg.CalibrateButton()->click();
         EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
         if (dlg.isVisible())
@@ -802,9 +806,7 @@ TEST_F(LinkRequestTest, AFailedZeroCalibrationLeavesTheZeroBefore)
                 return IDCANCEL;
             auto& dlg = *dlgOf;
             dlg.show();
-            const QString running = LoadResString(IDS_ZERO_CAL_RUNNING);
-            dlg.CalibrateButton()->click();
-            EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible() || dlg.windowTitle() != running; }));
+            CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING);
             if (dlg.isVisible())
                 dlg.reject();
             return ResultOf(dlg);
