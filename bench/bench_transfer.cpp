@@ -196,7 +196,10 @@ void BM_FullReadOverPty(benchmark::State& state)
             usleep(1000);
         qputenv("ORVELA_PORT", port.toLocal8Bit());
         ForgetInstrumentPortForTesting();
-        w.frame->Link().OpenInstrumentLink();
+        // The frame's own link start, once: its start timer (run by the
+        // frame's creation) would otherwise open the link a second time
+        // while the read runs, and start the handshake over.
+        w.frame->OnTimer(CMainFrame::IDT_LINK_START);
         wait.restart();
         while (!(w.frame->Link().IsUp() && w.frame->Link().HandshakeStage() == 0) && !wait.hasExpired(10000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -222,6 +225,9 @@ void BM_FullReadOverPty(benchmark::State& state)
             cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
             return IDCANCEL;
         });
+        // The records the benchmarks before loaded are not to be saved: the
+        // question would end the command before the read.
+        w.doc->ClearDirty();
         w.frame->OnGetInstrumentData();
         w.frame->Link().Port()->Close();
         kill(child, SIGTERM);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLink, "orvela.link")
 Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
@@ -50,6 +51,26 @@ bool isReading(const LinkRequest& r)
            || (r.family == wire::kFamilyBC && r.command == 0x04);
 }
 
+// Replies that answer a calibration or measurement request.
+bool answersGuarded(ReplyKind kind)
+{
+    switch (kind) {
+    case ReplyKind::BBMeasureError:
+    case ReplyKind::BBReading:
+    case ReplyKind::BCMeasure:
+    case ReplyKind::BDMeasure:
+    case ReplyKind::BCClarityMeasure:
+    case ReplyKind::BCZeroCal:
+    case ReplyKind::BDZeroCal:
+    case ReplyKind::BCHazeCal:
+    case ReplyKind::BDHazeCal:
+    case ReplyKind::BCClarityCal:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Hands every whole frame to the parser through the event loop, so that
@@ -80,7 +101,6 @@ private:
 CInstrumentLink::CInstrumentLink(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<CInstrumentLink::Reading>();
-    m_clock.start();
     for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT,
                    IDT_PARTIAL_FRAME, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_STD_ACK}) {
         auto* t = new QTimer(this);
@@ -271,8 +291,15 @@ bool CInstrumentLink::openPort(bool sendFailure)
 
 bool CInstrumentLink::HasLiveReading() const
 {
+    return std::any_of(m_requests.begin(), m_requests.end(), [](const LinkRequest& r) {
+        return (r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync) && isReading(r);
+    });
+}
+
+bool CInstrumentLink::IsResyncing() const
+{
     return std::any_of(m_requests.begin(), m_requests.end(),
-                       [](const LinkRequest& r) { return r.state == LinkRequest::State::Live && isReading(r); });
+                       [](const LinkRequest& r) { return r.state == LinkRequest::State::Resync; });
 }
 
 void CInstrumentLink::OnLinkDown()
@@ -334,11 +361,6 @@ void CInstrumentLink::WriteFrame(const CommandFrame& frame)
         m_pPort->Write(frame.data(), int(frame.size()));
 }
 
-qint64 CInstrumentLink::Now() const
-{
-    return m_clock.elapsed();
-}
-
 bool CInstrumentLink::Flush()
 {
     return m_pPort->Flush();
@@ -361,40 +383,151 @@ void CInstrumentLink::forget(const LinkRequest* r)
         }
 }
 
-void CInstrumentLink::forgetStale()
+LinkRequest* CInstrumentLink::resyncRequest()
 {
-    const qint64 now = Now();
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        const qint64 age = now - it->sentAtMs;
-        if (it->state != LinkRequest::State::Live && age >= m_timings.staleRequestMs) {
-            qCInfo(lcLink) << "request" << head(&it->family, 1) << head(&it->command, 1) << "step" << it->step
-                           << "never answered, forgotten";
-            it = m_requests.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (LinkRequest& r : m_requests)
+        if (r.state == LinkRequest::State::Resync)
+            return &r;
+    return nullptr;
 }
 
-bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int timerId, int ms,
-                                  int resends, bool referencePass)
+namespace {
+
+// A request's time-out: a reading's (resend, then failure) or, for the
+// calibrations and the clarity, the calibration time-out.
+std::pair<int, int> timeoutOf(const LinkRequest& r, const CInstrumentLink::Timings& t)
+{
+    if (r.command == 0x01 && r.family == wire::kFamilyBB)
+        return {CInstrumentLink::IDT_MEASURE_TIMEOUT, t.measureBBTimeoutMs};
+    if (r.command == 0x02)
+        return {CInstrumentLink::IDT_MEASURE_TIMEOUT, t.measureTimeoutMs};
+    return {CInstrumentLink::IDT_CAL_TIMEOUT, t.calTimeoutMs};
+}
+
+} // namespace
+
+bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
+                                  bool referencePass, bool firstStepHeld)
 {
     if (IsBusy())
         return false;
-    forgetStale();
     m_bInstrumentReady = false;
     LinkRequest r;
     r.family = family;
     r.command = command;
     r.step = (family == wire::kFamilyBB && command == 0x01) ? (params[2] & 1) : params[0];
-    r.sentAtMs = Now();
-    r.sequence = ++m_nSequence;
     r.resends = resends;
     std::copy_n(params, 4, r.params);
     r.referencePass = referencePass;
+    r.firstStepHeld = firstStepHeld;
+    if (!m_bOutOfStep) {
+        sendRequest(r);
+        return true;
+    }
+    // Whatever comes before the answer to this piece answers something
+    // sent before it; the request goes out once it came.
+    qCInfo(lcLink) << "line out of step: device information asked before" << head(&family, 1)
+                   << head(&command, 1) << "step" << r.step;
+    r.state = LinkRequest::State::Resync;
     m_requests.push_back(r);
-    WriteFrame(wire::BuildFrame(family, command, params[0], params[1], params[2], params[3]));
+    sendProbe();
+    const auto [timerId, ms] = timeoutOf(r, m_timings);
     startLinkTimer(timerId, ms);
+    return true;
+}
+
+void CInstrumentLink::sendRequest(LinkRequest r)
+{
+    r.state = LinkRequest::State::Live;
+    r.sequence = ++m_nSequence;
+    m_requests.push_back(r);
+    WriteFrame(wire::BuildFrame(r.family, r.command, r.params[0], r.params[1], r.params[2], r.params[3]));
+    const auto [timerId, ms] = timeoutOf(r, m_timings);
+    startLinkTimer(timerId, ms);
+}
+
+void CInstrumentLink::sendProbe()
+{
+    // A piece asked since the last guarded request whose wait has not run
+    // out is asked for this request too.
+    if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().waitedFor)
+        return;
+    const auto behind = [this](int piece) {
+        return std::any_of(m_probes.begin(), m_probes.end(),
+                           [piece](const Probe& p) { return p.behind && p.piece == piece; });
+    };
+    const auto out = [this](int piece) {
+        return std::any_of(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+    };
+    // A piece not out (and not the last answered), else one not behind a
+    // request. Every piece behind one (their answers lost or held): its
+    // answer is taken for the older one and does not end the wait.
+    const auto first = [](auto&& usable) {
+        for (int piece = 0; piece < kDeviceInfoPieces; ++piece)
+            if (usable(piece))
+                return piece;
+        return -1;
+    };
+    int piece = first([&](int p) { return !out(p) && p != m_nLastAnsweredPiece; });
+    if (piece < 0)
+        piece = first([&](int p) { return !out(p); });
+    if (piece < 0)
+        piece = std::max(first([&](int p) { return !behind(p); }), 0);
+    // Its answer may come next: no copy of the last one.
+    if (piece == m_nLastProbeAnswer)
+        m_nLastProbeAnswer = -1;
+    m_probes.push_back({uint8_t(piece), false});
+    RequestDeviceInfo(piece);
+}
+
+bool CInstrumentLink::onProbeAnswer(int piece)
+{
+    const auto it =
+        std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+    if (it == m_probes.end())
+        return false;
+    const bool behind = it->behind;
+    m_probes.erase(m_probes.begin(), it + 1);
+    m_nLastAnsweredPiece = piece;
+    if (!behind && IsResyncing())
+        backInStep();
+    else
+        qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
+    return true;
+}
+
+void CInstrumentLink::backInStep()
+{
+    const LinkRequest waiting = *resyncRequest();
+    qCInfo(lcLink) << "line back in step:" << m_requests.size() - 1 << "request(s) before it forgotten";
+    // Every request sent before the piece has had its answer or never will;
+    // the pieces still out come before the request sent now.
+    m_requests.clear();
+    for (Probe& p : m_probes)
+        p.behind = true;
+    m_bOutOfStep = false;
+    sendRequest(waiting);
+}
+
+bool CInstrumentLink::resyncTimedOut()
+{
+    LinkRequest* w = resyncRequest();
+    if (!w)
+        return false;
+    const LinkRequest waiting = *w;
+    forget(w);
+    // The pieces out may be lost: the next request asks a new one.
+    for (Probe& p : m_probes)
+        p.waitedFor = true;
+    qCInfo(lcLink) << "line not back in step in time:" << head(&waiting.family, 1) << head(&waiting.command, 1)
+                   << "not sent";
+    SetInstrumentReady();
+    if (isReading(waiting)) {
+        emit measurementFailed(IDS_MEASURE_FAILED);
+    } else if (waiting.family == wire::kFamilyBC && waiting.command == 0x01 && waiting.step == 1 && m_bCalRunning
+               && m_calKind == Calibration::Haze) {
+        finishCalibration(Calibration::Haze, CalResult::TimedOut);
+    }
     return true;
 }
 
@@ -412,8 +545,7 @@ bool CInstrumentLink::SendMeasureBB(int arg)
     const DocumentState d = documentState();
     const int testMode = std::min(std::max(d.testMode, 0), 2);
     const uint8_t p3 = d.hazeMode == 1 ? modeByte(d, m_bSecondStep) : uint8_t(d.measureMethod * 2 + 1);
-    return sendGuarded(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0}, IDT_MEASURE_TIMEOUT,
-                       m_timings.measureBBTimeoutMs);
+    return sendGuarded(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0});
 }
 
 bool CInstrumentLink::SendMeasureBC(int step)
@@ -421,22 +553,19 @@ bool CInstrumentLink::SendMeasureBC(int step)
     // Under ISO the first sample pass is the haze test's reference pass.
     const DocumentState d = documentState();
     const bool referencePass = step == 0 && d.hazeStandard == 1 && !m_bSecondSamplePass;
-    return sendGuarded(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, IDT_MEASURE_TIMEOUT,
-                       m_timings.measureTimeoutMs, 0, referencePass);
+    return sendGuarded(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, 0, referencePass);
 }
 
 bool CInstrumentLink::SendMeasureBD(int standard)
 {
     const DocumentState d = documentState();
     const uint8_t p2 = (d.modelCode == 0x505 && d.hazeCaliber == 1) ? 1 : 0;
-    return sendGuarded(wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0}, IDT_MEASURE_TIMEOUT,
-                       m_timings.measureTimeoutMs);
+    return sendGuarded(wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0});
 }
 
 bool CInstrumentLink::SendZeroCalibrationBC()
 {
-    if (!sendGuarded(wire::kFamilyBC, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}, IDT_CAL_TIMEOUT,
-                     m_timings.calTimeoutMs))
+    if (!sendGuarded(wire::kFamilyBC, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}))
         return false;
     startCalibration(Calibration::Zero);
     return true;
@@ -452,7 +581,7 @@ void CInstrumentLink::startCalibration(Calibration kind)
 bool CInstrumentLink::SendHazeCalibrationBC(int step)
 {
     const bool newRun = step == 0 || !m_bCalRunning || m_calKind != Calibration::Haze;
-    if (!sendGuarded(wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+    if (!sendGuarded(wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0}))
         return false;
     if (newRun)
         startCalibration(Calibration::Haze);
@@ -461,7 +590,7 @@ bool CInstrumentLink::SendHazeCalibrationBC(int step)
 
 bool CInstrumentLink::SendClarityCalibrationBC()
 {
-    if (!sendGuarded(wire::kFamilyBC, 0x03, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+    if (!sendGuarded(wire::kFamilyBC, 0x03, {0, 0, 0, 0}))
         return false;
     startCalibration(Calibration::Clarity);
     return true;
@@ -469,8 +598,7 @@ bool CInstrumentLink::SendClarityCalibrationBC()
 
 bool CInstrumentLink::SendZeroCalibrationBD()
 {
-    if (!sendGuarded(wire::kFamilyBD, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}, IDT_CAL_TIMEOUT,
-                     m_timings.calTimeoutMs))
+    if (!sendGuarded(wire::kFamilyBD, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}))
         return false;
     startCalibration(Calibration::Zero);
     return true;
@@ -478,7 +606,7 @@ bool CInstrumentLink::SendZeroCalibrationBD()
 
 bool CInstrumentLink::SendHazeCalibrationBD()
 {
-    if (!sendGuarded(wire::kFamilyBD, 0x01, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+    if (!sendGuarded(wire::kFamilyBD, 0x01, {0, 0, 0, 0}))
         return false;
     startCalibration(Calibration::Haze);
     return true;
@@ -486,7 +614,7 @@ bool CInstrumentLink::SendHazeCalibrationBD()
 
 bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
 {
-    if (!sendGuarded(wire::kFamilyBC, 0x04, {0, 0, 0, 0}, IDT_CAL_TIMEOUT, m_timings.calTimeoutMs))
+    if (!sendGuarded(wire::kFamilyBC, 0x04, {0, 0, 0, 0}))
         return false;
     m_clarityReading = reading;
     return true;
@@ -509,6 +637,9 @@ void CInstrumentLink::RequestReferenceData()
 
 void CInstrumentLink::startHandshakeStep(int stage, int piece)
 {
+    // A new line: no piece asked for on an earlier one is out on it.
+    if (stage == 1 && piece == 0 && m_nHandshakeStage != 1)
+        m_probes.clear();
     if (stage != m_nHandshakeStage || piece != m_nHandshakePiece)
         m_nHandshakeTries = 0;
     m_nHandshakeStage = stage;
@@ -527,9 +658,17 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
 
 void CInstrumentLink::giveUpLive()
 {
-    for (LinkRequest& r : m_requests)
-        if (r.state == LinkRequest::State::Live)
-            r.state = LinkRequest::State::GivenUp;
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (it->state == LinkRequest::State::Resync) {
+            it = m_requests.erase(it);
+            continue;
+        }
+        if (it->state == LinkRequest::State::Live) {
+            it->state = LinkRequest::State::GivenUp;
+            m_bOutOfStep = true;
+        }
+        ++it;
+    }
     m_bSecondStep = false;
 }
 
@@ -539,7 +678,7 @@ void CInstrumentLink::AbandonOutstandingRequest()
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     killLinkTimer(IDT_CAL_STEP);
     killLinkTimer(IDT_CAL_WAIT);
-    if (liveRequest())
+    if (liveRequest() || resyncRequest())
         qCInfo(lcLink) << "outstanding request given up by the user";
     giveUpLive();
     m_bCalRunning = false;
@@ -548,6 +687,8 @@ void CInstrumentLink::AbandonOutstandingRequest()
 
 void CInstrumentLink::onMeasureTimeout()
 {
+    if (resyncTimedOut())
+        return;
     LinkRequest* live = liveRequest();
     if (!live || !isReading(*live)) {
         SetInstrumentReady();
@@ -557,6 +698,7 @@ void CInstrumentLink::onMeasureTimeout()
         // The resend repeats the request it replaces; the replaced one's
         // reply, should it still come, is dropped.
         live->state = LinkRequest::State::Superseded;
+        m_bOutOfStep = true;
         const LinkRequest was = *live;
         qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
                        << "- sending it again";
@@ -567,8 +709,7 @@ void CInstrumentLink::onMeasureTimeout()
         // timed out.
         if (was.family == wire::kFamilyBC && was.command == 0x02)
             params[0] = 0;
-        const int ms = was.family == wire::kFamilyBB ? m_timings.measureBBTimeoutMs : m_timings.measureTimeoutMs;
-        sendGuarded(was.family, was.command, params, IDT_MEASURE_TIMEOUT, ms, was.resends + 1, was.referencePass);
+        sendGuarded(was.family, was.command, params, was.resends + 1, was.referencePass);
         return;
     }
     qCInfo(lcLink) << "no reply to the resend: measurement given up";
@@ -579,6 +720,8 @@ void CInstrumentLink::onMeasureTimeout()
 
 void CInstrumentLink::onCalTimeout()
 {
+    if (resyncTimedOut())
+        return;
     LinkRequest* live = liveRequest();
     const bool clarity = live && live->family == wire::kFamilyBC && live->command == 0x04;
     const bool hazeSecondStep = live && live->family == wire::kFamilyBC && live->command == 0x01 && live->step == 1;
@@ -620,12 +763,11 @@ LinkRequest* CInstrumentLink::requestFor(uint8_t family, uint8_t command, int st
     return nullptr;
 }
 
-bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading)
+bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered)
 {
     const int block = lastBlock > 0 ? b[3] : 0;
     if (block > lastBlock)
         return false;
-    forgetStale();
     LinkRequest* r = requestFor(b[0], b[1], step);
     // A block carrying a spectrum that is the same to the byte as the last
     // one of its place, which came after the request it would answer was
@@ -647,20 +789,7 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
         return false;
     }
-    // A reading that comes in one reply, late for a request that was sent
-    // again, is a whole reading of the same press: it is taken, and the
-    // resend still waiting is given up. Its step-0 counterpart of a
-    // two-step reading is not: the instrument pairs its second step with
-    // its newest reading, the resend's.
-    LinkRequest* sameLive = nullptr;
-    if (r->state == LinkRequest::State::Superseded) {
-        LinkRequest* live = liveRequest();
-        if (live && live->family == r->family && live->command == r->command && live->step == r->step
-            && live->resends > r->resends)
-            sameLive = live;
-    }
-    LinkRequest* resend = (wholeReading || r->referencePass) ? sameLive : nullptr;
-    const bool takes = r->state == LinkRequest::State::Live || resend;
+    const bool takes = r->state == LinkRequest::State::Live;
     if (block == 0)
         r->blocks = 0;
     if (takes && lastBlock > 0)
@@ -670,10 +799,6 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         return false;
     // The last block answers the request, whole or not.
     const bool complete = r->blocks == (2u << lastBlock) - 1;
-    if (takes && complete && resend) {
-        qCInfo(lcLink) << "late reply to a request sent again taken, the resend given up:" << head(b, 6);
-        resend->state = LinkRequest::State::GivenUp;
-    }
     *answered = *r;
     forget(r);
     if (!takes) {
@@ -719,6 +844,29 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
         if (kind == ReplyKind::BBMemoryBlock && m_bMemoryReadRunning)
             requestMemoryBlock();
         return;
+    }
+
+    // The answer to a piece asked for to put the line back in step is no
+    // handshake piece (unless the handshake waits for that very piece); a
+    // copy of it right behind it is nothing.
+    const int lastProbeAnswer = m_nLastProbeAnswer;
+    m_nLastProbeAnswer = -1;
+    if (kind == ReplyKind::BBDeviceInfo && !(m_nHandshakeStage == 1 && b[2] == m_nHandshakePiece)) {
+        if (b[2] == lastProbeAnswer) {
+            qCInfo(lcLink) << "device-information piece" << b[2] << "sent twice, the copy dropped";
+            m_nLastProbeAnswer = b[2];
+            return;
+        }
+        if (onProbeAnswer(b[2])) {
+            m_nLastProbeAnswer = b[2];
+            return;
+        }
+    }
+    if (IsResyncing()) {
+        if (answersGuarded(kind)) {
+            qCInfo(lcLink) << "reply before the line is back in step dropped:" << head(b, 6);
+            return;
+        }
     }
 
     switch (kind) {
@@ -792,7 +940,7 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
     // replies; every other BB reading is whole in one.
     const bool twoStep = !d.averaging && geometry == 0 && d.measureMethod == 1 && d.hazeMode == 1;
     LinkRequest asked;
-    if (!match(b, b[4] & 1, geometry == 2 ? 3 : 1, &asked, !twoStep))
+    if (!match(b, b[4] & 1, geometry == 2 ? 3 : 1, &asked))
         return;
     // The reading is complete: its time-out ends here, not on its first block.
     killLinkTimer(IDT_MEASURE_TIMEOUT);
@@ -878,9 +1026,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
         // The second step belongs to the same press: a resend of the first
         // counts for it too.
-        if (sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, IDT_MEASURE_TIMEOUT, m_timings.measureTimeoutMs,
-                        asked.resends))
-            m_requests.back().firstStepHeld = true;
+        sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, false, true);
         return;
     }
     if (!asked.firstStepHeld) {
@@ -899,7 +1045,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 void CInstrumentLink::parseBDMeasure(const uint8_t* b)
 {
     LinkRequest asked;
-    if (!match(b, b[2], 0, &asked, true))
+    if (!match(b, b[2], 0, &asked))
         return;
     killLinkTimer(IDT_MEASURE_TIMEOUT);
     const DocumentState d = documentState();
@@ -962,7 +1108,8 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
         if (!match(b, 0, 0, &asked))
 
             return;
-        if (kind == ReplyKind::BDZeroCal)
+        // The zero is taken only from a calibration that succeeded.
+        if (kind == ReplyKind::BDZeroCal && b[5] == 1)
             rc.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
         // Both families end their time-out with the reply.
         killLinkTimer(IDT_CAL_TIMEOUT);
@@ -1032,7 +1179,8 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
 
             return;
         killLinkTimer(IDT_CAL_TIMEOUT);
-        finishCalibration(Calibration::Clarity, CalResult::Done);
+        // The result byte as for the other calibrations: 0 failed.
+        finishCalibration(Calibration::Clarity, b[5] != 0 ? CalResult::Done : CalResult::Failed);
         break;
     case ReplyKind::BBCalibrationResult: {
         // Sent by the instrument of its own accord.
@@ -1143,6 +1291,10 @@ void CInstrumentLink::parseReferenceData(const uint8_t* b)
     if (m_nHandshakeStage == 3) {
         m_nHandshakeStage = 0;
         killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
+        // Every request of the handshake had its reply in turn: the line is
+        // in step.
+        if (!IsResyncing())
+            m_bOutOfStep = false;
     }
 }
 

@@ -16,6 +16,14 @@
 // the one request they answer. One calibration or measurement is live at a
 // time: a guarded request clears the ready flag, its reply or its time-out
 // sets it again.
+//
+// A request that ended without its whole reply puts the line out of step:
+// its reply may still come, or never. Before the next calibration or
+// measurement (a resend too) the link asks for a device-information piece,
+// drops every reply to a guarded request that comes before that piece, and
+// only then sends the request, which waits meanwhile (State::Resync). The
+// request's own time-out covers the way back into step. A clean line never
+// sees the extra request.
 
 #include "DeviceRecords.h"
 #include "LinkProtocol.h"
@@ -38,11 +46,11 @@ class QTimer;
 // One calibration or measurement request as sent.
 struct LinkRequest
 {
-    enum class State { Live, Superseded, GivenUp };
+    // Resync: not sent yet, waiting for the line to come back in step.
+    enum class State { Live, Superseded, GivenUp, Resync };
     uint8_t family = 0;
     uint8_t command = 0;
     int step = 0;              // BC 01 / BC 02: b2; BB 01: the step bit
-    qint64 sentAtMs = 0;       // on the link's clock
     State state = State::Live;
     int resends = 0;           // resends before this one in its chain
     uint32_t blocks = 0;       // a bit for every block of its reply gathered
@@ -88,10 +96,6 @@ public:
         int portPollMs = 1000;         // comparison of the port list
         int transferWatchdogMs = 500;
         int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
-        // A request not live any more is forgotten this long after it was
-        // sent: a reply that never comes does not stand for ever in front
-        // of the replies to later requests.
-        int staleRequestMs = 30000;
     };
 
     // What the link reads of the document at the moment it needs it.
@@ -182,9 +186,20 @@ public:
     // The user left the dialog that waits: what is live is given up, its
     // reply will be dropped, and the link is free.
     void AbandonOutstandingRequest();
-    // Requests in flight, oldest first (live, superseded and given up).
+    // Requests in flight, oldest first (live, superseded, given up, and the
+    // one waiting for the line to come back in step).
     const std::deque<LinkRequest>& Requests() const { return m_requests; }
+    // A reading asked for (or waiting to be asked for) and not yet answered.
     bool HasLiveReading() const;
+    // A request ended without its whole reply, and the line has not been
+    // put back in step since.
+    bool IsOutOfStep() const { return m_bOutOfStep; }
+    // The device-information piece that puts the line back in step is out,
+    // and a request waits for its reply.
+    bool IsResyncing() const;
+    // The device-information piece asked for last to put the line back in
+    // step (-1: none out).
+    int ResyncPiece() const { return m_probes.empty() ? -1 : m_probes.back().piece; }
 
     // --- memory read -------------------------------------------------------------------
     // The read asks for one block at a time. Each reply is stored at the
@@ -290,8 +305,6 @@ signals:
     void newStandardNotAcknowledged();
 
 protected:
-    // The link's clock in ms: when a request was sent, and how old it is.
-    virtual qint64 Now() const;
     void setUp(bool up);
 
 private:
@@ -304,14 +317,30 @@ private:
     void startHandshakeStep(int stage, int piece);
 
     // Requests.
-    bool sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int timerId, int ms,
-                     int resends = 0, bool referencePass = false);
+    // A guarded request: sent at once on a line in step, else after the
+    // line is back in step.
+    bool sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
+                     bool referencePass = false, bool firstStepHeld = false);
+    // Writes the request and starts its time-out.
+    void sendRequest(LinkRequest r);
     LinkRequest* liveRequest();
+    LinkRequest* resyncRequest();
     // The oldest unanswered request of this kind; null when none.
     LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
     void forget(const LinkRequest* r);
-    void forgetStale();
+    // What is live is given up (its reply may still come: the line is out
+    // of step); a request waiting for the line is dropped.
     void giveUpLive();
+    // The line is back in step: what was sent before is over, the waiting
+    // request goes out.
+    void backInStep();
+    // Asks for a device-information piece that is not out yet.
+    void sendProbe();
+    // The answer to a piece asked for by sendProbe; false for any other.
+    bool onProbeAnswer(int piece);
+    // The line did not come back in step within the waiting request's
+    // time-out; true when a request was waiting.
+    bool resyncTimedOut();
     void onMeasureTimeout();
     void onCalTimeout();
     // A calibration's whole wait starts with its request.
@@ -319,9 +348,8 @@ private:
     void finishCalibration(Calibration kind, CalResult result);
     // Matches a reply to its request and stores its block; true when the
     // reply completes a request it may answer (copied to answered), else
-    // false after logging why. wholeReading: the reply is a whole reading
-    // by itself (no second step is paired with it).
-    bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered, bool wholeReading = false);
+    // false after logging why.
+    bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered);
     int timestamp() const;
 
     // The memory read.
@@ -355,12 +383,32 @@ private:
     QTimer* m_pArrivalTimer = nullptr;
     QTimer* m_pRemovalTimer = nullptr;
     wire::FrameAssembler m_assembler;
-    QElapsedTimer m_clock;
     QString m_strPort;
     int m_nLinkKind = 0;
     bool m_bLinkUp = false;
     bool m_bPortLost = false;
     bool m_bInstrumentReady = true;
+    bool m_bOutOfStep = false;
+    // The device-information pieces asked for to put the line back in step
+    // whose answers have not come, oldest first. The line is in order: an
+    // answer settles its piece and every piece asked before it (those
+    // answers are lost). A piece asked before the last guarded request
+    // (behind) is no sign of the line being in step: its answer comes
+    // before that request's reply. New pieces differ from those behind, and
+    // an answer is taken for the oldest piece of its number, so a doubt
+    // never puts the line in step too early.
+    struct Probe {
+        uint8_t piece = 0;
+        bool behind = false;
+        bool waitedFor = false;   // a request waited its whole time-out for it
+    };
+    std::deque<Probe> m_probes;
+    // The piece of the last frame when it was such an answer, else -1: the
+    // instrument sometimes sends a reply twice, and the copy settles nothing.
+    // A new piece differs from the last answered, so that a copy of that
+    // answer cannot be taken for its answer.
+    int m_nLastProbeAnswer = -1;
+    int m_nLastAnsweredPiece = -1;
     uint64_t m_nFramesRejected = 0;
 
     std::deque<LinkRequest> m_requests;

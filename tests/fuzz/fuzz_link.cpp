@@ -4,10 +4,12 @@
 // reading branches run too.
 //
 // Inputs whose first byte has bit 7 set are a conversation of the link
-// object with an instrument that loses, delays, doubles and cuts whole
-// replies between presses, cancels, calibrations and time-outs
-// (../link/link_conversation.h): no reading handed over mixes two readings,
-// no calibration two calibration runs.
+// object with an instrument that loses whole replies for good, holds them
+// past every time-out, doubles and cuts them, between presses, the
+// instrument's key, cancels, calibrations and time-outs
+// (../link/link_conversation.h): each reading handed over is one the
+// instrument took for that press, no press gets two, a press answered whole
+// files its reading, no calibration mixes two calibration runs.
 //
 // Inputs whose first byte has bit 6 set are read as a line of requests,
 // served replies with blocks lost, random frames and cut pieces
@@ -52,9 +54,6 @@ Harness& harness()
         SetPromptService(&h->prompts);
         h->doc = std::make_unique<CKestrelDoc>();
         h->frame = std::make_unique<CMainFrame>();
-        // Lines answer their requests at once: one given up and not answered
-        // is forgotten at the next request.
-        h->frame->Link().m_timings.staleRequestMs = 0;
         h->frame->SetActiveDocument(h->doc.get());
         h->frame->OnTimer(CMainFrame::IDT_LINK_START);
         // A spectral type of the BC family, ASTM: readings file in two steps.
@@ -138,9 +137,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         seeds.push_back(seed);
     }
     // Conversations: a clean reading, a late first step after its resend, a
-    // calibration whole and one losing its second step.
+    // calibration whole and one losing its second step, a reply lost for
+    // good and one held past every time-out with a press after the failure,
+    // the key in the middle of a reading.
     for (const std::vector<uint8_t>& ops : std::vector<std::vector<uint8_t>>{
-             {0x80, 0, 1, 1}, {0x80, 0, 5, 1, 1, 1}, {0x80, 6, 1, 21, 1}, {0x80, 6, 1, 21, 2, 13}})
+             {0x80, 0, 1, 1},
+             {0x80, 0, 5, 1, 1, 1},
+             {0x80, 6, 1, 21, 1},
+             {0x80, 6, 1, 21, 2, 13},
+             {0x80, 0, 2, 5, 2, 5, 0, 1, 1, 1},
+             {0x80, 0, 5, 5, 0, 1, 1, 1, 1, 1},
+             {0x80, 7, 1, 7, 1}})
         seeds.push_back(QByteArray(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size())));
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;

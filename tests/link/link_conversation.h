@@ -1,16 +1,24 @@
 #pragma once
 // The link object in a conversation with an instrument that answers in
-// order but loses, delays, doubles and cuts whole replies, driven by a list
-// of operation bytes: presses, cancels, haze calibrations, time-outs, the
-// line's faults and the passing of time. The instrument here behaves as the
-// real one: a first step (of a reading or of a haze calibration) takes a
-// new reading; a second step answers from the newest one; a reply it sends
-// comes at most staleRequestMs after its request (or never).
+// order but loses whole replies for good, holds them for longer than any
+// time-out, doubles and cuts them, driven by a list of operation bytes:
+// presses (and the instrument's key at any moment), cancels, haze
+// calibrations, time-outs and the line's faults. The instrument here behaves
+// as the real one: a first step (of a reading or of a haze calibration)
+// takes a new reading; a second step answers from the newest one; a device-
+// information piece is answered with that piece. A reply stays on the line
+// until it is delivered or lost, however many time-outs pass meanwhile.
 //
-// What must hold whatever the line does: every reading handed over has both
-// spectra of one reading the instrument took, and a haze calibration that
-// the link reports done holds both steps of one calibration run, while one
-// that fails or times out leaves the references as they were.
+// What must hold whatever the line does:
+// - each reading handed over has both spectra of one reading the instrument
+//   took for the press being answered (its request or its resend), and a
+//   press is handed at most one reading;
+// - readings handed over never outnumber presses;
+// - the references change only with a calibration reported done, and one
+//   reported done holds both steps of one calibration run;
+// - at the end, a press still waiting whose newest request has its reply
+//   whole on the line files its reading once the line delivers everything
+//   whole (Finish).
 // Shared by the fuzz target and the bounded random test of the link.
 
 #include "InstrumentLink.h"
@@ -23,6 +31,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,13 +42,9 @@ namespace conversation {
 class Link : public CInstrumentLink
 {
 public:
-    qint64 clockMs = 0;
     std::vector<CommandFrame> sent;
     Link() { setUp(true); }
     void WriteFrame(const CommandFrame& frame) override { sent.push_back(frame); }
-
-protected:
-    qint64 Now() const override { return clockMs; }
 };
 
 using Spectrum = std::array<float, 43>;
@@ -77,7 +82,7 @@ inline Spectrum runSpectrum(int k, int s)
 }
 
 struct Reply {
-    qint64 requestSentMs = 0;
+    int id = 0;   // the request's number among those the instrument answered
     std::vector<CommandFrame> frames;
 };
 
@@ -91,10 +96,12 @@ public:
     // What went wrong, empty while everything holds.
     std::string fault;
     int presses = 0, handedOver = 0, calibrationsDone = 0;
+    // Frames the link sent; the operations run.
+    int requests = 0;
+    std::vector<int> done;
 
     Conversation()
     {
-        link.m_timings.staleRequestMs = 30000;
         link.m_fnDocumentState = [] {
             CInstrumentLink::DocumentState d;
             d.present = true;
@@ -108,6 +115,9 @@ public:
                          [this](CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) {
                              onCalibration(kind, result);
                          });
+        // The instrument's key, as the frame takes it: a press when the
+        // link is free.
+        QObject::connect(&link, &CInstrumentLink::measureKeyPressed, &link, [this] { press(); });
         std::copy_n(GetRecordContext().m_arrCalSpectrum1, 43, m_refs[0].begin());
         std::copy_n(GetRecordContext().m_arrCalSpectrum2, 43, m_refs[1].begin());
     }
@@ -115,11 +125,9 @@ public:
     // One operation byte.
     void Step(uint8_t op)
     {
+        done.push_back(op);
         switch (op & 7) {
-        case 0:
-            if (link.SendMeasureBC(0))
-                ++presses;
-            break;
+        case 0: press(); break;
         case 1: deliver(-1, 1); break;
         case 2: lose(); break;
         case 3: deliver((op >> 3) & 1, 1); break;
@@ -131,7 +139,12 @@ public:
             else
                 link.SendHazeCalibrationBC(0);
             break;
-        case 7: advance(((op >> 3) + 1) * 1000); break;
+        case 7: {
+            // The key's frame, between any two replies.
+            const uint8_t key[wire::kFrameSize] = {};
+            link.OnInstrumentFrame(key, wire::kFrameSize);
+            break;
+        }
         }
         answer();
         // The references change only with a calibration reported done.
@@ -148,12 +161,52 @@ public:
     {
         for (size_t i = 0; i < count && fault.empty() && readings < kRuns - 1 && calibrations < kRuns - 1; ++i)
             Step(ops[i]);
+        if (fault.empty() && readings < kRuns - 4 && calibrations < kRuns - 4)
+            Finish();
+    }
+
+    // The line delivers everything whole, in order, and the link's timers
+    // run only when it has nothing left: a press still waiting whose newest
+    // request has its reply whole on the line (its request's or its
+    // resend's, after whatever came before) files that reading.
+    void Finish()
+    {
+        const bool waiting = link.HasLiveReading() && !m_filed.count(m_press);
+        const bool answered =
+            std::any_of(line.begin(), line.end(), [this](const Reply& r) { return r.id == m_lastId; });
+        for (int guard = 0; guard < 64 && fault.empty(); ++guard) {
+            if (!line.empty())
+                deliver(-1, 1);
+            else if (!anyTimer())
+                break;
+            answer();
+        }
+        if (fault.empty() && waiting && answered && !m_filed.count(m_press))
+            fault = "a press whose request was answered whole filed nothing";
     }
 
 private:
     std::array<Spectrum, 2> m_refs{};
     std::map<std::pair<int, int>, Spectrum> m_spectra;
     int m_newestReading = -1, m_newestCalibration = -1;
+    // Presses numbered from 1 (0: none yet); the press each reading was
+    // taken for; the presses that had their reading.
+    int m_press = 0;
+    std::map<int, int> m_readingPress;
+    std::set<int> m_filed;
+    // Replies numbered as their requests came; the newest request's.
+    int m_nextId = 0, m_lastId = -1;
+
+    static constexpr int kTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
+                                      CInstrumentLink::IDT_CAL_STEP, CInstrumentLink::IDT_CAL_WAIT};
+
+    void press()
+    {
+        if (link.SendMeasureBC(0)) {
+            ++presses;
+            ++m_press;
+        }
+    }
 
     const Spectrum& spectrum(int k, int s)
     {
@@ -178,17 +231,28 @@ private:
     void answer()
     {
         for (const CommandFrame& f : link.sent) {
+            ++requests;
+            const int id = m_nextId++;
+            m_lastId = id;
+            Reply r;
+            r.id = id;
+            if (f[0] == wire::kFamilyBB && f[1] == 0x12) {
+                r.frames.push_back(wire::BuildFrame(wire::kFamilyBB, 0x12, f[2]));
+                line.push_back(std::move(r));
+                continue;
+            }
             if (f[0] != wire::kFamilyBC || (f[1] != 0x01 && f[1] != 0x02))
                 continue;
             const int step = f[2];
             int& newest = f[1] == 0x02 ? m_newestReading : m_newestCalibration;
             int& count = f[1] == 0x02 ? readings : calibrations;
-            if (step == 0)
+            if (step == 0) {
                 newest = count++;
+                if (f[1] == 0x02)
+                    m_readingPress[newest] = m_press;
+            }
             if (newest < 0)
                 continue;   // a second step before any first: the instrument says nothing
-            Reply r;
-            r.requestSentMs = link.clockMs;
             for (int b = 0; b < 2; ++b)
                 r.frames.push_back(runBlock(f[1], newest, step, b));
             line.push_back(std::move(r));
@@ -209,6 +273,7 @@ private:
                 if (int(b) != lostBlock)
                     link.OnInstrumentFrame(r.frames[b].data(), wire::kFrameSize);
     }
+    // The reply at the head of the line never comes.
     void lose()
     {
         if (!line.empty())
@@ -217,22 +282,22 @@ private:
     // A running timer of the link goes off.
     void timer(int which)
     {
-        static constexpr int ids[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
-                                      CInstrumentLink::IDT_CAL_STEP, CInstrumentLink::IDT_CAL_WAIT};
-        const int id = ids[which % 4];
+        const int id = kTimers[which % 4];
         if (link.IsTimerRunning(id)) {
             link.killLinkTimer(id);
             link.OnTimer(id);
         }
     }
-    // Time passes; replies the instrument would have sent by then are
-    // either on the line in time or never sent.
-    void advance(int ms)
+    // The first running timer goes off; false when none runs.
+    bool anyTimer()
     {
-        link.clockMs += ms;
-        const qint64 latest = link.clockMs - link.m_timings.staleRequestMs + 1;
-        line.erase(std::remove_if(line.begin(), line.end(), [latest](const Reply& r) { return r.requestSentMs < latest; }),
-                   line.end());
+        for (int which = 0; which < 4; ++which) {
+            if (link.IsTimerRunning(kTimers[which])) {
+                timer(which);
+                return true;
+            }
+        }
+        return false;
     }
 
     void onReading(const CInstrumentLink::Reading& r)
@@ -243,9 +308,16 @@ private:
             return;
         }
         const int k0 = runOf(r.first, 0, readings), k1 = runOf(r.second, 1, readings);
-        if (k0 < 0 || k0 != k1)
+        if (k0 < 0 || k0 != k1) {
             fault = "reading mixes the first step of reading " + std::to_string(k0) + " with the second of "
                     + std::to_string(k1);
+            return;
+        }
+        if (m_readingPress[k0] != m_press)
+            fault = "reading " + std::to_string(k0) + " of press " + std::to_string(m_readingPress[k0])
+                    + " handed over for press " + std::to_string(m_press);
+        else if (!m_filed.insert(m_press).second)
+            fault = "press " + std::to_string(m_press) + " handed a second reading";
     }
     void onCalibration(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)
     {

@@ -141,14 +141,20 @@ std::vector<Segment> MakeLine(const uint8_t* ops, size_t count, NextByte rnd)
 }
 
 // Sends what the line asks of the link: before a reply, its request (the
-// one before given up first, as a time-out does).
+// one before given up first, as a time-out does). A link out of step asks
+// for a device-information piece first: the line answers it at once.
 inline void Request(CMainFrame& frame, const Segment& s)
 {
-    frame.Link().AbandonOutstandingRequest();
+    CInstrumentLink& link = frame.Link();
+    link.AbandonOutstandingRequest();
     if (s.bb)
         frame.SendMeasureBB(0);
     else
         frame.SendMeasureBC(s.step);
+    if (link.IsResyncing()) {
+        const CommandFrame piece = wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(link.ResyncPiece()));
+        link.OnInstrumentFrame(piece.data(), wire::kFrameSize);
+    }
 }
 
 // Every record the document holds: the standard and the samples.

@@ -145,17 +145,18 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
     EXPECT_EQ(doc->m_pStandard, nullptr);
 
-    // One lost step-0 reply of this two-step reading ends the press too: the
-    // reply that comes after the resend cannot be told from the lost one
-    // come late, and the instrument pairs its second step with its newest
-    // reading, so taking it could file a mix of two readings.
+    // One lost step-0 reply of this two-step reading is made good by the
+    // resend: the line is put back in step before it, so the reply after
+    // it is the resend's own, and the second step pairs with that reading.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
     frame->Link().m_timings.measureTimeoutMs = 400;
-    QueueName(QStringLiteral("T"));
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
-    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 2; }));
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 2);
-    EXPECT_EQ(doc->m_pStandard, nullptr);
+    const int reading = instrument->readingIndex;
+    MeasureStandard(QStringLiteral("T"));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
+    const auto& sent = instrument->readings[size_t(reading + 1) % instrument->readings.size()];
+    EXPECT_EQ(LabOf(doc->m_pCurrentColor),
+              ExpectedLab(sim::AsReceivedVisible(sent.first), sim::AsReceivedVisible(sent.second)));
 }
 
 // A reading whole in one reply whose reply was lost is made good by the
@@ -174,24 +175,21 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     EXPECT_NEAR(doc->m_pStandard->m_fTotalTrans[1], r.first / instrument->bdCalA * 100.0f, 1e-3);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
 
-    // The next press: the resend given up above never had a reply of its
-    // own, so the first reply after it may be its late one, and is dropped;
-    // the press's own resend brings its reading. No failure is shown, and
-    // no record holds two readings.
+    // The line was put back in step before the resend: each press after it
+    // costs one request (the instrument measures once) and files its own
+    // reading, without a failure.
     const auto bdReading = [this](int k) {
         return instrument->bdReadings[size_t(k) % instrument->bdReadings.size()].first / instrument->bdCalA * 100.0f;
     };
-    frame->Link().m_timings.measureTimeoutMs = 300;
-    MeasureSample(QStringLiteral("T"));
-    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 4);
-    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], bdReading(3), 1e-3);
+    for (const QString& name : {QStringLiteral("T"), QStringLiteral("U")}) {
+        const int requests = instrument->CountReceived(0xBD, 0x02);
+        const int reading = instrument->readingIndex;
+        MeasureSample(name);
+        EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), requests + 1);
+        EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], bdReading(reading), 1e-3);
+    }
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
-    // A request left unanswered for longer than a reply can take stands in
-    // front of no reply: the press after that has its own reading at once.
-    frame->Link().m_timings.staleRequestMs = 0;
-    MeasureSample(QStringLiteral("U"));
-    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 5);
-    EXPECT_NEAR(doc->m_listSamples.last()->m_fTotalTrans[1], bdReading(4), 1e-3);
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 5);   // the handshake's four and one resync
     EXPECT_FALSE(frame->Link().HasLiveReading());
 }
 

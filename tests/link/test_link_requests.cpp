@@ -14,6 +14,7 @@
 #include "HazeDlg.h"
 #include "InstrumentStrings.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QStandardItemModel>
 
@@ -182,6 +183,16 @@ protected:
     }
     size_t Messages() const { return prompts.MessageTexts().size(); }
 
+    // 校准 in a calibration dialog that is shown: waits until the dialog
+    // closed or shows an outcome; gives its title then.
+    static QString CalibrateIn(CCalibrationDlgBase& dlg, unsigned runningId)
+    {
+        const QString running = LoadResString(runningId);
+        dlg.CalibrateButton()->click();
+        EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible() || dlg.windowTitle() != running; }));
+        return dlg.windowTitle();
+    }
+
     // The haze-test wizard shown at a step; null for another dialog.
     static CHazeDlg* WizardAt(QDialog& d, int step)
     {
@@ -261,9 +272,10 @@ TEST_F(LinkRequestTest, ALateFirstStepAfterItsResendIsNotPairedWithTheSecondStep
     }
 }
 
-// A press given up with the failure text: its late reply, and its resend's,
-// come before the next press's own (the line is in order) and are dropped;
-// the next press files its own reading.
+// A press given up with the failure text: its reply is so late that the line
+// does not come back in step for the resend, which is never sent. The late
+// reply comes before the next press's own (the line is in order) and is
+// dropped; the next press files its own reading.
 TEST_F(LinkRequestTest, AReplyToAPressGivenUpIsNotFiledForTheNextPress)
 {
     for (int type : {1286, 1284}) {
@@ -286,18 +298,18 @@ TEST_F(LinkRequestTest, AReplyToAPressGivenUpIsNotFiledForTheNextPress)
         ASSERT_TRUE(WaitFor([&] { return Samples() > before; }));
         ASSERT_TRUE(Settled());
         EXPECT_EQ(Samples(), before + 1);
-        // The given-up press, its resend and the next press took one each.
+        // The given-up press and the next press took one each.
         const std::vector<int> readings = Taken(family, 0x02);
-        ASSERT_EQ(readings.size(), taken + 3);
+        ASSERT_EQ(readings.size(), taken + 2);
         const int own = readings.back();
         EXPECT_EQ(LastSample()->m_strName, QStringLiteral("next"));
         if (hazeOnly)
             ExpectHazeReading(LastSample(), own);
         else
             ExpectReading(LastSample(), own);
-        // Nothing asked on the dropped replies' account: the given-up press,
-        // its resend and the next press (BC: and its second step).
-        EXPECT_EQ(instrument->CountReceived(family, 0x02) - requests, hazeOnly ? 3 : 4);
+        // Nothing asked on the dropped reply's account: the given-up press
+        // and the next press (BC: and its second step).
+        EXPECT_EQ(instrument->CountReceived(family, 0x02) - requests, hazeOnly ? 2 : 3);
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
     }
 }
@@ -335,10 +347,7 @@ TEST_F(LinkRequestTest, AHazeCalibrationWhoseSecondStepIsLostLeavesTheOldOneWhol
                 return IDCANCEL;
             auto& dlg = *dlgOf;
             dlg.show();
-            const QString running = LoadResString(IDS_HAZE_CAL_RUNNING);
-            dlg.CalibrateButton()->click();
-            EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible() || dlg.windowTitle() != running; }));
-            title = dlg.windowTitle();
+            title = CalibrateIn(dlg, IDS_HAZE_CAL_RUNNING);
             iconDone = dlg.StatusIconDone();
             if (dlg.isVisible())
                 dlg.reject();
@@ -655,6 +664,223 @@ TEST_F(LinkRequestTest, TheTwoStepBBReadingFilesBothStepsSpectra)
         EXPECT_EQ(doc->m_pStandard->m_strName, name);
         ExpectReading(doc->m_pStandard, LastTaken(0xBB, 0x01), true);
     }
+}
+
+// A whole reply lost for good puts the line out of step: the link asks for a
+// device-information piece before the next request (the resend included)
+// and drops whatever comes before its answer. The resend's reading is filed
+// with no failure shown, and the press after it files its own reading with
+// nothing asked but its own two steps.
+TEST_F(LinkRequestTest, AReadingWhoseReplyIsLostIsMadeGoodByTheResendAndTheNextPressIsClean)
+{
+    ConnectWithStandard(1286);
+    ShortenWaits(300, 5000, 5000);
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1, 0);
+    const int failures = MessageCount(IDS_MEASURE_FAILED);
+    const size_t taken = Taken(0xBC, 0x02).size();
+    const int pieces = instrument->CountReceived(0xBB, 0x12);
+    MeasureSample(QStringLiteral("resent"));
+    ASSERT_FALSE(HasFatalFailure()) << "not filed";
+    const std::vector<int> readings = Taken(0xBC, 0x02);
+    ASSERT_EQ(readings.size(), taken + 2);   // the lost one and the resend's
+    ExpectReading(LastSample(), readings.back());
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("resent"));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), pieces + 1);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures);
+
+    // F6 again at once, no fault: one reading, its two steps and nothing else.
+    const size_t asked = instrument->received.size();
+    MeasureSample(QStringLiteral("next"));
+    ASSERT_TRUE(Quiet());
+    ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
+    EXPECT_EQ(instrument->received.size(), asked + 2);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures);
+}
+
+// The 0 % calibration's reply lost: the dialog says it timed out; 校准 again
+// at once calibrates (the reply to it is not taken for the lost one's).
+TEST_F(LinkRequestTest, AZeroCalibrationWhoseReplyWasLostWorksTheNextTime)
+{
+    ConnectWithStandard(1286);
+    ShortenWaits(5000, 300, 400);
+    instrument->InjectFaultFor(0xBC, 0x00, Fault::Drop);
+    QString first;
+    int result = 0;
+    prompts.QueueModal([&](QDialog& d) {
+        auto* dlgOf = As<CBlackCalibrationDlg>(d);
+        if (!dlgOf)
+            return IDCANCEL;
+        auto& dlg = *dlgOf;
+        dlg.show();
+        first = CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING);
+        dlg.CalibrateButton()->click();
+        EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
+        if (dlg.isVisible())
+            dlg.reject();
+        result = ResultOf(dlg);
+        return result;
+    });
+    const int requests = instrument->CountReceived(0xBC, 0x00);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
+    EXPECT_EQ(first, LoadResString(IDS_ZERO_CAL_TIMEOUT));
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), requests + 2);
+    EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
+}
+
+// The clarity reply of one press lost: that press fails; the next press's
+// reading is filed with its own clarity.
+TEST_F(LinkRequestTest, AfterALostClarityReplyTheNextPressFilesItsClarity)
+{
+    ConnectWithStandard(1286);
+    frame->SetActiveView(&clarityView);
+    frame->m_pView = &clarityView;
+    doc->SetViewServices(&clarityView);
+    ShortenWaits(5000, 300, 5000);
+    instrument->InjectFaultFor(0xBC, 0x04, Fault::Drop);
+    const int before = Samples();
+    const int failures = MessageCount(IDS_MEASURE_FAILED);
+    PressF6(QStringLiteral("lost clarity"));
+    ASSERT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }));
+    ShortenWaits(5000, 5000, 5000);
+    PressF6(QStringLiteral("clarity"));
+    ASSERT_TRUE(WaitFor([&] { return Samples() > before; }));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Samples(), before + 1);
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("clarity"));
+    ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
+    EXPECT_EQ(LastSample()->m_fClarity, instrument->clarities[size_t(LastTaken(0xBC, 0x04))]);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
+}
+
+// The step-0 reply held past the resend's time-out (the instrument answers
+// in order, so everything after it waits too): the press fails. The next
+// press, made before the held reply comes, files its own reading whole, not
+// the held reading paired with its own second step.
+TEST_F(LinkRequestTest, AReplyHeldPastEveryTimeOutIsNotMixedIntoTheNextReading)
+{
+    ConnectWithStandard(1286);
+    ShortenWaits(300, 5000, 5000);
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+    const int before = Samples();
+    const int failures = MessageCount(IDS_MEASURE_FAILED);
+    PressF6(QStringLiteral("held"));
+    ASSERT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }));
+    ShortenWaits(5000, 5000, 5000);
+    const size_t asked = instrument->received.size();
+    PressF6(QStringLiteral("next"));
+    ASSERT_TRUE(WaitFor([&] { return instrument->received.size() > asked; }));
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([&] { return Samples() > before; }));
+    ASSERT_TRUE(Quiet());
+    ASSERT_EQ(Samples(), before + 1);
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("next"));
+    ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
+}
+
+// The instrument's key between the blocks of a reading's reply starts
+// nothing while that reading is outstanding: one reading filed, whole.
+TEST_F(LinkRequestTest, TheKeyDuringAReadingsReplyStartsNothing)
+{
+    ConnectWithStandard(1286);
+    instrument->PressMeasureKeyInReplyTo(0xBC, 0x02, 1, 0);
+    const int before = Samples();
+    const int requests = instrument->CountReceived(0xBC, 0x02);
+    MeasureSample(QStringLiteral("keyed"));
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Samples(), before + 1);
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), requests + 2);
+    ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
+}
+
+// A failed BD 00 0 % calibration (result byte 0) says so and leaves the zero
+// of the one before: the same reading gives the same haze and transmittance.
+TEST_F(LinkRequestTest, AFailedZeroCalibrationLeavesTheZeroBefore)
+{
+    ConnectWithStandard(1283);
+    const auto zeroCalibration = [this] {
+        prompts.QueueModal([&](QDialog& d) {
+            auto* dlgOf = As<CBlackCalibrationDlg>(d);
+            if (!dlgOf)
+                return IDCANCEL;
+            auto& dlg = *dlgOf;
+            dlg.show();
+            CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING);
+            if (dlg.isVisible())
+                dlg.reject();
+            return ResultOf(dlg);
+        });
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
+    };
+    instrument->bdZero = 0.4f;
+    zeroCalibration();
+    ASSERT_EQ(frame->Link().m_nBlackCalDone, 1);
+    const int n = instrument->readingIndex;
+    const Filed before = MeasureReading(n, QStringLiteral("before"));
+    const int failures = MessageCount(IDS_CAL_FAILED);
+    instrument->bdZero = 3.5f;
+    instrument->calResult = 0;
+    zeroCalibration();
+    EXPECT_EQ(MessageCount(IDS_CAL_FAILED), failures + 1);
+    EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+    instrument->calResult = 1;
+    EXPECT_EQ(MeasureReading(n, QStringLiteral("after")), before);
+}
+
+// A failed clarity calibration (result byte 0) shows the calibration failure
+// text, not the success text.
+TEST_F(LinkRequestTest, AFailedClarityCalibrationSaysSo)
+{
+    ConnectWithStandard(1286);
+    for (int result : {1, 0}) {
+        SCOPED_TRACE(result);
+        instrument->calResult = result;
+        const int done = MessageCount(IDS_CAL_SUCCESS), failed = MessageCount(IDS_CAL_FAILED);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AUX_CALIBRATION));
+        ASSERT_TRUE(WaitFor([&] { return MessageCount(IDS_CAL_SUCCESS) + MessageCount(IDS_CAL_FAILED) > done + failed; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(MessageCount(IDS_CAL_SUCCESS), done + result);
+        EXPECT_EQ(MessageCount(IDS_CAL_FAILED), failed + 1 - result);
+    }
+}
+
+// A clean line sees the conversation it always saw, byte for byte: the
+// handshake, a haze and a 0 % calibration, a standard and a sample, and a
+// memory read stopped after 20 blocks (tests/link/clean_conversation.txt,
+// one request a line; ORVELA_RECORD_CONVERSATION=1 writes it anew).
+TEST_F(LinkRequestTest, ACleanLineSeesTheSameConversation)
+{
+    Connect(1286);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    ASSERT_TRUE(frame->SendZeroCalibrationBC());
+    ASSERT_TRUE(WaitFor([this] { return frame->Link().m_nBlackCalDone == 1 && !frame->IsBusy(); }));
+    MeasureStandard(QStringLiteral("Std"));
+    MeasureSample(QStringLiteral("S1"));
+    CInstrumentLink& link = frame->Link();
+    QObject::connect(&link, &CInstrumentLink::memoryReadProgress, &link, [&link](int position) {
+        if (position == 2)
+            link.StopMemoryRead();
+    });
+    link.ClearMemoryImage();
+    link.StartMemoryRead();
+    ASSERT_TRUE(WaitFor([&] { return !link.IsMemoryReadRunning(); }));
+    ASSERT_TRUE(Quiet());
+    QByteArray log;
+    for (const CommandFrame& f : instrument->received)
+        log += QByteArray(reinterpret_cast<const char*>(f.data()), int(f.size())).toHex(' ') + '\n';
+    QFile fixture(QStringLiteral(ORVELA_SOURCE_DIR "/tests/link/clean_conversation.txt"));
+    if (qEnvironmentVariableIsSet("ORVELA_RECORD_CONVERSATION")) {
+        ASSERT_TRUE(fixture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fixture.write(log);
+        return;
+    }
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = fixture.readAll().split('\n'), got = log.split('\n');
+    EXPECT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i)
+        ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "request " << i;
 }
 
 } // namespace

@@ -155,7 +155,8 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
         EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
     }
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 2);
-    EXPECT_FLOAT_EQ(frame->m_fZeroCalValue, 0.0f);
+    // The failed BD 00 left the zero of the one that succeeded.
+    EXPECT_FLOAT_EQ(frame->m_fZeroCalValue, 0.1234f);
 
     // A failed haze calibration of the BD family undoes an earlier success.
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
@@ -207,9 +208,10 @@ TEST_F(ParserTest, ReadingsNobodyAskedForAreNotFiled)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-// Every reading gets one resend. The instrument answers in order: after a
-// resend the first step-0 reply is the one sent first, dropped; the resend's
-// own is the one paired with the second step.
+// Every reading gets one resend. The instrument answers in order: before the
+// resend the line is put back in step (a device-information piece), and the
+// replies before that piece's are dropped; the resend's own step-0 reply is
+// the one paired with the second step.
 TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
 {
     frame->SetMeasureStandard(true);
@@ -222,10 +224,13 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
         frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);  // time-out: resend
         ASSERT_EQ(frame->Link().Requests().size(), 2u);
         EXPECT_EQ(frame->Link().Requests().front().state, LinkRequest::State::Superseded);
+        EXPECT_EQ(frame->Link().Requests().back().state, LinkRequest::State::Resync);
         EXPECT_TRUE(frame->IsBusy());
         Feed(reading(0, 1000));   // the late reply to the first request
         EXPECT_TRUE(frame->IsBusy());
-        EXPECT_EQ(frame->Link().Requests().size(), 1u);
+        Feed(Frame(0xBB, 0x12, uint8_t(frame->Link().ResyncPiece())));   // back in step: the resend goes out
+        ASSERT_EQ(frame->Link().Requests().size(), 1u);
+        EXPECT_EQ(frame->Link().Requests().front().state, LinkRequest::State::Live);
         Feed(reading(0, 4000));   // the resend's
         Feed(reading(1, 4000));
         ASSERT_NE(doc->m_pStandard, nullptr);
@@ -322,9 +327,6 @@ TEST_F(ParserTest, ARandomLineFilesOnlyServedSpectra)
     doc->m_nTestMode = 2;
     const linkstream::Served served;
     doc->SetColorStandard(served.first[0].data(), served.second[0].data(), 0, 0);
-    // Every line answers its requests at once: a request given up and not
-    // answered is forgotten at the next.
-    frame->Link().m_timings.staleRequestMs = 0;
     struct Direct : wire::FrameAssembler::Sink {
         CMainFrame* frame;
         void OnFrame(const uint8_t* f, bool) override { frame->Link().OnInstrumentFrame(f, wire::kFrameSize); }

@@ -317,6 +317,11 @@ void InstrumentSimulator::PressMeasureKey()
     write(QByteArray(wire::kFrameSize, '\0'));
 }
 
+void InstrumentSimulator::PressMeasureKeyInReplyTo(uint8_t family, uint8_t command, int afterFrames, int step)
+{
+    m_keysInReplies.push_back({Fault::Drop, family, command, step, afterFrames});
+}
+
 int InstrumentSimulator::CountReceived(uint8_t family, uint8_t command) const
 {
     int n = 0;
@@ -411,11 +416,25 @@ const std::pair<Spectrum, Spectrum>& InstrumentSimulator::newestReading(int key)
     return readings[size_t(n) % readings.size()];
 }
 
+void InstrumentSimulator::pressKeyInReply(const CommandFrame& request, std::vector<CommandFrame>& frames)
+{
+    for (auto it = m_keysInReplies.begin(); it != m_keysInReplies.end(); ++it) {
+        if (it->family == request[0] && it->command == request[1] && (it->step < 0 || it->step == stepOf(request))) {
+            const size_t at = std::min(frames.size(), size_t(std::max(it->ms, 0)));
+            frames.insert(frames.begin() + qsizetype(at), CommandFrame{});
+            m_keysInReplies.erase(it);
+            return;
+        }
+    }
+}
+
 void InstrumentSimulator::handleRequest(const CommandFrame& request)
 {
     received.push_back(request);
     take(request);
     std::vector<CommandFrame> frames = Answer(request);
+    if (!frames.empty())
+        pressKeyInReply(request, frames);
     if (request[0] == wire::kFamilyBB && request[1] == 0x03) {
         const int block = request[2] << 16 | request[3] << 8 | request[4];
         if (memoryRefused.count(block)) {
@@ -595,7 +614,9 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
         words.insert(words.end(), second.begin(), second.end());
         r = WordBlocks(kFamilyBC, 0x19, 0, words, 4);  // block number in byte 3
     } else if ((family == kFamilyBC || family == kFamilyBD) && command == 0x00) {  // 0 % calibration
-        r.push_back(BuildFrame(family, 0x00, 0, 0, q[4], uint8_t(calResult)));
+        if (family == kFamilyBD)
+            putInt32(payload, int32_t(std::lround(bdZero * 10000.0)));
+        r.push_back(BuildFrame(family, 0x00, 0, 0, q[4], uint8_t(calResult), payload, sizeof payload));
     } else if (family == kFamilyBC && command == 0x01) {  // haze calibration, step p1
         const int step = q[2];
         r = WordBlocks(kFamilyBC, 0x01, uint8_t(step), visibleWords(step == 0 ? calStep0 : calStep1), 2);

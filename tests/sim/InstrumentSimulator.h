@@ -111,6 +111,10 @@ public:
     void SendRaw(const QByteArray& bytes);
     // The instrument's measure key.
     void PressMeasureKey();
+    // The key pressed while the next reply of a family and command (of one
+    // step, unless -1) goes out: its frame follows the first afterFrames
+    // frames of that reply.
+    void PressMeasureKeyInReplyTo(uint8_t family, uint8_t command, int afterFrames, int step = -1);
 
     // Requests received, in order.
     std::vector<CommandFrame> received;
@@ -146,6 +150,8 @@ public:
     bool bdOwnHaze = false;
     // Result byte of calibrations (1 success).
     int calResult = 1;
+    // The zero d of the BD 00 reply (int32 × 0.0001 at bytes 6..9).
+    float bdZero = 0.0f;
     // BB 01 answers with this error code (0xFF, 0xFE, 0xFD) instead of a reading; 0 none.
     uint8_t bbError = 0;
     int lateMs = 200;
@@ -227,6 +233,10 @@ private:
     QByteArray m_in;
     QByteArray m_out;
     std::deque<PendingFault> m_faults;
+    // Key presses inside replies (PressMeasureKeyInReplyTo): the fault's
+    // family, command and step, ms = frames before the key.
+    std::deque<PendingFault> m_keysInReplies;
+    void pressKeyInReply(const CommandFrame& request, std::vector<CommandFrame>& frames);
     std::deque<Outgoing> m_line;
     QTimer* m_lineTimer = nullptr;
     qint64 m_lastOutMs = 0;
