@@ -7,7 +7,7 @@
 // only whole, and one that failed says so and leaves the one before in
 // force (the same reading gives the same haze and transmittance as before).
 
-#include "link_fixture.h"
+#include "reading_fixture.h"
 
 #include "CalibrationDlg.h"
 #include "GetDataAvg.h"
@@ -16,7 +16,6 @@
 
 #include <QFile>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 namespace linktest {
 namespace {
@@ -27,29 +26,6 @@ int ResultOf(QDialog& d)
 {
     return d.result() == QDialog::Rejected ? IDCANCEL : d.result();
 }
-
-// The dialog a handler was given as the class it expects; a failure, not a
-// crash, when another one came.
-template <class Dialog>
-Dialog* As(QDialog& d)
-{
-    auto* dialog = qobject_cast<Dialog*>(&d);
-    EXPECT_NE(dialog, nullptr) << "a " << d.metaObject()->className() << " in place of a "
-                               << Dialog::staticMetaObject.className();
-    return dialog;
-}
-
-// A view whose result list has a clarity column (type 1286 then measures
-// clarity after each reading).
-struct ClarityView : frametest::RecordingView {
-    QStandardItemModel list;
-    ClarityView()
-    {
-        list.setColumnCount(5);
-        list.setHorizontalHeaderLabels({"No.", "Name", "L*", "a*", "Clarity"});
-    }
-    const QAbstractItemModel* ResultListModel() const override { return &list; }
-};
 
 // What a reading gives once filed: haze and transmittance (A, C, D65) and
 // the reference spectra of the calibration it was computed with.
@@ -64,29 +40,9 @@ struct Filed {
     }
 };
 
-class LinkRequestTest : public LinkTest
+class LinkRequestTest : public ReadingTest
 {
 protected:
-    // A new link to an instrument of a type, calibrated, with a standard; in
-    // transmission with haze on, so that each record computes its haze and
-    // transmittance with the calibration in force.
-    void ConnectWithStandard(int type)
-    {
-        frame.reset();
-        instrument.reset();
-        Connect(type);
-        doc->m_nHazeStandard = 0;
-        doc->m_nMeasureMethod = 1;
-        doc->m_nHazeMode = 1;
-        doc->m_nTestMode = 0;
-        doc->SyncRecordContext();
-        Calibrate();
-        MeasureStandard(QStringLiteral("Std"));
-    }
-
-    int Samples() const { return int(doc->m_listSamples.size()); }
-    CSourceColor* LastSample() const { return doc->m_listSamples.isEmpty() ? nullptr : doc->m_listSamples.last(); }
-
     // The reading taken by the newest request of a command (-1 none).
     int LastTaken(uint8_t family, uint8_t command) const
     {
@@ -94,30 +50,6 @@ protected:
             if (it->request[0] == family && it->request[1] == command)
                 return it->reading;
         return -1;
-    }
-    // Readings taken by requests of a command, in order.
-    std::vector<int> Taken(uint8_t family, uint8_t command) const
-    {
-        std::vector<int> n;
-        for (const auto& t : instrument->taken)
-            if (t.request[0] == family && t.request[1] == command)
-                n.push_back(t.reading);
-        return n;
-    }
-
-    // The record holds reading n, both spectra value by value as they
-    // travel: 400..700 nm (BC 02) or the whole range (BB 01).
-    void ExpectReading(const CSourceColor* r, int n, bool fullRange = false) const
-    {
-        ASSERT_NE(r, nullptr);
-        ASSERT_GE(n, 0);
-        const auto& served = instrument->readings[size_t(n) % instrument->readings.size()];
-        const auto form = fullRange ? sim::AsReceivedFull : sim::AsReceivedVisible;
-        sim::Spectrum first{}, second{};
-        std::copy_n(r->m_fSci, 43, first.begin());
-        std::copy_n(r->m_fSce, 43, second.begin());
-        EXPECT_EQ(first, form(served.first)) << "first spectrum of reading " << n;
-        EXPECT_EQ(second, form(served.second)) << "second spectrum of reading " << n;
     }
     // A haze-only record holds BD reading n: haze and total transmittance
     // from the calibration pair (T1, T3) and the reading (T2, T4).

@@ -6,7 +6,7 @@
 // dialog and the wizard take no reading under the calibration that went
 // with it: they ask for the calibration again first.
 
-#include "link_fixture.h"
+#include "reading_fixture.h"
 
 #include "CalibrationDlg.h"
 #include "GetDataAvg.h"
@@ -15,7 +15,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 namespace linktest {
 namespace {
@@ -55,38 +54,9 @@ private:
     ScriptedPrompts& m_inner;
 };
 
-// A result list with a clarity column: type 1286 measures clarity after
-// each reading.
-struct ClarityView : frametest::RecordingView {
-    QStandardItemModel list;
-    ClarityView()
-    {
-        list.setColumnCount(5);
-        list.setHorizontalHeaderLabels({"No.", "Name", "L*", "a*", "Clarity"});
-    }
-    const QAbstractItemModel* ResultListModel() const override { return &list; }
-};
-
-class MeasureGatingTest : public LinkTest
+class MeasureGatingTest : public ReadingTest
 {
 protected:
-    // Calibrated (both calibrations), with a standard measured under ASTM in
-    // transmission with haze on.
-    void ConnectWithStandard(int type)
-    {
-        Connect(type);
-        doc->m_nHazeStandard = 0;
-        doc->m_nMeasureMethod = 1;
-        doc->m_nHazeMode = 1;
-        doc->m_nTestMode = 0;
-        doc->SyncRecordContext();
-        Calibrate();
-        frame->Link().m_nBlackCalDone = 1;
-        MeasureStandard(QStringLiteral("Std"));
-    }
-
-    int Samples() const { return int(doc->m_listSamples.size()); }
-    CSourceColor* LastSample() const { return doc->m_listSamples.isEmpty() ? nullptr : doc->m_listSamples.last(); }
     int Requests(uint8_t family, uint8_t command) const { return instrument->CountReceived(family, command); }
     int ModalRuns(const char* dialogClass) const
     {
@@ -95,27 +65,6 @@ protected:
             n += c.kind == ScriptedPrompts::Kind::Modal && c.dialogClass == QLatin1String(dialogClass);
         return n;
     }
-    // The readings taken by the requests of a command, in order.
-    std::vector<int> Taken(uint8_t family, uint8_t command) const
-    {
-        std::vector<int> n;
-        for (const auto& t : instrument->taken)
-            if (t.request[0] == family && t.request[1] == command)
-                n.push_back(t.reading);
-        return n;
-    }
-    // The record holds BC 02 reading n, both spectra as they travel.
-    void ExpectReading(const CSourceColor* r, int n) const
-    {
-        ASSERT_NE(r, nullptr);
-        const auto& served = instrument->readings[size_t(n) % instrument->readings.size()];
-        sim::Spectrum first{}, second{};
-        std::copy_n(r->m_fSci, 43, first.begin());
-        std::copy_n(r->m_fSce, 43, second.begin());
-        EXPECT_EQ(first, sim::AsReceivedVisible(served.first)) << "first spectrum of reading " << n;
-        EXPECT_EQ(second, sim::AsReceivedVisible(served.second)) << "second spectrum of reading " << n;
-    }
-
     // Everything the instrument sent has been read, and what it posted
     // (the key's command) has run.
     bool Settled()
@@ -184,7 +133,7 @@ protected:
 // nothing starts, and the reading is filed with its own clarity.
 TEST_F(MeasureGatingTest, TheKeyWhileAReadingWaitsForItsClarityStartsNothing)
 {
-    ConnectWithStandard(1286);
+    ConnectWithStandard(1286, true);
     ClarityView clarityView;
     frame->SetActiveView(&clarityView);
     frame->m_pView = &clarityView;
@@ -230,7 +179,7 @@ TEST_F(MeasureGatingTest, TheKeyWhileAReadingWaitsForItsClarityStartsNothing)
 // measured.
 TEST_F(MeasureGatingTest, TheKeyInsideTheAveragingDialogChangesNothing)
 {
-    ConnectWithStandard(1281);
+    ConnectWithStandard(1281, true);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
     const struct {
         const char* what;
@@ -264,7 +213,7 @@ TEST_F(MeasureGatingTest, TheKeyInsideTheAveragingDialogChangesNothing)
 // goes on through its passes and files the sample.
 TEST_F(MeasureGatingTest, TheKeyInsideTheWizardChangesNothing)
 {
-    ConnectWithStandard(1281);
+    ConnectWithStandard(1281, true);
     doc->m_nHazeStandard = 1;
     const int samples = Samples();
     int finalStep = -1;
@@ -306,7 +255,7 @@ TEST_F(MeasureGatingTest, TheKeyInsideTheWizardChangesNothing)
 // shows the calibration's outcome and closes on its own.
 TEST_F(MeasureGatingTest, TheKeyAndF6InsideTheCalibrationDialogStartNothing)
 {
-    ConnectWithStandard(1281);
+    ConnectWithStandard(1281, true);
     const struct {
         const char* what;
         bool key;
@@ -361,7 +310,7 @@ TEST_F(MeasureGatingTest, TheKeyAndF6InsideTheCalibrationDialogStartNothing)
 // measured, after it the reading is taken.
 TEST_F(MeasureGatingTest, AfterALinkLossTheAveragingDialogAsksForTheCalibrationAgain)
 {
-    ConnectWithStandard(1281);
+    ConnectWithStandard(1281, true);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
     int calibrationsAsked = 0, count = 0;
     bool measuredWithout = true;
@@ -401,7 +350,7 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheAveragingDialogAsksForTheCalibrationA
 // the wizard's own calibration steps bring it back to the sample.
 TEST_F(MeasureGatingTest, AfterALinkLossTheWizardAsksForTheCalibrationAgain)
 {
-    ConnectWithStandard(1281);
+    ConnectWithStandard(1281, true);
     doc->m_nHazeStandard = 1;
     int stepAfter = -1, stepRecalibrated = -1;
     bool measuredWithout = true;
