@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace linktest {
@@ -20,6 +21,12 @@ Dialog* As(QDialog& d)
     EXPECT_NE(dialog, nullptr) << "a " << d.metaObject()->className() << " in place of a "
                                << Dialog::staticMetaObject.className();
     return dialog;
+}
+
+// What a modal run of the dialog answers.
+inline int ResultOf(QDialog& d)
+{
+    return d.result() == QDialog::Rejected ? IDCANCEL : d.result();
 }
 
 // A view whose result list has a clarity column (type 1286 then measures
@@ -55,6 +62,23 @@ protected:
         if (zeroCalibrated)
             frame->Link().m_nBlackCalDone = 1;
         MeasureStandard(QStringLiteral("Std"));
+    }
+
+    // The next modal dialog, shown as the expected class, goes through the
+    // test's steps; it is cancelled if they leave it open.
+    template <class Dialog>
+    void QueueShown(std::function<void(Dialog&)> steps)
+    {
+        prompts.QueueModal([steps = std::move(steps)](QDialog& d) {
+            auto* dlg = As<Dialog>(d);
+            if (!dlg)
+                return IDCANCEL;
+            dlg->show();
+            steps(*dlg);
+            if (dlg->isVisible())
+                dlg->reject();
+            return ResultOf(*dlg);
+        });
     }
 
     int Samples() const { return int(doc->m_listSamples.size()); }

@@ -22,11 +22,6 @@ namespace {
 
 using Fault = InstrumentSimulator::Fault;
 
-int ResultOf(QDialog& d)
-{
-    return d.result() == QDialog::Rejected ? IDCANCEL : d.result();
-}
-
 // What a reading gives once filed: haze and transmittance (A, C, D65) and
 // the reference spectra of the calibration it was computed with.
 struct Filed {
@@ -273,18 +268,12 @@ TEST_F(LinkRequestTest, AHazeCalibrationWhoseSecondStepIsLostLeavesTheOldOneWhol
         QString title;
         bool iconDone = true;
         int result = 0;
-        prompts.QueueModal([&](QDialog& d) {
-            auto* dlgOf = As<CWhiteCalibrationDlg>(d);
-            if (!dlgOf)
-                return IDCANCEL;
-            auto& dlg = *dlgOf;
-            dlg.show();
+        QueueShown<CWhiteCalibrationDlg>([&](CWhiteCalibrationDlg& dlg) {
             title = CalibrateIn(dlg, IDS_HAZE_CAL_RUNNING);
             iconDone = dlg.StatusIconDone();
             if (dlg.isVisible())
                 dlg.reject();
             result = ResultOf(dlg);
-            return result;
         });
         const int stepRequests = instrument->CountReceived(0xBC, 0x01);
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_WHITE_CAL));
@@ -306,16 +295,10 @@ TEST_F(LinkRequestTest, ACalibrationReplyNobodyWaitsForChangesNothing)
     // Leaves a calibration dialog of a command while its request is out.
     const auto leaveDialog = [this](unsigned command, uint8_t family, uint8_t request) {
         const int sent = instrument->CountReceived(family, request);
-        prompts.QueueModal([=, this](QDialog& d) {
-            auto* dlgOf = As<CCalibrationDlgBase>(d);
-            if (!dlgOf)
-                return IDCANCEL;
-            auto& dlg = *dlgOf;
-            dlg.show();
+        QueueShown<CCalibrationDlgBase>([=, this](CCalibrationDlgBase& dlg) {
             dlg.CalibrateButton()->click();
             EXPECT_TRUE(WaitFor([&] { return instrument->CountReceived(family, request) > sent; }));
             dlg.reject();
-            return ResultOf(dlg);
         });
         ASSERT_TRUE(frame->ExecuteCommand(command));
     };
@@ -481,16 +464,10 @@ TEST_F(LinkRequestTest, ACancelGivesUpTheOutstandingReading)
                 return ResultOf(wizard);
             });
         } else {
-            prompts.QueueModal([&](QDialog& d) {
-                auto* dlgOf = As<CGetDataAvg>(d);
-                if (!dlgOf)
-                    return IDCANCEL;
-                auto& dlg = *dlgOf;
-                dlg.show();
+            QueueShown<CGetDataAvg>([&](CGetDataAvg& dlg) {
                 dlg.MeasureOnceButton()->click();
                 EXPECT_TRUE(outstanding());
                 dlg.reject();
-                return ResultOf(dlg);
             });
         }
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
@@ -638,19 +615,13 @@ TEST_F(LinkRequestTest, AZeroCalibrationWhoseReplyWasLostWorksTheNextTime)
     instrument->InjectFaultFor(0xBC, 0x00, Fault::Drop);
     QString first;
     int result = 0;
-    prompts.QueueModal([&](QDialog& d) {
-        auto* dlgOf = As<CBlackCalibrationDlg>(d);
-        if (!dlgOf)
-            return IDCANCEL;
-        auto& dlg = *dlgOf;
-        dlg.show();
+    QueueShown<CBlackCalibrationDlg>([&](CBlackCalibrationDlg& dlg) {
         first = CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING);
         dlg.CalibrateButton()->click();
         EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
         if (dlg.isVisible())
             dlg.reject();
         result = ResultOf(dlg);
-        return result;
     });
     const int requests = instrument->CountReceived(0xBC, 0x00);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
@@ -732,17 +703,7 @@ TEST_F(LinkRequestTest, AFailedZeroCalibrationLeavesTheZeroBefore)
 {
     ConnectWithStandard(1283);
     const auto zeroCalibration = [this] {
-        prompts.QueueModal([&](QDialog& d) {
-            auto* dlgOf = As<CBlackCalibrationDlg>(d);
-            if (!dlgOf)
-                return IDCANCEL;
-            auto& dlg = *dlgOf;
-            dlg.show();
-            CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING);
-            if (dlg.isVisible())
-                dlg.reject();
-            return ResultOf(dlg);
-        });
+        QueueShown<CBlackCalibrationDlg>([&](CBlackCalibrationDlg& dlg) { CalibrateIn(dlg, IDS_ZERO_CAL_RUNNING); });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
     };
     instrument->bdZero = 0.4f;

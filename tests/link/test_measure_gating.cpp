@@ -101,15 +101,10 @@ protected:
     void QueueAveragingDialog(const QString& name, const std::function<void(CGetDataAvg&)>& then)
     {
         QueueName(name);
-        prompts.QueueModal([this, then](QDialog& d) {
-            auto* dlg = qobject_cast<CGetDataAvg*>(&d);
-            if (!dlg)
-                return IDCANCEL;
-            dlg->show();
-            dlg->MeasureOnceButton()->click();
-            EXPECT_TRUE(WaitFor([&] { return dlg->m_nCount == 1 && !frame->IsBusy(); }));
-            then(*dlg);
-            return dlg->result() == QDialog::Rejected ? IDCANCEL : dlg->result();
+        QueueShown<CGetDataAvg>([this, then](CGetDataAvg& dlg) {
+            dlg.MeasureOnceButton()->click();
+            EXPECT_TRUE(WaitFor([&] { return dlg.m_nCount == 1 && !frame->IsBusy(); }));
+            then(dlg);
         });
     }
     // The port gone and back, the handshake done again.
@@ -219,11 +214,8 @@ TEST_F(MeasureGatingTest, TheKeyInsideTheWizardChangesNothing)
     int finalStep = -1;
     bool closed = false;
     QueueName(QStringLiteral("iso"));
-    prompts.QueueModal([&](QDialog& d) {
-        auto* wizard = qobject_cast<CHazeDlg*>(&d);
-        if (!wizard)
-            return IDCANCEL;
-        wizard->show();
+    QueueShown<CHazeDlg>([&](CHazeDlg& w) {
+        CHazeDlg* wizard = &w;
         EXPECT_EQ(wizard->m_nStep, 3);
         EXPECT_EQ(wizard->m_stPrompt->text(), LoadResString(IDS_WIZARD_SAMPLE_COMP_PORT));
         PressKey(QStringLiteral("intruder"));
@@ -235,9 +227,6 @@ TEST_F(MeasureGatingTest, TheKeyInsideTheWizardChangesNothing)
             closed = WaitFor([&] { return !wizard->isVisible(); }, 3000);
         }
         finalStep = wizard->m_nStep;
-        if (wizard->isVisible())
-            wizard->reject();
-        return wizard->result() == QDialog::Rejected ? IDCANCEL : wizard->result();
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
     ASSERT_TRUE(Settled());
@@ -356,11 +345,8 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheWizardAsksForTheCalibrationAgain)
     bool measuredWithout = true;
     QString prompt;
     QueueName(QStringLiteral("iso"));
-    prompts.QueueModal([&](QDialog& d) {
-        auto* wizard = qobject_cast<CHazeDlg*>(&d);
-        if (!wizard)
-            return IDCANCEL;
-        wizard->show();
+    QueueShown<CHazeDlg>([&](CHazeDlg& w) {
+        CHazeDlg* wizard = &w;
         EXPECT_EQ(wizard->m_nStep, 3);
         Replug();
         wizard->m_btnAction->click();
@@ -374,8 +360,6 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheWizardAsksForTheCalibrationAgain)
         wizard->m_btnAction->click();
         EXPECT_TRUE(WaitFor([&] { return wizard->m_nStep == 3 && !frame->IsBusy(); }));
         stepRecalibrated = wizard->m_nStep;
-        wizard->reject();
-        return IDCANCEL;
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
     EXPECT_FALSE(measuredWithout) << "a reading under the calibration lost with the link";
