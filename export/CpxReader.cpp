@@ -200,6 +200,21 @@ QString decodeUtf8Piece(QByteArrayView piece, bool first, bool* error)
     return text;
 }
 
+// Where the ASCII bytes of p from i on end (n when they all are).
+qsizetype asciiEnd(const char* p, qsizetype i, qsizetype n)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 // Calls run(begin, end) for each stretch of bytes from 0x80 on (in UTF-8
 // text: whole characters beyond ASCII) and ascii(begin, end) for the bytes
 // between them.
@@ -210,9 +225,7 @@ void forEachRun(const QByteArray& piece, Run run, Ascii ascii)
     const qsizetype n = piece.size();
     qsizetype i = 0;
     while (i < n) {
-        qsizetype j = i;
-        while (j < n && static_cast<unsigned char>(p[j]) < 0x80)
-            ++j;
+        qsizetype j = asciiEnd(p, i, n);
         if (j > i)
             ascii(i, j);
         i = j;
@@ -694,7 +707,13 @@ private:
     {
         Frame frame;
         frame.kind = Frame::Record;
-        frame.members = std::make_unique<Members>();
+        if (m_spareMembers.empty()) {
+            frame.members = std::make_unique<Members>();
+        } else {
+            frame.members = std::move(m_spareMembers.back());
+            m_spareMembers.pop_back();
+            *frame.members = Members();
+        }
         frame.standard = standard;
         frame.hazeRecord = haze;
         frame.firstSample = m_contents.samples.size();
@@ -737,18 +756,26 @@ private:
         --m_depth;
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
-        if (frame.kind != Frame::Record)
-            return true;
+        if (frame.kind == Frame::Record) {
+            endRecord(frame);
+            // Kept for the next object.
+            m_spareMembers.push_back(std::move(frame.members));
+        }
+        return true;
+    }
+
+    void endRecord(const Frame& frame)
+    {
         if (frame.members->count == 0) {
             // An empty object ends its list.
             if (!m_stack.empty())
                 m_stack.back().stopped = true;
-            return true;
+            return;
         }
         if (frame.standard && m_stack.empty() && !frame.members->values[kHazeA].Present())
-            return true;   // an object without "haze_A" is no haze file
+            return;   // an object without "haze_A" is no haze file
         if (m_damaged)
-            return true;
+            return;
         auto record = std::make_unique<CSourceColor>();
         const bool ok = frame.hazeRecord ? ParseHazeStandard(*frame.members, *record)
                                          : ParseColorStandard(*frame.members, *record, m_options);
@@ -759,21 +786,21 @@ private:
                 m_stack[m_stack.size() - 2].samplesDamaged = true;
             else
                 m_contents.samples.push_back(std::move(record));
-            return true;
+            return;
         }
         if (!ok || frame.samplesDamaged) {
             m_damaged = true;
-            return true;
+            return;
         }
         record->m_nSampleCount = int(m_contents.samples.size() - frame.firstSample);
         m_contents.standards.push_back(std::move(record));
-        return true;
     }
 
     bool m_ansi;
     const Options& m_options;
     Contents& m_contents;
     std::vector<Frame> m_stack;
+    std::vector<std::unique_ptr<Members>> m_spareMembers;
     Member m_key = kOther;
     int m_depth = 0;
     bool m_damaged = false;
