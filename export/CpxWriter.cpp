@@ -8,7 +8,10 @@
 #include "SourceColor.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,8 +58,16 @@ public:
     }
     void Number(float value)
     {
-        char buffer[kJsonNumberRoom];
-        out.append(buffer, size_t(FormatJsonNumber(double(value), buffer)));
+        // Values recur (reference spectra, zeros): the text of each is kept
+        // in a small table by its bits.
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        NumberText& slot = m_numbers[(bits * 0x9E3779B1u) >> (32 - kNumberSlotBits)];
+        if (slot.length == 0 || slot.bits != bits) {
+            slot.bits = bits;
+            slot.length = uint8_t(FormatJsonNumber(double(value), slot.text));
+        }
+        out.append(slot.text, slot.length);
     }
     void Integer(int value)
     {
@@ -99,6 +110,14 @@ public:
 
 private:
     static constexpr size_t kPiece = size_t(1) << 20;
+    static constexpr int kNumberSlotBits = 10;
+    struct NumberText
+    {
+        uint32_t bits = 0;
+        uint8_t length = 0;   // 0: empty
+        char text[kJsonNumberRoom];
+    };
+    std::vector<NumberText> m_numbers = std::vector<NumberText>(size_t(1) << kNumberSlotBits);
     Sink m_sink;
     bool m_ok = true;
 };
