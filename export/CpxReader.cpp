@@ -17,7 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <locale.h>
 #include <optional>
 #include <utility>
@@ -66,6 +66,15 @@ bool isAscii(const char* p, qsizetype n)
 
 // --- the text ------------------------------------------------------------------------
 
+// The first LF or CR of p[0, n), else n.
+qsizetype firstLineEnd(const char* p, qsizetype n)
+{
+    const void* lf = std::memchr(p, '\n', size_t(n));
+    const qsizetype end = lf ? static_cast<const char*>(lf) - p : n;
+    const void* cr = std::memchr(p, '\r', size_t(end));
+    return cr ? static_cast<const char*>(cr) - p : end;
+}
+
 // The bytes of the file with the line ends taken out (LF, and CR before an
 // LF or at the very end), a piece at a time.
 class JoinedText
@@ -79,47 +88,57 @@ public:
         m_end = false;
         return m_device.seek(0);
     }
-    // The next piece (never empty); false at the end or after a read error.
-    bool Next(QByteArray& piece)
+    // The next piece (never empty) after the first keep bytes of piece;
+    // false at the end or after a read error.
+    bool Next(QByteArray& piece, qsizetype keep = 0)
     {
         while (!m_end) {
             // A piece of at most kPiece bytes, no bigger than what is left.
             const qint64 want = std::clamp<qint64>(m_device.bytesAvailable(), 1, kPiece);
-            piece.resize(qsizetype(want) + 1);
+            piece.resize(keep + qsizetype(want) + 1);
+            char* const p = piece.data() + keep;
             qsizetype n = 0;
             if (m_heldCr)
-                piece[n++] = '\r';
+                p[n++] = '\r';
             m_heldCr = false;
-            const qint64 got = m_device.read(piece.data() + n, want);
+            const qint64 got = m_device.read(p + n, want);
             if (got < 0) {
                 m_failed = true;
                 m_end = true;
+                piece.resize(keep);
                 return false;
             }
             n += qsizetype(got);
             m_end = got == 0;
-            piece.resize(n);
             // A CR at the end of a piece waits for what follows it.
-            if (!m_end && piece.endsWith('\r')) {
-                piece.chop(1);
+            if (!m_end && n > 0 && p[n - 1] == '\r') {
+                --n;
                 m_heldCr = true;
             }
-            qsizetype w = 0;
-            for (qsizetype r = 0; r < piece.size(); ++r) {
-                const char c = piece[r];
-                if (c == '\n' || (c == '\r' && (r + 1 == piece.size() ? m_end : piece[r + 1] == '\n')))
-                    continue;
-                piece[w++] = c;
-            }
-            piece.resize(w);
-            if (!piece.isEmpty())
+            n = takeOutLineEnds(p, n);
+            piece.resize(keep + n);
+            if (n > 0)
                 return true;
         }
+        piece.resize(keep);
         return false;
     }
     bool Failed() const { return m_failed; }
 
 private:
+    // Takes the line ends out of p[0, n) in place; returns what is left.
+    qsizetype takeOutLineEnds(char* p, qsizetype n) const
+    {
+        qsizetype w = firstLineEnd(p, n);
+        for (qsizetype r = w; r < n; ++r) {
+            const char c = p[r];
+            if (c == '\n' || (c == '\r' && (r + 1 == n ? m_end : p[r + 1] == '\n')))
+                continue;
+            p[w++] = c;
+        }
+        return w;
+    }
+
     QIODevice& m_device;
     bool m_heldCr = false;
     bool m_end = false;
@@ -149,10 +168,11 @@ public:
     explicit Utf8Pieces(JoinedText& text) : m_text(text) {}
     bool Next(QByteArray& piece)
     {
-        while (m_text.Next(m_next)) {
+        for (;;) {
             piece.resize(0);
             piece.append(m_carry);
-            piece.append(m_next);
+            if (!m_text.Next(piece, piece.size()))
+                break;
             const qsizetype end = wholeCharactersEnd(piece);
             m_carry = piece.mid(end);
             piece.truncate(end);
@@ -166,12 +186,11 @@ public:
 private:
     JoinedText& m_text;
     QByteArray m_carry;
-    QByteArray m_next;
 };
 
 // A decoder of UTF-8 pieces: the byte-order mark is left out at the start
 // of the text only.
-QString decodeUtf8Piece(const QByteArray& piece, bool first, bool* error)
+QString decodeUtf8Piece(QByteArrayView piece, bool first, bool* error)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, first ? QStringConverter::Flag::Stateless
                                                        : QStringConverter::Flag::Stateless
@@ -179,6 +198,21 @@ QString decodeUtf8Piece(const QByteArray& piece, bool first, bool* error)
     QString text = decoder.decode(piece);
     *error = decoder.hasError();
     return text;
+}
+
+// Where the ASCII bytes of p from i on end (n when they all are).
+qsizetype asciiEnd(const char* p, qsizetype i, qsizetype n)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 // Calls run(begin, end) for each stretch of bytes from 0x80 on (in UTF-8
@@ -191,9 +225,7 @@ void forEachRun(const QByteArray& piece, Run run, Ascii ascii)
     const qsizetype n = piece.size();
     qsizetype i = 0;
     while (i < n) {
-        qsizetype j = i;
-        while (j < n && static_cast<unsigned char>(p[j]) < 0x80)
-            ++j;
+        qsizetype j = asciiEnd(p, i, n);
         if (j > i)
             ascii(i, j);
         i = j;
@@ -230,7 +262,7 @@ std::optional<TextKind> scan(JoinedText& text)
             [&](qsizetype begin, qsizetype end) {
                 kind.ascii = false;
                 bool error = false;
-                const QString unicode = decodeUtf8Piece(piece.mid(begin, end - begin), first && begin == 0, &error);
+                const QString unicode = decodeUtf8Piece(QByteArrayView(piece).sliced(begin, end - begin), first && begin == 0, &error);
                 if (error) {
                     kind.utf8 = false;
                 } else if (kind.ansiAsWell) {
@@ -246,39 +278,39 @@ std::optional<TextKind> scan(JoinedText& text)
     return kind;
 }
 
-// A byte stream over pieces for the parser.
+// A byte stream over pieces for the parser; nextPiece(piece) gives the
+// next piece (false at the end).
+template <typename NextPiece>
 class PieceStream
 {
 public:
     using Ch = char;
-    explicit PieceStream(std::function<bool(QByteArray&)> next) : m_next(std::move(next)) {}
+    explicit PieceStream(NextPiece nextPiece) : m_next(std::move(nextPiece)) {}
 
     Ch Peek()
     {
-        if (m_pos == m_piece.size() && !fill())
+        if (m_cur == m_end && !fill())
             return '\0';
-        return m_piece[m_pos];
+        return *m_cur;
     }
     Ch Take()
     {
         const Ch c = Peek();
-        if (m_pos < m_piece.size()) {
-            ++m_pos;
-            ++m_taken;
-        }
+        if (m_cur != m_end)
+            ++m_cur;
         return c;
     }
-    size_t Tell() const { return m_taken; }
+    size_t Tell() const { return m_before + size_t(m_cur - m_begin); }
     // Nothing but blanks left (a NUL byte reads as the end to the parser).
     bool AtEndAfterBlanks()
     {
         for (;;) {
-            if (m_pos == m_piece.size() && !fill())
+            if (m_cur == m_end && !fill())
                 return true;
-            const char c = m_piece[m_pos];
+            const char c = *m_cur;
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
                 return false;
-            ++m_pos;
+            ++m_cur;
         }
     }
 
@@ -290,18 +322,23 @@ public:
 private:
     bool fill()
     {
-        m_pos = 0;
+        m_before += size_t(m_cur - m_begin);
+        m_begin = m_cur = m_end = nullptr;
         m_piece.resize(0);   // keeps its room for the next piece
         while (m_piece.isEmpty())
             if (!m_next(m_piece))
                 return false;
+        m_begin = m_cur = m_piece.constData();
+        m_end = m_begin + m_piece.size();
         return true;
     }
 
-    std::function<bool(QByteArray&)> m_next;
+    NextPiece m_next;
     QByteArray m_piece;
-    qsizetype m_pos = 0;
-    size_t m_taken = 0;
+    const char* m_begin = nullptr;
+    const char* m_cur = nullptr;
+    const char* m_end = nullptr;
+    size_t m_before = 0;
 };
 
 // Bytes read as Latin-1 characters: the route on which every byte of a
@@ -670,7 +707,13 @@ private:
     {
         Frame frame;
         frame.kind = Frame::Record;
-        frame.members = std::make_unique<Members>();
+        if (m_spareMembers.empty()) {
+            frame.members = std::make_unique<Members>();
+        } else {
+            frame.members = std::move(m_spareMembers.back());
+            m_spareMembers.pop_back();
+            *frame.members = Members();
+        }
         frame.standard = standard;
         frame.hazeRecord = haze;
         frame.firstSample = m_contents.samples.size();
@@ -713,18 +756,26 @@ private:
         --m_depth;
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
-        if (frame.kind != Frame::Record)
-            return true;
+        if (frame.kind == Frame::Record) {
+            endRecord(frame);
+            // Kept for the next object.
+            m_spareMembers.push_back(std::move(frame.members));
+        }
+        return true;
+    }
+
+    void endRecord(const Frame& frame)
+    {
         if (frame.members->count == 0) {
             // An empty object ends its list.
             if (!m_stack.empty())
                 m_stack.back().stopped = true;
-            return true;
+            return;
         }
         if (frame.standard && m_stack.empty() && !frame.members->values[kHazeA].Present())
-            return true;   // an object without "haze_A" is no haze file
+            return;   // an object without "haze_A" is no haze file
         if (m_damaged)
-            return true;
+            return;
         auto record = std::make_unique<CSourceColor>();
         const bool ok = frame.hazeRecord ? ParseHazeStandard(*frame.members, *record)
                                          : ParseColorStandard(*frame.members, *record, m_options);
@@ -735,21 +786,21 @@ private:
                 m_stack[m_stack.size() - 2].samplesDamaged = true;
             else
                 m_contents.samples.push_back(std::move(record));
-            return true;
+            return;
         }
         if (!ok || frame.samplesDamaged) {
             m_damaged = true;
-            return true;
+            return;
         }
         record->m_nSampleCount = int(m_contents.samples.size() - frame.firstSample);
         m_contents.standards.push_back(std::move(record));
-        return true;
     }
 
     bool m_ansi;
     const Options& m_options;
     Contents& m_contents;
     std::vector<Frame> m_stack;
+    std::vector<std::unique_ptr<Members>> m_spareMembers;
     Member m_key = kOther;
     int m_depth = 0;
     bool m_damaged = false;
@@ -760,8 +811,8 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kPa
 // The text as one route of strings reads it: nothing when it does not
 // parse (or, on the code-page route, holds strings outside the code page),
 // else Ok or Damaged with the records in contents.
-template <typename SourceEncoding>
-std::optional<ReadStatus> parseRoute(PieceStream& stream, bool ansi, const Options& options,
+template <typename SourceEncoding, typename Stream>
+std::optional<ReadStatus> parseRoute(Stream& stream, bool ansi, const Options& options,
                                      Contents& contents)
 {
     RecordBuilder builder(ansi, options, contents);
@@ -803,7 +854,7 @@ ReadStatus parseDevice(QIODevice& device, const Options& options, Contents* cont
                 [&](qsizetype begin, qsizetype end) {
                     bool error = false;
                     piece.append(encoder.encode(
-                        decodeUtf8Piece(utf8.mid(begin, end - begin), first && begin == 0, &error)));
+                        decodeUtf8Piece(QByteArrayView(utf8).sliced(begin, end - begin), first && begin == 0, &error)));
                 },
                 [&](qsizetype begin, qsizetype end) { piece.append(utf8.constData() + begin, end - begin); });
             first = false;

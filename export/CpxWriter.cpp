@@ -8,7 +8,10 @@
 #include "SourceColor.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +59,7 @@ public:
     void Number(float value)
     {
         char buffer[kJsonNumberRoom];
-        out.append(buffer, size_t(FormatJsonNumber(double(value), buffer)));
+        out.append(buffer, size_t(numberText(value, buffer)));
     }
     void Integer(int value)
     {
@@ -70,15 +73,21 @@ public:
         AppendJsonString(quoted, text);
         out.append(quoted.constData(), size_t(quoted.size()));
     }
+    // count is at most kSpectrumPoints.
     void Floats(const float* values, int count)
     {
-        out += '[';
+        char buffer[2 + kSpectrumPoints * (kJsonNumberRoom + 2)];
+        char* p = buffer;
+        *p++ = '[';
         for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                out += ", ";
-            Number(values[i]);
+            if (i > 0) {
+                *p++ = ',';
+                *p++ = ' ';
+            }
+            p += numberText(values[i], p);
         }
-        out += ']';
+        *p++ = ']';
+        out.append(buffer, size_t(p - buffer));
     }
     void Guid(const QByteArray& guid)
     {
@@ -98,7 +107,30 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
+    // The text of a number into buffer; its length. Values recur (reference
+    // spectra, zeros): the text of each is kept in a small table by its bits.
+    int numberText(float value, char* buffer)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        NumberText& slot = m_numbers[(bits * 0x9E3779B1u) >> (32 - kNumberSlotBits)];
+        if (slot.length == 0 || slot.bits != bits) {
+            slot.bits = bits;
+            slot.length = uint8_t(FormatJsonFloat(value, slot.text));
+        }
+        std::memcpy(buffer, slot.text, kJsonNumberRoom);
+        return slot.length;
+    }
+
     static constexpr size_t kPiece = size_t(1) << 20;
+    static constexpr int kNumberSlotBits = 10;
+    struct NumberText
+    {
+        uint32_t bits = 0;
+        uint8_t length = 0;   // 0: empty
+        char text[kJsonNumberRoom] = {};
+    };
+    std::vector<NumberText> m_numbers = std::vector<NumberText>(size_t(1) << kNumberSlotBits);
     Sink m_sink;
     bool m_ok = true;
 };
@@ -234,7 +266,27 @@ bool writeCpx(const CKestrelDoc& doc, const QString& path, QString* error, bool 
 
 QByteArray FormatGuid(const QUuid& guid)
 {
-    return guid.toString(QUuid::WithBraces).toUpper().toLatin1();
+    // QUuid::toString(QUuid::WithBraces) in capitals.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray text(38, Qt::Uninitialized);
+    char* p = text.data();
+    const auto hex = [&p](uint64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i)
+            *p++ = kHex[(value >> (4 * i)) & 0xF];
+    };
+    *p++ = '{';
+    hex(guid.data1, 8);
+    *p++ = '-';
+    hex(guid.data2, 4);
+    *p++ = '-';
+    hex(guid.data3, 4);
+    *p++ = '-';
+    hex(uint64_t(guid.data4[0]) << 8 | guid.data4[1], 4);
+    *p++ = '-';
+    for (int i = 2; i < 8; ++i)
+        hex(guid.data4[i], 2);
+    *p++ = '}';
+    return text;
 }
 
 QByteArray HazeCpxText(const CSourceColor& standard, const QList<CSourceColor*>& samples,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,106 @@ int FormatJsonNumber(double value, char* buffer)
     // to_chars with a precision is printf's %.*g, but in the C locale.
     const auto result = std::to_chars(buffer, buffer + kJsonNumberRoom, value, std::chars_format::general, 17);
     return int(result.ptr - buffer);
+}
+
+int FormatJsonFloat(float value, char* buffer)
+{
+    // The exact value is m * 2^-shift. Within [0.001, 1e17) and above 1 in
+    // the last place, "%.17g" is its 17 significant digits, rounded half to
+    // even, written without an exponent: these come from integer arithmetic
+    // here; any other value goes the general way.
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = int((bits >> 23) & 0xFF);
+    const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const int shift = 150 - biased;   // value = m / 2^shift
+    if (biased == 0 || biased == 0xFF || shift < 1 || shift > 64)
+        return FormatJsonNumber(double(value), buffer);
+    static constexpr uint64_t kPow10[20] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+    // The decimal exponent x: 10^16 <= value * 10^(16 - x) < 10^17.
+    // 2^e <= |value| < 2^(e + 1); floor(e * log10(2)) is x or one below.
+    const int e = biased - 127;
+    int x = (e * 1233) >> 12;
+    using U128 = unsigned __int128;
+    U128 scaled = 0;
+    for (int tries = 0;; ++tries) {
+        const int s = 16 - x;
+        if (s < 0 || s > 19 || tries > 2)
+            return FormatJsonNumber(double(value), buffer);
+        scaled = U128(m) * kPow10[s];
+        const U128 whole = scaled >> shift;
+        if (whole < kPow10[16])
+            --x;
+        else if (whole >= kPow10[17])
+            ++x;
+        else
+            break;
+    }
+    uint64_t digits = uint64_t(scaled >> shift);
+    const U128 rest = scaled & ((U128(1) << shift) - 1);
+    const U128 half = U128(1) << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1)))
+        ++digits;
+    if (digits == kPow10[17]) {
+        digits = kPow10[16];
+        ++x;
+    }
+    if (x < -4 || x >= 17)
+        return FormatJsonNumber(double(value), buffer);
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char text[18];
+    for (int i = 16; i > 0; i -= 2) {
+        const auto pair = size_t(digits % 100) * 2;
+        digits /= 100;
+        text[i - 1] = kPairs[pair];
+        text[i] = kPairs[pair + 1];
+    }
+    text[0] = char('0' + digits);
+    int used = 17;
+    while (text[used - 1] == '0')
+        --used;
+    char* p = buffer;
+    if (bits >> 31)
+        *p++ = '-';
+    if (x >= 0) {
+        const int whole = x + 1;
+        for (int i = 0; i < whole; ++i)
+            *p++ = i < used ? text[i] : '0';
+        if (used > whole) {
+            *p++ = '.';
+            for (int i = whole; i < used; ++i)
+                *p++ = text[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -x - 1; ++i)
+            *p++ = '0';
+        for (int i = 0; i < used; ++i)
+            *p++ = text[i];
+    }
+    return int(p - buffer);
 }
 
 void AppendJsonNumber(QByteArray& out, double value)

@@ -57,5 +57,7 @@ void AppendJsonNumber(QByteArray& out, double value);
 // its length.
 constexpr int kJsonNumberRoom = 32;
 int FormatJsonNumber(double value, char* buffer);
+// FormatJsonNumber(double(value), buffer), the same text, made faster.
+int FormatJsonFloat(float value, char* buffer);
 // The quoted, escaped string.
 void AppendJsonString(QByteArray& out, const QString& text);

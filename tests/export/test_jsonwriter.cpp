@@ -8,6 +8,8 @@
 #include <array>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -48,6 +50,36 @@ TEST(JsonWriter, NumbersAsFloatWidenedToSeventeenDigits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(dump(c.value), QByteArray(c.text)) << c.text;
+}
+
+// The float route gives the double route's text: the listed values sit on
+// the edges of its fast path (powers of ten, the last place, ties), and a
+// stride through all bit patterns covers the rest.
+TEST(JsonWriter, FloatTextIsTheWidenedDoublesText)
+{
+    const auto same = [](float value) {
+        char a[kJsonNumberRoom], b[kJsonNumberRoom];
+        const int na = FormatJsonFloat(value, a);
+        const int nb = FormatJsonNumber(double(value), b);
+        return std::string(a, size_t(na)) == std::string(b, size_t(nb));
+    };
+    const float edges[] = {0.001f, 0.00099999f, 0.0010000001f, 0.01f, 0.1f, 0.5f, 1.0f, 9.999999f, 10.0f,
+                           99.99999f, 100.0f, 1e7f, 8388607.5f, 8388608.0f, 16777215.0f, 16777216.0f, 1e16f,
+                           1e17f, 1.17549435e-38f, 1e-45f, 3.4028235e38f, 12.34f, 91.7f, 1.3f};
+    for (const float value : edges) {
+        EXPECT_TRUE(same(value)) << value;
+        EXPECT_TRUE(same(-value)) << -value;
+        EXPECT_TRUE(same(std::nextafter(value, 0.0f))) << value;
+        EXPECT_TRUE(same(std::nextafter(value, 1e30f))) << value;
+    }
+    int differing = 0;
+    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 16411) {
+        const auto b = uint32_t(bits);
+        float value;
+        std::memcpy(&value, &b, sizeof value);
+        differing += same(value) ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(JsonWriter, NumbersIgnoreTheUserLocale)
