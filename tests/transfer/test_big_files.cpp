@@ -139,13 +139,21 @@ protected:
         // As in the program, an exception that leaves the command ends the
         // process (std::terminate).
         const auto child = [&]() noexcept {
+            // The child runs the test anew (threadsafe style), in folders of
+            // its own, which it removes: _Exit runs no destructor.
+            const auto leave = [this](int code) {
+                home.remove();
+                docs.remove();
+                runtime.remove();
+                std::_Exit(code);
+            };
             const QString file = path(name);
             if (!make(file))
-                std::_Exit(2);
+                leave(2);
             const rlim_t limit = addressSpaceInUse() + headroom;
             const rlimit r{limit, limit};
             if (setrlimit(RLIMIT_AS, &r) != 0)
-                std::_Exit(3);
+                leave(3);
             prompts.QueuePath(file);
             frame->ExecuteCommand(ID_CMD_OPEN);
             const std::vector<QString> shown = prompts.MessageTexts();
@@ -156,7 +164,7 @@ protected:
                               && doc->m_strOpenPath.isEmpty();
             std::fprintf(stderr, "messages %zu: %s; document %s\n", shown.size(),
                          shown.empty() ? "" : qPrintable(shown[0]), kept ? "kept" : "changed");
-            std::_Exit(said && kept ? 0 : 1);
+            leave(said && kept ? 0 : 1);
         };
         const QByteArray style = QByteArray::fromStdString(GTEST_FLAG_GET(death_test_style));
         GTEST_FLAG_SET(death_test_style, "threadsafe");
