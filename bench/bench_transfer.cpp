@@ -10,12 +10,14 @@
 
 #include "BenchApplication.h"
 #include "AppPaths.h"
+#include "CpxWriter.h"
 #include "GetFileDlg.h"
 #include "InstrumentSimulator.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
 #include "Prompt.h"
+#include "SafeFile.h"
 #include "SerialPort.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -24,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -142,6 +145,47 @@ void BM_DecodeAndList20100Records(benchmark::State& state)
     state.counters["records_MB"] = records;
 }
 BENCHMARK(BM_DecodeAndList20100Records)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One standard of a .cpx with 20,000 samples chosen in the record list: its
+// rows made and its columns fitted to their captions and cells.
+void BM_ListTwentyThousandSamples(benchmark::State& state)
+{
+    World& w = world();
+    constexpr int kSamples = 20000;
+    std::vector<CSourceColor> records(kSamples + 1);
+    for (int r = 0; r <= kSamples; ++r) {
+        records[r].m_strName = QStringLiteral("样品%1").arg(r);
+        records[r].m_nTime = 1700000000 + r;
+        records[r].m_strTestStandard = QStringLiteral("ASTM");
+        for (int i = 0; i < 43; ++i) {
+            records[r].m_fSci[i] = 40.0f + 0.37f * float(i);
+            records[r].m_fSce[i] = 38.0f;
+            records[r].m_fRefSci[i] = 91.7f;
+            records[r].m_fRefSce[i] = 1.3f;
+        }
+    }
+    QList<CSourceColor*> samples;
+    for (int r = 1; r <= kSamples; ++r)
+        samples.append(&records[r]);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.cpx"));
+    auto d = w.Dialog();
+    d->m_pImage = nullptr;
+    if (!WriteFileReplacing(path, ColorCpxText(records.front(), samples, 4)) || !d->LoadJsonFile(path)) {
+        state.SkipWithError("the file could not be written or read");
+        return;
+    }
+    d->OnTimer(ThGetFileDlg::IDT_START_READER);
+    d->FillStandardList();
+    for (auto _ : state) {
+        d->m_listStandards->setCurrentRow(-1);
+        d->OnSelChangeStandards();
+        d->m_listStandards->setCurrentRow(0);
+        d->OnSelChangeStandards();
+    }
+    state.counters["rows"] = d->m_listRecords->rowCount();
+}
+BENCHMARK(BM_ListTwentyThousandSamples)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LoadAllWithRebuild(benchmark::State& state)
 {

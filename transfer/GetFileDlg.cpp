@@ -61,9 +61,8 @@ constexpr unsigned IDS_NAME_SEPARATOR = 21311;
 constexpr unsigned IDS_NOT_ADDED = 21312;
 constexpr unsigned IDS_CSV_RENAMED = 21313;
 
-// The narrowest record-list column, and the grid line beside a cell.
+// The narrowest record-list column.
 constexpr int kMinColumnWidth = 80;
-constexpr int kGridLine = 1;
 
 QString caption()
 {
@@ -326,14 +325,13 @@ void ThGetFileDlg::OnSelChangeStandards()
 void ThGetFileDlg::fitColumns()
 {
     // 80 pixels at least; wider where the caption or a cell needs it, so that
-    // each is shown whole.
-    QHeaderView* header = m_listRecords->horizontalHeader();
+    // each is shown whole. The view measures its caption, the rows on screen
+    // and a bounded number of the others, so that a standard with thousands
+    // of samples is listed without measuring every cell.
     for (int c = 0; c < m_listRecords->columnCount(); ++c) {
-        int width = std::max(kMinColumnWidth, header->sectionSizeHint(c));
-        for (int row = 0; row < m_listRecords->rowCount(); ++row)
-            width = std::max(width, m_listRecords->sizeHintForIndex(m_listRecords->model()->index(row, c)).width()
-                                        + kGridLine);
-        m_listRecords->setColumnWidth(c, width);
+        m_listRecords->resizeColumnToContents(c);
+        if (m_listRecords->columnWidth(c) < kMinColumnWidth)
+            m_listRecords->setColumnWidth(c, kMinColumnWidth);
     }
 }
 
