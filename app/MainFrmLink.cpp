@@ -7,6 +7,7 @@
 
 #include "AnsiCodec.h"
 #include "AuditLog.h"
+#include "CalibrationDlg.h"
 #include "Color.h"
 #include "CommandIds.h"
 #include "CommandRegistry.h"
@@ -23,12 +24,22 @@
 #include "StringTable.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// An instrument dialog (calibration, information, averaging, haze test) is
+// on the screen; a minimised one still is.
+bool instrumentDialogShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](const QWidget* w) { return w->isVisible() && qobject_cast<const CInstrumentDialog*>(w); });
+}
 
 void showMessage(unsigned textId, unsigned icon)
 {
@@ -341,7 +352,7 @@ bool CMainFrame::IsMeasurementUnderway() const
 {
     const CInstrumentLink& l = *m_pLink;
     return l.IsBusy() || l.IsMemoryReadRunning() || l.StdBlockPending() >= 0 || m_bMeasureCommandRunning
-           || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || m_nInstrumentDialogsShown > 0;
+           || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || instrumentDialogShown();
 }
 
 void CMainFrame::measure(bool standard)

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -79,35 +78,13 @@ CInstrumentDialog::CInstrumentDialog(CInstrumentFrame& frame, QWidget* parent) :
             });
 }
 
-CInstrumentDialog::~CInstrumentDialog()
-{
-    countShown(false);
-}
-
-void CInstrumentDialog::countShown(bool shown)
-{
-    if (shown == m_bCounted)
-        return;
-    m_bCounted = shown;
-    m_frame.m_nInstrumentDialogsShown += shown ? 1 : -1;
-}
-
 void CInstrumentDialog::showEvent(QShowEvent* event)
 {
-    countShown(true);
     if (!m_bInitialised) {
         m_bInitialised = true;
         OnInitDialog();
     }
     QDialog::showEvent(event);
-}
-
-void CInstrumentDialog::hideEvent(QHideEvent* event)
-{
-    // Minimised is still open.
-    if (!event->spontaneous())
-        countShown(false);
-    QDialog::hideEvent(event);
 }
 
 void CInstrumentDialog::keyPressEvent(QKeyEvent* event)

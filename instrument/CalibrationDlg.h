@@ -11,7 +11,6 @@
 
 #include <QDialog>
 
-class QHideEvent;
 class QKeyEvent;
 class QShowEvent;
 
@@ -37,7 +36,6 @@ class CInstrumentDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ~CInstrumentDialog() override;
     virtual void OnInitDialog() = 0;
     // The link finished a calibration (any; the dialog picks its own).
     virtual void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)
@@ -50,7 +48,6 @@ public:
 protected:
     CInstrumentDialog(CInstrumentFrame& frame, QWidget* parent);
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     // Dialogs without an OK button: Enter with no button focused is the
     // framework's OK.
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,12 +62,8 @@ protected:
     bool m_bEnterIsOk = false;
 
 private:
-    // Counted among the frame's instrument dialogs shown.
-    void countShown(bool shown);
-
     bool m_bWaiting = false;
     bool m_bInitialised = false;
-    bool m_bCounted = false;
 };
 
 class CCalibrationDlgBase : public CInstrumentDialog

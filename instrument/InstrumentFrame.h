@@ -56,9 +56,6 @@ public:
 
     // --- what the dialogs show ------------------------------------------------------
     bool m_bShowInstrumentInfo = true;
-    // Instrument dialogs on the screen (calibration, information, averaging,
-    // haze test): while one is, the measure commands start nothing.
-    int m_nInstrumentDialogsShown = 0;
     int m_bChainWhiteCal = 0;
 
     // --- readings ------------------------------------------------------------------
