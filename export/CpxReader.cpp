@@ -1,6 +1,7 @@
 #include "CpxReader.h"
 
 #include "AnsiCodec.h"
+#include "Haze.h"
 #include "SourceColor.h"
 
 #include <QBuffer>
@@ -541,8 +542,12 @@ bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& option
     }
     r.m_dataType = *dataType;
     r.m_nTime = options.nTime;
-    if (r.m_dataType == DataTypeSpectral)
+    if (r.m_dataType == DataTypeSpectral) {
+        // Under the record's own test standard, so that its label and its
+        // values agree whatever the document's standard.
+        const HazeStandardScope own(r);
         r.RecalcStoredHaze(options.bLinkUp);
+    }
     return true;
 }
 

@@ -22,8 +22,9 @@
 //   read as the C library's atof reads them, into all three slots; a number
 //   in their place reads 0); "m_dataType" (integer, missing 0). The records
 //   get the time of reading; a measured one (data type 0) gets its haze from
-//   its spectra while the instrument link is up, except on a haze-only
-//   instrument, where it keeps the file's haze and transmittance.
+//   its spectra, under its own test standard, while the instrument link is
+//   up, except on a haze-only instrument, where it keeps the file's haze and
+//   transmittance.
 //
 // A list ends at its first element that is not a non-empty object. A
 // spectrum of fewer than 43 numbers leaves the rest 0; numbers after the

@@ -282,6 +282,15 @@ HazeStandardScope::HazeStandardScope(int nStandard) : m_nSaved(GetRecordContext(
     GetRecordContext().m_nHazeStandard = nStandard == 1 ? 1 : 0;
 }
 
+HazeStandardScope::HazeStandardScope(const CSourceColor& record)
+    : m_nSaved(GetRecordContext().m_nHazeStandard)
+{
+    if (record.m_strTestStandard == QLatin1String("ISO"))
+        GetRecordContext().m_nHazeStandard = 1;
+    else if (record.m_strTestStandard == QLatin1String("ASTM"))
+        GetRecordContext().m_nHazeStandard = 0;
+}
+
 HazeStandardScope::~HazeStandardScope()
 {
     GetRecordContext().m_nHazeStandard = m_nSaved;

@@ -5,6 +5,7 @@
 // specimen. CSourceColor::CalcHaze (Haze.cpp) runs the whole computation on a
 // record; the pieces below are its steps, pure functions over plain numbers.
 
+class CSourceColor;
 struct CalibrationParameterBlock;
 
 // Maps x through a fitting table of n points (1..20): piecewise linear through
@@ -58,6 +59,9 @@ class HazeStandardScope
 {
 public:
     explicit HazeStandardScope(int nStandard);
+    // The standard the record's label names ("ASTM", "ISO"); a record without
+    // one leaves the document's in force.
+    explicit HazeStandardScope(const CSourceColor& record);
     ~HazeStandardScope();
     HazeStandardScope(const HazeStandardScope&) = delete;
     HazeStandardScope& operator=(const HazeStandardScope&) = delete;

@@ -46,6 +46,8 @@ protected:
         return files;
     }
 
+    void LoadOfAnIsoStandardIsRefused(bool linkUp);
+
     // The program's windows that are neither the main window nor in skip.
     std::optional<Window> NewDialog(const std::vector<uint32_t>& skip) const
     {
@@ -134,10 +136,12 @@ TEST_F(FilesOnDesktop, AMemoryReadAsksBeforeItCanReplaceUnsavedRecordsAndCancelK
     EXPECT_TRUE(ProgramRunning());
 }
 
-// An ISO standard of a .cpx with its own reference readings, opened while no
-// instrument is connected: the record list shows it as ISO, and 调出 refuses
-// it in the ASTM document with "选择测试模式不正确!".
-TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandard)
+// An ISO standard of a .cpx with its own reference readings, opened in an
+// ASTM document with or without an instrument connected: the record list
+// shows it as ISO, and 调出 refuses it with "选择测试模式不正确!" and loads
+// nothing. (With the link up the file's records get their haze from their
+// spectra as they are read: under their own standard, not the document's.)
+void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
 {
     QJsonArray root = QJsonDocument::fromJson(ColourArchive(1)).array();
     QJsonObject standard = root[0].toObject();
@@ -153,7 +157,16 @@ TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandard)
     const QString archive = documentsPath() + QStringLiteral("/iso.cpx");
     ASSERT_TRUE(WriteFile(archive, QJsonDocument(root).toJson(QJsonDocument::Compact)));
     StartDesktop();
-    StartProgram({.withInstrument = false});
+    if (linkUp) {
+        StartInstrument(1286);
+        StartProgram();
+        WaitForHandshake();
+        AnswerInstrumentInformation(false);
+        if (HasFatalFailure())
+            return;
+    } else {
+        StartProgram({.withInstrument = false});
+    }
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
     const auto files = WaitForDialog();
@@ -163,24 +176,49 @@ TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandard)
     ASSERT_TRUE(WaitForClose(files->id));
     const auto records = WaitForDialog();
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
+    QImage listed;
     ASSERT_TRUE(WaitUntil([&] {
-        return FindText(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("Film A"), ListFont()).has_value();
+        listed = desktop.Grab(desktop.ClientGeometry(records->id));
+        return FindText(listed, QStringLiteral("Film A"), ListFont()).has_value();
     })) << "the record list shows no record";
     // The first standard chosen; 调出 is the third button back from the list.
     ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
                              QStringLiteral("shift+Tab")}));
-    KeepPicture(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("iso-standard-listed"));
+    const bool listedIso = WaitUntil([&] {
+        listed = desktop.Grab(desktop.ClientGeometry(records->id));
+        return FindText(listed, QStringLiteral("ISO"), ListFont()).has_value();
+    }, 5000);
+    KeepPicture(listed, QString::fromLatin1(linkUp ? "iso-standard-listed-link-up" : "iso-standard-listed"));
+    EXPECT_TRUE(listedIso) << "the standard is not listed as ISO";
     ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
     const auto message = WaitForDialog({records->id}, 5000);
     ASSERT_TRUE(message) << "调出 shows no message" << DescribeWindows();
     // The one message 调出 has: the prompt's caption over "选择测试模式不正确!".
     EXPECT_EQ(message->title.toStdString(), std::string("提示"));
-    KeepPicture(desktop.Grab(desktop.FrameGeometry(message->id)), QStringLiteral("load-refused"));
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(9);
+    QImage box;
+    const bool said = WaitUntil([&] {
+        box = desktop.Grab(desktop.FrameGeometry(message->id));
+        return FindText(box, QStringLiteral("选择测试模式不正确"), font).has_value();
+    }, 5000);
+    KeepPicture(box, QString::fromLatin1(linkUp ? "load-refused-link-up" : "load-refused"));
+    EXPECT_TRUE(said) << "the message is not 选择测试模式不正确!";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(message->id));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(records->id));
     EXPECT_FALSE(FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont())) << "the standard was loaded";
+}
+
+TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandard)
+{
+    LoadOfAnIsoStandardIsRefused(false);
+}
+
+TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandardWithAnInstrumentConnected)
+{
+    LoadOfAnIsoStandardIsRefused(true);
 }
 
 TEST_F(FilesOnDesktop, SavingOverAnExistingFileAsksOneQuestion)

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace e2e {
@@ -60,15 +62,32 @@ std::optional<QPoint> FindText(const QImage& picture, const QString& text, const
             mask[size_t(y) * size_t(pic.width()) + size_t(x)] = ink(line[x]);
     }
     const auto at = [&](int x, int y) { return mask[size_t(y) * size_t(pic.width()) + size_t(x)] != 0; };
+    // The ink of every rectangle at once (a summed-area table): a place whose
+    // box holds more or less ink than the text by more than the pixels
+    // allowed to differ cannot hold the text.
+    const size_t sw = size_t(pic.width()) + 1;
+    std::vector<int> sum(sw * (size_t(pic.height()) + 1), 0);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            sum[size_t(y + 1) * sw + size_t(x + 1)] =
+                at(x, y) + sum[size_t(y) * sw + size_t(x + 1)] + sum[size_t(y + 1) * sw + size_t(x)] - sum[size_t(y) * sw + size_t(x)];
+    const auto inkIn = [&](int x, int y, QSize size) {
+        const size_t l = size_t(x), t = size_t(y), rr = l + size_t(size.width()), b = t + size_t(size.height());
+        return sum[b * sw + rr] - sum[t * sw + rr] - sum[b * sw + l] + sum[t * sw + l];
+    };
     // A glyph of another text differs in a dozen pixels or more; the same
-    // text at its own offset in hardly any.
-    constexpr int kAllowed = 3;
+    // text at its own offset in hardly any: a few pixels a glyph, where the
+    // display's rasteriser shades an edge otherwise (an eighth of the ink of
+    // a longer text).
     for (int step = 0; step < 16; ++step) {
         const Pattern pat = Draw(text, font, step / 16.0);
         if (pat.inked.empty())
             return std::nullopt;
+        const int kAllowed = std::max(3, int(pat.inked.size()) / 8);
         for (int y = r.top(); y + pat.size.height() - 1 <= r.bottom(); ++y) {
             for (int x = r.left(); x + pat.size.width() - 1 <= r.right(); ++x) {
+                if (std::abs(inkIn(x, y, pat.size) - int(pat.inked.size())) > kAllowed)
+                    continue;
                 int wrong = 0;
                 for (const QPoint& q : pat.inked)
                     if (!at(x + q.x(), y + q.y()) && ++wrong > kAllowed)

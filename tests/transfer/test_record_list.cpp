@@ -742,17 +742,25 @@ TEST_F(RecordListTest, LoadTakesTheChosenStandardWithItsOwnSamples)
 // ISO records of a .cpx and of a .lus, opened in an ASTM document of a
 // spectral instrument after a haze calibration. Listed, loaded and saved
 // again they keep "ISO" with their haze values while their values are not
-// recomputed (the link is down); Load refuses them either way, also when a
-// copy would recompute them (the link is up); a recomputed record is labelled
-// with the standard it was recomputed under.
+// recomputed (the link is down). With the link up a .cpx record's haze comes
+// from its spectra as it is read, under its own standard: the list shows it
+// as ISO with the ISO value. Load refuses them whether or not the link is up;
+// Load all takes them, and a copy recomputed in the document is labelled with
+// the standard it was recomputed under.
 TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
 {
     UseHazeDocument(1286);
+    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
+    doc->m_calParams.m_fK[0] = 1.0f;
+    doc->m_calParams.m_fA1[0] = 2.0f;
+    doc->SyncRecordContext();
     RecordContext& ctx = GetRecordContext();
     std::fill_n(ctx.m_arrCalSpectrum1, 43, 100.0f);
     std::fill_n(ctx.m_arrCalSpectrum2, 43, 1.0f);
+    constexpr float kIsoHaze = 4.0f, kAstmHaze = 8.0f;
 
-    // Spectra that give a haze of 4 %; the files say 61.25 % (sample 35.5 %).
+    // Spectra that give a haze of 4 % (ISO) or 8 % (ASTM); the files say
+    // 61.25 % (sample 35.5 %).
     const auto spectrum = [](int v) {
         QStringList values;
         for (int i = 0; i < 43; ++i)
@@ -779,7 +787,8 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
         ASSERT_TRUE(d->WriteArchive(lus, nullptr));
     }
     const auto isoAsRead = [](const CSourceColor& r, float haze) {
-        return r.m_strTestStandard == QStringLiteral("ISO") && r.m_fHaze[0] == haze && r.m_fHaze[2] == haze;
+        return r.m_strTestStandard == QStringLiteral("ISO") && std::fabs(r.m_fHaze[0] - haze) < 1e-4f
+               && std::fabs(r.m_fHaze[2] - haze) < 1e-4f;
     };
 
     // What the main window lists.
@@ -795,9 +804,10 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
         frame->Link().SetUpForTesting(linkUp);
         ctx.m_bLinkUp = linkUp;
         for (const QString& path : {cpx, lus}) {
-            // Read with the link up, a .cpx record is recomputed at once.
+            // Read with the link up, a .cpx record is recomputed at once;
+            // copies into the document are recomputed while the link is up.
+            const bool recomputedOnRead = linkUp && path == cpx;
             const bool recomputed = linkUp;
-            const bool readAsIso = !(linkUp && path == cpx);
             SCOPED_TRACE(path.toStdString() + (linkUp ? ", link up" : ", link down"));
             doc->DeleteAllSamples();
             prompts.calls.clear();
@@ -806,13 +816,14 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
                 d.OnInitDialog();
                 d.FillStandardList();
                 d.m_listStandards->setCurrentRow(0);
-                EXPECT_EQ(d.m_listRecords->item(0, 2)->text(), readAsIso ? QStringLiteral("ISO") : QStringLiteral("ASTM"));
-                if (readAsIso) {
-                    // Refused: the document keeps what it holds.
-                    d.OnLoadSelected();
-                    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{LoadResString(168)});
-                    EXPECT_EQ(doc->m_listSamples.size(), 0);
-                }
+                EXPECT_EQ(d.m_listRecords->item(0, 2)->text(), QStringLiteral("ISO"));
+                EXPECT_TRUE(isoAsRead(*d.m_arrStandards[0], recomputedOnRead ? kIsoHaze : 61.25f))
+                    << d.m_arrStandards[0]->m_fHaze[1];
+                EXPECT_TRUE(isoAsRead(*d.m_arrSamples[0], recomputedOnRead ? kIsoHaze : 35.5f));
+                // Refused: the document keeps what it holds.
+                d.OnLoadSelected();
+                EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{LoadResString(168)});
+                EXPECT_EQ(doc->m_listSamples.size(), 0);
                 d.OnLoadAll();
                 return IDCANCEL;
             });
@@ -830,7 +841,10 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
                 // Recomputed under the document's standard, and so labelled.
                 for (const CSourceColor* r : {doc->m_pStandard, doc->m_listSamples[0]}) {
                     EXPECT_EQ(r->m_strTestStandard, QStringLiteral("ASTM"));
-                    EXPECT_NE(r->m_fHaze[1], r == doc->m_pStandard ? 61.25f : 35.5f);
+                    if (path == cpx)
+                        EXPECT_NEAR(r->m_fHaze[1], kAstmHaze, 1e-4f);
+                    else
+                        EXPECT_NE(r->m_fHaze[1], r == doc->m_pStandard ? 61.25f : 35.5f);
                 }
                 continue;
             }
