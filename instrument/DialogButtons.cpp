@@ -1,8 +1,10 @@
 #include "DialogButtons.h"
 
 #include "FrameStrings.h"
+#include "NumberFormat.h"
 #include "Prompt.h"
 #include "StringTable.h"
+#include "WriteStrings.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -25,4 +27,25 @@ void RefuseEntry(QLineEdit* edit, const QString& text)
         edit->setFocus();
         edit->selectAll();
     }
+}
+
+bool ReadTransmittanceEntry(const QString& text, float* value, QString* refusal)
+{
+    float v = 0.0f;
+    switch (ReadTypedFloat(text, &v)) {
+    case TypedNumber::NotANumber:
+        *refusal = LoadResString(IDS_TRANS_NOT_A_NUMBER).arg(text.trimmed());
+        return false;
+    case TypedNumber::BeyondFloat:
+        *refusal = LoadResString(IDS_TRANS_BEYOND_FLOAT).arg(text.trimmed());
+        return false;
+    case TypedNumber::Ok:
+        break;
+    }
+    if (v < 0.0f) {
+        *refusal = LoadResString(IDS_TRANS_RANGE);
+        return false;
+    }
+    *value = v;
+    return true;
 }

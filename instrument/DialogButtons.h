@@ -13,3 +13,8 @@ QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog);
 // exclamation icon) and puts the focus on the edit with its text selected,
 // for the user to correct.
 void RefuseEntry(QLineEdit* edit, const QString& text);
+
+// A typed total transmittance: a number not below 0 (above 100 is taken).
+// False, with what to show in *refusal, for a text that is no number, a
+// number beyond a float or one below 0.
+bool ReadTransmittanceEntry(const QString& text, float* value, QString* refusal);

@@ -347,15 +347,16 @@ bool CEnterTargetDlg::OnOK()
             m_nTestMode = m;
     const auto read = [this](int i) { return float(SettingsTextToDouble(m_valueEdits[i]->text())); };
     if (m_nDataType == 3) {
-        // A haze and a transmittance from 0 to 100 percent, each typed as a
-        // number.
+        // A haze from 0 to 100 and a transmittance not below 0 (above 100 is
+        // taken), each typed as a number.
         float haze = 0.0f, trans = 0.0f;
         if (!ParseTypedFloat(m_valueEdits[0]->text(), &haze) || haze < 0.0f || haze > 100.0f) {
             RefuseEntry(m_valueEdits[0], LoadResString(IDS_HAZE_RANGE));
             return false;
         }
-        if (!ParseTypedFloat(m_valueEdits[1]->text(), &trans) || trans < 0.0f || trans > 100.0f) {
-            RefuseEntry(m_valueEdits[1], LoadResString(IDS_TRANS_RANGE));
+        QString refusal;
+        if (!ReadTransmittanceEntry(m_valueEdits[1]->text(), &trans, &refusal)) {
+            RefuseEntry(m_valueEdits[1], refusal);
             return false;
         }
         m_fValues[0] = haze;

@@ -50,8 +50,9 @@ void NewStandDlg::OnClickedOk()
         return RefuseEntry(m_name, LoadResString(IDS_ENTER_NAME));
     if (!ParseTypedFloat(m_haze->text(), &haze) || haze < 0.0f || haze > 100.0f)
         return RefuseEntry(m_haze, LoadResString(IDS_HAZE_RANGE));
-    if (!ParseTypedFloat(m_trans->text(), &trans) || trans < 0.0f || trans > 100.0f)
-        return RefuseEntry(m_trans, LoadResString(IDS_TRANS_RANGE));
+    QString refusal;
+    if (!ReadTransmittanceEntry(m_trans->text(), &trans, &refusal))
+        return RefuseEntry(m_trans, refusal);
     const int32_t time = m_nTimeForTesting ? m_nTimeForTesting : GetLocalTimestamp();
     m_record = NewRecord(m_name->text(), 2, time);
     m_record[kConstant] = 2;

@@ -75,7 +75,7 @@ QString FormatTwoDecimals(float fValue)
     return FormatFixed(double(fValue), 2);
 }
 
-bool ParseTypedFloat(const QString& text, float* value)
+TypedNumber ReadTypedFloat(const QString& text, float* value)
 {
     const QString t = text.trimmed();
     // Only the characters of a decimal number: from_chars would also take
@@ -93,7 +93,7 @@ bool ParseTypedFloat(const QString& text, float* value)
             ++i, ++digits;
     }
     if (digits == 0)
-        return false;
+        return TypedNumber::NotANumber;
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {
         ++i;
         if (i < n && (t[i] == u'+' || t[i] == u'-'))
@@ -102,10 +102,10 @@ bool ParseTypedFloat(const QString& text, float* value)
         while (i < n && t[i] >= u'0' && t[i] <= u'9')
             ++i, ++exponentDigits;
         if (exponentDigits == 0)
-            return false;
+            return TypedNumber::NotANumber;
     }
     if (i != n)
-        return false;
+        return TypedNumber::NotANumber;
     const QByteArray latin = t.toLatin1();
     // from_chars takes no leading "+".
     const char* begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
@@ -113,10 +113,15 @@ bool ParseTypedFloat(const QString& text, float* value)
     double d = 0.0;
     const auto [ptr, ec] = std::from_chars(begin, end, d);
     if (ec != std::errc() || ptr != end)
-        return false;   // out of the double's range
+        return TypedNumber::BeyondFloat;   // out of the double's range
     const float f = float(d);
     if (!std::isfinite(f))
-        return false;
+        return TypedNumber::BeyondFloat;
     *value = f;
-    return true;
+    return TypedNumber::Ok;
+}
+
+bool ParseTypedFloat(const QString& text, float* value)
+{
+    return ReadTypedFloat(text, value) == TypedNumber::Ok;
 }

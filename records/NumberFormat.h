@@ -20,3 +20,6 @@ QString FormatFixed(double value, int decimals);
 // "10,5", "12x", "0x10", "inf", "nan") and for a value beyond what a float
 // holds ("1e99"): such a text is never taken as 0 or as infinity.
 bool ParseTypedFloat(const QString& text, float* value);
+// The same, telling a text that is no number from one beyond a float.
+enum class TypedNumber { Ok, NotANumber, BeyondFloat };
+TypedNumber ReadTypedFloat(const QString& text, float* value);

@@ -20,6 +20,16 @@ namespace {
 
 constexpr int32_t kTime = 0x01020304;
 
+QString TransNotANumber(const char* text)
+{
+    return LoadResString(IDS_TRANS_NOT_A_NUMBER).arg(QString::fromUtf8(text));
+}
+
+QString TransBeyondFloat(const char* text)
+{
+    return LoadResString(IDS_TRANS_BEYOND_FLOAT).arg(QString::fromUtf8(text));
+}
+
 class EntryChecksTest : public LinkTest
 {
 protected:
@@ -37,24 +47,23 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
         const char* name;
         const char* haze;
         const char* trans;
-        unsigned message;
+        QString message;
     };
     const Case refused[] = {
-        {"", "12.5", "88", IDS_ENTER_NAME},
-        {"   ", "12.5", "88", IDS_ENTER_NAME},
-        {"N", "abc", "88", IDS_HAZE_RANGE},
-        {"N", "", "88", IDS_HAZE_RANGE},
-        {"N", "12.5x", "88", IDS_HAZE_RANGE},
-        {"N", "10,5", "88", IDS_HAZE_RANGE},
-        {"N", "nan", "88", IDS_HAZE_RANGE},
-        {"N", "-0.01", "88", IDS_HAZE_RANGE},
-        {"N", "100.01", "88", IDS_HAZE_RANGE},
-        {"N", "12.5", "-20", IDS_TRANS_RANGE},
-        {"N", "12.5", "abc", IDS_TRANS_RANGE},
-        {"N", "12.5", "", IDS_TRANS_RANGE},
-        {"N", "12.5", "1e99", IDS_TRANS_RANGE},
-        {"N", "12.5", "100.01", IDS_TRANS_RANGE},
-        {"N", "12.5", "inf", IDS_TRANS_RANGE},
+        {"", "12.5", "88", LoadResString(IDS_ENTER_NAME)},
+        {"   ", "12.5", "88", LoadResString(IDS_ENTER_NAME)},
+        {"N", "abc", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "12.5x", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "10,5", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "nan", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "-0.01", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "100.01", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"N", "12.5", "-20", LoadResString(IDS_TRANS_RANGE)},
+        {"N", "12.5", "abc", TransNotANumber("abc")},
+        {"N", "12.5", "", TransNotANumber("")},
+        {"N", "12.5", "inf", TransNotANumber("inf")},
+        {"N", "12.5", "1e99", TransBeyondFloat("1e99")},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(std::string(c.name) + "|" + c.haze + "|" + c.trans);
@@ -71,20 +80,18 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
         });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
         EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(LastMessage(), LoadResString(c.message));
-        // A transmittance too large is told by its range, not as one below 0.
-        if (c.message == IDS_TRANS_RANGE)
-            EXPECT_EQ(LastMessage(), QStringLiteral("透过率必须是一个0到100之内的数"));
+        EXPECT_EQ(LastMessage(), c.message);
     }
     EXPECT_EQ(frame->Link().StdBlockPending(), -1);
 
-    // Then one that is taken: haze 0 and a transmittance of 100 are the ends
-    // of the range; the name is cut to 17 bytes between characters.
+    // Then one that is taken: haze 0 is the end of its range, and a
+    // transmittance above 100 is taken; the name is cut to 17 bytes between
+    // characters.
     prompts.QueueModal([](QDialog& d) {
         auto& dlg = static_cast<NewStandDlg&>(d);
         dlg.NameEdit()->setText(QStringLiteral("标样标样标样标样标样"));
         dlg.HazeEdit()->setText(QStringLiteral(" 0 "));
-        dlg.TransmittanceEdit()->setText(QStringLiteral("100"));
+        dlg.TransmittanceEdit()->setText(QStringLiteral("100.5"));
         dlg.m_nTimeForTesting = kTime;
         dlg.accept();
         return dlg.result();
@@ -100,7 +107,7 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
                               0xB1, 0xEA, 0xD1, 0xF9, 0xB1, 0xEA, 0xD1, 0xF9};
     std::memcpy(expected.data() + 4, name, sizeof name);
     expected[69] = 2;
-    const float haze = 0.0f, trans = 100.0f;
+    const float haze = 0.0f, trans = 100.5f;
     std::memcpy(expected.data() + 76, &haze, 4);
     std::memcpy(expected.data() + 80, &trans, 4);
     std::memcpy(expected.data() + 252, &kTime, 4);
@@ -163,11 +170,19 @@ TEST_F(EntryChecksTest, ManualStandardRefusesAHazeOrTransmittanceThatIsNoNumber)
 {
     Create();
     doc->m_nModelCode = 1286;
-    const struct { const char* haze; const char* trans; unsigned message; } refused[] = {
-        {"abc", "88", IDS_HAZE_RANGE},     {"", "88", IDS_HAZE_RANGE},      {"1e99", "88", IDS_HAZE_RANGE},
-        {"12,5", "88", IDS_HAZE_RANGE},    {"100.01", "88", IDS_HAZE_RANGE}, {"12.5", "abc", IDS_TRANS_RANGE},
-        {"12.5", "-20", IDS_TRANS_RANGE},  {"12.5", "", IDS_TRANS_RANGE},   {"12.5", "1e99", IDS_TRANS_RANGE},
-        {"12.5", "-0.01", IDS_TRANS_RANGE}, {"12.5", "150", IDS_TRANS_RANGE}};
+    const struct { const char* haze; const char* trans; QString message; } refused[] = {
+        {"abc", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"1e99", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"12,5", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"100.01", "88", LoadResString(IDS_HAZE_RANGE)},
+        {"12.5", "-20", LoadResString(IDS_TRANS_RANGE)},
+        {"12.5", "-0.01", LoadResString(IDS_TRANS_RANGE)},
+        {"12.5", "abc", TransNotANumber("abc")},
+        {"12.5", " 12,5 ", TransNotANumber("12,5")},
+        {"12.5", "", TransNotANumber("")},
+        {"12.5", "1e99", TransBeyondFloat("1e99")},
+        {"12.5", "-1e39", TransBeyondFloat("-1e39")}};
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.haze) + "|" + c.trans);
         bool stayedOpen = false;
@@ -181,24 +196,26 @@ TEST_F(EntryChecksTest, ManualStandardRefusesAHazeOrTransmittanceThatIsNoNumber)
         });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MANUAL_STANDARD));
         EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(LastMessage(), LoadResString(c.message));
+        EXPECT_EQ(LastMessage(), c.message);
         EXPECT_EQ(doc->m_pStandard, nullptr);
     }
 
-    // An empty name and a transmittance of 100 are taken.
-    prompts.QueueModal([](QDialog& d) {
-        auto& dlg = static_cast<CEnterTargetDlg&>(d);
-        dlg.NameEdit()->clear();
-        dlg.ValueEdit(0)->setText(QStringLiteral("12.5"));
-        dlg.ValueEdit(1)->setText(QStringLiteral("100"));
-        dlg.accept();
-        return dlg.result();
-    });
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MANUAL_STANDARD));
-    ASSERT_NE(doc->m_pStandard, nullptr);
-    EXPECT_TRUE(doc->m_pStandard->m_strName.isEmpty());
-    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[2], 12.5f);
-    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fTotalTrans[2], 100.0f);
+    // An empty name is taken, and so is a transmittance of 100 or above.
+    for (const float trans : {100.0f, 150.0f}) {
+        prompts.QueueModal([trans](QDialog& d) {
+            auto& dlg = static_cast<CEnterTargetDlg&>(d);
+            dlg.NameEdit()->clear();
+            dlg.ValueEdit(0)->setText(QStringLiteral("12.5"));
+            dlg.ValueEdit(1)->setText(QString::number(trans));
+            dlg.accept();
+            return dlg.result();
+        });
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MANUAL_STANDARD));
+        ASSERT_NE(doc->m_pStandard, nullptr);
+        EXPECT_TRUE(doc->m_pStandard->m_strName.isEmpty());
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[2], 12.5f);
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fTotalTrans[2], trans);
+    }
 }
 
 } // namespace
