@@ -6,9 +6,10 @@
 #include "Prompt.h"
 #include "StringTable.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -22,6 +23,38 @@ void showHelpMessage(unsigned id, const QString& what)
 {
     Prompts().MessageBox(LoadResString(id).arg(QDir::toNativeSeparators(what)),
                          LoadResString(IDS_PROMPT), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// xdg-open's status when it found no program for the file (no web browser).
+constexpr int kNoProgramForTheFile = 3;
+
+// The desktop's opener, xdg-open, watched to its end: it ends at once when
+// it finds no program for the file, or later with the browser it started.
+// A failure is told then; the toolkit's own opener reports only that
+// xdg-open started, so with no browser nothing would appear and nothing be
+// said.
+bool openWithDesktop(const QString& path)
+{
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({path});
+    // A browser started by it writes to its output for as long as it runs:
+    // nothing may wait there to be read.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        showHelpMessage(IDS_HELP_OPEN_FAILED, path);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, path](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            showHelpMessage(code == kNoProgramForTheFile ? IDS_HELP_NO_VIEWER : IDS_HELP_OPEN_FAILED, path);
+        process->deleteLater();
+    });
+    process->start();
+    return true;
 }
 
 } // namespace
@@ -55,8 +88,7 @@ bool OpenHelpFile()
         showHelpMessage(IDS_HELP_MISSING, path);
         return false;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
+    const bool opened = opener() ? opener()(QUrl::fromLocalFile(path)) : openWithDesktop(path);
     if (!opened)
         showHelpMessage(IDS_HELP_OPEN_FAILED, path);
     return opened;

@@ -5,6 +5,7 @@
 #include "AuditLog.h"
 #include "CommandIds.h"
 #include "CommandRegistry.h"
+#include "ColumnSections.h"
 #include "CommandTable.h"
 #include "KestrelDoc.h"
 #include "Language.h"
@@ -16,6 +17,7 @@
 #include "StringTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QWidget>
@@ -110,6 +112,30 @@ QString CKestrelApp::StringTableFaultText(int language, const StringTableCheck& 
     return lines.join(u'\n');
 }
 
+QString CKestrelApp::MissingResourcesText(int language)
+{
+    struct Texts {
+        const char16_t* folder;
+        const char16_t* file;
+    };
+    static const Texts texts[3] = {
+        {u"程序无法启动，缺少资源文件夹：", u"程序无法启动，缺少文件："},
+        {u"程序無法啟動，缺少資源文件夾：", u"程序無法啟動，缺少文件："},
+        {u"The program cannot start: its resources folder is missing:", u"The program cannot start: a file is missing:"},
+    };
+    // Another index shows the Simplified Chinese texts, as the tables do.
+    const Texts& t = texts[language >= 0 && language <= 2 ? language : 0];
+    const QString folder = ResourcesFolder();
+    if (!QFileInfo(folder).isDir())
+        return QString::fromUtf16(t.folder) + u'\n' + QDir::toNativeSeparators(folder);
+    // A missing reference database is named by the string tables when they
+    // are there (with the other reasons it cannot be opened), else here.
+    const QString database = ReferenceDatabasePath();
+    if (!QFileInfo(database).isFile() && LoadResString(IDS_DB_CONNECT_ERROR).isEmpty())
+        return QString::fromUtf16(t.file) + u'\n' + QDir::toNativeSeparators(database);
+    return QString();
+}
+
 bool CKestrelApp::HoldsInstanceLock() const
 {
     return m_hMutex && m_hMutex->isLocked();
@@ -139,17 +165,27 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // end the program and take the unsaved measurements with it.
     IgnoreFileSizeSignal();
 
-    // What start-up made so far goes again when it cannot go on.
+    // What start-up made so far goes again when it cannot go on; the exit
+    // code then says that the start failed.
+    m_nExitCode = 0;
     const auto fail = [this] {
         m_pMainFrame.reset();
         m_pDoc.reset();
         ReleaseInstanceResources();
+        m_nExitCode = 1;
         return false;
     };
 
-    // The reference colours; without them the program does not start.
+    // Without resources/ or the reference colours the program does not
+    // start. A missing one is named in a text of the program's own: the
+    // string tables lie in that folder too.
+    const QString missing = MissingResourcesText(ReadLanguageIndex());
+    if (!missing.isEmpty()) {
+        Prompts().MessageBox(missing, QStringLiteral("Prompt"), MB_OK | MB_ICONSTOP);
+        return fail();
+    }
     if (!OpenReferenceDatabaseAtStartup())
-        return false;
+        return fail();
     m_bReferenceDatabaseOpened = true;
 
     // The language of this run (and its string tables); on the first run
@@ -166,7 +202,9 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
     // One copy at a time.
     if (!acquireInstanceLock()) {
         AfxMessageBox(AlreadyRunningText(g_nLanguage));
-        return fail();
+        fail();
+        m_nExitCode = 0;   // not a failure: the other copy runs
+        return false;
     }
 
     const bool logged = LogInfo(LoadResString(IDS_LOG_START)) != 0;
@@ -188,6 +226,9 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
         unusable << LoadResString(IDS_DATA_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(DataFolder()));
     if (!logged)
         unusable << LoadResString(IDS_LOG_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(LogFolder()));
+    // Result-list sections of setup.ini that name no column: the names are
+    // left out (or the defaults taken) wherever the columns are read.
+    unusable << ResultColumnSectionFaults(SetupIniPath());
     if (!unusable.isEmpty())
         AfxMessageBox(unusable.join(QStringLiteral("\n\n")), MB_OK | MB_ICONEXCLAMATION);
 
@@ -234,7 +275,7 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
 int CKestrelApp::ExitInstance()
 {
     ReleaseInstanceResources();
-    return 0;
+    return m_nExitCode;
 }
 
 void CKestrelApp::ReleaseInstanceResources()

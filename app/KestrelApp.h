@@ -44,7 +44,10 @@ public:
     // Start-up; arguments without the program name. True when the main
     // window is up; false ends the program (nothing shown, nothing written).
     bool InitInstance(const QStringList& arguments);
-    // Shut-down: releases what start-up holds. Returns the exit code.
+    // Shut-down: releases what start-up holds. Returns the exit code: 0,
+    // also after a start refused because another copy runs; 1 after a start
+    // that failed (a file of resources/ missing or unusable, or the window
+    // or document could not be made).
     int ExitInstance();
     // Releases the single-instance lock and the reference database.
     void ReleaseInstanceResources();
@@ -64,6 +67,12 @@ public:
     // read or hold faulty lines; empty when the tables are sound. Built in:
     // the tables are what may be missing.
     static QString StringTableFaultText(int language, const StringTableCheck& check);
+    // The start-up message naming what of resources/ the program cannot
+    // start without is missing, with its path: the folder itself, or the
+    // reference database when no string table can say so; empty otherwise.
+    // Built in, in the language of the index (Language.ini lies beside the
+    // program, not in resources/).
+    static QString MissingResourcesText(int language);
 
 private:
     bool acquireInstanceLock();
@@ -75,6 +84,7 @@ private:
     std::unique_ptr<IViewServices> m_pBlankViewServices;
     ViewFactory m_viewFactory;
     bool m_bReferenceDatabaseOpened = false;
+    int m_nExitCode = 0;
 };
 
 // The application object (null before it is made and after it is gone).

@@ -1,8 +1,33 @@
 #include "ColumnSections.h"
 
+#include "AppPaths.h"
+#include "Language.h"
+#include "ParamTable.h"
 #include "ProfileFile.h"
+#include "StringTable.h"
+
+#include <QDir>
 
 #include <algorithm>
+
+namespace {
+
+bool isColumn(const QString& caption)
+{
+    return FindResultParam(caption) >= 0 || WavelengthSlotFromCaption(caption) >= 0;
+}
+
+// The captions of a section that are columns; *leftOut when some were not.
+QStringList usableColumns(const QString& path, const QString& section, bool* leftOut)
+{
+    QStringList captions = ReadColumnSection(path, section);
+    const qsizetype named = captions.size();
+    captions.removeIf([](const QString& c) { return !isColumn(c); });
+    *leftOut = captions.size() != named;
+    return captions;
+}
+
+} // namespace
 
 QString ResultColumnSection(int nModelCode)
 {
@@ -29,4 +54,29 @@ QStringList ReadColumnSection(const QString& path, const QString& section)
     for (int i = 0; i < n; ++i)
         captions.append(ini.Value(section, QString::number(i)).left(259));
     return captions;
+}
+
+ResultColumnsRead ReadResultColumns(const QString& path, const QString& section)
+{
+    ResultColumnsRead read;
+    read.captions = usableColumns(path, section, &read.leftOut);
+    if (read.leftOut && read.captions.isEmpty()) {
+        bool ignored = false;
+        read.captions = usableColumns(ResourcesFolder() + QStringLiteral("setup.ini"), section, &ignored);
+        read.defaulted = true;
+    }
+    return read;
+}
+
+QStringList ResultColumnSectionFaults(const QString& path)
+{
+    QStringList lines;
+    for (const char* section : {"strsetnor", "strsetbel", "strsettav"}) {
+        const QString name = QString::fromLatin1(section);
+        const ResultColumnsRead read = ReadResultColumns(path, name);
+        if (read.leftOut)
+            lines << LoadResString(read.defaulted ? IDS_COLUMNS_DEFAULTED : IDS_COLUMNS_LEFT_OUT)
+                         .arg(QDir::toNativeSeparators(path), name);
+    }
+    return lines;
 }

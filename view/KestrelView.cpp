@@ -486,9 +486,8 @@ void CKestrelView::LoadParameterColumns()
     if (ResultColumnShowsObserver(type))
         m_modelResult.SetColumnCaption(2, LoadResString(IDS_COL_ILLUMINANT) + u'/'
                                               + LoadResString(IDS_COL_OBSERVER));
-    const QStringList captions = ReadColumnSection(SetupIniPath(),
-                                                   ResultColumnSection(type));
-    m_modelResult.SetParameterColumns(captions);
+    // Names that are no column are left out (start-up has said so).
+    m_modelResult.SetParameterColumns(ReadResultColumns(SetupIniPath(), ResultColumnSection(type)).captions);
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
         m_listResult->setColumnWidth(c, kParameterWidth);
     AutoSizeResultColumns();

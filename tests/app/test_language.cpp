@@ -2,13 +2,17 @@
 
 #include "test_doc_fixture.h"
 
+#include "CommandTable.h"
 #include "Help.h"
 #include "ProfileFile.h"
 
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -97,6 +101,57 @@ TEST_F(LanguageTest, TheToolkitsDialogsSpeakTheChosenLanguage)
     }
 }
 
+// Every string id the program loads is in each language's tables: the ids
+// named in its sources (IDS_..., AFX_IDS_..., kId... = n, in constants and
+// enums), the numbers it passes to LoadResString itself, and the texts of the
+// command and toolbar tables. A missing one would show as an empty caption,
+// menu item or message in that language only.
+TEST(StringIds, EveryIdTheProgramLoadsIsInEachTable)
+{
+    const QString root = QStringLiteral(ORVELA_SOURCE_DIR);
+    std::map<unsigned, QString> loaded;   // id -> where it was found
+    const QRegularExpression named(QStringLiteral(R"(\b((?:AFX_)?IDS_\w+|kId\w+)\s*=\s*(\d+)u?\b)"));
+    const QRegularExpression literal(
+        QStringLiteral(R"(\bLoadResString(?:Of)?\s*\(\s*(?:[^,()]+,\s*)?(\d+)u?\s*\))"));
+    int namedCount = 0;
+    for (const char* folder : {"platform", "records", "link", "document", "instrument", "charts", "export",
+                               "view", "print", "stddb", "transfer", "app"}) {
+        QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString text = QString::fromUtf8(ReadAll(file));
+            const QString rel = QDir(root).relativeFilePath(file);
+            for (auto m = named.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                loaded.emplace(match.captured(2).toUInt(), rel + u' ' + match.captured(1));
+                ++namedCount;
+            }
+            for (auto m = literal.globalMatch(text); m.hasNext();)
+                loaded.emplace(m.next().captured(1).toUInt(), rel);
+        }
+    }
+    // The scan finds what it looks for (the program names some 450 ids).
+    EXPECT_GT(namedCount, 400);
+    for (const CommandDef& c : MainCommandTable())
+        if (c.textId != 0)
+            loaded.emplace(c.textId, QStringLiteral("MainCommandTable"));
+    for (const ToolbarButtonDef& b : MainToolbarTable())
+        if (b.textId != 0)
+            loaded.emplace(b.textId, QStringLiteral("MainToolbarTable"));
+
+    for (const char* language : {"zh_CN", "zh_TW", "en"}) {
+        const StringFolderContents table =
+            ReadStringFolder(root + QStringLiteral("/resources/strings/") + QLatin1String(language));
+        for (const auto& [id, where] : loaded) {
+            if (id != 0) {
+                EXPECT_TRUE(table.texts.count(id))
+                    << "id " << id << " (" << where.toStdString() << ") is not in " << language;
+            }
+        }
+    }
+}
+
 TEST_F(LanguageTest, HelpOpensTheFileOfTheLanguageChosenLast)
 {
     ASSERT_TRUE(WriteAll(path(QStringLiteral("help/zh_tw.html")), "help"));
@@ -104,6 +159,52 @@ TEST_F(LanguageTest, HelpOpensTheFileOfTheLanguageChosenLast)
     EXPECT_TRUE(OpenHelpFile());
     EXPECT_EQ(opened, QStringList{path(QStringLiteral("help/zh_tw.html"))});
     EXPECT_TRUE(prompts.calls.empty());
+}
+
+// The desktop's opener, xdg-open, as it ends: found no program for the file
+// (status 3: no web browser installed), failed otherwise, cannot be started
+// at all, or handed the file on. Each failure is said once it has ended.
+TEST_F(LanguageTest, HelpSaysWhenTheDesktopCannotOpenTheManual)
+{
+    SetHelpOpenerForTesting({});
+    const QString manual = path(QStringLiteral("help/zh_cn.html"));
+    ASSERT_TRUE(WriteAll(manual, "help"));
+    writeLanguageIni("[Default]\r\nIndex=0\r\n[Language0]\r\nHelp=help\\zh_cn.html\r\n");
+    QTemporaryDir bin;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const struct {
+        const char* script;   // the fake xdg-open; null: none on the path
+        QString message;
+    } cases[] = {
+        {"exit 3", LoadResString(IDS_HELP_NO_VIEWER).arg(manual)},
+        {"exit 4", LoadResString(IDS_HELP_OPEN_FAILED).arg(manual)},
+        {"kill -9 $$", LoadResString(IDS_HELP_OPEN_FAILED).arg(manual)},
+        {nullptr, LoadResString(IDS_HELP_OPEN_FAILED).arg(manual)},
+        {"exit 0", QString()},
+    };
+    const QString fake = bin.path() + QStringLiteral("/xdg-open");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no xdg-open");
+        QFile::remove(fake);
+        if (c.script) {
+            // It is given the manual's path and nothing else.
+            ASSERT_TRUE(WriteAll(fake, QByteArray("#!/bin/sh\n[ \"$#\" = 1 ] && [ \"$1\" = \"")
+                                           + QFile::encodeName(manual) + "\" ] || exit 9\n" + c.script + "\n"));
+            ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        prompts.calls.clear();
+        ASSERT_TRUE(OpenHelpFile());
+        // Until the opener has ended and is gone.
+        QDeadlineTimer deadline(20000);
+        while (!qApp->findChildren<QProcess*>().isEmpty() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
+        EXPECT_EQ(prompts.MessageTexts(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
+    }
+    qputenv("PATH", savedPath);
 }
 
 TEST_F(LanguageTest, HelpOpensNothingOutsideTheProgramFolder)

@@ -202,6 +202,24 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
     EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(QDir(home.path()).absolutePath() + u'/'));
 }
 
+// Result-list sections of setup.ini with names that are no column are said
+// once at start-up, naming the file and each section: one whose names are
+// partly columns keeps those, one with none takes the defaults.
+TEST_F(StartupTest, ResultColumnSectionsNamingNoColumnAreSaidOnce)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("setup.ini")),
+                         "[strsetbel]\r\nncount=99999\r\n[strsetnor]\r\nncount=2\r\n0=Haze\r\n1=Hase\r\n"));
+    ASSERT_TRUE(start());
+    const QString ini = QDir::toNativeSeparators(path(QStringLiteral("setup.ini")));
+    EXPECT_EQ(prompts.MessageTexts(),
+              std::vector<QString>{LoadResString(IDS_COLUMNS_LEFT_OUT).arg(ini, QStringLiteral("strsetnor"))
+                                   + QStringLiteral("\n\n")
+                                   + LoadResString(IDS_COLUMNS_DEFAULTED).arg(ini, QStringLiteral("strsetbel"))});
+    ASSERT_FALSE(prompts.calls.empty());
+    EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+}
+
 // The reference database missing, not an SQLite file, damaged, locked by
 // another program or without its table: the message names the file and why,
 // and start-up stops before anything is written.
@@ -261,7 +279,8 @@ TEST_F(StartupTest, AnUnusableReferenceDatabaseIsNamedWithItsReasonAndStopsStart
             EXPECT_TRUE(lines[3].startsWith(QStringLiteral("详细信息："))) << lines[3].toStdString();
             EXPECT_TRUE(lines[3].contains(QString::fromUtf8(c.detail))) << lines[3].toStdString();
         }
-        EXPECT_EQ(app->ExitInstance(), 0);
+        // A start that failed says so to whoever started the program.
+        EXPECT_EQ(app->ExitInstance(), 1);
         holder.Close();
 
         // Nothing written: no settings, no audit line, no lock.
@@ -271,6 +290,59 @@ TEST_F(StartupTest, AnUnusableReferenceDatabaseIsNamedWithItsReasonAndStopsStart
         app.reset();
     }
     CDbConnection::SetBusyTimeout(5000);
+}
+
+// A program folder without resources/, or whose resources/ holds neither the
+// reference database nor a string table that could name it: a text of the
+// program's own, in the language of the Language.ini beside the program,
+// names what is missing and where; the start fails with exit code 1 and
+// nothing is written.
+TEST_F(StartupTest, MissingResourcesAreNamedInTheProgramsOwnTextAndTheStartFails)
+{
+    struct Case {
+        const char* index;      // Language.ini beside the program; null: none
+        bool folder;            // an empty resources/ is there
+        const char16_t* text;   // the first line; the path follows
+    };
+    const Case cases[] = {
+        {nullptr, false, u"程序无法启动，缺少资源文件夹："},
+        {"1", false, u"程序無法啟動，缺少資源文件夾："},
+        {"2", false, u"The program cannot start: its resources folder is missing:"},
+        {"5", false, u"程序无法启动，缺少资源文件夹："},
+        {"0", true, u"程序无法启动，缺少文件："},
+        {"2", true, u"The program cannot start: a file is missing:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.index ? c.index : "none") + (c.folder ? ", empty resources/" : ""));
+        QTemporaryDir folder;
+        SetAppFolderForTesting(folder.path());
+        if (c.index) {
+            ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
+                                                  QString::fromLatin1(c.index),
+                                                  folder.path() + QStringLiteral("/Language.ini")));
+        }
+        if (c.folder) {
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("resources")));
+        }
+        // The tables are those of this folder: none.
+        ResetStringTablesForTesting();
+        const QStringList before = filesBelow(folder.path());
+        prompts.calls.clear();
+
+        EXPECT_FALSE(start());
+        EXPECT_EQ(app->MainFrame(), nullptr);
+        ASSERT_EQ(prompts.calls.size(), 1u);
+        const QString missing = folder.path() + (c.folder ? QStringLiteral("/resources/DatabaseII.mdb")
+                                                          : QStringLiteral("/resources/"));
+        EXPECT_EQ(prompts.calls[0].text, QString::fromUtf16(c.text) + u'\n' + QDir::toNativeSeparators(missing));
+        EXPECT_EQ(prompts.calls[0].caption, QStringLiteral("Prompt"));
+        EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONSTOP);
+        EXPECT_EQ(app->ExitInstance(), 1);
+        app.reset();
+        EXPECT_EQ(filesBelow(folder.path()), before);
+        EXPECT_TRUE(filesBelow(docs.path()).isEmpty());
+        EXPECT_TRUE(filesBelow(runtime.path()).isEmpty());
+    }
 }
 
 // String tables that are missing, cannot be read or hold damaged lines are

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -100,11 +101,21 @@ void DesktopTest::StartInstrument(int typeCode)
 
 void DesktopTest::StartProgram(const ProgramOptions& options)
 {
-    ASSERT_TRUE(LayOutProgramFolder(home.path(), options));
+    QString executable = BuildBin() + QStringLiteral("/orvela");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (options.onlyTheExecutable) {
+        // A hard link where the file system allows it (the binary is large).
+        const QString alone = home.path() + QStringLiteral("/orvela");
+        ASSERT_TRUE(::link(QFile::encodeName(executable).constData(), QFile::encodeName(alone).constData()) == 0
+                    || QFile::copy(executable, alone));
+        executable = alone;
+        env.remove(QStringLiteral("ORVELA_HOME"));
+    } else {
+        ASSERT_TRUE(LayOutProgramFolder(home.path(), options));
+        env.insert(QStringLiteral("ORVELA_HOME"), home.path());
+    }
     env.insert(QStringLiteral("DISPLAY"), desktop.Display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVELA_HOME"), home.path());
     env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
     env.insert(QStringLiteral("ORVELA_PORT"), options.withInstrument ? portPath : portPath + QStringLiteral("-none"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -125,7 +136,7 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
             ::setrlimit(RLIMIT_FSIZE, &r);
         });
     }
-    program.start(BuildBin() + QStringLiteral("/orvela"), {});
+    program.start(executable, {});
     ASSERT_TRUE(program.waitForStarted(20000));
     const qint64 pid = program.processId();
     const auto main = desktop.WaitForWindow([](const QString&) { return true; }, pid, 30000);

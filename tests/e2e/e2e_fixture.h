@@ -28,6 +28,10 @@ struct ProgramOptions
     bool withInstrument = true;
     // The haze test standard of setup.ini: 0 ASTM, 1 ISO.
     int hazeStandard = 0;
+    // The program folder holds the executable and nothing else (no
+    // resources/, no ORVELA_HOME); the program's first window, whatever it
+    // is, counts as its main window.
+    bool onlyTheExecutable = false;
 };
 
 class DesktopTest : public ::testing::Test

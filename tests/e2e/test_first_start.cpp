@@ -1,10 +1,12 @@
 // The first start of a fresh install: a program folder with resources/ only,
 // no data/ and no setup.ini. What the user chooses in the first run is kept,
-// and the dialogs open on what is in effect.
+// and the dialogs open on what is in effect. A folder without resources/
+// says so.
 
 #include "e2e_fixture.h"
 #include "textfind.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,6 +48,65 @@ protected:
         return shot;
     }
 };
+
+// Only the executable in its folder: the program says, in a text of its own,
+// that its resources folder is missing and where it should be, and ends with
+// a status that says the start failed; it leaves the folder as it was.
+TEST_F(FirstStartOnDesktop, AFolderWithOnlyTheProgramSaysWhatIsMissingAndFails)
+{
+    StartDesktop();
+    StartProgram({.withInstrument = false, .onlyTheExecutable = true});
+    // Its one window is the message.
+    const Window box = mainWindow;
+    EXPECT_EQ(box.title.toStdString(), std::string("Prompt"));
+    const QString folder = QDir(homePath()).canonicalPath() + QStringLiteral("/resources/");
+    QImage shot;
+    const bool said = WaitUntil([&] {
+        shot = desktop.Grab(desktop.FrameGeometry(box.id));
+        return FindText(shot, QStringLiteral("程序无法启动，缺少资源文件夹："), ListFont()).has_value()
+               && FindText(shot, folder, ListFont()).has_value();
+    }, 10000);
+    KeepPicture(shot, QStringLiteral("resources-missing"));
+    EXPECT_TRUE(said) << "the message does not name the missing folder " << folder.toStdString();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the program goes on after the message";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("orvela")});
+}
+
+// A setup.ini whose result-list section counts 99999 columns without a name:
+// start-up says so once, before the main window, and the list shows the
+// default columns under their captions.
+TEST_F(FirstStartOnDesktop, AResultColumnSectionWithoutNamesIsSaidAndTheDefaultColumnsShown)
+{
+    ASSERT_TRUE(WriteFile(homePath() + QStringLiteral("/setup.ini"), "[strsetbel]\r\nncount=99999\r\n"));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    const Window box = mainWindow;
+    QImage shot;
+    const bool said = WaitUntil([&] {
+        shot = desktop.Grab(desktop.FrameGeometry(box.id));
+        return FindText(shot, QStringLiteral("一节没有可用的列名"), ListFont()).has_value();
+    }, 10000);
+    KeepPicture(shot, QStringLiteral("columns-defaulted-message"));
+    ASSERT_TRUE(said) << "start-up says nothing of the section" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(box.id));
+    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
+    ASSERT_TRUE(main) << "no main window after the message";
+    mainWindow = *main;
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    QImage window;
+    const bool shown = WaitUntil([&] {
+        window = MainWindowPicture();
+        return FindText(window, QStringLiteral("DE*ab"), ListFont()) && FindText(window, QStringLiteral("Total Tran"), ListFont());
+    }, 10000);
+    KeepPicture(window, QStringLiteral("columns-defaulted"));
+    EXPECT_TRUE(shown) << "the default columns are not shown";
+    EXPECT_TRUE(Dialogs().empty()) << "a second message" << DescribeWindows();
+}
 
 // The database opened in the first run is the one the dialog opens on
 // the next time.

@@ -238,16 +238,16 @@ TEST_F(SelectOpptionTest, RemoveAndRemoveAllWriteTheirLines)
 
 TEST_F(SelectOpptionTest, SavingFewerEntriesLeavesOldKeysUnread)
 {
-    writeSection("strsetbel", {"a", "b", "c", "d", "e"});
+    writeSection("strsetbel", {"L*", "a*", "b*", "c*", "h"});
     CSelectOpption& d = open(0);
-    select(d.Chosen(), {"d", "e"});
+    select(d.Chosen(), {"c*", "h"});
     d.Button(1111)->click();
     ASSERT_EQ(Click(d, "IDOK"), IDOK);
     EXPECT_EQ(Ini("strsetbel", "ncount"), "3");
-    EXPECT_EQ(Ini("strsetbel", "2"), "c");
-    EXPECT_EQ(Ini("strsetbel", "3"), "d");
-    EXPECT_EQ(Ini("strsetbel", "4"), "e");
-    EXPECT_EQ(open(0).ChosenCaptions(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(Ini("strsetbel", "2"), "b*");
+    EXPECT_EQ(Ini("strsetbel", "3"), "c*");
+    EXPECT_EQ(Ini("strsetbel", "4"), "h");
+    EXPECT_EQ(open(0).ChosenCaptions(), (QStringList{"L*", "a*", "b*"}));
 }
 
 TEST_F(SelectOpptionTest, PrintModeFillsTheFramesTableWithinItsFifteenPlaces)
