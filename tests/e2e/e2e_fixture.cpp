@@ -114,6 +114,8 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
         ASSERT_TRUE(LayOutProgramFolder(home.path(), options));
         env.insert(QStringLiteral("ORVELA_HOME"), home.path());
     }
+    if (!options.pathFirst.isEmpty())
+        env.insert(QStringLiteral("PATH"), options.pathFirst + u':' + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("DISPLAY"), desktop.Display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
@@ -279,6 +281,20 @@ std::string DesktopTest::DescribeWindows() const
 bool DesktopTest::WaitForClose(uint32_t window, int ms) const
 {
     return WaitUntil([&] { return !desktop.Exists(window); }, ms);
+}
+
+bool DesktopTest::WaitForTexts(uint32_t window, const QStringList& texts, const QString& pictureName, int ms) const
+{
+    QImage shot;
+    const bool shown = WaitUntil([&] {
+        shot = desktop.Grab(desktop.FrameGeometry(window));
+        for (const QString& text : texts)
+            if (!FindText(shot, text, ListFont()))
+                return false;
+        return true;
+    }, ms);
+    KeepPicture(shot, pictureName);
+    return shown;
 }
 
 QImage DesktopTest::MainWindowPicture() const

@@ -32,6 +32,8 @@ struct ProgramOptions
     // resources/, no ORVELA_HOME); the program's first window, whatever it
     // is, counts as its main window.
     bool onlyTheExecutable = false;
+    // A folder searched first for the programs it starts (PATH).
+    QString pathFirst;
 };
 
 class DesktopTest : public ::testing::Test
@@ -79,6 +81,11 @@ protected:
     std::string DescribeWindows() const;
     // Waits until window is gone.
     bool WaitForClose(uint32_t window, int ms = 20000) const;
+
+    // Waits until a window (with its frame) shows each of texts in the list
+    // font, and keeps its last picture under pictureName; false when it does
+    // not within ms.
+    bool WaitForTexts(uint32_t window, const QStringList& texts, const QString& pictureName, int ms = 10000) const;
 
     // The main window's client area as the display server shows it.
     QImage MainWindowPicture() const;

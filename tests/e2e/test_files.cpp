@@ -115,15 +115,8 @@ TEST_F(FilesOnDesktop, AMemoryReadAsksBeforeItCanReplaceUnsavedRecordsAndCancelK
     ASSERT_TRUE(question) << "nothing opened" << DescribeWindows();
     // The prompt's caption, not the record list's "取数据".
     ASSERT_EQ(question->title.toStdString(), std::string("提示")) << "no question first";
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPointSize(9);
-    QImage box;
-    const bool asked = WaitUntil([&] {
-        box = desktop.Grab(desktop.FrameGeometry(question->id));
-        return FindText(box, QStringLiteral("保存"), font).has_value();
-    }, 5000);
-    KeepPicture(box, QStringLiteral("memory-read-question"));
-    ASSERT_TRUE(asked) << "the prompt is not the save question";
+    ASSERT_TRUE(WaitForTexts(question->id, {QStringLiteral("保存")}, QStringLiteral("memory-read-question"), 5000))
+        << "the prompt is not the save question";
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "the read started before the answer";
 
     // Cancel: the question closes, no record list follows, the instrument
@@ -176,34 +169,22 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
     ASSERT_TRUE(WaitForClose(files->id));
     const auto records = WaitForDialog();
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
-    QImage listed;
-    ASSERT_TRUE(WaitUntil([&] {
-        listed = desktop.Grab(desktop.ClientGeometry(records->id));
-        return FindText(listed, QStringLiteral("Film A"), ListFont()).has_value();
-    })) << "the record list shows no record";
+    const QString suffix = linkUp ? QStringLiteral("-link-up") : QString();
+    ASSERT_TRUE(WaitForTexts(records->id, {QStringLiteral("Film A")}, QStringLiteral("iso-file-opened") + suffix))
+        << "the record list shows no record";
     // The first standard chosen; 调出 is the third button back from the list.
     ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
                              QStringLiteral("shift+Tab")}));
-    const bool listedIso = WaitUntil([&] {
-        listed = desktop.Grab(desktop.ClientGeometry(records->id));
-        return FindText(listed, QStringLiteral("ISO"), ListFont()).has_value();
-    }, 5000);
-    KeepPicture(listed, QString::fromLatin1(linkUp ? "iso-standard-listed-link-up" : "iso-standard-listed"));
-    EXPECT_TRUE(listedIso) << "the standard is not listed as ISO";
+    EXPECT_TRUE(WaitForTexts(records->id, {QStringLiteral("ISO")}, QStringLiteral("iso-standard-listed") + suffix, 5000))
+        << "the standard is not listed as ISO";
     ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
     const auto message = WaitForDialog({records->id}, 5000);
     ASSERT_TRUE(message) << "调出 shows no message" << DescribeWindows();
     // The one message 调出 has: the prompt's caption over "选择测试模式不正确!".
     EXPECT_EQ(message->title.toStdString(), std::string("提示"));
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPointSize(9);
-    QImage box;
-    const bool said = WaitUntil([&] {
-        box = desktop.Grab(desktop.FrameGeometry(message->id));
-        return FindText(box, QStringLiteral("选择测试模式不正确"), font).has_value();
-    }, 5000);
-    KeepPicture(box, QString::fromLatin1(linkUp ? "load-refused-link-up" : "load-refused"));
-    EXPECT_TRUE(said) << "the message is not 选择测试模式不正确!";
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("选择测试模式不正确")}, QStringLiteral("load-refused") + suffix,
+                             5000))
+        << "the message is not 选择测试模式不正确!";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(message->id));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));

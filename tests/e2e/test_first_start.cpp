@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -60,14 +61,9 @@ TEST_F(FirstStartOnDesktop, AFolderWithOnlyTheProgramSaysWhatIsMissingAndFails)
     const Window box = mainWindow;
     EXPECT_EQ(box.title.toStdString(), std::string("Prompt"));
     const QString folder = QDir(homePath()).canonicalPath() + QStringLiteral("/resources/");
-    QImage shot;
-    const bool said = WaitUntil([&] {
-        shot = desktop.Grab(desktop.FrameGeometry(box.id));
-        return FindText(shot, QStringLiteral("程序无法启动，缺少资源文件夹："), ListFont()).has_value()
-               && FindText(shot, folder, ListFont()).has_value();
-    }, 10000);
-    KeepPicture(shot, QStringLiteral("resources-missing"));
-    EXPECT_TRUE(said) << "the message does not name the missing folder " << folder.toStdString();
+    EXPECT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序无法启动，缺少资源文件夹："), folder},
+                             QStringLiteral("resources-missing")))
+        << "the message does not name the missing folder " << folder.toStdString();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(program.waitForFinished(15000)) << "the program goes on after the message";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -85,27 +81,47 @@ TEST_F(FirstStartOnDesktop, AResultColumnSectionWithoutNamesIsSaidAndTheDefaultC
     StartDesktop();
     StartProgram({.withInstrument = false});
     const Window box = mainWindow;
-    QImage shot;
-    const bool said = WaitUntil([&] {
-        shot = desktop.Grab(desktop.FrameGeometry(box.id));
-        return FindText(shot, QStringLiteral("一节没有可用的列名"), ListFont()).has_value();
-    }, 10000);
-    KeepPicture(shot, QStringLiteral("columns-defaulted-message"));
-    ASSERT_TRUE(said) << "start-up says nothing of the section" << DescribeWindows();
+    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("一节没有可用的列名")}, QStringLiteral("columns-defaulted-message")))
+        << "start-up says nothing of the section" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(box.id));
     const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
     ASSERT_TRUE(main) << "no main window after the message";
     mainWindow = *main;
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
-    QImage window;
-    const bool shown = WaitUntil([&] {
-        window = MainWindowPicture();
-        return FindText(window, QStringLiteral("DE*ab"), ListFont()) && FindText(window, QStringLiteral("Total Tran"), ListFont());
-    }, 10000);
-    KeepPicture(window, QStringLiteral("columns-defaulted"));
-    EXPECT_TRUE(shown) << "the default columns are not shown";
+    EXPECT_TRUE(WaitForTexts(mainWindow.id, {QStringLiteral("DE*ab"), QStringLiteral("Total Tran")},
+                             QStringLiteral("columns-defaulted")))
+        << "the default columns are not shown";
     EXPECT_TRUE(Dialogs().empty()) << "a second message" << DescribeWindows();
+}
+
+// F1 on a desktop whose opener finds no program for the manual (xdg-open
+// with no web browser installed ends with status 3): the program says so,
+// naming the manual's file, instead of showing nothing.
+TEST_F(FirstStartOnDesktop, F1WithoutABrowserSaysWhatIsMissing)
+{
+    QTemporaryDir bin;
+    const QString opener = bin.path() + QStringLiteral("/xdg-open");
+    ASSERT_TRUE(WriteFile(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
+    ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    StartDesktop();
+    StartProgram({.withInstrument = false, .pathFirst = bin.path()});
+    // The manual as installed: a file of the program folder (the fixture's
+    // link to the build's manuals leads out of it, which F1 refuses).
+    const QString help = homePath() + QStringLiteral("/resources/help");
+    ASSERT_TRUE(QFile::remove(help) && QDir().mkpath(help));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/help/Language0.html"),
+                            help + QStringLiteral("/Language0.html")));
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F1")));
+    const auto message = WaitForDialog();
+    ASSERT_TRUE(message) << "F1 shows nothing" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("网页浏览器"), QStringLiteral("Language0.html")},
+                             QStringLiteral("help-without-browser")))
+        << "the message does not say that a browser is needed";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    EXPECT_TRUE(WaitForClose(message->id));
+    EXPECT_TRUE(ProgramRunning());
 }
 
 // The database opened in the first run is the one the dialog opens on
