@@ -48,6 +48,17 @@ protected:
 
     void LoadOfAnIsoStandardIsRefused(bool linkUp);
 
+    // The program linked to a type 1286 on the desktop, past the instrument
+    // information (skipped).
+    void StartLinkedProgram()
+    {
+        StartDesktop();
+        StartInstrument(1286);
+        StartProgram();
+        WaitForHandshake();
+        AnswerInstrumentInformation(false);
+    }
+
     // The program's windows that are neither the main window nor in skip.
     std::optional<Window> NewDialog(const std::vector<uint32_t>& skip) const
     {
@@ -62,11 +73,7 @@ TEST_F(FilesOnDesktop, AnArchiveOpenedWithoutCalibrationShowsItsStoredHazeInAChi
 {
     const QString archive = documentsPath() + QStringLiteral("/film.cpx");
     ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
-    StartDesktop();
-    StartInstrument(1286);
-    StartProgram();
-    WaitForHandshake();
-    AnswerInstrumentInformation(false);
+    StartLinkedProgram();
     if (HasFatalFailure())
         return;
 
@@ -96,11 +103,7 @@ TEST_F(FilesOnDesktop, AMemoryReadAsksBeforeItCanReplaceUnsavedRecordsAndCancelK
 {
     const QString archive = documentsPath() + QStringLiteral("/film.cpx");
     ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
-    StartDesktop();
-    StartInstrument(1286);
-    StartProgram();
-    WaitForHandshake();
-    AnswerInstrumentInformation(false);
+    StartLinkedProgram();
     if (HasFatalFailure())
         return;
     // The loaded records are the document's, not yet saved anywhere else.
@@ -149,15 +152,12 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
     root[0] = standard;
     const QString archive = documentsPath() + QStringLiteral("/iso.cpx");
     ASSERT_TRUE(WriteFile(archive, QJsonDocument(root).toJson(QJsonDocument::Compact)));
-    StartDesktop();
     if (linkUp) {
-        StartInstrument(1286);
-        StartProgram();
-        WaitForHandshake();
-        AnswerInstrumentInformation(false);
+        StartLinkedProgram();
         if (HasFatalFailure())
             return;
     } else {
+        StartDesktop();
         StartProgram({.withInstrument = false});
     }
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
