@@ -136,7 +136,8 @@ protected:
         KeepPicture(main, QStringLiteral("main-") + lang);
         EXPECT_TRUE(shown) << "the chromaticity label of the sample is not whole";
         EXPECT_TRUE(FindText(main, QStringLiteral("Film A-I"), PanelFont(14))) << "the standard's label";
-        EXPECT_TRUE(FindText(main, QStringLiteral("DHaze:"), PanelFont(11))) << "the trend's caption is covered";
+        // The trend's texts are in the panel's font, the program's own.
+        EXPECT_TRUE(FindText(main, QStringLiteral("DHaze:"), ListFont())) << "the trend's caption is covered";
         EXPECT_TRUE(ProgramRunning());
     }
 };
