@@ -15,15 +15,6 @@
 namespace e2e {
 namespace {
 
-// The font of the chart panels' texts: the CJK screen face at a pixel
-// height, drawn without antialiasing.
-QFont PanelFont(int pixels)
-{
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPixelSize(pixels);
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
 
 // The colour archive with the samples' haze falling, so that the first
 // sample's point stands at the top of the haze trend.

@@ -20,14 +20,6 @@ namespace {
 constexpr QRgb kPureRed = 0xFF0000, kLabelBlue = 0x0000FF, kMarkFill = 0xFFFFE1, kMarkFrame = 0xA0A0A4;
 
 
-// The chart panels' texts: the CJK screen face, drawn without antialiasing.
-QFont PanelFont(int pixels)
-{
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPixelSize(pixels);
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
 
 // The standard "Film A" red (a* far positive), the samples green (a* far
 // negative), each a little lighter than the one before.
