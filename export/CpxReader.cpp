@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cfloat>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <new>
+#include <sys/mman.h>
 #include <optional>
 #include <utility>
 
@@ -44,18 +47,16 @@ std::optional<float> floatOf(double d)
 
 // --- the text ------------------------------------------------------------------------
 
-// Takes the line ends out of the text in place (LF, and CR before an LF or
-// at the very end), so that a text split over lines reads as one line.
-void takeOutLineEnds(QByteArray& text)
+// Takes the line ends out of text[0, n) in place (LF, and CR before an LF
+// or at the very end), so that a text split over lines reads as one line;
+// returns what is left.
+qsizetype takeOutLineEnds(char* p, qsizetype n)
 {
-    const qsizetype n = text.size();
-    const char* const begin = text.constData();
-    const void* lf = std::memchr(begin, '\n', size_t(n));
-    const bool crAtEnd = n > 0 && begin[n - 1] == '\r';
+    const void* lf = std::memchr(p, '\n', size_t(n));
+    const bool crAtEnd = n > 0 && p[n - 1] == '\r';
     if (!lf && !crAtEnd)
-        return;
-    char* p = text.data();
-    qsizetype w = lf ? static_cast<const char*>(lf) - begin : n - 1;
+        return n;
+    qsizetype w = lf ? static_cast<const char*>(lf) - p : n - 1;
     if (w > 0 && p[w - 1] == '\r')
         --w;
     for (qsizetype r = w; r < n; ++r) {
@@ -64,8 +65,37 @@ void takeOutLineEnds(QByteArray& text)
             continue;
         p[w++] = c;
     }
-    text.truncate(w);
+    return w;
 }
+
+// Memory for a file's text, mapped on its own in large pages where the
+// system offers them: a big file then costs few page faults. Throws
+// std::bad_alloc when there is no room.
+class TextBuffer
+{
+public:
+    explicit TextBuffer(qsizetype size) : m_size(size)
+    {
+        m_room = size_t(std::max<qsizetype>(size, 1) + kLargePage - 1) / kLargePage * kLargePage;
+        void* p = mmap(nullptr, m_room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(p, m_room, MADV_HUGEPAGE);
+        m_data = static_cast<char*>(p);
+    }
+    ~TextBuffer() { munmap(m_data, m_room); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    char* Data() { return m_data; }
+    qsizetype Size() const { return m_size; }
+
+private:
+    static constexpr qsizetype kLargePage = qsizetype(2) << 20;
+    char* m_data = nullptr;
+    size_t m_room = 0;
+    qsizetype m_size = 0;
+};
 
 // The value of four hexadecimal digits, or -1.
 int hex4(const char* p)
@@ -228,8 +258,8 @@ template <typename Handler>
 class Parser
 {
 public:
-    Parser(const QByteArray& text, Handler& handler)
-        : m_p(text.constData()), m_end(text.constData() + text.size()), m_handler(handler)
+    Parser(const char* text, qsizetype size, Handler& handler)
+        : m_p(text), m_end(text + size), m_handler(handler)
     {
         // A byte-order mark at the start is no part of the text.
         if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
@@ -892,12 +922,12 @@ Encoding encodingOf(bool utf8, const std::vector<RawString>& beyondAscii)
     return Encoding::Ansi;
 }
 
-ReadStatus parseText(QByteArray text, const Options& options, Contents* contents)
+ReadStatus parseText(char* text, qsizetype size, const Options& options, Contents* contents)
 {
-    takeOutLineEnds(text);
+    size = takeOutLineEnds(text, size);
     Contents read;
     RecordBuilder builder(options, read);
-    Parser<RecordBuilder> parser(text, builder);
+    Parser<RecordBuilder> parser(text, size, builder);
     if (!parser.Parse() || builder.Status() != ReadStatus::Ok)
         return ReadStatus::Damaged;
     builder.TakeNames(encodingOf(parser.Utf8(), parser.BeyondAscii()));
@@ -910,20 +940,28 @@ ReadStatus parseText(QByteArray text, const Options& options, Contents* contents
 
 ReadStatus Parse(const QByteArray& bytes, const Options& options, Contents* contents)
 {
-    return parseText(bytes, options, contents);
+    QByteArray text = bytes;
+    return parseText(text.data(), text.size(), options, contents);
 }
 
 ReadStatus Read(const QString& path, const Options& options, Contents* contents)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return ReadStatus::CannotRead;
-    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    if (got != bytes.size() || !file.atEnd())
-        return ReadStatus::CannotRead;
+    TextBuffer text(qsizetype(file.size()));
+    qsizetype got = 0;
+    while (got < text.Size()) {
+        const qint64 n = file.read(text.Data() + got, text.Size() - got);
+        if (n <= 0)
+            return ReadStatus::CannotRead;
+        got += qsizetype(n);
+    }
+    char extra;
+    if (file.read(&extra, 1) != 0)
+        return ReadStatus::CannotRead;   // it grew while it was read
     file.close();
-    return parseText(std::move(bytes), options, contents);
+    return parseText(text.Data(), text.Size(), options, contents);
 }
 
 } // namespace CpxReader
