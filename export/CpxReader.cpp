@@ -1,9 +1,8 @@
 #include "CpxReader.h"
 
+#include "FileText.h"
 #include "SourceColor.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -14,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <new>
-#include <sys/mman.h>
 #include <optional>
 #include <utility>
 
@@ -67,35 +64,6 @@ qsizetype takeOutLineEnds(char* p, qsizetype n)
     }
     return w;
 }
-
-// Memory for a file's text, mapped on its own in large pages where the
-// system offers them: a big file then costs few page faults. Throws
-// std::bad_alloc when there is no room.
-class TextBuffer
-{
-public:
-    explicit TextBuffer(qsizetype size) : m_size(size)
-    {
-        m_room = size_t(std::max<qsizetype>(size, 1) + kLargePage - 1) / kLargePage * kLargePage;
-        void* p = mmap(nullptr, m_room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        madvise(p, m_room, MADV_HUGEPAGE);
-        m_data = static_cast<char*>(p);
-    }
-    ~TextBuffer() { munmap(m_data, m_room); }
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
-
-    char* Data() { return m_data; }
-    qsizetype Size() const { return m_size; }
-
-private:
-    static constexpr qsizetype kLargePage = qsizetype(2) << 20;
-    char* m_data = nullptr;
-    size_t m_room = 0;
-    qsizetype m_size = 0;
-};
 
 // The value of four hexadecimal digits, or -1.
 int hex4(const char* p)
@@ -940,27 +908,16 @@ ReadStatus parseText(char* text, qsizetype size, const Options& options, Content
 
 ReadStatus Parse(const QByteArray& bytes, const Options& options, Contents* contents)
 {
-    QByteArray text = bytes;
-    return parseText(text.data(), text.size(), options, contents);
+    FileText text;
+    text.Assign(bytes);
+    return parseText(text.Data(), text.Size(), options, contents);
 }
 
 ReadStatus Read(const QString& path, const Options& options, Contents* contents)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    FileText text;
+    if (!text.Read(path))
         return ReadStatus::CannotRead;
-    TextBuffer text(qsizetype(file.size()));
-    qsizetype got = 0;
-    while (got < text.Size()) {
-        const qint64 n = file.read(text.Data() + got, text.Size() - got);
-        if (n <= 0)
-            return ReadStatus::CannotRead;
-        got += qsizetype(n);
-    }
-    char extra;
-    if (file.read(&extra, 1) != 0)
-        return ReadStatus::CannotRead;   // it grew while it was read
-    file.close();
     return parseText(text.Data(), text.Size(), options, contents);
 }
 

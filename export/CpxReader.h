@@ -54,6 +54,11 @@ class CSourceColor;
 
 namespace CpxReader {
 
+// The largest .cpx file the open command reads: about 75,000 colour
+// records. Reading one takes about 1.4 times its size in memory (the text
+// and the records).
+constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+
 enum class ReadStatus {
     Ok,
     CannotRead,   // the file cannot be opened or read
