@@ -116,10 +116,44 @@ struct RawString
 // or as UTF-8 with each byte that is no part of a character replaced.
 enum class Encoding { Utf8, Ansi, Utf8Replacing };
 
-// Reads strings with their escapes taken: \uXXXX gives the character it
-// names (a pair of surrogates one character, a lone surrogate U+FFFD); the
-// other escapes and the bytes between them are bytes of the text's
-// encoding.
+// Walks a string with its escapes taken: byte(b) for each byte of the
+// string's encoding (the bytes between escapes, the one-letter escapes and
+// \u of ASCII), character(c) for each \uXXXX beyond ASCII (a pair of
+// surrogates one character, a lone surrogate U+FFFD).
+template <typename Byte, typename Character>
+void walkString(const RawString& raw, Byte byte, Character character)
+{
+    const char* p = raw.begin;
+    const char* const end = raw.begin + raw.size;
+    while (p < end) {
+        if (*p != '\\') {
+            byte(*p++);
+            continue;
+        }
+        const char c = p[1];
+        p += 2;
+        if (c != 'u') {
+            byte(c == 'b' ? '\b' : c == 'f' ? '\f' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
+            continue;
+        }
+        char32_t code = char32_t(hex4(p));
+        p += 4;
+        if (code < 0x80) {
+            byte(char(code));
+            continue;
+        }
+        if (code >= 0xD800 && code <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            const int low = hex4(p + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + char32_t(low - 0xDC00);
+                p += 6;
+            }
+        }
+        character(code >= 0xD800 && code <= 0xDFFF ? char32_t(0xFFFD) : code);
+    }
+}
+
+// Reads strings in a text's encoding, their escapes taken (walkString).
 class StringDecoder
 {
 public:
@@ -136,42 +170,12 @@ public:
             return QString::fromUtf8(raw.begin, raw.size);
         QString out;
         m_bytes.clear();
-        const char* p = raw.begin;
-        const char* const end = raw.begin + raw.size;
-        while (p < end) {
-            if (*p != '\\') {
-                m_bytes += *p++;
-                continue;
-            }
-            const char c = p[1];
-            p += 2;
-            switch (c) {
-            case 'b': m_bytes += '\b'; continue;
-            case 'f': m_bytes += '\f'; continue;
-            case 'n': m_bytes += '\n'; continue;
-            case 'r': m_bytes += '\r'; continue;
-            case 't': m_bytes += '\t'; continue;
-            case 'u': break;
-            default: m_bytes += c; continue;   // " \ /
-            }
-            char32_t code = char32_t(hex4(p));
-            p += 4;
-            if (code < 0x80) {
-                m_bytes += char(code);
-                continue;
-            }
-            flush(out, error);
-            if (code >= 0xD800 && code <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-                const int low = hex4(p + 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + char32_t(low - 0xDC00);
-                    p += 6;
-                }
-            }
-            if (code >= 0xD800 && code <= 0xDFFF)
-                code = 0xFFFD;
-            out += QString::fromUcs4(&code, 1);
-        }
+        walkString(
+            raw, [this](char b) { m_bytes += b; },
+            [&](char32_t c) {
+                flush(out, error);
+                out += QString::fromUcs4(&c, 1);
+            });
         flush(out, error);
         return out;
     }
@@ -193,28 +197,12 @@ private:
     QByteArray m_bytes;
 };
 
-// The bytes of a string with its escapes taken (\u beyond ASCII as a byte
-// that is no digit): what the C library's atof reads.
+// The bytes of a string with its escapes taken (a character beyond ASCII
+// as a byte that is no digit): what the C library's atof reads.
 QByteArray stringBytes(const RawString& raw)
 {
     QByteArray bytes;
-    const char* p = raw.begin;
-    const char* const end = raw.begin + raw.size;
-    while (p < end) {
-        if (*p != '\\') {
-            bytes += *p++;
-            continue;
-        }
-        const char c = p[1];
-        p += 2;
-        if (c == 'u') {
-            const int code = hex4(p);
-            p += 4;
-            bytes += code < 0x80 ? char(code) : '\x80';
-        } else {
-            bytes += c == 'b' ? '\b' : c == 'f' ? '\f' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
-        }
-    }
+    walkString(raw, [&](char b) { bytes += b; }, [&](char32_t) { bytes += '\x80'; });
     return bytes;
 }
 
