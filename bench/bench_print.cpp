@@ -1,6 +1,8 @@
 // Reports written to PDF (A4, 600 dpi): the multiple test report and the
 // graphics-and-text report (three charts and the data pages) of a standard
-// with 200 samples, and the multiple test report of 20,100 samples.
+// with 200 samples, and the multiple test report of 20,100 samples, also as
+// the preview and the printer make it: with its progress (the event loop
+// turned between pages, the progress dialog on the offscreen screen).
 // Budget: 1 s for each report of 200 samples.
 
 #include "BenchApplication.h"
@@ -9,6 +11,7 @@
 #include "KestrelView.h"
 #include "MainFrm.h"
 #include "ParamTable.h"
+#include "ReportProgress.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -86,12 +89,15 @@ struct Setup
         }
     }
 
-    bool Write(const QString& path)
+    bool Write(const QString& path, bool withProgress)
     {
         QPdfWriter writer(path);
         writer.setResolution(600);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        return view->PrintPages(writer);
+        if (!withProgress)
+            return view->PrintPages(writer);
+        CReportProgress progress(nullptr);
+        return PrintReportPages(*view, writer, &progress) == ReportRun::Done;
     }
 };
 
@@ -103,7 +109,7 @@ Setup& setup()
     return s;
 }
 
-void report(benchmark::State& state, signed char kind, int samples)
+void report(benchmark::State& state, signed char kind, int samples, bool withProgress = false)
 {
     Setup& s = setup();
     s.Samples(samples);
@@ -113,7 +119,7 @@ void report(benchmark::State& state, signed char kind, int samples)
     v.m_bPrintData = 1;
     const QString path = s.folder.filePath(QStringLiteral("report.pdf"));
     for (auto _ : state) {
-        const bool ok = s.Write(path);
+        const bool ok = s.Write(path, withProgress);
         benchmark::DoNotOptimize(ok);
     }
     state.counters["pages"] = v.OnPreparePrinting();
@@ -122,9 +128,14 @@ void report(benchmark::State& state, signed char kind, int samples)
 void BM_TestReport200(benchmark::State& state) { report(state, CKestrelView::kReportAll, 200); }
 void BM_GraphicsReport200(benchmark::State& state) { report(state, CKestrelView::kReportGraphics, 200); }
 void BM_TestReport20100(benchmark::State& state) { report(state, CKestrelView::kReportAll, 20100); }
+void BM_TestReport20100WithProgress(benchmark::State& state)
+{
+    report(state, CKestrelView::kReportAll, 20100, true);
+}
 
 } // namespace
 
 BENCHMARK(BM_TestReport200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphicsReport200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TestReport20100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TestReport20100WithProgress)->Unit(benchmark::kMillisecond)->Iterations(1);

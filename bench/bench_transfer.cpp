@@ -4,17 +4,24 @@
 // "调出全部" with the result list rebuilt, and the heap after ten read-and-
 // close cycles.
 //
+// And the open of a .lus just under its bound (the open command's reader,
+// with its time and the peak of its resident memory against the file's
+// size).
+//
 // Budgets: the program ≤ 4 s of CPU for a full read; decoding and listing
 // ≤ 0.5 s; load all with the rebuild ≤ 1.5 s; the records ≤ 40 MB beside the
 // 8 MiB image; ten cycles grow the heap by < 2 MB.
 
 #include "BenchApplication.h"
+#include "BenchMemory.h"
 #include "AppPaths.h"
 #include "CpxWriter.h"
 #include "GetFileDlg.h"
 #include "InstrumentSimulator.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
+#include "LusArchive.h"
+#include "Norm.h"
 #include "MainFrm.h"
 #include "Prompt.h"
 #include "SafeFile.h"
@@ -217,6 +224,50 @@ void BM_TenReadAndCloseCycles(benchmark::State& state)
     state.counters["heap_growth_MB"] = growth;
 }
 BENCHMARK(BM_TenReadAndCloseCycles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A .lus just under its bound: one standard whose samples are one record
+// repeated, read as the open command reads it.
+void BM_LusOpenAtItsBound(benchmark::State& state)
+{
+    World& w = world();
+    const QString path = w.folder.filePath(QStringLiteral("bound.lus"));
+    {
+        CSourceColor record;
+        record.m_strName = QStringLiteral("样品00001");
+        for (int i = 0; i < kSpectrumPoints; ++i)
+            record.m_fSci[i] = record.m_fSce[i] = 40.0f + float(i);
+        const qsizetype one = LusArchive::GroupBytes(record, {&record}).size()
+                              - LusArchive::GroupBytes(record, {}).size();
+        const qsizetype head = LusArchive::NewFileBytes(CNorm(), 1, record, {}).size();
+        QList<CSourceColor*> samples(qsizetype((LusArchive::kMaxFileBytes - head) / one), &record);
+        if (!WriteFileReplacing(path, LusArchive::NewFileBytes(CNorm(), 1, record, samples))) {
+            state.SkipWithError("the file could not be written");
+            return;
+        }
+        state.counters["records"] = double(samples.size() + 1);
+    }
+    const double fileMb = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    double peakMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<ThGetFileDlg>();
+        malloc_trim(0);
+        const bool peak = ResetResidentPeak();
+        const long baseline = ResidentKb("VmRSS:");
+        state.ResumeTiming();
+        if (!d->LoadArchiveFile(path))
+            state.SkipWithError("the file did not read");
+        state.PauseTiming();
+        if (peak)
+            peakMb = std::max(peakMb, double(ResidentKb("VmHWM:") - baseline) / 1024.0);
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["peak_x_file"] = peakMb / fileMb;
+}
+BENCHMARK(BM_LusOpenAtItsBound)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The whole read over the pseudo-terminal, the simulator in a child.
 void BM_FullReadOverPty(benchmark::State& state)

@@ -217,7 +217,10 @@ void CCOLOR_MAP::DrawChromaticityDiagram(QPainter& dc)
     for (int i = 2; i <= 8; i += 2)
         gdi::TextOut(dc, -25, 175 - 20 * i, QStringLiteral("0.%1").arg(i));
     gdi::TextOut(dc, 150, 182, uv ? QStringLiteral("u") : QStringLiteral("x"));
-    gdi::TextOut(dc, -10, 0, uv ? QStringLiteral("v") : QStringLiteral("y"));
+    // The axis name above the top value's text ("0.8" at -25, 15), a pixel
+    // clear of it, but inside the panel.
+    const int nameTop = std::max(-kDiagramTop, 15 - gdi::TextExtent(dc, QStringLiteral("y")).height() - 1);
+    gdi::TextOut(dc, -10, nameTop, uv ? QStringLiteral("v") : QStringLiteral("y"));
 
     // Dashed grid every 0.1.
     dc.setPen(QPen(QColor(200, 200, 200), 1));
@@ -234,14 +237,11 @@ void CCOLOR_MAP::DrawChromaticityDiagram(QPainter& dc)
     dc.restore();
 }
 
-QRect CCOLOR_MAP::LabelRect(int slot, const QSize& text, int panelWidth)
+QRect CCOLOR_MAP::LabelRect(int slot, const QSize& text, int lineSpacing)
 {
-    // The diagram stands at (30, 10) in the panel: a label ends at the
-    // panel's right edge and reaches left at most to the diagram's left edge
-    // (the y axis and its labels lie beyond).
-    const int right = panelWidth - kDiagramLeft - kLabelGap;
-    const int left = std::max(kLabelGap, right - text.width());
-    return QRect(left, kLabelGap + (slot - 1) * (text.height() + kLabelGap), right - left, text.height());
+    static const int left[5] = {0, 25, 35, 55, 65};
+    const int k = std::clamp(slot, 1, 4);
+    return QRect(left[k], -kDiagramTop + (k - 1) * lineSpacing, text.width(), text.height());
 }
 
 void CCOLOR_MAP::drawMarks(QPainter& dc)
@@ -268,23 +268,17 @@ void CCOLOR_MAP::drawMarks(QPainter& dc)
         marks = {{&cur, 0, 1, false}, {std_, 0, 3, true}, {&cur, 1, 2, false}, {std_, 1, 4, true}};
     }
 
-    // Each label whole where it fits (cut with an ellipsis only when it is
-    // wider than the room beside the diagram's left edge).
-    const QFontMetrics fm(dc.font(), dc.device());
+    const int lineSpacing = QFontMetrics(dc.font(), dc.device()).lineSpacing();
     for (const Mark& m : marks) {
         const QString name = m.color->m_strName + (m.geometry == 0 ? QStringLiteral("-I") : QStringLiteral("-E"));
-        const QSize full = gdi::TextExtent(dc, name);
-        const QRect label = LabelRect(m.slot, full, width());
-        const QString text = full.width() <= label.width() ? name : fm.elidedText(name, Qt::ElideRight, label.width());
-        m_drawnLabels.push_back({m.slot, label.translated(kDiagramLeft, kDiagramTop), text});
+        const QRect label = LabelRect(m.slot, gdi::TextExtent(dc, name), lineSpacing);
+        m_drawnLabels.push_back({m.slot, label.translated(kDiagramLeft, kDiagramTop), name});
     }
 
     QPen pen = dc.pen();   // blue for the first mark
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const Mark& m = marks[i];
-        const QRect label = m_drawnLabels[i].rect.translated(-kDiagramLeft, -kDiagramTop);
-        // The leader starts at the label's left end.
-        const QPoint anchor(label.left() - 1, label.center().y());
+        const QPoint anchor = LabelAnchor(m_drawnLabels[i].rect.translated(-kDiagramLeft, -kDiagramTop));
         if (m.standard)
             pen = QPen(Qt::white, 1);
         const CColorResult& r = m.color->Result(m.geometry);
@@ -298,7 +292,8 @@ void CCOLOR_MAP::drawMarks(QPainter& dc)
             pen = QPen(Qt::black, 1);
         }
     }
-    // The labels last, blue on the panel colour, over any leader.
+    // The labels last, blue on the panel colour, so that no leader crosses
+    // a name.
     dc.setBackgroundMode(Qt::OpaqueMode);
     dc.setPen(QPen(QColor(0, 0, 255)));
     for (const DrawnLabel& l : m_drawnLabels)

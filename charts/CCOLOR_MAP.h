@@ -34,15 +34,15 @@ public:
     void DrawChromaticityDiagram(QPainter& dc);
 
     // Where the label of slot 1..4 stands, in the diagram's coordinates
-    // (origin at the diagram's top-left corner, 200 pixels a unit): one line
-    // per slot, each below the one before, ending at the panel's right edge,
-    // over the empty corner above the spectral locus, so that no label
-    // leaves the panel, crosses the diagram's top edge or lies on another.
-    // A label wider than the room is given the room.
-    static QRect LabelRect(int slot, const QSize& text, int panelWidth);
-    // The diagram's top-left corner in the panel, and the room kept around
-    // a label.
-    static constexpr int kDiagramLeft = 30, kDiagramTop = 10, kLabelGap = 2;
+    // (origin at the diagram's top-left corner, 200 pixels a unit): left
+    // ends at 25, 35, 55 and 65, slot 1 on the panel's top line and each
+    // further slot a line below the one before, so that the labels stand
+    // whole and apart. The mark's leader starts at the label's anchor, 10
+    // pixels below the label's top.
+    static QRect LabelRect(int slot, const QSize& text, int lineSpacing);
+    static QPoint LabelAnchor(const QRect& label) { return label.topLeft() + QPoint(0, 10); }
+    // The diagram's top-left corner in the panel.
+    static constexpr int kDiagramLeft = 30, kDiagramTop = 10;
 
     // The labels of the last paint, in the panel's coordinates.
     struct DrawnLabel

@@ -60,6 +60,8 @@ TX_draw::TX_draw(QWidget* parent)
     trend.Series(0).m_crColor = RGB(255, 0, 0);
     trend.Series(0).m_bMarksVisible = true;
     trend.m_margins = {5, 5, 10, 0};
+    // Its texts in the panel's font, as the view's other texts.
+    trend.m_font = font();
     trend.m_printMargins = {15, 40, 15, 40};
     trend.SetAnnotationText(QStringLiteral("项目"));
 

@@ -593,7 +593,10 @@ bool CKestrelDoc::writeArchive(const QString& path, int32_t nSaveMode, const QSt
         return false;
     }
     QString error;
-    if (!WriteFileReplacing(path, bytes, &error)) {
+    // A file that the open command would refuse is not written.
+    if (bytes.size() > LusArchive::kMaxFileBytes)
+        error = LoadResString(IDS_SAVE_TOO_BIG).arg(LusArchive::kMaxFileBytes >> 20);
+    if (!error.isEmpty() || !WriteFileReplacing(path, bytes, &error)) {
         QString where = QDir::toNativeSeparators(path);
         if (!error.isEmpty())
             where += u'\n' + error;

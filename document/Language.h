@@ -85,6 +85,7 @@ constexpr unsigned IDS_HELP_NO_VIEWER = 64112;       // %1: the path
 constexpr unsigned IDS_SAVE_CANNOT_READ = 64109;     // %1: the path
 constexpr unsigned IDS_SAVE_FILE_CHANGED = 64110;    // %1: the path
 constexpr unsigned IDS_SAVE_FILE_CHANGED_ASK = 64111; // %1: the path
+constexpr unsigned IDS_SAVE_TOO_BIG = 64120;         // %1: the open command's bound in MB
 constexpr unsigned IDS_MEASURE_STANDARD_FIRST = 41183;
 constexpr unsigned IDS_PROGRAM_FOLDER_READ_ONLY = 64150;  // %1: the folder
 constexpr unsigned IDS_LOG_FOLDER_UNUSABLE = 64151;      // %1: the folder

@@ -54,7 +54,8 @@ QByteArray AppendedFileBytes(const AppendBase& base, int32_t standardCount, cons
     return out;
 }
 
-bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing)
+bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing,
+           const std::function<void(qsizetype)>& consumed)
 {
     CArchive ar(bytes);
     if (ar.ReadInt32() != g_nFileVersion)
@@ -68,6 +69,8 @@ bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing)
     for (int32_t k = 0; k < n; ++k) {
         auto standard = std::make_unique<CSourceColor>();
         standard->Serialize(ar);
+        if (consumed)
+            consumed(ar.Position());
         const int32_t count = standard->m_nSampleCount;
         if (count < 0)
             throw CArchiveException("negative sample count");
@@ -76,6 +79,8 @@ bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing)
             auto sample = std::make_unique<CSourceColor>();
             sample->Serialize(ar);
             result.samples.push_back(std::move(sample));
+            if (consumed)
+                consumed(ar.Position());
         }
     }
     if (!ignoreTrailing && !ar.AtEnd())

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,14 @@ struct Contents
 // Parses archive bytes; throws CArchiveException when they end early or hold
 // an absurd record (a negative count included), and on trailing bytes unless
 // ignoreTrailing. WrongVersion is reported through the return value (false)
-// without parsing further.
-bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing = false);
+// without parsing further. consumed, when given, is told after each record
+// how many bytes have been read (the memory of those may be given back).
+bool Parse(const QByteArray& bytes, Contents* contents, bool ignoreTrailing = false,
+           const std::function<void(qsizetype)>& consumed = {});
+
+// The largest archive the open command reads. Its records take about three
+// times the file's size in memory (the file itself is given back as it is
+// read), so that an open stays within four times the file's size.
+constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
 } // namespace LusArchive

@@ -1,16 +1,10 @@
 #include "CpxReader.h"
 
-#include "AnsiCodec.h"
+#include "FileText.h"
 #include "Haze.h"
 #include "SourceColor.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringEncoder>
-
-#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <array>
@@ -32,7 +26,6 @@ Contents& Contents::operator=(Contents&&) noexcept = default;
 
 namespace {
 
-constexpr qint64 kPiece = qint64(1) << 20;
 // Containers nested deeper than this make the text unreadable.
 constexpr int kMaxDepth = 1024;
 
@@ -40,13 +33,6 @@ locale_t cLocale()
 {
     static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return c;
-}
-
-// The C library's atof, whatever the process locale.
-double cAtof(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return strtod_l(bytes.constData(), nullptr, cLocale());
 }
 
 // A float32 field: a finite value within its range, else nothing.
@@ -57,315 +43,373 @@ std::optional<float> floatOf(double d)
     return float(d);
 }
 
-bool isAscii(const char* p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
-}
-
 // --- the text ------------------------------------------------------------------------
 
-// The first LF or CR of p[0, n), else n.
-qsizetype firstLineEnd(const char* p, qsizetype n)
+// Takes the line ends out of text[0, n) in place (LF, and CR before an LF
+// or at the very end), so that a text split over lines reads as one line;
+// returns what is left.
+qsizetype takeOutLineEnds(char* p, qsizetype n)
 {
     const void* lf = std::memchr(p, '\n', size_t(n));
-    const qsizetype end = lf ? static_cast<const char*>(lf) - p : n;
-    const void* cr = std::memchr(p, '\r', size_t(end));
-    return cr ? static_cast<const char*>(cr) - p : end;
+    const bool crAtEnd = n > 0 && p[n - 1] == '\r';
+    if (!lf && !crAtEnd)
+        return n;
+    qsizetype w = lf ? static_cast<const char*>(lf) - p : n - 1;
+    if (w > 0 && p[w - 1] == '\r')
+        --w;
+    for (qsizetype r = w; r < n; ++r) {
+        const char c = p[r];
+        if (c == '\n' || (c == '\r' && (r + 1 == n || p[r + 1] == '\n')))
+            continue;
+        p[w++] = c;
+    }
+    return w;
 }
 
-// The bytes of the file with the line ends taken out (LF, and CR before an
-// LF or at the very end), a piece at a time.
-class JoinedText
+// The value of four hexadecimal digits, or -1.
+int hex4(const char* p)
 {
-public:
-    explicit JoinedText(QIODevice& device) : m_device(device) {}
-
-    bool Rewind()
-    {
-        m_heldCr = false;
-        m_end = false;
-        return m_device.seek(0);
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
     }
-    // The next piece (never empty) after the first keep bytes of piece;
-    // false at the end or after a read error.
-    bool Next(QByteArray& piece, qsizetype keep = 0)
-    {
-        while (!m_end) {
-            // A piece of at most kPiece bytes, no bigger than what is left.
-            const qint64 want = std::clamp<qint64>(m_device.bytesAvailable(), 1, kPiece);
-            piece.resize(keep + qsizetype(want) + 1);
-            char* const p = piece.data() + keep;
-            qsizetype n = 0;
-            if (m_heldCr)
-                p[n++] = '\r';
-            m_heldCr = false;
-            const qint64 got = m_device.read(p + n, want);
-            if (got < 0) {
-                m_failed = true;
-                m_end = true;
-                piece.resize(keep);
-                return false;
-            }
-            n += qsizetype(got);
-            m_end = got == 0;
-            // A CR at the end of a piece waits for what follows it.
-            if (!m_end && n > 0 && p[n - 1] == '\r') {
-                --n;
-                m_heldCr = true;
-            }
-            n = takeOutLineEnds(p, n);
-            piece.resize(keep + n);
-            if (n > 0)
-                return true;
-        }
-        piece.resize(keep);
-        return false;
-    }
-    bool Failed() const { return m_failed; }
+    return value;
+}
 
-private:
-    // Takes the line ends out of p[0, n) in place; returns what is left.
-    qsizetype takeOutLineEnds(char* p, qsizetype n) const
-    {
-        qsizetype w = firstLineEnd(p, n);
-        for (qsizetype r = w; r < n; ++r) {
-            const char c = p[r];
-            if (c == '\n' || (c == '\r' && (r + 1 == n ? m_end : p[r + 1] == '\n')))
-                continue;
-            p[w++] = c;
-        }
-        return w;
+// The length of a well-formed UTF-8 character at p (before end), or 0: no
+// overlong forms, no encoded surrogates, nothing beyond U+10FFFF.
+int utf8Length(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b = p[0];
+    const auto cont = [&](int i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return p + i < end && p[i] >= lo && p[i] <= hi;
+    };
+    if (b >= 0xC2 && b <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+        return cont(1, lo, hi) && cont(2) ? 3 : 0;
     }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+        return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+}
 
-    QIODevice& m_device;
-    bool m_heldCr = false;
-    bool m_end = false;
-    bool m_failed = false;
+// A string of the text as it stands in the file: between its quotes, its
+// escapes not yet taken.
+struct RawString
+{
+    const char* begin = nullptr;
+    qsizetype size = 0;
+    bool escaped = false;   // holds a backslash
 };
 
-// Where the last whole UTF-8 character of a piece ends: a sequence cut by
-// the end of the piece is left for the next one.
-qsizetype wholeCharactersEnd(const QByteArray& piece)
+// How the strings of a text are read: its bytes as UTF-8, as code page 936,
+// or as UTF-8 with each byte that is no part of a character replaced.
+enum class Encoding { Utf8, Ansi, Utf8Replacing };
+
+// Walks a string with its escapes taken: byte(b) for each byte of the
+// string's encoding (the bytes between escapes, the one-letter escapes and
+// \u of ASCII), character(c) for each \uXXXX beyond ASCII (a pair of
+// surrogates one character, a lone surrogate U+FFFD).
+template <typename Byte, typename Character>
+void walkString(const RawString& raw, Byte byte, Character character)
 {
-    const qsizetype n = piece.size();
-    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
-        const auto b = static_cast<unsigned char>(piece[n - back]);
-        if ((b & 0xC0) == 0x80)
-            continue;   // a continuation byte
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return length > back ? n - back : n;
+    const char* p = raw.begin;
+    const char* const end = raw.begin + raw.size;
+    while (p < end) {
+        if (*p != '\\') {
+            byte(*p++);
+            continue;
+        }
+        const char c = p[1];
+        p += 2;
+        if (c != 'u') {
+            byte(c == 'b' ? '\b' : c == 'f' ? '\f' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
+            continue;
+        }
+        char32_t code = char32_t(hex4(p));
+        p += 4;
+        if (code < 0x80) {
+            byte(char(code));
+            continue;
+        }
+        if (code >= 0xD800 && code <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            const int low = hex4(p + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + char32_t(low - 0xDC00);
+                p += 6;
+            }
+        }
+        character(code >= 0xD800 && code <= 0xDFFF ? char32_t(0xFFFD) : code);
     }
-    return n;
 }
 
-// The text as UTF-8 characters, a piece at a time: each piece ends with a
-// whole character when the text is UTF-8.
-class Utf8Pieces
+// Reads strings in a text's encoding, their escapes taken (walkString).
+class StringDecoder
 {
 public:
-    explicit Utf8Pieces(JoinedText& text) : m_text(text) {}
-    bool Next(QByteArray& piece)
+    explicit StringDecoder(Encoding encoding)
+        : m_encoding(encoding),
+          m_decoder(encoding == Encoding::Ansi ? "GBK" : "UTF-8", QStringConverter::Flag::Stateless)
     {
+    }
+
+    // error: set when the bytes are not valid in the encoding.
+    QString Decode(const RawString& raw, bool* error = nullptr)
+    {
+        if (!raw.escaped && m_encoding != Encoding::Ansi)
+            return QString::fromUtf8(raw.begin, raw.size);
+        QString out;
+        m_bytes.clear();
+        walkString(
+            raw, [this](char b) { m_bytes += b; },
+            [&](char32_t c) {
+                flush(out, error);
+                out += QString::fromUcs4(&c, 1);
+            });
+        flush(out, error);
+        return out;
+    }
+
+private:
+    void flush(QString& out, bool* error)
+    {
+        if (m_bytes.isEmpty())
+            return;
+        m_decoder.resetState();
+        out += m_decoder.decode(m_bytes);
+        if (error && m_decoder.hasError())
+            *error = true;
+        m_bytes.clear();
+    }
+
+    Encoding m_encoding;
+    QStringDecoder m_decoder;
+    QByteArray m_bytes;
+};
+
+// The bytes of a string with its escapes taken (a character beyond ASCII
+// as a byte that is no digit): what the C library's atof reads.
+QByteArray stringBytes(const RawString& raw)
+{
+    QByteArray bytes;
+    walkString(raw, [&](char b) { bytes += b; }, [&](char32_t) { bytes += '\x80'; });
+    return bytes;
+}
+
+// A strict JSON parser over the whole text, calling the handler's events as
+// it goes; false when the text is no JSON value followed by nothing but
+// blanks. It also finds out whether the strings are UTF-8, and keeps each
+// string that holds a byte beyond ASCII for the check of code page 936.
+template <typename Handler>
+class Parser
+{
+public:
+    Parser(const char* text, qsizetype size, Handler& handler)
+        : m_p(text), m_end(text + size), m_handler(handler)
+    {
+        // A byte-order mark at the start is no part of the text.
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+    }
+
+    bool Parse()
+    {
+        std::vector<bool> objects;   // the open containers: true for an object
         for (;;) {
-            piece.resize(0);
-            piece.append(m_carry);
-            if (!m_text.Next(piece, piece.size()))
-                break;
-            const qsizetype end = wholeCharactersEnd(piece);
-            m_carry = piece.mid(end);
-            piece.truncate(end);
-            if (!piece.isEmpty())
-                return true;
-        }
-        piece = std::exchange(m_carry, QByteArray());
-        return !piece.isEmpty();
-    }
-
-private:
-    JoinedText& m_text;
-    QByteArray m_carry;
-};
-
-// A decoder of UTF-8 pieces: the byte-order mark is left out at the start
-// of the text only.
-QString decodeUtf8Piece(QByteArrayView piece, bool first, bool* error)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, first ? QStringConverter::Flag::Stateless
-                                                       : QStringConverter::Flag::Stateless
-                                                             | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(piece);
-    *error = decoder.hasError();
-    return text;
-}
-
-// Where the ASCII bytes of p from i on end (n when they all are).
-qsizetype asciiEnd(const char* p, qsizetype i, qsizetype n)
-{
-    constexpr uint64_t kHighBits = 0x8080808080808080u;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & kHighBits)
-            break;
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
-        ++i;
-    return i;
-}
-
-// Calls run(begin, end) for each stretch of bytes from 0x80 on (in UTF-8
-// text: whole characters beyond ASCII) and ascii(begin, end) for the bytes
-// between them.
-template <typename Run, typename Ascii>
-void forEachRun(const QByteArray& piece, Run run, Ascii ascii)
-{
-    const char* p = piece.constData();
-    const qsizetype n = piece.size();
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype j = asciiEnd(p, i, n);
-        if (j > i)
-            ascii(i, j);
-        i = j;
-        while (j < n && static_cast<unsigned char>(p[j]) >= 0x80)
-            ++j;
-        if (j > i)
-            run(i, j);
-        i = j;
-    }
-}
-
-// What the text is: UTF-8 or not, all ASCII, and UTF-8 whose characters all
-// are in code page 936.
-struct TextKind
-{
-    bool utf8 = true;
-    bool ascii = true;
-    bool ansiAsWell = true;
-};
-
-std::optional<TextKind> scan(JoinedText& text)
-{
-    TextKind kind;
-    if (!text.Rewind())
-        return std::nullopt;
-    Utf8Pieces pieces(text);
-    QByteArray piece;
-    bool first = true;
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    while (kind.utf8 && pieces.Next(piece)) {
-        forEachRun(
-            piece,
-            [&](qsizetype begin, qsizetype end) {
-                kind.ascii = false;
-                bool error = false;
-                const QString unicode = decodeUtf8Piece(QByteArrayView(piece).sliced(begin, end - begin), first && begin == 0, &error);
-                if (error) {
-                    kind.utf8 = false;
-                } else if (kind.ansiAsWell) {
-                    const QByteArray ansi = encoder.encode(unicode);
-                    kind.ansiAsWell = decoder.decode(ansi) == unicode;
+            // A value.
+            skipBlanks();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '{' || *m_p == '[') {
+                const bool object = *m_p++ == '{';
+                if (!(object ? m_handler.StartObject() : m_handler.StartArray()))
+                    return false;
+                skipBlanks();
+                if (m_p < m_end && *m_p == (object ? '}' : ']')) {
+                    ++m_p;
+                    if (!(object ? m_handler.EndObject() : m_handler.EndArray()))
+                        return false;
+                } else {
+                    objects.push_back(object);
+                    if (object && !key())
+                        return false;
+                    continue;   // its first element
                 }
-            },
-            [](qsizetype, qsizetype) {});
-        first = false;
-    }
-    if (text.Failed())
-        return std::nullopt;
-    return kind;
-}
-
-// A byte stream over pieces for the parser; nextPiece(piece) gives the
-// next piece (false at the end).
-template <typename NextPiece>
-class PieceStream
-{
-public:
-    using Ch = char;
-    explicit PieceStream(NextPiece nextPiece) : m_next(std::move(nextPiece)) {}
-
-    Ch Peek()
-    {
-        if (m_cur == m_end && !fill())
-            return '\0';
-        return *m_cur;
-    }
-    Ch Take()
-    {
-        const Ch c = Peek();
-        if (m_cur != m_end)
-            ++m_cur;
-        return c;
-    }
-    size_t Tell() const { return m_before + size_t(m_cur - m_begin); }
-    // Nothing but blanks left (a NUL byte reads as the end to the parser).
-    bool AtEndAfterBlanks()
-    {
-        for (;;) {
-            if (m_cur == m_end && !fill())
-                return true;
-            const char c = *m_cur;
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            } else if (!scalar()) {
                 return false;
-            ++m_cur;
+            }
+            // After a value: a comma, the end of its container, or the end.
+            for (;;) {
+                skipBlanks();
+                if (objects.empty())
+                    return m_p == m_end;
+                if (m_p == m_end)
+                    return false;
+                if (*m_p == ',') {
+                    ++m_p;
+                    if (objects.back() && !key())
+                        return false;
+                    break;
+                }
+                if (*m_p != (objects.back() ? '}' : ']'))
+                    return false;
+                ++m_p;
+                if (!(objects.back() ? m_handler.EndObject() : m_handler.EndArray()))
+                    return false;
+                objects.pop_back();
+            }
         }
     }
 
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    size_t PutEnd(Ch*) { return 0; }
+    bool Utf8() const { return m_utf8; }
+    const std::vector<RawString>& BeyondAscii() const { return m_beyondAscii; }
 
 private:
-    bool fill()
+    void skipBlanks()
     {
-        m_before += size_t(m_cur - m_begin);
-        m_begin = m_cur = m_end = nullptr;
-        m_piece.resize(0);   // keeps its room for the next piece
-        while (m_piece.isEmpty())
-            if (!m_next(m_piece))
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    // A value that is no container.
+    bool scalar()
+    {
+        switch (*m_p) {
+        case '"': {
+            RawString s;
+            return string(&s) && m_handler.String(s);
+        }
+        case 't': return literal("true", 4) && m_handler.Bool(true);
+        case 'f': return literal("false", 5) && m_handler.Bool(false);
+        case 'n': return literal("null", 4) && m_handler.Null();
+        default: return number();
+        }
+    }
+
+    bool key()
+    {
+        skipBlanks();
+        RawString s;
+        if (m_p == m_end || *m_p != '"' || !string(&s) || !m_handler.Key(s))
+            return false;
+        skipBlanks();
+        if (m_p == m_end || *m_p != ':')
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    bool literal(const char* word, qsizetype length)
+    {
+        if (m_end - m_p < length || std::memcmp(m_p, word, size_t(length)) != 0)
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool number()
+    {
+        const char* const begin = m_p;
+        const auto digits = [this] {
+            const char* start = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            return m_p > start;
+        };
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p < m_end && *m_p == '0')
+            ++m_p;
+        else if (!digits())
+            return false;
+        bool whole = true;
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            whole = false;
+            if (!digits())
                 return false;
-        m_begin = m_cur = m_piece.constData();
-        m_end = m_begin + m_piece.size();
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            whole = false;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                return false;
+        }
+        return m_handler.Number(begin, m_p, whole);
+    }
+
+    // A string from its opening quote; m_p ends after its closing quote.
+    bool string(RawString* s)
+    {
+        const char* p = ++m_p;
+        bool beyondAscii = false;
+        for (;;) {
+            // Plain ASCII goes by quickly.
+            while (p < m_end) {
+                const auto b = static_cast<unsigned char>(*p);
+                if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80)
+                    break;
+                ++p;
+            }
+            if (p == m_end)
+                return false;
+            const auto b = static_cast<unsigned char>(*p);
+            if (b == '"')
+                break;
+            if (b < 0x20)
+                return false;   // a control character stands only as an escape
+            if (b == '\\') {
+                s->escaped = true;
+                if (m_end - p < 2)
+                    return false;
+                const char c = p[1];
+                if (c == 'u') {
+                    if (m_end - p < 6 || hex4(p + 2) < 0)
+                        return false;
+                    p += 6;
+                } else if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r'
+                           || c == 't') {
+                    p += 2;
+                } else {
+                    return false;
+                }
+                continue;
+            }
+            beyondAscii = true;
+            const int length = m_utf8 ? utf8Length(reinterpret_cast<const unsigned char*>(p),
+                                                   reinterpret_cast<const unsigned char*>(m_end))
+                                      : 1;
+            if (length == 0)
+                m_utf8 = false;
+            p += length > 0 ? length : 1;
+        }
+        s->begin = m_p;
+        s->size = p - m_p;
+        m_p = p + 1;
+        if (beyondAscii)
+            m_beyondAscii.push_back(*s);
         return true;
     }
 
-    NextPiece m_next;
-    QByteArray m_piece;
-    const char* m_begin = nullptr;
-    const char* m_cur = nullptr;
-    const char* m_end = nullptr;
-    size_t m_before = 0;
-};
-
-// Bytes read as Latin-1 characters: the route on which every byte of a
-// string stands for itself (code page 936 text).
-struct Latin1
-{
-    using Ch = char;
-    enum { supportUnicode = 0 };
-    // Only for parsing in place, which is not done.
-    template <typename OutputStream>
-    static void Encode(OutputStream& os, unsigned codepoint)
-    {
-        os.Put(static_cast<Ch>(codepoint & 0xFF));
-    }
-    template <typename InputStream, typename OutputStream>
-    static bool Validate(InputStream& is, OutputStream& os)
-    {
-        os.Put(is.Take());
-        return true;
-    }
-    template <typename InputStream>
-    static bool Decode(InputStream& is, unsigned* codepoint)
-    {
-        *codepoint = static_cast<unsigned char>(is.Take());
-        return true;
-    }
+    const char* m_p;
+    const char* const m_end;
+    Handler& m_handler;
+    bool m_utf8 = true;
+    std::vector<RawString> m_beyondAscii;
 };
 
 // --- the members of one object -----------------------------------------------------------
@@ -395,20 +439,23 @@ enum Member {
 };
 constexpr int kFirstSpectrum = kDataT1;
 
-Member memberOf(const char* key, rapidjson::SizeType length)
+Member memberOf(const RawString& raw)
 {
     static const char* const names[kMemberCount] = {
         "name", "dataType", "haze_A", "haze_C", "haze_D65", "passValue_A", "passValue_C",
         "passValue_D65", "standardId", "m_dataType", "isHazeData", "clarity", "haze", "passValue",
         "dataT1", "dataT3", "dataT4", "dataValues", "sampleList"};
-    for (int m = 0; m < kMemberCount; ++m) {
-        const char* name = names[m];
-        rapidjson::SizeType i = 0;
-        while (i < length && name[i] != '\0' && name[i] == key[i])
-            ++i;
-        if (i == length && name[i] == '\0')
-            return Member(m);
+    QByteArray unescaped;
+    const char* key = raw.begin;
+    size_t length = size_t(raw.size);
+    if (raw.escaped) {
+        unescaped = stringBytes(raw);
+        key = unescaped.constData();
+        length = size_t(unescaped.size());
     }
+    for (int m = 0; m < kMemberCount; ++m)
+        if (std::strlen(names[m]) == length && std::memcmp(names[m], key, length) == 0)
+            return Member(m);
     return kOther;
 }
 
@@ -419,7 +466,7 @@ struct Value
     enum Kind : uint8_t { Missing, Null, Bool, Number, String, Array, Object } kind = Missing;
     bool boolean = false;
     double number = 0;
-    QString text;      // name, "haze" and "passValue" only
+    RawString text;   // a string
 
     bool Present() const { return kind != Missing && kind != Null; }
     double ToDouble() const { return kind == Number ? number : 0.0; }
@@ -481,19 +528,22 @@ bool readSpectrum(const Members& m, Member member, float* out)
     return true;
 }
 
-// "haze" and "passValue": the value of a text, 0 for anything else.
+// "haze" and "passValue": the value of a text as the C library's atof reads
+// it, 0 for anything else.
 bool readNumberText(const Value& v, float* out)
 {
     *out = 0.0f;
     if (v.kind != Value::String)
         return true;
-    const std::optional<float> f = floatOf(cAtof(v.text));
+    const QByteArray bytes = stringBytes(v.text);
+    const std::optional<float> f = floatOf(strtod_l(bytes.constData(), nullptr, cLocale()));
     if (f)
         *out = *f;
     return f.has_value();
 }
 
-// One haze object into a record; false when a number is out of its range.
+// One haze object into a record (all but its name); false when a number is
+// out of its range.
 bool ParseHazeStandard(const Members& m, CSourceColor& r)
 {
     const Value& dataType = m.values[kHazeDataType];
@@ -503,7 +553,6 @@ bool ParseHazeStandard(const Members& m, CSourceColor& r)
             return false;
         r.m_strTestStandard = (*t == 0 || *t == 1) ? QStringLiteral("ASTM") : QStringLiteral("ISO");
     }
-    r.m_strName = m.values[kName].kind == Value::String ? m.values[kName].text : QString();
     for (int i = 0; i < 3; ++i)
         if (!readFloat(m.values[kHazeA + i], &r.m_fHaze[i]) || !readFloat(m.values[kPassA + i], &r.m_fTotalTrans[i]))
             return false;
@@ -512,7 +561,8 @@ bool ParseHazeStandard(const Members& m, CSourceColor& r)
     return true;
 }
 
-// One colour object into a record; false when a number is out of its range.
+// One colour object into a record (all but its name); false when a number
+// is out of its range.
 bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& options)
 {
     const std::optional<int> standardId = intOf(m.values[kStandardId]);
@@ -520,7 +570,6 @@ bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& option
     if (!standardId || !dataType)
         return false;
     r.m_strTestStandard = *standardId != 0 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
-    r.m_strName = m.values[kName].kind == Value::String ? m.values[kName].text : QString();
     const Value& isHaze = m.values[kIsHazeData];
     const bool haze = isHaze.kind == Value::Bool && isHaze.boolean;
     r.m_bHaze = haze ? 1 : 0;
@@ -551,25 +600,29 @@ bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& option
     return true;
 }
 
-// --- reading as the text comes --------------------------------------------------------------
+// --- the records ---------------------------------------------------------------------------
 
 // The parser's events into records. A list (the root array, a
 // "sampleList") ends at its first element that is not a non-empty object;
-// a record is made when its object ends.
+// a record is made when its object ends. Names are taken once the whole
+// text has been read, when its encoding is known.
 class RecordBuilder
 {
 public:
-    using Ch = char;
-
-    RecordBuilder(bool ansi, const Options& options, Contents& contents)
-        : m_ansi(ansi), m_options(options), m_contents(contents)
-    {
-    }
+    RecordBuilder(const Options& options, Contents& contents) : m_options(options), m_contents(contents) {}
 
     // The outcome once the text parsed: Ok or Damaged.
     ReadStatus Status() const
     {
         return m_damaged || m_contents.standards.empty() ? ReadStatus::Damaged : ReadStatus::Ok;
+    }
+
+    // Gives every record its name, read in the text's encoding.
+    void TakeNames(Encoding encoding)
+    {
+        StringDecoder decoder(encoding);
+        for (const auto& [record, name] : m_names)
+            record->m_strName = decoder.Decode(name);
     }
 
     bool Null() { return scalar(Value::Null, {}); }
@@ -580,48 +633,42 @@ public:
         v.boolean = b;
         return scalar(Value::Bool, v);
     }
-    bool RawNumber(const Ch* text, rapidjson::SizeType length, bool)
+    // A number a double cannot hold (beyond its range, or a non-zero value
+    // that would read 0) makes the text unreadable; a zero is 0 whatever
+    // its exponent.
+    bool Number(const char* begin, const char* end, bool whole)
     {
-        // A number a double cannot hold (beyond its range, or a non-zero
-        // value that would read 0) makes the text unreadable.
         Value v;
         v.kind = Value::Number;
-        if (std::from_chars(text, text + length, v.number).ec != std::errc())
+        const std::from_chars_result result = std::from_chars(begin, end, v.number);
+        if (result.ec == std::errc::result_out_of_range && zeroDigits(begin, end))
+            v.number = *begin == '-' ? -0.0 : 0.0;
+        else if (result.ec != std::errc() || result.ptr != end)
             return false;
         // A whole number reads as an integer: "-0" is 0.
-        if (v.number == 0.0)
-            v.number = std::find_if(text, text + length, [](char c) { return c == '.' || c == 'e' || c == 'E'; })
-                               == text + length
-                           ? 0.0
-                           : v.number;
+        if (whole && v.number == 0.0)
+            v.number = 0.0;
         return scalar(Value::Number, v);
     }
-    bool String(const Ch* text, rapidjson::SizeType length, bool)
+    bool String(const RawString& s)
     {
         Value v;
         v.kind = Value::String;
-        const Frame* top = m_stack.empty() ? nullptr : &m_stack.back();
-        const bool wanted = top && top->kind == Frame::Record
-                            && (m_key == kName || m_key == kHaze || m_key == kPassValue);
-        takeString(text, length, wanted ? &v.text : nullptr);
+        v.text = s;
         return scalar(Value::String, v);
     }
-    bool Int(int) { return false; }
-    bool Uint(unsigned) { return false; }
-    bool Int64(int64_t) { return false; }
-    bool Uint64(uint64_t) { return false; }
-    bool Double(double) { return false; }
 
-    bool Key(const Ch* text, rapidjson::SizeType length, bool)
+    bool Key(const RawString& s)
     {
         Frame& top = m_stack.back();
         if (top.kind != Frame::Record)
             return true;
         ++top.members->count;
-        m_key = memberOf(text, length);
+        m_key = memberOf(s);
         if (m_key == kSampleList && top.standard) {
             // A repeated "sampleList": only the last one counts.
             m_contents.samples.resize(top.firstSample);
+            m_names.resize(top.firstName);
             top.samplesDamaged = false;
         }
         return true;
@@ -629,8 +676,8 @@ public:
 
     bool StartObject() { return start(true); }
     bool StartArray() { return start(false); }
-    bool EndObject(rapidjson::SizeType) { return end(); }
-    bool EndArray(rapidjson::SizeType) { return end(); }
+    bool EndObject() { return end(); }
+    bool EndArray() { return end(); }
 
 private:
     struct Frame
@@ -640,23 +687,20 @@ private:
         bool standard = false;              // Record: a standard (not a sample)
         bool hazeRecord = false;            // Record, SampleList: of a haze file
         size_t firstSample = 0;             // Record of a standard: its samples from here
+        size_t firstName = 0;               // and their names
         bool samplesDamaged = false;        // a sample of the last "sampleList" failed
         bool stopped = false;               // RootList, SampleList: a non-record ended it
         int index = 0;                      // SpectrumArray: elements so far
         Spectrum* spectrum = nullptr;       // SpectrumArray
     };
 
-    // A string of the text (as UTF-8). On the code-page route its
-    // characters stand for bytes of code page 936 (one beyond Latin-1 for
-    // "?"), which a wanted string is decoded from.
-    void takeString(const Ch* text, rapidjson::SizeType length, QString* out)
+    // Whether the digits of a number before its exponent are all zeros.
+    static bool zeroDigits(const char* begin, const char* end)
     {
-        if (!out)
-            return;
-        if (!m_ansi || isAscii(text, qsizetype(length)))
-            *out = QString::fromUtf8(text, qsizetype(length));
-        else
-            *out = AnsiDecode(QString::fromUtf8(text, qsizetype(length)).toLatin1());
+        for (const char* p = begin; p < end && *p != 'e' && *p != 'E'; ++p)
+            if (*p >= '1' && *p <= '9')
+                return false;
+        return true;
     }
 
     bool start(bool object)
@@ -722,6 +766,7 @@ private:
         frame.standard = standard;
         frame.hazeRecord = haze;
         frame.firstSample = m_contents.samples.size();
+        frame.firstName = m_names.size();
         return frame;
     }
 
@@ -745,7 +790,7 @@ private:
             break;
         case Frame::Record:
             if (m_key != kOther)
-                top.members->values[m_key] = std::move(value);
+                top.members->values[m_key] = value;
             break;
         case Frame::SpectrumArray:
             element(top, kind == Value::Number ? value.number : 0.0);
@@ -784,109 +829,69 @@ private:
         auto record = std::make_unique<CSourceColor>();
         const bool ok = frame.hazeRecord ? ParseHazeStandard(*frame.members, *record)
                                          : ParseColorStandard(*frame.members, *record, m_options);
+        // A name that is no string reads as an empty one.
+        const Value& name = frame.members->values[kName];
+        record->m_strName.clear();
         if (!frame.standard) {
             // The standard of the list: a failed sample counts unless a
             // later "sampleList" replaces the list.
-            if (!ok)
+            if (!ok) {
                 m_stack[m_stack.size() - 2].samplesDamaged = true;
-            else
+            } else {
+                if (name.kind == Value::String)
+                    m_names.emplace_back(record.get(), name.text);
                 m_contents.samples.push_back(std::move(record));
+            }
             return;
         }
         if (!ok || frame.samplesDamaged) {
             m_damaged = true;
             return;
         }
+        if (name.kind == Value::String)
+            m_names.emplace_back(record.get(), name.text);
         record->m_nSampleCount = int(m_contents.samples.size() - frame.firstSample);
         m_contents.standards.push_back(std::move(record));
     }
 
-    bool m_ansi;
     const Options& m_options;
     Contents& m_contents;
     std::vector<Frame> m_stack;
     std::vector<std::unique_ptr<Members>> m_spareMembers;
+    // The records that have a name, and its string in the text.
+    std::vector<std::pair<CSourceColor*, RawString>> m_names;
     Member m_key = kOther;
     int m_depth = 0;
     bool m_damaged = false;
 };
 
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-
-// The text as one route of strings reads it: nothing when it does not
-// parse (or, on the code-page route, holds strings outside the code page),
-// else Ok or Damaged with the records in contents.
-template <typename SourceEncoding, typename Stream>
-std::optional<ReadStatus> parseRoute(Stream& stream, bool ansi, const Options& options,
-                                     Contents& contents)
+// The encoding of a text's strings: UTF-8 when they all are; else code page
+// 936 when every string beyond ASCII is valid there (its escapes taken as
+// bytes); else UTF-8 with the bytes that are no part of a character
+// replaced.
+Encoding encodingOf(bool utf8, const std::vector<RawString>& beyondAscii)
 {
-    RecordBuilder builder(ansi, options, contents);
-    rapidjson::GenericReader<SourceEncoding, rapidjson::UTF8<char>> reader;
-    const rapidjson::ParseResult result = reader.template Parse<kParseFlags>(stream, builder);
-    if (!result || !stream.AtEndAfterBlanks())
-        return std::nullopt;
-    return builder.Status();
+    if (utf8)
+        return Encoding::Utf8;
+    StringDecoder decoder(Encoding::Ansi);
+    for (const RawString& s : beyondAscii) {
+        bool error = false;
+        decoder.Decode(s, &error);
+        if (error)
+            return Encoding::Utf8Replacing;
+    }
+    return Encoding::Ansi;
 }
 
-ReadStatus parseDevice(QIODevice& device, const Options& options, Contents* contents)
+ReadStatus parseText(char* text, qsizetype size, const Options& options, Contents* contents)
 {
-    JoinedText text(device);
-    const std::optional<TextKind> kind = scan(text);
-    if (!kind)
-        return ReadStatus::CannotRead;
-    std::optional<ReadStatus> status;
+    size = takeOutLineEnds(text, size);
     Contents read;
-    // First as the bytes of code page 936 read as Latin-1 (a file of that
-    // code page is taken as it is); when that fails, or the strings are not
-    // valid in that code page, as UTF-8.
-    if (!kind->utf8 || kind->ansiAsWell) {
-        if (!text.Rewind())
-            return ReadStatus::CannotRead;
-        Utf8Pieces pieces(text);
-        bool first = true;
-        QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-        const bool transcode = kind->utf8 && !kind->ascii;
-        QByteArray utf8;
-        PieceStream stream([&](QByteArray& piece) {
-            if (!transcode)
-                return text.Next(piece);
-            if (!pieces.Next(utf8))
-                return false;
-            // Only the characters beyond ASCII change.
-            piece.resize(0);
-            forEachRun(
-                utf8,
-                [&](qsizetype begin, qsizetype end) {
-                    bool error = false;
-                    piece.append(encoder.encode(
-                        decodeUtf8Piece(QByteArrayView(utf8).sliced(begin, end - begin), first && begin == 0, &error)));
-                },
-                [&](qsizetype begin, qsizetype end) { piece.append(utf8.constData() + begin, end - begin); });
-            first = false;
-            return true;
-        });
-        status = parseRoute<Latin1>(stream, true, options, read);
-    }
-    if (!status && kind->utf8) {
-        read = Contents();
-        if (!text.Rewind())
-            return ReadStatus::CannotRead;
-        bool first = true;
-        PieceStream stream([&](QByteArray& piece) {
-            if (!text.Next(piece))
-                return false;
-            // The parser reads past a byte-order mark at the start.
-            if (first && piece.startsWith("\xEF\xBB\xBF"))
-                piece.remove(0, 3);
-            first = false;
-            return true;
-        });
-        status = parseRoute<rapidjson::UTF8<char>>(stream, false, options, read);
-    }
-    if (text.Failed())
-        return ReadStatus::CannotRead;
-    if (!status || *status != ReadStatus::Ok)
+    RecordBuilder builder(options, read);
+    Parser<RecordBuilder> parser(text, size, builder);
+    if (!parser.Parse() || builder.Status() != ReadStatus::Ok)
         return ReadStatus::Damaged;
+    builder.TakeNames(encodingOf(parser.Utf8(), parser.BeyondAscii()));
     if (contents)
         *contents = std::move(read);
     return ReadStatus::Ok;
@@ -896,18 +901,17 @@ ReadStatus parseDevice(QIODevice& device, const Options& options, Contents* cont
 
 ReadStatus Parse(const QByteArray& bytes, const Options& options, Contents* contents)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return parseDevice(buffer, options, contents);
+    FileText text;
+    text.Assign(bytes);
+    return parseText(text.Data(), text.Size(), options, contents);
 }
 
 ReadStatus Read(const QString& path, const Options& options, Contents* contents)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    FileText text;
+    if (!text.Read(path))
         return ReadStatus::CannotRead;
-    return parseDevice(file, options, contents);
+    return parseText(text.Data(), text.Size(), options, contents);
 }
 
 } // namespace CpxReader

@@ -3,9 +3,12 @@
 // each followed by its samples, for the record list.
 //
 // The file's lines are joined without their line ends, so a text split over
-// lines (outside strings) reads as the same text on one line. Strings are
-// taken as code page 936 when the file's bytes are valid there, else as
-// UTF-8.
+// lines (outside strings) reads as the same text on one line. A text whose
+// strings are all UTF-8 is read as UTF-8; else one whose strings are all
+// valid in code page 936 as that code page; else as UTF-8 with each byte
+// that is no part of a character read as U+FFFD. A \uXXXX escape reads as
+// the character it names (a pair of surrogates as one character, a lone
+// surrogate as U+FFFD).
 //
 // - Haze file: the root is one object with a non-null "haze_A", the
 //   standard; the objects of its array "sampleList" are its samples. Keys:
@@ -36,10 +39,10 @@
 // A file that breaks either, that is no JSON of one of the two shapes, or
 // that holds no standard is damaged: nothing of it is read.
 //
-// The text is parsed as it is read, a piece at a time, with no tree of it in
-// memory (RapidJSON's event reader): strict JSON, containers nested at most
-// 1024 deep, every number within a double's range (a non-zero number that
-// would read 0 too); a key given twice counts with its last value.
+// The file is read whole and parsed in one pass, with no tree of it in
+// memory: strict JSON, containers nested at most 1024 deep, every number
+// within a double's range (a non-zero number that would read 0 too; a zero
+// is 0 whatever its exponent); a key given twice counts with its last value.
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +54,11 @@
 class CSourceColor;
 
 namespace CpxReader {
+
+// The largest .cpx file the open command reads: about 75,000 colour
+// records. Reading one takes about 1.4 times its size in memory (the text
+// and the records).
+constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
 enum class ReadStatus {
     Ok,

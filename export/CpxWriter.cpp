@@ -1,11 +1,14 @@
 #include "CpxWriter.h"
 
+#include "CpxReader.h"
 #include "ExportCommon.h"
 #include "JsonWriter.h"
 #include "KestrelDoc.h"
+#include "Language.h"
 #include "NumberFormat.h"
 #include "SafeFile.h"
 #include "SourceColor.h"
+#include "StringTable.h"
 
 #include <charconv>
 #include <cstdint>
@@ -243,18 +246,52 @@ void writeColor(CpxText& t, const CSourceColor& standard, const QList<CSourceCol
     t.Flush(true);
 }
 
+void writeDoc(CpxText& text, const CKestrelDoc& doc, bool haze)
+{
+    if (haze)
+        writeHaze(text, *doc.m_pStandard, doc.m_listSamples, {});
+    else
+        writeColor(text, *doc.m_pStandard, doc.m_listSamples, doc.m_nGyType[0], {});
+}
+
+// Whether the document's file stays within what the open command reads:
+// first by the most text a record can take, then, only when that says no,
+// by the text itself.
+bool fitsTheOpenCommand(const CKestrelDoc& doc, bool haze)
+{
+    // Numbers of up to 23 characters, "haze" and "passValue" of up to 46,
+    // the keys, the GUID; a name character takes at most 6 bytes (\u001f).
+    const qint64 recordRoom = haze ? 600 : 5000;
+    qint64 most = 0;
+    const auto add = [&](const CSourceColor& r) { most += recordRoom + 6 * qint64(r.m_strName.size()); };
+    add(*doc.m_pStandard);
+    for (const CSourceColor* s : doc.m_listSamples)
+        add(*s);
+    if (most <= CpxReader::kMaxFileBytes)
+        return true;
+    qint64 size = 0;
+    CpxText counted([&size](const char*, qsizetype n) {
+        size += n;
+        return size <= CpxReader::kMaxFileBytes;
+    });
+    writeDoc(counted, doc, haze);
+    return counted.Ok();
+}
+
 bool writeCpx(const CKestrelDoc& doc, const QString& path, QString* error, bool haze)
 {
     if (!ReadyToExport(doc.m_pStandard != nullptr, error))
         return false;
+    if (!fitsTheOpenCommand(doc, haze)) {
+        if (error)
+            *error = LoadResString(IDS_SAVE_TOO_BIG).arg(CpxReader::kMaxFileBytes >> 20);
+        return false;
+    }
     ReplacingFile file(path);
     bool ok = file.Open();
     if (ok) {
         CpxText text([&file](const char* piece, qsizetype size) { return file.Write(piece, size); });
-        if (haze)
-            writeHaze(text, *doc.m_pStandard, doc.m_listSamples, {});
-        else
-            writeColor(text, *doc.m_pStandard, doc.m_listSamples, doc.m_nGyType[0], {});
+        writeDoc(text, doc, haze);
         ok = text.Ok() && file.Commit();
     }
     if (!ok && error)

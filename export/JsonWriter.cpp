@@ -128,31 +128,37 @@ void AppendJsonString(QByteArray& out, const QString& text)
     const QByteArray utf8 = text.toUtf8();
     out += '"';
     const qsizetype n = utf8.size();
+    qsizetype plain = 0;   // start of the bytes not yet copied
     for (qsizetype i = 0; i < n; ++i) {
         const auto ch = static_cast<unsigned char>(utf8[i]);
+        const bool separator = ch == 0xE2 && i + 2 < n && static_cast<unsigned char>(utf8[i + 1]) == 0x80
+                               && (static_cast<unsigned char>(utf8[i + 2]) == 0xA8
+                                   || static_cast<unsigned char>(utf8[i + 2]) == 0xA9);
+        if (ch >= 0x20 && ch != '\\' && ch != '"' && !separator)
+            continue;
+        out.append(utf8.constData() + plain, i - plain);
         switch (ch) {
-        case '\\': out += "\\\\"; continue;
-        case '"': out += "\\\""; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (separator) {
+                out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", ch);
+                out += escape;
+            }
+            break;
         }
-        if (ch < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", ch);
-            out += escape;
-        } else if (ch == 0xE2 && i + 2 < n && static_cast<unsigned char>(utf8[i + 1]) == 0x80
-                   && (static_cast<unsigned char>(utf8[i + 2]) == 0xA8
-                       || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += static_cast<char>(ch);
-        }
+        plain = i + 1;
     }
+    out.append(utf8.constData() + plain, n - plain);
     out += '"';
 }
 

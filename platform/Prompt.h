@@ -16,6 +16,7 @@
 #include <vector>
 
 class QDialog;
+class QWidget;
 
 // Who asks before a save replaces an existing file: the save dialog, or the
 // caller, which asks its own question once the dialog has closed (the dialog
@@ -179,6 +180,10 @@ private:
 
 // The widget implementation (PromptWidgets.cpp).
 IPromptService& WidgetPromptService();
+// The width a window needs for its title bar to show its title whole (an
+// empty title shows the program's name): the title in the bold font of the
+// window, as title bars draw it, beside the window manager's icon and buttons.
+int TitleBarWidth(const QWidget& window);
 
 // Turns a classic filter ("Text (*.txt)|*.txt|All (*.*)|*.*||") into Qt's
 // form ("Text (*.txt);;All (*.*)"); a filter without "|" is returned as is.

@@ -35,15 +35,10 @@ constexpr int kTitleBarControls = 120;
 
 // Keeps a message box at least as wide as its title bar needs to show the
 // title whole (the box is otherwise only as wide as its text, and a short
-// text leaves the title cut to "..." or to nothing). The title is measured
-// in the bold application font, as title bars draw it.
+// text leaves the title cut to "..." or to nothing).
 void FitTitle(QMessageBox& box)
 {
-    // An empty title shows the program's name.
-    const QString title = box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
-    QFont font = box.font();
-    font.setBold(true);
-    const int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarControls;
+    const int width = TitleBarWidth(box);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
@@ -158,6 +153,15 @@ public:
 };
 
 } // namespace
+
+int TitleBarWidth(const QWidget& window)
+{
+    const QString title = window.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName()
+                                                          : window.windowTitle();
+    QFont font = window.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarControls;
+}
 
 IPromptService& WidgetPromptService()
 {

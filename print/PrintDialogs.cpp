@@ -59,6 +59,8 @@ Cprint_selections::Cprint_selections(CKestrelView& view, QWidget* parent) : QDia
     layout->addWidget(m_radioGraphics);
     layout->addStretch();
     layout->addWidget(m_btnConfirm, 0, Qt::AlignHCenter);
+    // Its choices alone would leave it too narrow for its title.
+    setMinimumWidth(TitleBarWidth(*this));
     connect(m_radioCurrent, &QRadioButton::clicked, this, &Cprint_selections::OnRadioCurrent);
     connect(m_radioAll, &QRadioButton::clicked, this, &Cprint_selections::OnRadioAll);
     connect(m_radioGraphics, &QRadioButton::clicked, this, &Cprint_selections::OnRadioGraphics);

@@ -27,6 +27,8 @@ constexpr unsigned IDS_REMARKS_SAMPLE = 64821;
 constexpr unsigned IDS_REMARKS_DEPARTMENT = 64822;
 constexpr unsigned IDS_REMARKS_TESTER = 64823;
 constexpr unsigned IDS_REMARKS_OK = 64824;
+// Progress of a report being made: page %1 of %2.
+constexpr unsigned IDS_REPORT_PROGRESS = 64825;
 
 // Texts of the report pages.
 constexpr unsigned IDS_REPORT_TITLE_SINGLE = 32840;

@@ -67,18 +67,25 @@ QStringList wrap(CReportDC& dc, const QString& text, int width)
 
 } // namespace
 
-int InfoLineTop(CReportDC& dc, const LOGFONTW* fonts, int headRow)
+int InfoLineTop(CReportDC& dc, const LOGFONTW* fonts)
 {
     const LOGFONTW selected = dc.Font();
-    const auto height = [&](int slot) {
+    int top = -50;
+    for (const int slot : {11, 14, 15}) {
         dc.SelectFont(fonts[slot]);
-        return dc.GetTextExtent(QStringLiteral("A")).height();
-    };
-    const int date = height(11), title = height(14), sample = height(15), info = height(11);
+        top -= dc.GetTextExtent(QStringLiteral("A")).height();
+    }
     dc.SelectFont(selected);
-    const int sampleBottom = int(-50.0 - 1.8 * double(sample)) - sample;
-    const int top = -50 - (date + title + sample);
-    return std::max(top, std::min(headRow + kInfoGap + info, sampleBottom - kInfoGap));
+    return top;
+}
+
+int DataHeadsTop(CReportDC& dc, const LOGFONTW* fonts)
+{
+    const LOGFONTW selected = dc.Font();
+    dc.SelectFont(fonts[11]);
+    const int line = dc.GetTextExtent(QStringLiteral("A")).height();
+    dc.SelectFont(selected);
+    return InfoLineTop(dc, fonts) - 2 * line;
 }
 
 FittedText FitText(CReportDC& dc, const QString& text, int width)

@@ -62,11 +62,12 @@ QString TextOr(unsigned id, const QString& fallback);
 
 // The top of the graphics report's info line (company, department, tester):
 // under the date, the title and the sample name, a line each of font slots
-// 11, 14 and 15 of fonts; lifted, where that would put it on headRow (the top
-// of the first data page's head row), to stand kInfoGap above that row, as far
-// as the sample name's line leaves room.
-constexpr int kInfoGap = 2;
-int InfoLineTop(CReportDC& dc, const LOGFONTW* fonts, int headRow);
+// 11, 14 and 15 of fonts.
+int InfoLineTop(CReportDC& dc, const LOGFONTW* fonts);
+// The highest the first data page's head rows may reach: a blank line of the
+// info line's font under that line, so that the line does not read as part
+// of the tables.
+int DataHeadsTop(CReportDC& dc, const LOGFONTW* fonts);
 
 // Side of a chart square by its size code: 0 360, 1 480, else 720.
 inline int ChartSide(signed char size) { return size == 0 ? 360 : size == 1 ? 480 : 720; }

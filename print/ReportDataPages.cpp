@@ -178,11 +178,9 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
 {
     CKestrelDoc& doc = *m_pDoc;
     const int layout = report::LayoutClass(doc);
-    // Bottom of the page header's info line, the height of a row line.
+    // The height of a row line.
     dc.SelectFont(m_lfReport[19]);
     const int rowHeight = dc.GetTextExtent(QStringLiteral("A")).height();
-    dc.SelectFont(m_lfReport[11]);
-    const int infoBottom = report::InfoLineTop(dc, m_lfReport, y - 40) - dc.GetTextExtent(QStringLiteral("A")).height();
 
     dc.SelectFont(m_lfReport[15]);
     dc.SetBkMode(TRANSPARENT);
@@ -204,9 +202,10 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
         report::TextOutIn(dc, x + 206, row, testStandard, lightRight + 4, standardRight);
     }
 
-    // The room of each head row's captions: the standard's between the info
-    // line and the standard's first line, the samples' between the
-    // standard's last line and the first sample's first line.
+    // The room of each head row's captions: the standard's from a blank line
+    // under the page header's info line to the standard's first line, the
+    // samples' between the standard's last line and the first sample's first
+    // line.
     const int standardMode = doc.m_pStandardColor ? doc.m_pStandardColor->m_nTestMode : -1;
     const bool standardRows = standardMode >= 0 && standardMode <= 2;
     const int standardLine = standardY + (standardRows ? highestLine(kStandardRows[standardMode][0], standardMode)
@@ -221,7 +220,7 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
     const int firstSample = y - 205 - 2 + dy +
                             qMax(highestLine(firstPlace, sampleMode), firstPlace.line + rowHeight / 2);
     struct Room { int row, top, bottom; };
-    const Room rooms[2] = {{y - 40, infoBottom - 1, standardLine + 1},
+    const Room rooms[2] = {{y - 40, report::DataHeadsTop(dc, m_lfReport), standardLine + 1},
                            {y - H, standardBottom - 1, firstSample + 1}};
 
     const QStringList columns = report::PrintColumns();

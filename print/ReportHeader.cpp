@@ -60,8 +60,7 @@ void CKestrelView::DrawPageHeader(CReportDC& dc)
     report::TextOutIn(dc, 400, int(-50.0 - 1.8 * double(h)), sample, 20, 790);
 
     dc.SelectFont(m_lfReport[11]);
-    // Clear of the data tables' head row on the first data page.
-    const int y = report::InfoLineTop(dc, m_lfReport, m_ptTableOrg.y() - 40);
+    const int y = report::InfoLineTop(dc, m_lfReport);
     report::TextOutIn(dc, 140, y, LoadResString(IDS_REPORT_INFO_COMPANY) + doc.GetCompany(), 20, 300);
     report::TextOutIn(dc, 470, y, LoadResString(IDS_REPORT_INFO_DEPARTMENT) + doc.GetDepartment(), 310, 560);
     report::TextOutIn(dc, 660, y, LoadResString(IDS_REPORT_INFO_TESTER) + doc.GetTester(), 570, 790);

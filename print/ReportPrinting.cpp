@@ -8,11 +8,11 @@
 #include "PrintIds.h"
 #include "Prompt.h"
 #include "ReportCommon.h"
+#include "ReportProgress.h"
 #include "StringTable.h"
 #include "TX_draw.h"
 #include "CTChart.h"
 
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -212,8 +212,11 @@ void CKestrelView::OnDraw(CReportDC& dc)
         if (m_bPrintData == 1) {
             const int d = p - (L + S + C + 1);
             if (d == 0) {
-                DrawDataTableHeads(dc, m_ptTableOrg.x(), m_ptTableOrg.y(), 0);
-                DrawSampleRows(dc, m_ptTableOrg.x() + 50, m_ptTableOrg.y() - 205, (unsigned char)(R - 2), 0);
+                // The tables move down where their head row would stand
+                // less than a blank line under the page header.
+                const int y = qMin(m_ptTableOrg.y(), report::DataHeadsTop(dc, m_lfReport) + 40);
+                DrawDataTableHeads(dc, m_ptTableOrg.x(), y, 0);
+                DrawSampleRows(dc, m_ptTableOrg.x() + 50, y - 205, (unsigned char)(R - 2), 0);
             } else if (d > 0) {
                 m_nFirstTableRow = d * R - 2;
                 const int layout = report::LayoutClass(doc);
@@ -230,26 +233,7 @@ void CKestrelView::OnDraw(CReportDC& dc)
 
 bool CKestrelView::PrintPages(QPagedPaintDevice& device)
 {
-    // A report of thousands of rows takes seconds: the busy cursor says so
-    // (the pages are made in one go, without turning the event loop).
-    struct BusyCursor {
-        BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    } busy;
-    const int pages = OnPreparePrinting();
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    CReportDC dc(painter, double(device.logicalDpiX()) / 100.0);
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1 && !device.newPage()) {
-            painter.end();
-            return false;
-        }
-        dc.BeginPage();
-        OnPrint(dc, page);
-    }
-    return painter.end();
+    return PrintReportPages(*this, device, nullptr) == ReportRun::Done;
 }
 
 namespace {
@@ -274,9 +258,24 @@ void CKestrelView::OnFilePrintPreview()
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview"));
     bool failed = false;
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* target) {
-        if (!PrintPages(*target))
+    // The preview asks for the pages before it first shows, again when the
+    // page setup changes, and for its Print button.
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed, &preview](QPrinter* target) {
+        CReportProgress progress(preview.isVisible() ? static_cast<QWidget*>(&preview) : window());
+        switch (PrintReportPages(*this, *target, &progress)) {
+        case ReportRun::Done:
+            break;
+        case ReportRun::Failed:
             failed = true;
+            break;
+        case ReportRun::Stopped:
+            // A stopped report is not previewed in part: the preview closes
+            // (before it ever shows when it was still to open).
+            if (!preview.isVisible())
+                preview.setAttribute(Qt::WA_DontShowOnScreen);
+            QMetaObject::invokeMethod(&preview, &QDialog::reject, Qt::QueuedConnection);
+            break;
+        }
     });
     Prompts().RunModal(preview);
     if (failed)
@@ -289,6 +288,7 @@ void CKestrelView::OnFilePrint(QPrinter* target)
     QPrinter& printer = target ? *target : own;
     if (!target)
         startPrinter(printer);
-    if (!PrintPages(printer))
+    CReportProgress progress(window());
+    if (PrintReportPages(*this, printer, &progress) == ReportRun::Failed)
         reportPrintFailure();
 }

@@ -11,6 +11,7 @@
 #include "KestrelDoc.h"
 #include "Language.h"
 #include "LusArchive.h"
+#include "FileText.h"
 #include "FrameContext.h"
 #include "Norm.h"
 #include "Prompt.h"
@@ -373,30 +374,32 @@ void ThGetFileDlg::refuseDamagedFile(const QString& path)
     AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool ThGetFileDlg::refuseTooBigFile(const QString& path)
+bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)
 {
-    if (QFileInfo(path).size() <= kMaxFileBytes)
+    if (QFileInfo(path).size() <= bound)
         return false;
     clearRecords();
     AfxMessageBox(LoadResString(IDS_FILE_TOO_BIG)
-                      .arg(QDir::toNativeSeparators(path), QString::number(kMaxFileBytes >> 20)),
+                      .arg(QDir::toNativeSeparators(path), QString::number(bound >> 20)),
                   MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
 bool ThGetFileDlg::LoadArchiveFile(const QString& path)
 {
-    if (refuseTooBigFile(path))
+    if (refuseTooBigFile(path, LusArchive::kMaxFileBytes))
         return false;
     LusArchive::Contents contents;
     try {
-        QByteArray bytes;
-        if (!ReadWholeFile(path, &bytes)) {
+        FileText text;
+        if (!text.Read(path)) {
             refuseDamagedFile(path);
             return false;
         }
-        // Bytes after the last group are not read.
-        if (!LusArchive::Parse(bytes, &contents, true)) {
+        // Bytes after the last group are not read. The memory of the bytes
+        // read goes back as the records are made.
+        if (!LusArchive::Parse(text.View(), &contents, true,
+                               [&text](qsizetype consumed) { text.Release(consumed); })) {
             // Another version: said, and nothing is opened.
             clearRecords();
             Prompts().MessageBox(LoadResString(IDS_VERSION_MISMATCH), caption(), MB_OK | MB_ICONEXCLAMATION);
@@ -422,7 +425,7 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
     // A file that cannot be read, is no JSON, holds no standard or a number
     // out of its range is refused with a message: listed empty it would look
     // like an empty file.
-    if (refuseTooBigFile(path))
+    if (refuseTooBigFile(path, CpxReader::kMaxFileBytes))
         return false;
     CpxReader::Contents contents;
     const CFrameContext* frame = AfxGetFrameContext();

@@ -13,7 +13,8 @@
 // the open command cannot read.
 constexpr unsigned IDS_FILE_DAMAGED = 21305;
 // "The file is too large to open (more than %2 MB):\n%1" (the path, the
-// bound in MB): a file above CRecordListBase::kMaxFileBytes, refused unread.
+// bound in MB): a file above its format's bound (LusArchive::kMaxFileBytes,
+// CpxReader::kMaxFileBytes), refused unread.
 constexpr unsigned IDS_FILE_TOO_BIG = 21314;
 
 class CRecordListBase : public QDialog
@@ -21,11 +22,6 @@ class CRecordListBase : public QDialog
     Q_OBJECT
 public:
     using QDialog::QDialog;
-
-    // The largest .lus or .cpx file the open command reads: 256 MiB, some
-    // seven times a .cpx of the instrument's whole memory (20,100 records,
-    // about 35 MB), so that the records of any file it takes fit in memory.
-    static constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
     // The memory image of a memory read (null for a file); read only.
     const uint8_t* m_pImage = nullptr;

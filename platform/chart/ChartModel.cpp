@@ -195,6 +195,10 @@ Scale valueScale(const CChartModel& m, double xl, double xh, int ticks)
     return s;
 }
 
+// Room between a point mark's frame and its text, and between the value
+// axis and the mark of a point on it.
+constexpr int kMarkPadding = 4;
+
 // A point mark: its box of one text line and the stem below it.
 constexpr int kMarkHeight(int lineHeight)
 {
@@ -222,7 +226,7 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
     painter.save();
     painter.setClipRect(rect);
     painter.fillRect(rect, ToQColor(m_crPanel));
-    const QFont font = ScreenFont(QString(), 11);
+    const QFont font = m_font ? *m_font : ScreenFont(QString(), 11);
     painter.setFont(font);
     const QFontMetrics fm(font, painter.device());
     const int th = fm.height();
@@ -310,7 +314,11 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
         painter.drawText(QRect(rect.left(), y - th / 2, plot.left() - rect.left() - 4, th),
                          Qt::AlignRight | Qt::AlignVCenter, t.second);
     }
-    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    const auto drawValueAxis = [&] {
+        painter.setPen(Qt::black);
+        painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    };
+    drawValueAxis();
     painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
 
     // Point labels on the bottom axis, each at its own x; one that would
@@ -378,10 +386,10 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
             if (y < values.top() - 1 || y > values.bottom() + 1)
                 continue;
             const QString text = FormatChartValue(p.value, s.ValueFormat());
-            const int w = fm.horizontalAdvance(text) + 4;
+            const int w = fm.horizontalAdvance(text) + 2 * (kMarkPadding + 1);
             // Centred over its point, but inside the plot: the mark of a
-            // point on the value axis is not drawn over the axis.
-            const int boxLeft = std::max(plot.left() + 2, std::min(x - w / 2, rect.right() + 1 - w));
+            // point on the value axis stands clear of the axis.
+            const int boxLeft = std::max(plot.left() + kMarkPadding, std::min(x - w / 2, rect.right() + 1 - w));
             const QRect box(boxLeft, y - kMarkHeight(th) + 1, w, th + 1);
             painter.setPen(Qt::gray);
             painter.drawLine(x, y, x, box.bottom());
@@ -391,6 +399,9 @@ void CChartModel::render(QPainter& painter, const QRect& rect, bool bPrinting) c
             painter.drawText(box, Qt::AlignCenter, text);
         }
     }
+
+    // The value axis again, over the stems of the marks of points on it.
+    drawValueAxis();
 
     // Legend: the titles of the series that are on, in their colours.
     if (m_bLegendVisible) {

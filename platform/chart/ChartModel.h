@@ -11,9 +11,11 @@
 
 #include "GdiTypes.h"
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -124,6 +126,9 @@ public:
     void PrintChart(QPainter& painter, const QRect& rect) const { render(painter, rect, true); }
 
     // Configuration.
+    // Font of every text of the chart; without one, the chart layer's own
+    // small screen face.
+    std::optional<QFont> m_font;
     bool m_bLegendVisible = false;
     CChartMargins m_margins;
     CChartMargins m_printMargins;

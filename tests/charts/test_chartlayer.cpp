@@ -216,3 +216,70 @@ TEST(ChartRender, LabelsAndMarksAtTheEdgesStayWhole)
         if ((withMarks.pixel(p) | 0xFF000000u) == qRgb(255, 255, 225))
             EXPECT_GT(p.x(), axis) << p.x() << "," << p.y();
 }
+
+// A value mark is its text with room on both sides inside the frame, and the
+// mark of a point on the value axis stands a few pixels clear of the axis,
+// which stays whole (the mark's stem is not drawn over it).
+TEST(ChartRender, MarksArePaddedAndClearOfTheValueAxis)
+{
+    testsupport::EnsureApplication();
+    CChartModel m(1);
+    m.SetPanelColor(RGB(255, 255, 255));
+    m.LeftAxis().SetMinMax(-110, 0);
+    m.BottomAxis().SetMinMax(0, 10);
+    m.Series(0).m_bMarksVisible = true;
+    m.Series(0).SetValueFormat(QStringLiteral("0.00"));
+    m.Series(0).AddXY(0, -102.94, QStringLiteral("S1"), RGB(255, 0, 0));
+    m.Series(0).AddXY(5, -50.5, QStringLiteral("S2"), RGB(255, 0, 0));
+    const QImage img = renderChart(m, QSize(600, 160));
+    const auto is = [&](int x, int y, QRgb c) { return (img.pixel(x, y) | 0xFF000000u) == (c | 0xFF000000u); };
+
+    // The value axis: the leftmost column that is black over a third of the height.
+    int axis = -1, axisTop = -1, axisBottom = -1;
+    for (int x = 0; x < img.width() && axis < 0; ++x) {
+        int black = 0;
+        for (int y = 0; y < img.height(); ++y)
+            black += is(x, y, qRgb(0, 0, 0));
+        if (black > img.height() / 3)
+            axis = x;
+    }
+    ASSERT_GT(axis, 0);
+    for (int y = 0; y < img.height(); ++y)
+        if (is(axis, y, qRgb(0, 0, 0))) {
+            axisTop = axisTop < 0 ? y : axisTop;
+            axisBottom = y;
+        }
+    for (int y = axisTop; y <= axisBottom; ++y)
+        EXPECT_TRUE(is(axis, y, qRgb(0, 0, 0))) << "the axis is covered at row " << y;
+
+    // Each mark: its fill, walked along its middle row to its frame.
+    for (int start = axis + 1; start < img.width();) {
+        int x0 = -1, row = -1;
+        for (int x = start; x < img.width() && x0 < 0; ++x)
+            for (int y = 0; y < img.height() && x0 < 0; ++y)
+                if (is(x, y, qRgb(255, 255, 225))) {
+                    x0 = x;
+                    row = y;
+                }
+        if (x0 < 0)
+            break;
+        int top = row, bottom = row;
+        while (!is(x0, bottom + 1, qRgb(160, 160, 164)))
+            ++bottom;
+        const int middle = (top + bottom) / 2;
+        int x1 = x0;
+        while (x1 + 1 < img.width() && !is(x1 + 1, middle, qRgb(160, 160, 164)))   // to the grey frame
+            ++x1;
+        QRect ink;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        SCOPED_TRACE(x0);
+        ASSERT_TRUE(ink.isValid()) << "an empty mark";
+        EXPECT_GE(ink.left() - x0, 3) << "the text touches the frame's left side";
+        EXPECT_GE(x1 - ink.right(), 3) << "the text touches the frame's right side";
+        EXPECT_GE(x0 - 1 - axis, 3) << "the frame is on the axis";
+        start = x1 + 2;
+    }
+}

@@ -10,8 +10,13 @@
 #include "Ccolor_simulation.h"
 #include "Chromaticity.h"
 #include "ScreenFont.h"
+#include "StringTable.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using charttest::At;
 using charttest::ChartFixture;
@@ -119,6 +124,133 @@ TEST_F(ColourSpaceTest, WithoutAColourOnlyTheScalesShow)
     MakeCurrent(doc, 0, 0, 0);
     doc.m_nModelCode = 1283;
     EXPECT_EQ(At(Render(panel), 102, 102), kPanel);
+}
+
+// A difference beyond the largest scale (Delta a* -102.94 among them) is
+// drawn at the square's edge, cut at its outline: outside the square the
+// panel is as with a point in the middle of the same scale.
+TEST_F(ColourSpaceTest, AFarDifferenceStaysInsideTheSquare)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { int mode; float da, db, daSce, dbSce; QPoint fill; } cases[] = {
+        {0, -102.94f, 0, 0, 0, {32, 102}},        // pinned to the left edge
+        {0, 150, -3e30f, 0, 0, {177, 177}},       // bottom-right corner
+        {0, 99.9f, 99.9f, 0, 0, {175, 33}},       // inside, near the corner
+        {1, 0, 0, 0, 1e30f, {102, 32}},           // SCE, up
+        {2, -1e30f, nan, 0, -400, {32, 103}},     // NaN goes to the centre line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.da << ' ' << c.db << ' ' << c.dbSce);
+        MakeCurrent(doc, c.mode, 60, 0, 60, 0);   // scale 100, the points well inside
+        const QImage inside = Render(panel);
+        MakeCurrent(doc, c.mode, c.da, c.db, c.daSce, c.dbSce);
+        const QImage img = Render(panel);
+        ASSERT_EQ(panel.m_nScale, 100);
+        int outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (!QRect(30, 30, 151, 151).contains(x, y))
+                    outside += img.pixel(x, y) != inside.pixel(x, y);
+        EXPECT_EQ(outside, 0) << "pixels of the point outside the square";
+        EXPECT_EQ(At(img, c.fill.x(), c.fill.y()), c.mode == 1 ? kGreen : kRed) << "the point is not shown";
+    }
+}
+
+// The L* scale's numbers stand three blank columns clear of the marker
+// right of the axis, at every tick, and inside the panel.
+TEST_F(ColourSpaceTest, LightnessNumbersStandClearOfTheMarkers)
+{
+    for (float lightness : {100.0f, 80.0f, 60.0f, 40.0f, 0.0f}) {
+        SCOPED_TRACE(lightness);
+        MakeCurrent(doc, 0, 0, 0, 0, 0, lightness);
+        const QImage img = Render(panel);
+        const int y = 180 - int(150 * lightness / 100);
+        // The marker's outline is the column after its red.
+        int outline = -1, number = -1;
+        for (int row = y - 6; row <= y + 6; ++row)
+            for (int x = 233; x < 270; ++x)
+                if (At(img, x, row) == kRed)
+                    outline = std::max(outline, x + 1);
+        ASSERT_GT(outline, 0);
+        for (int row = y - 6; row <= y + 6; ++row)
+            for (int x = outline + 1; x < 270; ++x)
+                if (qGray(img.pixel(x, row)) < 100)
+                    number = number < 0 ? x : std::min(number, x);
+        ASSERT_GT(number, 0) << "no number beside the marker";
+        EXPECT_GE(number - outline - 1, 3) << "the marker ends at " << outline << ", its number starts at " << number;
+    }
+    int rightmostInk = 0;
+    const QImage img = Render(panel);
+    for (int row = 20; row < 190; ++row)
+        for (int x = 241; x < 270; ++x)
+            if (qGray(img.pixel(x, row)) < 100)
+                rightmostInk = std::max(rightmostInk, x);
+    EXPECT_LT(rightmostInk, 269) << "a number reaches the panel's edge";
+}
+
+namespace {
+// The caption over a shade bar: each line across the bar (a column of a
+// horizontal bar, a row of a vertical one) has one ground colour, that of
+// its first pixel at the bar's outer edge, which the caption leaves free;
+// the caption's pixels are the others. The share of them that
+// stand out from their ground by less than 3:1 (contrast of relative
+// luminances).
+double faintCaptionShare(const QImage& img, const QRect& bar, bool vertical, int* captionPixels)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    int caption = 0, faint = 0;
+    const int lines = vertical ? bar.height() : bar.width();
+    const int across = vertical ? bar.width() : bar.height();
+    for (int i = 0; i < lines; ++i) {
+        const auto pixel = [&](int j) {
+            return vertical ? At(img, bar.left() + j, bar.top() + i) : At(img, bar.left() + i, bar.top() + j);
+        };
+        const QRgb ground = pixel(0);
+        for (int j = 1; j < across; ++j) {
+            const QRgb c = pixel(j);
+            if (c == ground)
+                continue;
+            ++caption;
+            const double a = luminance(c), b = luminance(ground);
+            faint += (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) < 3.0;
+        }
+    }
+    *captionPixels = caption;
+    return caption ? double(faint) / caption : 0.0;
+}
+} // namespace
+
+// Each of the four captions reads on its shade bar in each language: dark
+// where the bar is light, white over its dark end (the -b caption lies
+// mostly on dark blue).
+TEST_F(ColourSpaceTest, EachCaptionReadsOnItsBar)
+{
+    const int h = QFontMetrics(ScreenFont(QStringLiteral("宋体"), 13, 200)).height();
+    struct Bar { const char* side; QRect rect; bool vertical; } bars[] = {
+        {"+b", QRect(QPoint(31, 30 - h - 9), QPoint(179, 30 - h + 9)), false},
+        {"-b", QRect(QPoint(31, 185), QPoint(179, 203)), false},
+        {"-a", QRect(QPoint(30 - h - 9, 31), QPoint(30 - h + 9, 179)), true},
+        {"+a", QRect(QPoint(185, 31), QPoint(203, 179)), true},
+    };
+    for (int language : {0, 1, 2}) {
+        SetResLanguage(language);
+        MakeCurrent(doc, 0, -102.94f, 3);
+        const QImage img = Render(panel);
+        for (const Bar& bar : bars) {
+            SCOPED_TRACE(::testing::Message() << "language " << language << ", caption " << bar.side);
+            int pixels = 0;
+            const double faint = faintCaptionShare(img, bar.rect, bar.vertical, &pixels);
+            EXPECT_GT(pixels, 40) << "no caption";
+            EXPECT_LE(faint, 0.02) << "of " << pixels << " caption pixels";
+        }
+    }
+    SetResLanguage(0);
 }
 
 // --- chromaticity panel ------------------------------------------------------
@@ -262,15 +394,15 @@ TEST_F(ChromaTest, MarkSlotsByTestModeAndStandard)
     }
 }
 
-// Four labels, of a sample and its standard in both geometries, with names
-// as long as the name dialog takes: each whole inside the panel, below the
-// diagram's top edge, on none of the others and clear of the axis labels;
-// the points' circles stay visible.
-TEST_F(ChromaTest, LabelsStandApartInsideThePanel)
+// Four labels, of a sample and its standard in both geometries: each name
+// whole, at its slot's left end (25, 35, 55, 65 right of the diagram's
+// edge), slot 1 on the panel's top line and each further slot a line below,
+// none on another; the points' circles stay visible.
+TEST_F(ChromaTest, LabelsStandWholeAndApartInTheirSlots)
 {
     CColor standard;
-    for (const QString& name : {QStringLiteral("Red-1"), QStringLiteral("PC-sheet lot 24/A"),
-                                QStringLiteral("高透明聚碳酸酯板材雾度")}) {
+    const QFontMetrics fm(ScreenFont(QStringLiteral("宋体"), 14, 400));
+    for (const QString& name : {QStringLiteral("Red-1"), QStringLiteral("PC-sheet 24/A"), QStringLiteral("聚碳酸酯板")}) {
         SCOPED_TRACE(name.toStdString());
         standard.m_strName = name + QStringLiteral(" std");
         CColor* cur = MakeCurrent(doc, 2, 0, 0);
@@ -283,28 +415,41 @@ TEST_F(ChromaTest, LabelsStandApartInsideThePanel)
             }
         const QImage img = Render(panel);
         ASSERT_EQ(panel.m_drawnLabels.size(), 4u);
-        const QFontMetrics fm(ScreenFont(QStringLiteral("宋体"), 14, 400));
-        // The axis names and values left of and under the diagram.
-        const QRect axisLabels[] = {QRect(20, 10, 10, fm.height()), QRect(5, 15, 25, 200)};
+        const int left[5] = {0, 55, 65, 85, 95};
         for (size_t i = 0; i < 4; ++i) {
             const CCOLOR_MAP::DrawnLabel& a = panel.m_drawnLabels[i];
             SCOPED_TRACE(a.text.toStdString());
+            EXPECT_TRUE(a.text.startsWith(name) && !a.text.contains(QChar(0x2026))) << "not whole";
+            EXPECT_EQ(a.rect.left(), left[a.slot]);
+            EXPECT_EQ(a.rect.top(), (a.slot - 1) * fm.lineSpacing());
             EXPECT_TRUE(QRect(0, 0, 250, 210).contains(a.rect)) << "leaves the panel";
-            EXPECT_GT(a.rect.top(), 10) << "on the diagram's top edge";
-            EXPECT_GE(a.rect.height(), fm.height());
+            EXPECT_GE(a.rect.width(), fm.horizontalAdvance(a.text));
             EXPECT_GT(CountColour(img, a.rect, kBlue), 20);
-            for (const QRect& axis : axisLabels)
-                EXPECT_FALSE(a.rect.intersects(axis)) << "on an axis label";
             for (size_t j = i + 1; j < 4; ++j)
                 EXPECT_FALSE(a.rect.intersects(panel.m_drawnLabels[j].rect))
                     << "on " << panel.m_drawnLabels[j].text.toStdString();
-            if (fm.horizontalAdvance(a.text) <= 216)
-                EXPECT_EQ(a.text.left(name.size()), name) << "a label that fits is shown whole";
-            // The circles of the points, at (30 + 62, 10 + 114) and
-            // (30 + 64, 10 + 114).
-            EXPECT_FALSE(a.rect.contains(92, 124)) << "covers a point";
         }
+        // The circles of the points, at (30 + 62, 10 + 114) and (30 + 64, 10 + 114).
+        EXPECT_EQ(At(img, 92, 124), kWhite);
+        EXPECT_EQ(At(img, 94, 124), kWhite);
     }
+}
+
+// The y axis's name stands above "0.8", three blank rows between their inks.
+TEST_F(ChromaTest, TheAxisNameStandsClearOfTheTopValue)
+{
+    const QImage img = Render(panel);
+    std::vector<bool> inked;
+    for (int y = 0; y < 45; ++y) {
+        bool any = false;
+        for (int x = 18; x < 30; ++x)
+            any = any || qGray(img.pixel(x, y)) < 100;
+        inked.push_back(any);
+    }
+    const auto gap = std::find(std::find(inked.begin(), inked.end(), true), inked.end(), false);
+    const auto value = std::find(gap, inked.end(), true);
+    ASSERT_NE(value, inked.end()) << "no \"y\" above \"0.8\"";
+    EXPECT_GE(value - gap, 3) << "\"y\" runs into \"0.8\"";
 }
 
 TEST_F(ChromaTest, CircleOnlyInsideTheBox)

@@ -357,6 +357,14 @@ QFont ListFont()
     return f;
 }
 
+QFont PanelFont(int pixels)
+{
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(pixels);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
 // 300 x 210 pixels at x = 520 of the view, which starts at the main window's
 // left edge below the toolbar. Its legend ("Target" in blue, "Sample" in
 // red) is drawn from the start and places it vertically.

@@ -113,6 +113,9 @@ QByteArray ColourArchive(int samples);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // The result list's cell font: the toolkit's default on this desktop.
 QFont ListFont();
+// The hand-drawn chart panels' font: the CJK screen face at a pixel height,
+// drawn without antialiasing.
+QFont PanelFont(int pixels);
 
 // The spectral panel's curves: the standard (Target) in blue, the samples
 // in red.

@@ -15,15 +15,6 @@
 namespace e2e {
 namespace {
 
-// The font of the chart panels' texts: the CJK screen face at a pixel
-// height, drawn without antialiasing.
-QFont PanelFont(int pixels)
-{
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPixelSize(pixels);
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
 
 // The colour archive with the samples' haze falling, so that the first
 // sample's point stands at the top of the haze trend.
@@ -136,7 +127,8 @@ protected:
         KeepPicture(main, QStringLiteral("main-") + lang);
         EXPECT_TRUE(shown) << "the chromaticity label of the sample is not whole";
         EXPECT_TRUE(FindText(main, QStringLiteral("Film A-I"), PanelFont(14))) << "the standard's label";
-        EXPECT_TRUE(FindText(main, QStringLiteral("DHaze:"), PanelFont(11))) << "the trend's caption is covered";
+        // The trend's texts are in the panel's font, the program's own.
+        EXPECT_TRUE(FindText(main, QStringLiteral("DHaze:"), ListFont())) << "the trend's caption is covered";
         EXPECT_TRUE(ProgramRunning());
     }
 };

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <cfloat>
 #include <climits>
 
@@ -175,4 +178,150 @@ TEST(CpxReaderTest, RepeatedKeysNestingNumbersCutsAndTypes)
     const QByteArray whole = ColorCpxText(standard, {&sample}, 4);
     for (qsizetype n = 0; n < whole.size(); n += 7)
         EXPECT_EQ(CpxReader::Parse(whole.left(n), {}, nullptr), CpxReader::ReadStatus::Damaged) << n;
+}
+
+namespace {
+
+// A standard and its samples, one per name, as the program writes them in
+// either kind of file, read back: the names read.
+QStringList namesReadBack(const QByteArray& text)
+{
+    CpxReader::Contents read;
+    if (CpxReader::Parse(text, {}, &read) != CpxReader::ReadStatus::Ok)
+        return {QStringLiteral("(damaged)")};
+    QStringList names;
+    for (const auto& r : read.standards)
+        names << r->m_strName;
+    for (const auto& r : read.samples)
+        names << r->m_strName;
+    return names;
+}
+
+QByteArray gbk(const QString& text)
+{
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+// A file of code page 936 as a writer that escapes the code page's bytes
+// makes it: a backslash byte doubled, a quote escaped.
+QByteArray gbkFile(const QStringList& names)
+{
+    QByteArray text = "[{\"name\": \"" + QByteArray("STD") + "\", \"sampleList\": [";
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QByteArray bytes = gbk(names[i]);
+        bytes.replace("\\", "\\\\").replace("\"", "\\\"");
+        text += (i > 0 ? ", {\"name\": \"" : "{\"name\": \"") + bytes + "\"}";
+    }
+    return text + "]}]";
+}
+
+} // namespace
+
+// Names read back as they were written. Every character of code page 936
+// whose second byte is a backslash, followed by each letter that can follow
+// a backslash in JSON, and names with characters that the writer escapes,
+// through both of the program's writers and as a code-page file.
+TEST(CpxReaderTest, NamesReadBackAsWritten)
+{
+    ResetRecordContext();
+    // A standard with a sample of each name, in both kinds of file.
+    const auto readBack = [](const QStringList& names) {
+        CSourceColor standard = colourRecord(QStringLiteral("淺n-STD"), 40.0f);
+        std::vector<CSourceColor> samples;
+        for (const QString& name : names)
+            samples.push_back(colourRecord(name, 30.0f));
+        QList<CSourceColor*> list;
+        for (CSourceColor& s : samples)
+            list << &s;
+        const QStringList expected = QStringList{standard.m_strName} + names;
+        EXPECT_EQ(namesReadBack(ColorCpxText(standard, list, 4)), expected);
+        standard.m_dataType = DataTypeHaze;
+        EXPECT_EQ(namesReadBack(HazeCpxText(standard, list)), expected);
+        // As code page 936, as a writer that escapes its bytes makes it.
+        EXPECT_EQ(namesReadBack(gbkFile(names)), QStringList{QStringLiteral("STD")} + names);
+    };
+    QStringList backslashSecond;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+        const QString c = decoder.decode(QByteArray(1, char(lead)) + '\\');
+        if (!decoder.hasError() && c.size() == 1)
+            backslashSecond << c;
+    }
+    ASSERT_GT(backslashSecond.size(), 100);
+    // A file for each letter (one that cannot be read as JSON in the code
+    // page is no test of the others).
+    for (const char* tail : {"b/2", "f", "n-STD", "r", "t1", "u0041", "\"", "\\", "/"}) {
+        SCOPED_TRACE(tail);
+        QStringList names;
+        for (const QString& c : backslashSecond)
+            names << c + QLatin1String(tail);
+        readBack(names);
+    }
+    readBack({QStringLiteral("café"), QStringLiteral("标样\"\\/")});
+
+    // Names beyond the code page, U+2028 and U+2029 written as escapes.
+    CSourceColor standard = colourRecord(QString::fromUcs4(U"a\u2028b\u2029c \U0001F600"), 40.0f);
+    EXPECT_EQ(namesReadBack(ColorCpxText(standard, {}, 4)), QStringList{standard.m_strName});
+}
+
+// A JSON escape reads as the character it names, in UTF-8 and in code-page
+// files; a lone surrogate reads as U+FFFD. A file with bytes that are
+// neither UTF-8 nor code page 936 has only those bytes replaced; one that
+// is code page 936 is read as such.
+TEST(CpxReaderTest, EscapesAndBytesThatAreNoCharacter)
+{
+    const auto file = [](const QByteArray& name) {
+        return "[{\"name\":\"标-STD\",\"sampleList\":[{\"name\":\"" + name + "\"}]}]";
+    };
+    const QString std = QStringLiteral("标-STD");
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QString name;   // of the sample
+    } cases[] = {
+        {"\\u of Chinese", file("\\u6807\\u6837-STD"), QStringLiteral("标样-STD")},
+        {"\\u of é", file("caf\\u00e9"), QStringLiteral("café")},
+        {"\\u of ASCII", file("\\u0041\\u002f"), QStringLiteral("A/")},
+        {"surrogate pair", file("\\ud83d\\ude00!"), QString::fromUcs4(U"\U0001F600!")},
+        {"U+2028, U+2029", file("a\\u2028b\\u2029"), QStringLiteral("a\u2028b\u2029")},
+        {"lone lead surrogate", file("a\\ud800b"), QStringLiteral("a\uFFFDb")},
+        {"lead surrogate at the end", file("a\\uD800"), QStringLiteral("a\uFFFD")},
+        {"lone trail surrogate", file("\\udc00"), QStringLiteral("\uFFFD")},
+        {"lead before no trail", file("\\ud800\\u0041"), QStringLiteral("\uFFFDA")},
+        {"stray 80", file("a\x80z"), QStringLiteral("a\uFFFDz")},
+        {"FF FE", file("a\xFF\xFEz"), QStringLiteral("a\uFFFD\uFFFDz")},
+        {"overlong C0 AF", file("a\xC0\xAFz"), QStringLiteral("a\uFFFD\uFFFDz")},
+        {"encoded surrogate", file("a\xED\xA0\x80z"), QStringLiteral("a\uFFFD\uFFFD\uFFFDz")},
+        {"cut character", file("a\xE6\xA0"), QStringLiteral("a\uFFFD\uFFFD")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(namesReadBack(c.text), (QStringList{std, c.name}));
+    }
+
+    // Code page 936: its characters, escapes of its bytes and of characters.
+    const QByteArray shallow = gbk(QStringLiteral("淺"));
+    ASSERT_EQ(shallow.size(), 2);
+    ASSERT_EQ(shallow[1], '\\');
+    // The backslash of 淺 doubled, as the code page's writer escapes it.
+    EXPECT_EQ(namesReadBack("{\"name\":\"" + shallow + "\\n" + gbk(QStringLiteral("标样")) + "\\u00e9\x80\",\"haze_A\":1}"),
+              QStringList{QStringLiteral("淺n标样é€")});
+    // Not doubled: neither UTF-8 nor code page 936 (9C before a line feed).
+    EXPECT_EQ(namesReadBack("{\"name\":\"" + shallow + "n" + gbk(QStringLiteral("标样")) + "\",\"haze_A\":1}"),
+              QStringList{QStringLiteral("\uFFFD\n\uFFFD\uFFFD\uFFFD\uFFFD")});
+}
+
+// Numbers and escapes of any JSON reader: a zero with any exponent is 0.
+TEST(CpxReaderTest, ZeroWithAnyExponent)
+{
+    CpxReader::Contents read;
+    ASSERT_EQ(CpxReader::Parse(R"([{"name":"Z","dataValues":[0e400,-0E+400,0.000e-999,1],"standardId":0e400}])", {}, &read),
+              CpxReader::ReadStatus::Ok);
+    EXPECT_EQ(read.standards[0]->m_fSci[0], 0.0f);
+    EXPECT_EQ(read.standards[0]->m_fSci[1], 0.0f);
+    EXPECT_EQ(read.standards[0]->m_fSci[2], 0.0f);
+    EXPECT_EQ(read.standards[0]->m_fSci[3], 1.0f);
+    EXPECT_EQ(read.standards[0]->m_strTestStandard, QStringLiteral("ASTM"));
+    EXPECT_EQ(CpxReader::Parse(R"([{"name":"Z","dataValues":[1e400]}])", {}, nullptr), CpxReader::ReadStatus::Damaged);
 }

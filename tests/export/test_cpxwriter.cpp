@@ -1,8 +1,12 @@
 #include "export_fixture.h"
 
 #include "CpxWriter.h"
+#include "Language.h"
+#include "SafeFile.h"
 #include "SourceColor.h"
+#include "StringTable.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -244,3 +248,28 @@ TEST(FormatGuid, BracedCapitalGroups)
 }
 
 } // namespace
+
+// A document whose file the open command would refuse as too big is not
+// saved in that format: Save As says so before it writes, and a file of
+// that name stays as it was.
+TEST_F(CpxTest, AFileTooBigToOpenAgainIsNotWritten)
+{
+    MakeHazeDocument();
+    const QString longName(6'000'000, u'a');   // shared by every sample
+    // .cpx: 45 names of 6 MB; .lus: 23 names of 12 MB (UTF-16).
+    for (const auto& [name, samples] : {std::pair{"big.cpx", 45}, std::pair{"big.lus", 23}}) {
+        SCOPED_TRACE(name);
+        doc.DeleteAllSamples();
+        for (int i = 0; i < samples; ++i) {
+            doc.AddHazeSample(2.0f, 80.0f, 1700000100);
+            doc.m_listSamples.back()->m_strName = longName;
+        }
+        const QString file = path(QString::fromLatin1(name));
+        ASSERT_TRUE(WriteFileReplacing(file, "old"));
+        prompts.QueueAnswer(file.endsWith(u".lus") ? IDNO : IDOK);   // replace it
+        EXPECT_FALSE(saveAs(QString::fromLatin1(name)));
+        EXPECT_EQ(lastMessage(), LoadResString(IDS_SAVE_FAILED)
+                                     .arg(QDir::toNativeSeparators(file) + u'\n' + LoadResString(IDS_SAVE_TOO_BIG).arg(256)));
+        EXPECT_EQ(ReadAll(file), "old");
+    }
+}

@@ -1,6 +1,6 @@
 // The first data page of the graphics-and-text report: the page header's
-// line of company, department and tester stands clear above the tables'
-// head row, in both Chinese interfaces, read back word by word from its PDF.
+// line of company, department and tester stands a blank line above the
+// tables' head row, in both Chinese interfaces, read back word by word from its PDF.
 
 #include "print_fixture.h"
 
@@ -44,8 +44,8 @@ TEST_F(ReportDataHead, TheInfoLineStandsClearOfTheHeadRow)
         ASSERT_NE(info, nullptr) << company.toStdString();
         ASSERT_NE(heads, nullptr) << head.toStdString();
         // Every word of the head rows' band (the tables' first head row and
-        // the captions split over two lines) below the info line's, with a
-        // few hundredths of an inch between their boxes.
+        // the captions split over two lines) a blank line (of the info line's
+        // 15 units) below the info line's words.
         double infoBottom = 0, headTop = 1e9;
         for (const Word& w : words) {
             if (std::abs(w.box.center().y() - info->box.center().y()) < 2)
@@ -53,7 +53,7 @@ TEST_F(ReportDataHead, TheInfoLineStandsClearOfTheHeadRow)
             else if (w.box.top() > info->box.top() && w.box.top() < heads->box.bottom())
                 headTop = std::min(headTop, w.box.top());
         }
-        EXPECT_GE(headTop - infoBottom, 1.9 * 0.72) << "the info line ends at " << infoBottom / 0.72
+        EXPECT_GE(headTop - infoBottom, 14 * 0.72) << "the info line ends at " << infoBottom / 0.72
                                                   << " units, the head row begins at " << headTop / 0.72;
     }
     LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);

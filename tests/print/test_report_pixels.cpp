@@ -60,14 +60,17 @@ TEST_F(ReportPixels, DataPageSquaresCarryTheSampleColours)
     v.m_cReportKind = CKestrelView::kReportGraphics;
     v.m_bPrintData = 1;
     const QImage page = Render(WritePdf());
-    EXPECT_EQ(page.pixel(15, 240), qRgb(110, 87, 201));
-    EXPECT_EQ(page.pixel(12, 237), qRgb(110, 87, 201));
-    EXPECT_EQ(page.pixel(18, 243), qRgb(110, 87, 201));
-    EXPECT_TRUE(White(page, 15, 231) && White(page, 15, 249) && White(page, 6, 240) && White(page, 24, 240));
-    EXPECT_EQ(page.pixel(15, 280), qRgb(220, 174, 147)) << "the second sample 40 units lower";
-    // The standard's red square, near its first row at -165.
+    // The first data page's tables stand 15 units (a line of the header's
+    // info line) lower than their origin (20, -85) would put them: the first
+    // sample's square around -255.
+    EXPECT_EQ(page.pixel(15, 255), qRgb(110, 87, 201));
+    EXPECT_EQ(page.pixel(12, 252), qRgb(110, 87, 201));
+    EXPECT_EQ(page.pixel(18, 258), qRgb(110, 87, 201));
+    EXPECT_TRUE(White(page, 15, 246) && White(page, 15, 264) && White(page, 6, 255) && White(page, 24, 255));
+    EXPECT_EQ(page.pixel(15, 295), qRgb(220, 174, 147)) << "the second sample 40 units lower";
+    // The standard's red square, near its first row at -180.
     bool red = false;
-    for (int y = 160; y < 200 && !red; ++y)
+    for (int y = 175; y < 215 && !red; ++y)
         red = page.pixel(15, y) == qRgb(255, 0, 0);
     EXPECT_TRUE(red);
 }

@@ -7,6 +7,7 @@
 
 #include "Archive.h"
 #include "CommandIds.h"
+#include "CpxReader.h"
 #include "CpxWriter.h"
 #include "GetFileDlg.h"
 #include "LusArchive.h"
@@ -187,16 +188,17 @@ TEST_F(BigFileTest, AFileAboveTheBoundIsRefusedBeforeItIsRead)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more than any limit would allow";
-    const auto sparse = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::WriteOnly) && f.resize(ThGetFileDlg::kMaxFileBytes + 1);
-    };
-    const auto tooBig = [](const QString& file) {
-        return LoadResString(IDS_FILE_TOO_BIG)
-            .arg(QDir::toNativeSeparators(file), QString::number(ThGetFileDlg::kMaxFileBytes >> 20));
-    };
-    for (const char* name : {"huge.cpx", "huge.lus"}) {
+    for (const auto& [name, bound] : {std::pair{"huge.cpx", CpxReader::kMaxFileBytes},
+                                      std::pair{"huge.lus", LusArchive::kMaxFileBytes}}) {
         SCOPED_TRACE(name);
+        const auto sparse = [bound = bound](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.resize(bound + 1);
+        };
+        const auto tooBig = [bound = bound](const QString& file) {
+            return LoadResString(IDS_FILE_TOO_BIG)
+                .arg(QDir::toNativeSeparators(file), QString::number(bound >> 20));
+        };
         OpenInChild(QString::fromLatin1(name), sparse, rlim_t(64) << 20, tooBig);
     }
 }

@@ -1,0 +1,242 @@
+// Printing as a user meets it on a 1920 x 1080 desktop: the print choice
+// dialog (Ctrl+P) with its title whole, the preview of the instrument's whole
+// memory (20,100 records) with its progress and Esc that stops it, and the
+// graphics report's first data page with its header line apart from the
+// tables' heads, in both Chinese interfaces.
+
+#include "e2e_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace e2e {
+namespace {
+
+// Pixels that differ between two pictures of one size.
+int Differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+class PrintOnDesktop : public DesktopTest
+{
+protected:
+    // Ctrl+P: the print choice dialog once it has the focus, its title bar
+    // checked to be wide enough for its title and its picture kept.
+    std::optional<Window> OpenChoice(const QString& pictureName)
+    {
+        if (!WaitForMainWindowFocus() || !desktop.Key(QStringLiteral("ctrl+p")))
+            return std::nullopt;
+        const auto choice = WaitForDialog();
+        if (!choice)
+            return std::nullopt;
+        const QRect frame = desktop.FrameGeometry(choice->id);
+        KeepPicture(desktop.Grab(frame.adjusted(-10, -10, 10, 10)), pictureName);
+        QFont bold = ListFont();
+        bold.setBold(true);
+        EXPECT_GE(frame.width(), QFontMetrics(bold).horizontalAdvance(choice->title) + 100)
+            << "the dialog " << frame.width() << " pixels wide cuts its title " << choice->title.toStdString();
+        return choice;
+    }
+};
+
+TEST_F(PrintOnDesktop, ThePreviewOfTheWholeMemoryShowsItsProgressAndEscStopsIt)
+{
+    // The instrument's whole memory: a standard and 20,099 samples.
+    const QString archive = documentsPath() + QStringLiteral("/memory.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(20099)));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+
+    const auto choice = OpenChoice(QStringLiteral("print-choice-zh_CN"));
+    ASSERT_TRUE(choice) << "no print dialog" << DescribeWindows();
+    // The dialog as drawn: two pictures alike.
+    const QRect where = desktop.FrameGeometry(choice->id);
+    QImage shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage now = desktop.Grab(where);
+        const bool drawn = now == shown;
+        shown = now;
+        return drawn;
+    }, 3000));
+    // 打印所有数据 is chosen: confirm.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(choice->id));
+    QElapsedTimer clock;
+    clock.start();
+    // The closed dialog's picture goes at once: the main window is painted
+    // where it stood.
+    const bool painted = WaitUntil(
+        [&] { return Differing(desktop.Grab(where), shown) > where.width() * where.height() / 4; }, 1500);
+    KeepPicture(desktop.Grab(where.adjusted(-10, -10, 10, 10)), QStringLiteral("print-choice-closed"));
+    EXPECT_TRUE(painted) << "the closed print dialog's picture stays on the screen";
+
+    // The progress over the pages, and Esc.
+    const auto progress = WaitForDialog({}, 3000);
+    ASSERT_TRUE(progress) << "no progress within 3 s" << DescribeWindows();
+    EXPECT_LT(clock.elapsed(), 1000) << "the progress shows " << clock.elapsed() << " ms after the confirmation";
+    const QRect area = desktop.FrameGeometry(progress->id);
+    // Its bar fills as the pages are made.
+    const auto filled = [&] {
+        const QImage bar = desktop.Grab(desktop.ClientGeometry(progress->id));
+        int n = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x) {
+                const QRgb c = bar.pixel(x, y);
+                n += qBlue(c) > 150 && qRed(c) < 120;
+            }
+        return n;
+    };
+    int first = 0;
+    WaitUntil([&] { return (first = filled()) > 50; }, 3000);
+    const bool moving = WaitUntil([&] { return filled() > first + 50; }, 3000);
+    KeepPicture(desktop.Grab(area.adjusted(-10, -10, 10, 10)), QStringLiteral("print-progress"));
+    EXPECT_TRUE(first > 50 && moving) << "the progress bar does not fill";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    clock.restart();
+    ASSERT_TRUE(WaitForClose(progress->id, 3000)) << "Esc does not stop the pages";
+    const qint64 stopped = clock.elapsed();
+    EXPECT_LT(stopped, 1000) << "the progress closed " << stopped << " ms after Esc";
+    // No preview follows, and the main window answers: Ctrl+P opens the
+    // print dialog again at once.
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window opened after Esc" << DescribeWindows();
+    ASSERT_TRUE(WaitForMainWindowFocus(2000));
+    clock.restart();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+p")));
+    const auto again = WaitForDialog({}, 3000);
+    EXPECT_TRUE(again) << "the main window does not answer Ctrl+P" << DescribeWindows();
+    EXPECT_LT(clock.elapsed(), 1500);
+    if (again) {
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+        EXPECT_TRUE(WaitForClose(again->id));
+    }
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// The first data page of the graphics report in a picture of the preview,
+// measured in report units (0.01 inch): the white page, the report's origin
+// from the standard's red square (10 units right of it), the info line's
+// "测试公司：" (centred at x 140) in the strip from 105 to 175 and the
+// standard table's head "标准名称" (centred at 70) in the strip from 45 to 95.
+struct Measured
+{
+    double unit = 0;   // pixels a unit
+    double gap = 0;    // from the info line's last ink row to the heads' first
+};
+std::optional<Measured> MeasureHeader(const QImage& view)
+{
+    const auto white = [&](int x, int y) { return (view.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+    const auto inked = [&](int x, int y) { return qGray(view.pixel(x, y)) < 160; };
+    // The page's edges: the longest run of white on a row.
+    int left = -1, right = -1;
+    for (int y = 0; y < view.height(); y += 4)
+        for (int x = 0, run = 0; x < view.width(); ++x) {
+            run = white(x, y) ? run + 1 : 0;
+            if (run > right - left + 1 && run > 50) {
+                right = x;
+                left = x - run + 1;
+            }
+        }
+    if (left < 0)
+        return std::nullopt;
+    Measured m;
+    m.unit = (right - left + 1) / 827.0;
+    const QRect red = BoundsOf(view, 0xFF0000, QRect(left, 0, right - left + 1, view.height()));
+    if (red.isEmpty())
+        return std::nullopt;
+    const double x0 = red.left() - 10 * m.unit;
+    const auto inkRows = [&](double from, double to, int top, int bottom) {
+        std::vector<int> rows;
+        for (int y = std::max(0, top); y < std::min(bottom, view.height()); ++y)
+            for (int x = int(x0 + from * m.unit); x < int(x0 + to * m.unit); ++x)
+                if (inked(x, y)) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    // The first band of the info line's strip, and under it the first ink
+    // of the heads' strip (the head row).
+    int pageTop = 0;
+    while (pageTop < red.top() && !white(left + 2, pageTop))
+        ++pageTop;
+    const std::vector<int> info = inkRows(105, 175, pageTop, red.top());
+    if (info.empty())
+        return std::nullopt;
+    int infoBottom = info.front();
+    for (int y : info) {
+        if (y > infoBottom + 2)
+            break;
+        infoBottom = y;
+    }
+    const std::vector<int> heads = inkRows(45, 95, infoBottom + 1, red.top());
+    if (heads.empty())
+        return std::nullopt;
+    m.gap = (heads.front() - infoBottom - 1) / m.unit;
+    return m;
+}
+
+// The graphics report's data page in the preview: the info line (测试公司 …)
+// a blank line above the tables' heads.
+class DataPageOnDesktop : public PrintOnDesktop, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DataPageOnDesktop, TheInfoLineStandsALineAboveTheHeads)
+{
+    const int language = GetParam();
+    const QString lang = language == 0 ? QStringLiteral("zh_CN") : QStringLiteral("zh_TW");
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(3)));
+    StartDesktop();
+    StartProgram({.language = language, .withInstrument = false});
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+    const auto choice = OpenChoice(QStringLiteral("print-choice-") + lang);
+    ASSERT_TRUE(choice) << "no print dialog" << DescribeWindows();
+    // 打印图文, confirmed; its content dialog with the three charts left out.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitForClose(choice->id));
+    const auto content = WaitForDialog();
+    ASSERT_TRUE(content) << "no content dialog" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space"),
+                             QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitForClose(content->id));
+    const auto preview = WaitForDialog({}, 10000);
+    ASSERT_TRUE(preview) << "no preview" << DescribeWindows();
+    // The page as wide as the preview (the toolbar's first button), scrolled
+    // to its top.
+    const QRect client = desktop.ClientGeometry(preview->id);
+    ASSERT_TRUE(desktop.Click(client.topLeft() + QPoint(28, 18)));
+    ASSERT_TRUE(desktop.Wheel(client.center(), 4, 20));
+    QImage picture;
+    std::optional<Measured> m;
+    WaitUntil([&] {
+        picture = desktop.Grab(client);
+        m = MeasureHeader(picture);
+        return m && m->unit > 0.7;
+    }, 5000);
+    KeepPicture(picture, QStringLiteral("data-page-") + lang);
+    ASSERT_TRUE(m) << "the data page is not found in the preview";
+    EXPECT_GE(m->gap, 12.0) << "the info line ends " << m->gap << " units above the heads (" << m->unit
+                            << " pixels a unit)";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitForClose(preview->id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chinese, DataPageOnDesktop, ::testing::Values(0, 1));
+
+} // namespace
+} // namespace e2e
