@@ -274,8 +274,14 @@ bool CInstrumentLink::openPort(bool sendFailure)
     m_pPort->SetLineParameters();
     m_pPort->InstallReceiveNotification();
     m_bPortLost = false;
-    m_assembler.Reset();
     m_nLinkKind = 1;
+    linkOpened();
+    return true;
+}
+
+void CInstrumentLink::linkOpened()
+{
+    m_assembler.Reset();
     SetInstrumentReady();
     // Counters and requests start afresh with every link.
     m_nRefRetry = 0;
@@ -286,7 +292,6 @@ bool CInstrumentLink::openPort(bool sendFailure)
     setUp(true);
     emit linkUp();
     startHandshakeStep(1, 0);
-    return true;
 }
 
 bool CInstrumentLink::HasLiveReading() const
@@ -340,13 +345,18 @@ void CInstrumentLink::OnLinkDown()
 void CInstrumentLink::OnPortData()
 {
     uint8_t buffer[CSerialPort::kReadCapacity];
-    FrameQueue queue(this);
     for (;;) {
         const int n = m_pPort->Read(buffer, int(sizeof buffer));
         if (n <= 0)
             break;
-        m_assembler.Push(buffer, size_t(n), queue);
+        receive(buffer, size_t(n));
     }
+}
+
+void CInstrumentLink::receive(const uint8_t* bytes, size_t count)
+{
+    FrameQueue queue(this);
+    m_assembler.Push(bytes, count, queue);
     if (m_assembler.Pending() > 0)
         startLinkTimer(IDT_PARTIAL_FRAME, m_timings.partialFrameMs);
     else

@@ -263,8 +263,9 @@ public:
     // Timer handler (tests run the timers this way too).
     void OnTimer(int id);
     bool IsTimerRunning(int id) const;
-    // Starting a timer that runs restarts it.
-    void startLinkTimer(int id, int ms);
+    // Starting a timer that runs restarts it. (Virtual for the conversation
+    // tests, which keep a clock of their own.)
+    virtual void startLinkTimer(int id, int ms);
     void killLinkTimer(int id);
 
     // The receive path: reads what waits and queues every whole frame.
@@ -306,6 +307,13 @@ signals:
 
 protected:
     void setUp(bool up);
+    // The second half of the receive path: bytes read from the port go
+    // through the frame reassembly, and every whole frame is queued for the
+    // parser (tests without a port feed bytes here).
+    void receive(const uint8_t* bytes, size_t count);
+    // A port was opened: the link is up, counters and requests start
+    // afresh, and the handshake begins (tests without a port call it).
+    void linkOpened();
 
 private:
     class FrameQueue;
