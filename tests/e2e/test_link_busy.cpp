@@ -56,6 +56,28 @@ protected:
         ASSERT_TRUE(WaitForClose(name->id));
     }
 
+    // F5 as a user goes on after the fault: its name dialog, its two-step
+    // reading, and the standard filed (more blue than blueBefore).
+    void F5FilesAStandard(int blueBefore, const QString& picture)
+    {
+        const int readings = instrument->readingIndex;
+        F5ThroughTheName();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitUntil([&] {
+            return instrument->readingIndex > readings && instrument->LastReceived(0xBC, 0x02)[2] == 1
+                   && instrument->Unread() == 0;
+        })) << "no reading after F5" << DescribeWindows();
+        QImage after;
+        const bool filed = WaitUntil([&] {
+            after = MainWindowPicture();
+            return CountPixels(after, kTargetBlue, panel) > blueBefore + 100;
+        }, 10000);
+        KeepPicture(after, picture);
+        EXPECT_TRUE(filed) << "no Target curve after F5";
+        EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
+    }
+
     QRect panel;
 };
 
@@ -107,22 +129,7 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
     ASSERT_TRUE(WaitForClose(calibration->id)) << DescribeWindows();
 
     // F5 works: its name dialog, then the standard filed (the blue curve).
-    const int readings = instrument->readingIndex;
-    F5ThroughTheName();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(WaitUntil([&] {
-        return instrument->readingIndex > readings && instrument->LastReceived(0xBC, 0x02)[2] == 1
-               && instrument->Unread() == 0;
-    }, 20000)) << "no reading after F5" << DescribeWindows();
-    QImage after;
-    const bool filed = WaitUntil([&] {
-        after = MainWindowPicture();
-        return CountPixels(after, kTargetBlue, panel) > blueBefore + 100;
-    }, 10000);
-    KeepPicture(after, QStringLiteral("busy-standard-after-calibration"));
-    EXPECT_TRUE(filed) << "no Target curve after F5";
-    EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
+    F5FilesAStandard(blueBefore, QStringLiteral("busy-standard-after-calibration"));
 }
 
 // A standard filed; F5 again, whose reply takes 5 s; Ctrl+N and
@@ -140,8 +147,8 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
     Measure("F5");
     if (HasFatalFailure())
         return;
-    picture = PanelPicture();
-    ASSERT_GT(CountPixels(picture, kTargetBlue, panel), blueEmpty + 100) << "no standard filed";
+    ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
+        << "no standard filed";
 
     instrument->DelayReplyTo(0xBC, 0x02, 5000, 0);
     const int readings = instrument->readingIndex;
@@ -159,7 +166,10 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
 
     // The late reply comes and is read; nothing follows from it.
     ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 15000));
-    WaitUntil([] { return false; }, 2000);
+    // Had the reply been taken, its second step would be asked at once and
+    // a record or a text would follow it.
+    EXPECT_FALSE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 || !Dialogs().empty(); }, 2000))
+        << DescribeWindows();
     picture = MainWindowPicture();
     KeepPicture(picture, QStringLiteral("busy-new-after-late-reply"));
     EXPECT_EQ(CountPixels(picture, kTargetBlue, panel), blueEmpty) << "the late reply was filed into the new document";
@@ -169,23 +179,8 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
 
     // The next F5: its own standard (the line put back in step first).
     const int pieces = instrument->CountReceived(0xBB, 0x12);
-    const int next = instrument->readingIndex;
-    F5ThroughTheName();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(WaitUntil([&] {
-        return instrument->readingIndex > next && instrument->LastReceived(0xBC, 0x02)[2] == 1
-               && instrument->Unread() == 0;
-    }, 20000)) << "no reading after F5" << DescribeWindows();
+    F5FilesAStandard(blueEmpty, QStringLiteral("busy-new-next-standard"));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), pieces + 1) << "the line not put back in step first";
-    QImage after;
-    const bool filed = WaitUntil([&] {
-        after = MainWindowPicture();
-        return CountPixels(after, kTargetBlue, panel) > blueEmpty + 100;
-    }, 10000);
-    KeepPicture(after, QStringLiteral("busy-new-next-standard"));
-    EXPECT_TRUE(filed) << "no Target curve after the next F5";
-    EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
 }
 
 } // namespace
