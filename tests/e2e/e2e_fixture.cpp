@@ -270,6 +270,17 @@ bool DesktopTest::WaitForClose(uint32_t window, int ms) const
     return WaitUntil([&] { return !desktop.Exists(window); }, ms);
 }
 
+QImage DesktopTest::SpectralPanelPicture(QRect& panel) const
+{
+    QImage picture;
+    EXPECT_TRUE(WaitUntil([&] {
+        picture = MainWindowPicture();
+        panel = SpectralPanel(picture);
+        return panel.isValid();
+    })) << "no spectral panel";
+    return picture;
+}
+
 QImage DesktopTest::MainWindowPicture() const
 {
     return desktop.Grab(desktop.ClientGeometry(mainWindow.id));

@@ -25,16 +25,7 @@ protected:
         AnswerInstrumentInformation(true);
     }
     // The spectral panel as laid out, and a picture of the main window.
-    QImage PanelPicture()
-    {
-        QImage picture;
-        EXPECT_TRUE(WaitUntil([&] {
-            picture = MainWindowPicture();
-            panel = SpectralPanel(picture);
-            return panel.isValid();
-        })) << "no spectral panel";
-        return picture;
-    }
+    QImage PanelPicture() { return SpectralPanelPicture(panel); }
     // A window of the program whose caption holds text, within ms.
     std::optional<Window> WaitForCaption(const QString& text, int ms = 30000) const
     {
