@@ -940,6 +940,10 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
             m_nLastProbeAnswer = b[2];
             return;
         }
+    } else if (kind == ReplyKind::BBDeviceInfo) {
+        // The handshake's piece: a copy right behind it is no answer to a
+        // piece asked to put the line back in step either.
+        m_nLastProbeAnswer = b[2];
     }
     if (IsResyncing()) {
         if (answersGuarded(kind)) {

@@ -482,9 +482,14 @@ private:
             ++asked[f[0] << 8 | f[1]];
             const int id = m_nextId++;
             // The newest request of a press (its reading, or the piece it
-            // waits for), not a handshake's or a new standard's.
-            if ((f[0] == wire::kFamilyBB && f[1] == 0x12 && link.HandshakeStage() != 1)
-                || (f[0] == wire::kFamilyBC && (f[1] == 0x01 || f[1] == 0x02)))
+            // waits for), not a handshake's or a new standard's. A piece
+            // asked while the handshake asks for pieces too may have its
+            // answer taken by the handshake (when the handshake's own answer
+            // was lost): the press then fails, and claims nothing here.
+            if (f[0] == wire::kFamilyBB && f[1] == 0x12 && link.HandshakeStage() == 1)
+                m_lastId = link.IsResyncing() ? -2 : m_lastId;
+            else if ((f[0] == wire::kFamilyBB && f[1] == 0x12)
+                     || (f[0] == wire::kFamilyBC && (f[1] == 0x01 || f[1] == 0x02)))
                 m_lastId = id;
             Reply r;
             r.id = id;

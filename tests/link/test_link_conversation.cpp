@@ -345,3 +345,20 @@ TEST(LinkConversation, RandomConversationsKeepEveryReadingWithItsPress)
 }
 
 } // namespace
+// A press during the handshake whose reading times out, then the handshake's
+// first device-information answer twice: the copy is not taken for the piece
+// that puts the line back in step, so the press's stale first step is not
+// paired with its resend's second step (found by the fuzz target).
+TEST(LinkConversation, AHandshakeAnswerTwiceDoesNotPutTheLineBackInStep)
+{
+    testsupport::EnsureApplication();
+    conversation::Conversation c;
+    c.Press();
+    c.Unplug();
+    c.Plug();
+    c.Press();      // during the handshake
+    c.Step(37);     // its time-out: the resend waits for a piece
+    c.Step(204);    // the handshake's piece 0, twice
+    c.Finish();
+    EXPECT_EQ(c.fault, "");
+}
