@@ -710,7 +710,12 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
     m_nHandshakePiece = piece;
     ++m_nHandshakeTries;
     switch (stage) {
-    case 1: RequestDeviceInfo(piece); break;
+    case 1:
+        // The handshake's pieces are out on the line too: an answer to one
+        // of them never puts the line back in step.
+        m_probes.push_back({uint8_t(piece), true});
+        RequestDeviceInfo(piece);
+        break;
     case 2: RequestCalibrationTable(piece); break;
     case 3:
         RequestReferenceData();
@@ -941,9 +946,15 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
             return;
         }
     } else if (kind == ReplyKind::BBDeviceInfo) {
-        // The handshake's piece: a copy right behind it is no answer to a
-        // piece asked to put the line back in step either.
-        m_nLastProbeAnswer = b[2];
+        // The handshake's piece: it settles its own request (and every
+        // piece asked before it), and a copy right behind it is no answer
+        // to a piece asked to put the line back in step either.
+        const int piece = b[2];
+        const auto it =
+            std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+        if (it != m_probes.end())
+            m_probes.erase(m_probes.begin(), it + 1);
+        m_nLastProbeAnswer = piece;
     }
     if (IsResyncing()) {
         if (answersGuarded(kind)) {
