@@ -383,7 +383,9 @@ private:
         case 1: {
             if (!link.IsUp())
                 break;
-            // The port went away: what the instrument had not sent is gone.
+            // The port went away: what the instrument had not sent is gone
+            // (it took the requests written before).
+            answer();
             link.OnLinkDown();
             line.clear();
             m_lost = true;
