@@ -592,7 +592,9 @@ void CMainFrame::OnNew()
     if (!m_pDoc->PromptSaveChanges())
         return;
     m_bAutoNameSamples = false;
-    m_pLink->SetInstrumentReady();
+    // A command still waiting for its reply is given up: its reply is not
+    // filed into the new document.
+    m_pLink->AbandonOutstandingRequest();
     UpdateMainTitle();
     m_pView->RebuildResultList();
     m_pView->RefreshDisplays();

@@ -225,9 +225,9 @@ public:
     void OnDataFitting();
     void OnManualStandard();
     // Builds the record of a new standard from the name, the time stamp,
-    // the kind (mode byte; kinds 3 and 4 carry no spectrum) and
-    // the link's m_arrSpectrumSCI, and hands it to the link to send.
-    void BuildNewStandardRecord(const QString& name, int nTime, int kind);
+    // the kind (mode byte; kinds 3 and 4 carry no spectrum) and its first
+    // spectrum (43 values), and hands it to the link to send.
+    void BuildNewStandardRecord(const QString& name, int nTime, int kind, const float* spectrum);
     // The queue of standards for the instrument: sends the next one, or at
     // its end hides the standard database's progress bar.
     void SendNextNewStandard();
@@ -240,7 +240,7 @@ public:
     // clash, 2 memory full), not acknowledged in time.
     void OnNewStandardStored();
     void OnNewStandardRefused(int reason);
-    void OnNewStandardNotAcknowledged();
+    void OnNewStandardNotAcknowledged(bool linkLost);
     // The queue of standards (owned), the index of the next one, single
     // standard (1) or queue (0), the one being sent.
     std::vector<std::unique_ptr<CColor>> m_arrDownloadStandards;

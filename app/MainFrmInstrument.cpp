@@ -42,16 +42,15 @@ void CMainFrame::wireInstrumentHandlers()
 
 namespace {
 
-// F3 and F4: the dialog starts from the frame's flag and gives it back when
-// the calibration succeeded.
+// F3 and F4: the dialog starts from the link's flag; a calibration that
+// succeeded set the flag in the link itself.
 template <class Dialog>
-void runCalibrationCommand(CMainFrame& frame, int& flag, unsigned openLog, unsigned closeLog)
+void runCalibrationCommand(CMainFrame& frame, int flag, unsigned openLog, unsigned closeLog)
 {
     LogInfo(LoadResString(openLog));
     Dialog dialog(frame);
     dialog.m_nResult = flag;
-    if (Prompts().RunModal(dialog) == IDOK)
-        flag = dialog.m_nResult;
+    Prompts().RunModal(dialog);
     LogInfo(LoadResString(closeLog));
 }
 
@@ -89,8 +88,7 @@ void CMainFrame::OnShowInstrumentInfo()
     m_bShowInstrumentInfo = false;
     const int result = Prompts().RunModal(dialog);
     if (result == IDOK || result == CInstrumentDlg::IDC_SKIP) {
-        m_pLink->m_nBlackCalDone = dialog.m_nBlackResult;
-        m_pLink->m_nWhiteCalDone = dialog.m_nWhiteResult;
+        m_pLink->TakeCalibrationResults(dialog.m_nBlackResult, dialog.m_nWhiteResult);
     } else {
         // Shown again after the next device information.
         m_bShowInstrumentInfo = true;
@@ -155,8 +153,6 @@ void CMainFrame::RunAveragedMeasurement()
 void CMainFrame::RunHazeWizard()
 {
     CHazeDlg dialog(*this);
-    // Every run starts with its first sample pass.
-    m_pLink->m_bSecondSamplePass = false;
     m_pHazeDlg = &dialog;
     Prompts().RunModal(dialog);
     m_pHazeDlg = nullptr;

@@ -64,6 +64,9 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
         return;
     if (load && !load(*dlg))
         return;
+    // The dialog's transfers replace the document's records: what waits on
+    // the link is given up first, so that no reply is filed among them.
+    m_pLink->AbandonOutstandingRequest();
     if (memoryRead) {
         dlg->m_pImage = m_pLink->m_bufInstrumentMemory.data();
         dlg->m_fnStopRead = [this] { StopMemoryRead(); };

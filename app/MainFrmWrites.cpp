@@ -109,12 +109,12 @@ void CMainFrame::OnManualStandard()
 
 // --- new standards ------------------------------------------------------------------------
 
-void CMainFrame::BuildNewStandardRecord(const QString& name, int nTime, int kind)
+void CMainFrame::BuildNewStandardRecord(const QString& name, int nTime, int kind, const float* spectrum)
 {
     using namespace instrumentrecord;
     InstrumentRecordBytes record = NewRecord(name, uint8_t(kind), nTime);
     if (kind != 3 && kind != 4)
-        PutSpectrum(record, m_pLink->m_arrSpectrumSCI);
+        PutSpectrum(record, spectrum);
     m_pLink->SendNewStandard(record.data(), record.size());
 }
 
@@ -124,9 +124,7 @@ void CMainFrame::SendNextNewStandard()
         CColor* record = m_arrDownloadStandards[size_t(m_nDbDownloadIndex)].get();
         m_pDbDownloadRecord = record;
         ++m_nDbDownloadIndex;
-        std::copy_n(record->m_fSci, 43, m_pLink->m_arrSpectrumSCI);
-        std::copy_n(record->m_fSce, 43, m_pLink->m_arrSpectrumSCE);
-        BuildNewStandardRecord(record->m_strName, GetLocalTimestamp(), record->m_nTestMode);
+        BuildNewStandardRecord(record->m_strName, GetLocalTimestamp(), record->m_nTestMode, record->m_fSci);
         return;
     }
     if (m_pStdDbDlg && m_fnStdDbEndProgress)
@@ -139,9 +137,7 @@ void CMainFrame::SendRenamedStandard(const CSourceColor* record)
     dialog.m_pSource = record;
     if (Prompts().RunModal(dialog) != Cuildstanarddlg::IDC_CONFIRM)
         return;
-    std::copy_n(dialog.m_fValues, 43, m_pLink->m_arrSpectrumSCI);
-    std::copy_n(dialog.m_fValues, 43, m_pLink->m_arrSpectrumSCE);
-    BuildNewStandardRecord(dialog.m_strName, GetLocalTimestamp(), dialog.m_nTestMode);
+    BuildNewStandardRecord(dialog.m_strName, GetLocalTimestamp(), dialog.m_nTestMode, dialog.m_fValues);
 }
 
 void CMainFrame::OnNewStandardStored()
@@ -181,11 +177,19 @@ void CMainFrame::OnNewStandardRefused(int reason)
     }
 }
 
-void CMainFrame::OnNewStandardNotAcknowledged()
+void CMainFrame::OnNewStandardNotAcknowledged(bool linkLost)
 {
     if (m_pStdDbDlg && m_fnStdDbEndProgress)
         m_fnStdDbEndProgress();
-    Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT), MB_OK | MB_ICONERROR);
+    const auto tell = [] {
+        Prompts().MessageBox(LoadResString(IDS_TRANSFER_FAILED), LoadResString(IDS_CAPTION_PROMPT),
+                             MB_OK | MB_ICONERROR);
+    };
+    // A lost link is told once it is down, after what the loss itself says.
+    if (linkLost)
+        QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+    else
+        tell();
 }
 
 int CMainFrame::WriteFitFrame(const CommandFrame& frame)

@@ -117,8 +117,8 @@ void BM_HazeReadingReadToFiled(benchmark::State& state)
     info.m_nTypeCode = 1283;
     s.doc->SetDeviceInfo(info);
     for (int k = 0; k < 3; ++k) {  // as after a haze calibration
-        s.frame->m_arrHazeCalData[k][0] = 100.0f;
-        s.frame->m_arrHazeCalData[k][1] = 0.5f;
+        GetRecordContext().m_arrHazeCalData[k][0] = 100.0f;
+        GetRecordContext().m_arrHazeCalData[k][1] = 0.5f;
     }
     const uint8_t payload[8] = {0x80, 0x6d, 0x0d, 0x00, 0x80, 0x3e, 0x00, 0x00};
     const CommandFrame f = wire::BuildFrame(0xBD, 0x02, 0, 0, 0, 0, payload, sizeof payload);

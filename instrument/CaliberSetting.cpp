@@ -43,8 +43,7 @@ void CaliberSetting::OnClickedOk()
     if (value != m_doc.m_nHazeCaliber) {
         m_doc.m_nHazeCaliber = value;
         m_frame.m_bShowInstrumentInfo = true;
-        m_frame.Link().m_nBlackCalDone = 0;
-        m_frame.Link().m_nWhiteCalDone = 0;
+        m_frame.Link().ForgetCalibrations();
         m_doc.SaveSetup();
         if (m_frame.IsLinkUp())
             m_frame.PostShowInstrumentInfo();

@@ -96,11 +96,11 @@ void CInstrumentDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void CInstrumentDialog::startWait(bool sent, CInstrumentLink::Calibration kind)
+void CInstrumentDialog::startWait(bool sent, CInstrumentLink::Calibration kind, CInstrumentLink::CalWait wait)
 {
     m_bWaiting = true;
     if (!sent)
-        QTimer::singleShot(m_frame.Link().m_timings.calWaitMs, this, [this, kind] {
+        QTimer::singleShot(m_frame.Link().CalibrationWaitMs(wait), this, [this, kind] {
             if (m_bWaiting)
                 OnCalibrationFinished(kind, CInstrumentLink::CalResult::TimedOut);
         });

@@ -53,9 +53,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int r) override;
     // A calibration wait starts; when nothing was sent (the link was busy)
-    // it times out after the link's calibration wait. waitEnds answers
-    // whether one was on and ends it.
-    void startWait(bool sent, CInstrumentLink::Calibration kind);
+    // it times out after the calibration's wait. waitEnds answers whether
+    // one was on and ends it.
+    void startWait(bool sent, CInstrumentLink::Calibration kind,
+                   CInstrumentLink::CalWait wait = CInstrumentLink::CalWait::Calibration);
     bool waitEnds();
 
     CInstrumentFrame& m_frame;

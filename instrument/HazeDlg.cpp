@@ -105,15 +105,14 @@ void CHazeDlg::OnStepAction()
         m_frame.SendMeasureBB(1);
         break;
     case 3:
-        m_frame.Link().m_bSecondSamplePass = false;
+        // The first sample pass (under ISO the reference pass).
         if (standard == 0 && m_frame.IsAverageMode())
             m_frame.RunAveragedMeasurement();
         else
-            bd ? m_frame.SendMeasureBD(standard) : m_frame.SendMeasureBC(0);
+            bd ? m_frame.SendMeasureBD(standard) : m_frame.SendMeasureBC(0, false);
         break;
     case 4:
-        m_frame.Link().m_bSecondSamplePass = true;
-        bd ? m_frame.SendMeasureBD(2) : m_frame.SendMeasureBC(0);
+        bd ? m_frame.SendMeasureBD(2) : m_frame.SendMeasureBC(0, true);
         break;
     default:
         break;

@@ -26,19 +26,24 @@ public:
     // Guarded builders answer false and send nothing while the instrument is
     // busy.
     bool SendMeasureBB(int arg) { return Link().SendMeasureBB(arg); }
-    bool SendMeasureBC(int step) { return Link().SendMeasureBC(step); }
+    bool SendMeasureBC(int step, bool secondSamplePass = false) { return Link().SendMeasureBC(step, secondSamplePass); }
     bool SendMeasureBD(int standard) { return Link().SendMeasureBD(standard); }
     bool SendZeroCalibrationBC() { return Link().SendZeroCalibrationBC(); }
-    bool SendHazeCalibrationBC(int step) { return Link().SendHazeCalibrationBC(step); }
+    using CalWait = CInstrumentLink::CalWait;
+    bool SendHazeCalibrationBC(int step, CalWait wait = CalWait::Calibration)
+    {
+        return Link().SendHazeCalibrationBC(step, wait);
+    }
     bool SendZeroCalibrationBD() { return Link().SendZeroCalibrationBD(); }
-    bool SendHazeCalibrationBD() { return Link().SendHazeCalibrationBD(); }
+    bool SendHazeCalibrationBD(CalWait wait = CalWait::Calibration) { return Link().SendHazeCalibrationBD(wait); }
     // One fitting-table frame written and flushed; the bytes written (0 or
     // less: refused).
     virtual int WriteFitFrame(const CommandFrame& frame) = 0;
     // The instrument is waiting for a reply.
     bool IsBusy() const { return Link().IsBusy(); }
-    // A dialog closed while its calibration or reading is unanswered: the
-    // request is given up (its reply will be dropped) and the link is free.
+    // A dialog closed while its calibration or reading is unanswered, or the
+    // document emptied: the request is given up (its reply will be dropped)
+    // and the link is free.
     void AbandonOutstandingRequest() { Link().AbandonOutstandingRequest(); }
     // The averaged measurement and the haze-test wizard, run modally.
     virtual void RunAveragedMeasurement() = 0;
@@ -63,12 +68,12 @@ public:
     float m_arrAvgSCI[43] = {};
     float m_arrAvgSCE[43] = {};
     // The haze pairs, zero value, the instrument-haze flag and the reference
-    // spectra are those the records read.
-    float (&m_arrHazeCalData)[6][2] = GetRecordContext().m_arrHazeCalData;
-    float (&m_arrCalSpectrum1)[50] = GetRecordContext().m_arrCalSpectrum1;
-    float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
-    float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
-    bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
+    // spectra are those the records read; the link sets them.
+    const float (&m_arrHazeCalData)[6][2] = GetRecordContext().m_arrHazeCalData;
+    const float (&m_arrCalSpectrum1)[50] = GetRecordContext().m_arrCalSpectrum1;
+    const float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
+    const float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
+    const bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
 
     // --- writes to the instrument ----------------------------------------------------
     // Intervals of the writes (the new standards' acknowledgement time-out

@@ -51,6 +51,13 @@ bool isReading(const LinkRequest& r)
            || (r.family == wire::kFamilyBC && r.command == 0x04);
 }
 
+// A calibration's request (BC 00, 01, 03; BD 00, 01).
+bool isCalibration(const LinkRequest& r)
+{
+    return r.family != wire::kFamilyBB
+           && (r.command == 0x00 || r.command == 0x01 || (r.family == wire::kFamilyBC && r.command == 0x03));
+}
+
 // Replies that answer a calibration or measurement request.
 bool answersGuarded(ReplyKind kind)
 {
@@ -86,8 +93,19 @@ public:
         CommandFrame frame;
         std::memcpy(frame.data(), bytes, frame.size());
         CInstrumentLink* l = m_link;
+        // A frame read on a link that is lost meanwhile answers nothing on
+        // the next one: it is dropped.
+        const uint64_t generation = l->m_nLinkGeneration;
         QMetaObject::invokeMethod(
-            l, [l, frame] { l->OnInstrumentFrame(frame.data(), int(frame.size())); }, Qt::QueuedConnection);
+            l,
+            [l, frame, generation] {
+                if (generation != l->m_nLinkGeneration) {
+                    qCInfo(lcLink) << "frame read before the link was lost dropped:" << head(frame.data(), 6);
+                    return;
+                }
+                l->OnInstrumentFrame(frame.data(), int(frame.size()));
+            },
+            Qt::QueuedConnection);
     }
     void OnDropped(size_t count, bool partial) override
     {
@@ -203,11 +221,8 @@ void CInstrumentLink::OnTimer(int id)
     case IDT_CAL_STEP:
         // The haze calibration's second step, when its first is still the
         // calibration being run.
-        if (m_bCalRunning && m_calKind == Calibration::Haze && IsUp()) {
-            SetInstrumentReady();
-            if (!SendHazeCalibrationBC(1))
-                finishCalibration(Calibration::Haze, CalResult::Failed);
-        }
+        if (m_bCalRunning && m_calKind == Calibration::Haze && IsUp() && !SendHazeCalibrationBC(1))
+            finishCalibration(Calibration::Haze, CalResult::Failed);
         break;
     case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
     case IDT_STD_ACK:
@@ -215,7 +230,7 @@ void CInstrumentLink::OnTimer(int id)
             break;
         qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
         endNewStandard();
-        emit newStandardNotAcknowledged();
+        emit newStandardNotAcknowledged(false);
         break;
     case IDT_DEVICE_ARRIVAL:
         if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
@@ -274,9 +289,14 @@ bool CInstrumentLink::openPort(bool sendFailure)
     m_pPort->SetLineParameters();
     m_pPort->InstallReceiveNotification();
     m_bPortLost = false;
-    m_assembler.Reset();
     m_nLinkKind = 1;
-    SetInstrumentReady();
+    linkOpened();
+    return true;
+}
+
+void CInstrumentLink::linkOpened()
+{
+    m_assembler.Reset();
     // Counters and requests start afresh with every link.
     m_nRefRetry = 0;
     m_requests.clear();
@@ -286,7 +306,6 @@ bool CInstrumentLink::openPort(bool sendFailure)
     setUp(true);
     emit linkUp();
     startHandshakeStep(1, 0);
-    return true;
 }
 
 bool CInstrumentLink::HasLiveReading() const
@@ -313,13 +332,21 @@ void CInstrumentLink::OnLinkDown()
     m_bAwaitingLastBlock = false;
     const bool calibrationWaiting = m_bCalRunning;
     const Calibration calKind = m_calKind;
+    const bool standardWaiting = m_nStdBlockPending >= 0;
     for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_TRANSFER_WATCHDOG,
                    IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
         killLinkTimer(id);
+    endNewStandard();
+    // Frames read and not yet handled belong to the line that is gone; the
+    // next line starts in step.
+    ++m_nLinkGeneration;
     m_requests.clear();
+    m_bOutOfStep = false;
+    m_probes.clear();
+    m_nLastProbeAnswer = -1;
+    m_lastSpectralFrames.clear();
     m_bSecondStep = false;
     m_bCalRunning = false;
-    SetInstrumentReady();
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
     m_nHandshakeStage = 0;
@@ -333,6 +360,10 @@ void CInstrumentLink::OnLinkDown()
     }
     if (calibrationWaiting)
         emit calibrationFinished(calKind, CalResult::LinkLost);
+    if (standardWaiting) {
+        qCWarning(lcLink) << "new standard ended by the loss of the link";
+        emit newStandardNotAcknowledged(true);
+    }
 }
 
 // --- receive path ---------------------------------------------------------------------------
@@ -340,13 +371,18 @@ void CInstrumentLink::OnLinkDown()
 void CInstrumentLink::OnPortData()
 {
     uint8_t buffer[CSerialPort::kReadCapacity];
-    FrameQueue queue(this);
     for (;;) {
         const int n = m_pPort->Read(buffer, int(sizeof buffer));
         if (n <= 0)
             break;
-        m_assembler.Push(buffer, size_t(n), queue);
+        receive(buffer, size_t(n));
     }
+}
+
+void CInstrumentLink::receive(const uint8_t* bytes, size_t count)
+{
+    FrameQueue queue(this);
+    m_assembler.Push(bytes, count, queue);
     if (m_assembler.Pending() > 0)
         startLinkTimer(IDT_PARTIAL_FRAME, m_timings.partialFrameMs);
     else
@@ -411,7 +447,6 @@ bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t
 {
     if (IsBusy())
         return false;
-    m_bInstrumentReady = false;
     LinkRequest r;
     r.family = family;
     r.command = command;
@@ -436,14 +471,30 @@ bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t
     return true;
 }
 
-void CInstrumentLink::sendRequest(LinkRequest r)
+void CInstrumentLink::sendRequest(LinkRequest r, bool startTimeout)
 {
     r.state = LinkRequest::State::Live;
     r.sequence = ++m_nSequence;
     m_requests.push_back(r);
     WriteFrame(wire::BuildFrame(r.family, r.command, r.params[0], r.params[1], r.params[2], r.params[3]));
+    if (!startTimeout)
+        return;
     const auto [timerId, ms] = timeoutOf(r, m_timings);
     startLinkTimer(timerId, ms);
+}
+
+bool CInstrumentLink::IsBusy() const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [](const LinkRequest& r) {
+                           return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
+                       })
+           || betweenCalibrationSteps();
+}
+
+bool CInstrumentLink::betweenCalibrationSteps() const
+{
+    return m_bCalRunning && m_calKind == Calibration::Haze && IsTimerRunning(IDT_CAL_STEP);
 }
 
 void CInstrumentLink::sendProbe()
@@ -506,7 +557,9 @@ void CInstrumentLink::backInStep()
     for (Probe& p : m_probes)
         p.behind = true;
     m_bOutOfStep = false;
-    sendRequest(waiting);
+    // A calibration's time-out counts from its press, as its whole wait
+    // does; a reading's starts again with its request.
+    sendRequest(waiting, !isCalibration(waiting));
 }
 
 bool CInstrumentLink::resyncTimedOut()
@@ -521,7 +574,6 @@ bool CInstrumentLink::resyncTimedOut()
         p.waitedFor = true;
     qCInfo(lcLink) << "line not back in step in time:" << head(&waiting.family, 1) << head(&waiting.command, 1)
                    << "not sent";
-    SetInstrumentReady();
     if (isReading(waiting)) {
         emit measurementFailed(IDS_MEASURE_FAILED);
     } else if (waiting.family == wire::kFamilyBC && waiting.command == 0x01 && waiting.step == 1 && m_bCalRunning
@@ -548,11 +600,11 @@ bool CInstrumentLink::SendMeasureBB(int arg)
     return sendGuarded(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0});
 }
 
-bool CInstrumentLink::SendMeasureBC(int step)
+bool CInstrumentLink::SendMeasureBC(int step, bool secondSamplePass)
 {
     // Under ISO the first sample pass is the haze test's reference pass.
     const DocumentState d = documentState();
-    const bool referencePass = step == 0 && d.hazeStandard == 1 && !m_bSecondSamplePass;
+    const bool referencePass = step == 0 && d.hazeStandard == 1 && !secondSamplePass;
     return sendGuarded(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, 0, referencePass);
 }
 
@@ -567,24 +619,24 @@ bool CInstrumentLink::SendZeroCalibrationBC()
 {
     if (!sendGuarded(wire::kFamilyBC, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}))
         return false;
-    startCalibration(Calibration::Zero);
+    startCalibration(Calibration::Zero, CalWait::Calibration);
     return true;
 }
 
-void CInstrumentLink::startCalibration(Calibration kind)
+void CInstrumentLink::startCalibration(Calibration kind, CalWait wait)
 {
     m_calKind = kind;
     m_bCalRunning = true;
-    startLinkTimer(IDT_CAL_WAIT, m_timings.calWaitMs);
+    startLinkTimer(IDT_CAL_WAIT, CalibrationWaitMs(wait));
 }
 
-bool CInstrumentLink::SendHazeCalibrationBC(int step)
+bool CInstrumentLink::SendHazeCalibrationBC(int step, CalWait wait)
 {
     const bool newRun = step == 0 || !m_bCalRunning || m_calKind != Calibration::Haze;
     if (!sendGuarded(wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0}))
         return false;
     if (newRun)
-        startCalibration(Calibration::Haze);
+        startCalibration(Calibration::Haze, wait);
     return true;
 }
 
@@ -592,7 +644,7 @@ bool CInstrumentLink::SendClarityCalibrationBC()
 {
     if (!sendGuarded(wire::kFamilyBC, 0x03, {0, 0, 0, 0}))
         return false;
-    startCalibration(Calibration::Clarity);
+    startCalibration(Calibration::Clarity, CalWait::Calibration);
     return true;
 }
 
@@ -600,16 +652,28 @@ bool CInstrumentLink::SendZeroCalibrationBD()
 {
     if (!sendGuarded(wire::kFamilyBD, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}))
         return false;
-    startCalibration(Calibration::Zero);
+    startCalibration(Calibration::Zero, CalWait::Calibration);
     return true;
 }
 
-bool CInstrumentLink::SendHazeCalibrationBD()
+bool CInstrumentLink::SendHazeCalibrationBD(CalWait wait)
 {
     if (!sendGuarded(wire::kFamilyBD, 0x01, {0, 0, 0, 0}))
         return false;
-    startCalibration(Calibration::Haze);
+    startCalibration(Calibration::Haze, wait);
     return true;
+}
+
+void CInstrumentLink::ForgetCalibrations()
+{
+    m_nBlackCalDone = 0;
+    m_nWhiteCalDone = 0;
+}
+
+void CInstrumentLink::TakeCalibrationResults(int black, int white)
+{
+    m_nBlackCalDone = black;
+    m_nWhiteCalDone = white;
 }
 
 bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
@@ -646,7 +710,12 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
     m_nHandshakePiece = piece;
     ++m_nHandshakeTries;
     switch (stage) {
-    case 1: RequestDeviceInfo(piece); break;
+    case 1:
+        // The handshake's pieces are out on the line too: an answer to one
+        // of them never puts the line back in step.
+        m_probes.push_back({uint8_t(piece), true});
+        RequestDeviceInfo(piece);
+        break;
     case 2: RequestCalibrationTable(piece); break;
     case 3:
         RequestReferenceData();
@@ -682,7 +751,6 @@ void CInstrumentLink::AbandonOutstandingRequest()
         qCInfo(lcLink) << "outstanding request given up by the user";
     giveUpLive();
     m_bCalRunning = false;
-    SetInstrumentReady();
 }
 
 void CInstrumentLink::onMeasureTimeout()
@@ -690,10 +758,8 @@ void CInstrumentLink::onMeasureTimeout()
     if (resyncTimedOut())
         return;
     LinkRequest* live = liveRequest();
-    if (!live || !isReading(*live)) {
-        SetInstrumentReady();
+    if (!live || !isReading(*live))
         return;
-    }
     if (live->resends < 1) {
         // The resend repeats the request it replaces; the replaced one's
         // reply, should it still come, is dropped.
@@ -702,7 +768,6 @@ void CInstrumentLink::onMeasureTimeout()
         const LinkRequest was = *live;
         qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
                        << "- sending it again";
-        SetInstrumentReady();
         uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
         // A two-step reading starts again from its first step: the second
         // step alone would answer the reading the first step took, which
@@ -714,7 +779,6 @@ void CInstrumentLink::onMeasureTimeout()
     }
     qCInfo(lcLink) << "no reply to the resend: measurement given up";
     giveUpLive();
-    SetInstrumentReady();
     emit measurementFailed(IDS_MEASURE_FAILED);
 }
 
@@ -726,7 +790,6 @@ void CInstrumentLink::onCalTimeout()
     const bool clarity = live && live->family == wire::kFamilyBC && live->command == 0x04;
     const bool hazeSecondStep = live && live->family == wire::kFamilyBC && live->command == 0x01 && live->step == 1;
     giveUpLive();
-    SetInstrumentReady();
     if (clarity) {
         // The reading waiting for its clarity is not filed.
         qCInfo(lcLink) << "no clarity reply: the reading is not filed";
@@ -749,8 +812,31 @@ void CInstrumentLink::finishCalibration(Calibration kind, CalResult result)
     if (m_bCalRunning && m_calKind == kind) {
         m_bCalRunning = false;
         killLinkTimer(IDT_CAL_WAIT);
+        killLinkTimer(IDT_CAL_STEP);
+        giveUpCalibrationRequest();
     }
     emit calibrationFinished(kind, result);
+}
+
+void CInstrumentLink::giveUpCalibrationRequest()
+{
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (!isCalibration(*it)) {
+            ++it;
+            continue;
+        }
+        if (it->state == LinkRequest::State::Resync) {
+            it = m_requests.erase(it);
+            continue;
+        }
+        if (it->state == LinkRequest::State::Live) {
+            qCInfo(lcLink) << "calibration over: its request given up";
+            it->state = LinkRequest::State::GivenUp;
+            m_bOutOfStep = true;
+            killLinkTimer(IDT_CAL_TIMEOUT);
+        }
+        ++it;
+    }
 }
 
 // --- reply parser ------------------------------------------------------------------------------
@@ -817,8 +903,6 @@ bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkReque
         }
         return false;
     }
-    // The request is answered; the link is free.
-    SetInstrumentReady();
     return true;
 }
 
@@ -861,6 +945,16 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
             m_nLastProbeAnswer = b[2];
             return;
         }
+    } else if (kind == ReplyKind::BBDeviceInfo) {
+        // The handshake's piece: it settles its own request (and every
+        // piece asked before it), and a copy right behind it is no answer
+        // to a piece asked to put the line back in step either.
+        const int piece = b[2];
+        const auto it =
+            std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+        if (it != m_probes.end())
+            m_probes.erase(m_probes.begin(), it + 1);
+        m_nLastProbeAnswer = piece;
     }
     if (IsResyncing()) {
         if (answersGuarded(kind)) {
@@ -885,7 +979,6 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
         forget(r);
         killLinkTimer(IDT_MEASURE_TIMEOUT);
         m_bSecondStep = false;
-        SetInstrumentReady();
         emit measurementFailed(b[2] == 0xFF ? IDS_MEASURE_ERROR
                                : b[2] == 0xFE ? IDS_LENS_APERTURE_MISMATCH
                                               : IDS_CAL_MEASURE_MISMATCH);
@@ -1126,6 +1219,10 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
         wire::WordsToVisibleSpectrum(m_arrBlockBuffer, spectrum);
         std::copy_n(spectrum, 43, m_arrSpectrumSCI);
         if (step == 0) {
+            if (!m_bCalRunning || m_calKind != Calibration::Haze) {
+                qCInfo(lcLink) << "first calibration step of no calibration dropped";
+                return;
+            }
             // Held until the second step came: a calibration takes effect
             // whole or not at all.
             std::copy_n(spectrum, 43, m_arrCalStep0);
@@ -1133,10 +1230,9 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
             colourPairs(pairs, 0, 0, spectrum, m_arrSpectrumSCE, timestamp(), false);
             for (int k = 0; k < 3; ++k)
                 m_arrCalStep0Pairs[k] = pairs[k][0];
-            // The instrument needs a moment before the second step.
+            // The instrument needs a moment before the second step; the link
+            // is busy until it is sent.
             startLinkTimer(IDT_CAL_STEP, m_timings.calStepMs);
-            // The link stays busy until the second step is sent.
-            m_bInstrumentReady = false;
             return;
         }
         if (!m_bCalRunning || m_calKind != Calibration::Haze) {
@@ -1238,7 +1334,6 @@ void CInstrumentLink::parseCalibrationTable(const uint8_t* b)
     CalibrationParameterBlock params;
     std::memcpy(&params, m_byInfoBuffer, sizeof params);
     emit calibrationParametersArrived(params);
-    SetInstrumentReady();
     startHandshakeStep(3, 0);
 }
 
@@ -1275,7 +1370,12 @@ void CInstrumentLink::parseReferenceData(const uint8_t* b)
             emit calibrateAgain();
             return;
         }
-        startHandshakeStep(3, 0);
+        // The handshake's last stage runs once: a copy after it ended asks
+        // for nothing.
+        if (m_nHandshakeStage == 3)
+            startHandshakeStep(3, 0);
+        else
+            qCInfo(lcLink) << "reference block sent twice after the handshake, the copy dropped";
         return;
     }
     std::memcpy(m_lastReferenceFrame.data(), b, m_lastReferenceFrame.size());
@@ -1287,7 +1387,6 @@ void CInstrumentLink::parseReferenceData(const uint8_t* b)
     wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
     wire::WordsToSpectrum(m_arrBlockBuffer, 52, m_arrSpectrumSCE);
     colourPairs(GetRecordContext().m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
-    SetInstrumentReady();
     if (m_nHandshakeStage == 3) {
         m_nHandshakeStage = 0;
         killLinkTimer(IDT_HANDSHAKE_TIMEOUT);

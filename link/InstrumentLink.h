@@ -14,8 +14,10 @@
 // or given up (failed, cancelled, link lost); a reply to one that is not live
 // is logged and dropped. The blocks of a multi-block reply are gathered for
 // the one request they answer. One calibration or measurement is live at a
-// time: a guarded request clears the ready flag, its reply or its time-out
-// sets it again.
+// time: the link is busy while it waits for something (a request live or
+// held for the line, a calibration between its steps), which follows from
+// its records alone; nothing outside the link makes it free, the frame asks
+// it to give up what waits.
 //
 // A request that ended without its whole reply puts the line out of step:
 // its reply may still come, or never. Before the next calibration or
@@ -84,7 +86,8 @@ public:
     // Every interval of the link (tests shorten them).
     struct Timings {
         int calTimeoutMs = 15000;
-        int calWaitMs = 20000;
+        int calWaitMs = 20000;         // the calibration dialogs' wait
+        int infoCalWaitMs = 25000;     // the instrument information's wait
         int measureBBTimeoutMs = 5000;
         int measureTimeoutMs = 8000;
         int handshakeTimeoutMs = 3000;
@@ -143,6 +146,13 @@ public:
 
     enum class Calibration { Zero, Haze, Clarity, BBZero, BBHaze, BBClarity };
     enum class CalResult { Done, Failed, TimedOut, LinkLost };
+    // Whose wait a calibration runs under: the calibration dialogs' (and the
+    // wizard's, the toolbar's) or the instrument information's.
+    enum class CalWait { Calibration, Information };
+    int CalibrationWaitMs(CalWait wait) const
+    {
+        return wait == CalWait::Information ? m_timings.infoCalWaitMs : m_timings.calWaitMs;
+    }
 
     explicit CInstrumentLink(QObject* parent = nullptr);
     ~CInstrumentLink() override;
@@ -168,23 +178,28 @@ public:
     int HandshakeStage() const { return m_nHandshakeStage; }
 
     // --- requests ----------------------------------------------------------------------
-    bool IsBusy() const { return !m_bInstrumentReady; }
-    void SetInstrumentReady() { m_bInstrumentReady = true; }
-    void ClearInstrumentReady() { m_bInstrumentReady = false; }
+    // The link waits for something: a request live or held for the line to
+    // come back in step, or a calibration between its two steps.
+    bool IsBusy() const;
     // Guarded builders: false and nothing sent while the instrument is busy.
     bool SendMeasureBB(int arg);
-    bool SendMeasureBC(int step);
+    // secondSamplePass: the haze test's second pass (under ISO the first
+    // pass is its reference pass).
+    bool SendMeasureBC(int step, bool secondSamplePass = false);
     bool SendMeasureBD(int standard);
     bool SendZeroCalibrationBC();
-    bool SendHazeCalibrationBC(int step);
+    bool SendHazeCalibrationBC(int step, CalWait wait = CalWait::Calibration);
     bool SendClarityCalibrationBC();
     bool SendZeroCalibrationBD();
-    bool SendHazeCalibrationBD();
+    bool SendHazeCalibrationBD(CalWait wait = CalWait::Calibration);
     // The clarity of a reading that waits for it: the reading is handed
     // over again, with its clarity, when the BC 04 reply comes.
     bool SendClarityMeasureBC(const Reading& reading);
-    // The user left the dialog that waits: what is live is given up, its
-    // reply will be dropped, and the link is free.
+    // What waits is given up: the user left the dialog that waits, or the
+    // document was emptied or is about to be replaced (New, Open, a memory
+    // read). A live request's reply will be dropped (the line is put back
+    // in step before the next request), a calibration ends, and the link is
+    // free.
     void AbandonOutstandingRequest();
     // Requests in flight, oldest first (live, superseded, given up, and the
     // one waiting for the line to come back in step).
@@ -243,13 +258,19 @@ public:
     void RequestReferenceData();
 
     // --- calibration state ----------------------------------------------------------------
+    // The results of the last calibrations, non-zero = done: set by the
+    // calibration replies; the frame and the dialogs read them and ask for
+    // changes through the two calls below.
     int m_nBlackCalDone = 0;
     int m_nWhiteCalDone = 0;
-    // The haze-test wizard's sample pass: 0 the first (reference) pass under
-    // ISO, 1 the second.
-    bool m_bSecondSamplePass = false;
+    // The calibrations no longer hold (the aperture or the haze test
+    // standard changed).
+    void ForgetCalibrations();
+    // The results the instrument information hands back when the user takes
+    // or skips it: those it last read, or those it was given.
+    void TakeCalibrationResults(int black, int white);
     // One-step calibration flow of the haze-only family.
-    bool m_bNewFamilyFlow = true;
+    const bool m_bNewFamilyFlow = true;
 
     // --- reading data ------------------------------------------------------------------------
     uint8_t m_arrBlockBuffer[260] = {};
@@ -263,9 +284,6 @@ public:
     // Timer handler (tests run the timers this way too).
     void OnTimer(int id);
     bool IsTimerRunning(int id) const;
-    // Starting a timer that runs restarts it.
-    void startLinkTimer(int id, int ms);
-    void killLinkTimer(int id);
 
     // The receive path: reads what waits and queues every whole frame.
     void OnPortData();
@@ -299,13 +317,25 @@ signals:
     void memoryReadDone();
     void memoryReadFailed(bool linkLost);
     // A new standard: stored whole; refused (1 a standard of that name
-    // exists, 2 the memory is full); a block not acknowledged in time.
+    // exists, 2 the memory is full); a block not acknowledged in time, or
+    // the link lost while it waited.
     void newStandardStored();
     void newStandardRefused(int reason);
-    void newStandardNotAcknowledged();
+    void newStandardNotAcknowledged(bool linkLost);
 
 protected:
     void setUp(bool up);
+    // The link's timers are its own. Starting a timer that runs restarts
+    // it. (Virtual for the conversation tests, which keep a clock.)
+    virtual void startLinkTimer(int id, int ms);
+    void killLinkTimer(int id);
+    // The second half of the receive path: bytes read from the port go
+    // through the frame reassembly, and every whole frame is queued for the
+    // parser (tests without a port feed bytes here).
+    void receive(const uint8_t* bytes, size_t count);
+    // A port was opened: the link is up, counters and requests start
+    // afresh, and the handshake begins (tests without a port call it).
+    void linkOpened();
 
 private:
     class FrameQueue;
@@ -321,8 +351,9 @@ private:
     // line is back in step.
     bool sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
                      bool referencePass = false, bool firstStepHeld = false);
-    // Writes the request and starts its time-out.
-    void sendRequest(LinkRequest r);
+    // Writes the request and starts its time-out (unless it keeps the one
+    // that runs).
+    void sendRequest(LinkRequest r, bool startTimeout = true);
     LinkRequest* liveRequest();
     LinkRequest* resyncRequest();
     // The oldest unanswered request of this kind; null when none.
@@ -344,8 +375,12 @@ private:
     void onMeasureTimeout();
     void onCalTimeout();
     // A calibration's whole wait starts with its request.
-    void startCalibration(Calibration kind);
+    void startCalibration(Calibration kind, CalWait wait);
+    // Whatever ends a calibration leaves nothing of it waiting: its request
+    // live or held is given up, the pause between its steps is over.
     void finishCalibration(Calibration kind, CalResult result);
+    void giveUpCalibrationRequest();
+    bool betweenCalibrationSteps() const;
     // Matches a reply to its request and stores its block; true when the
     // reply completes a request it may answer (copied to answered), else
     // false after logging why.
@@ -387,7 +422,8 @@ private:
     int m_nLinkKind = 0;
     bool m_bLinkUp = false;
     bool m_bPortLost = false;
-    bool m_bInstrumentReady = true;
+    // Counts the links: a frame read on an earlier one is not handled.
+    uint64_t m_nLinkGeneration = 0;
     bool m_bOutOfStep = false;
     // The device-information pieces asked for to put the line back in step
     // whose answers have not come, oldest first. The line is in order: an

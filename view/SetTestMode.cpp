@@ -202,8 +202,7 @@ void Csettestmode::OnOK()
     m_doc.m_nHazeMode = m_nHazeMode;
     if (m_nHazeStandard != m_doc.m_nHazeStandard) {
         // Another standard: the calibration no longer holds.
-        m_frame.Link().m_nBlackCalDone = 0;
-        m_frame.Link().m_nWhiteCalDone = 0;
+        m_frame.Link().ForgetCalibrations();
         const unsigned prompt = oneStepFlow()          ? IDS_CALIBRATE_AGAIN
                                 : m_nHazeStandard != 0 ? IDS_COVER_OFF
                                                        : IDS_COVER_ON;

@@ -297,6 +297,17 @@ bool DesktopTest::WaitForTexts(uint32_t window, const QStringList& texts, const 
     return shown;
 }
 
+QImage DesktopTest::SpectralPanelPicture(QRect& panel) const
+{
+    QImage picture;
+    EXPECT_TRUE(WaitUntil([&] {
+        picture = MainWindowPicture();
+        panel = SpectralPanel(picture);
+        return panel.isValid();
+    })) << "no spectral panel";
+    return picture;
+}
+
 QImage DesktopTest::MainWindowPicture() const
 {
     return desktop.Grab(desktop.ClientGeometry(mainWindow.id));

@@ -89,6 +89,9 @@ protected:
 
     // The main window's client area as the display server shows it.
     QImage MainWindowPicture() const;
+    // That picture once the spectral panel is laid out, and the panel's
+    // place in it.
+    QImage SpectralPanelPicture(QRect& panel) const;
     // A picture of the screen kept with the test's output.
     void KeepPicture(const QImage& picture, const QString& name) const;
 

@@ -27,16 +27,7 @@ protected:
         AnswerInstrumentInformation(calibrate);
     }
     // The spectral panel as laid out, and a picture of the main window.
-    QImage PanelPicture()
-    {
-        QImage picture;
-        EXPECT_TRUE(WaitUntil([&] {
-            picture = MainWindowPicture();
-            panel = SpectralPanel(picture);
-            return panel.isValid();
-        })) << "no spectral panel";
-        return picture;
-    }
+    QImage PanelPicture() { return SpectralPanelPicture(panel); }
     // The reading of one press has been taken and its reply read.
     bool ReadingTaken(int readingsBefore)
     {

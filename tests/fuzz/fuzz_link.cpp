@@ -9,7 +9,9 @@
 // instrument's key, cancels, calibrations and time-outs
 // (../link/link_conversation.h): each reading handed over is one the
 // instrument took for that press, no press gets two, a press answered whole
-// files its reading, no calibration mixes two calibration runs.
+// files its reading, no calibration mixes two calibration runs, no two
+// requests are live at once, and at the end, with the line quiet and every
+// timer run out, nothing is outstanding and the link is free.
 //
 // Inputs whose first byte has bit 6 set are read as a line of requests,
 // served replies with blocks lost, random frames and cut pieces
@@ -25,6 +27,7 @@
 #include "Prompt.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,6 +73,14 @@ Harness& harness()
     return *h;
 }
 
+// Never two requests live (or held for the line) at once.
+int outstanding(const CInstrumentLink& link)
+{
+    return int(std::count_if(link.Requests().begin(), link.Requests().end(), [](const LinkRequest& r) {
+        return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
+    }));
+}
+
 struct Direct : wire::FrameAssembler::Sink {
     CMainFrame* frame;
     void OnFrame(const uint8_t* f, bool) override { frame->Link().OnInstrumentFrame(f, wire::kFrameSize); }
@@ -98,6 +109,7 @@ void servedLine(Harness& h, const uint8_t* data, size_t size)
     for (const linkstream::Segment& s : line) {
         if (s.request)
             linkstream::Request(frame, s);
+        fuzz::Check(outstanding(frame.Link()) <= 1);
         for (size_t pos = 0; pos < s.bytes.size();) {
             const size_t n = std::min(s.bytes.size() - pos, piece);
             assembler.Push(s.bytes.data() + pos, n, sink);
@@ -107,7 +119,9 @@ void servedLine(Harness& h, const uint8_t* data, size_t size)
     }
     assembler.Expire(sink);
     fuzz::Check(linkstream::AllFiledServed(doc, served()));
+    fuzz::Check(outstanding(frame.Link()) <= 1);
     frame.Link().AbandonOutstandingRequest();
+    fuzz::Check(!frame.Link().IsBusy());
     h.prompts.calls.clear();
 }
 
@@ -147,7 +161,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
              {0x80, 6, 1, 21, 2, 13},
              {0x80, 0, 2, 5, 2, 5, 0, 1, 1, 1},
              {0x80, 0, 5, 5, 0, 1, 1, 1, 1, 1},
-             {0x80, 7, 1, 7, 1}})
+             {0x80, 7, 1, 7, 1},
+             // A calibration timing out between its steps, New with a reply
+             // on its way, a loss and a plug, the key read before a loss.
+             {0x80, 0, 2, 5, 1, 2, 5, 6, 133, 1, 1, 29, 0, 1, 1},
+             {0x80, 0, 14, 0, 1, 1, 1, 1},
+             {0x80, 0, 205, 213, 1, 1, 1, 1, 0, 1, 1},
+             {0x80, 237, 205, 0, 213}})
         seeds.push_back(QByteArray(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size())));
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;
@@ -191,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         piece = piece * 7 % 131 + 1;
     }
     assembler.Expire(sink);
+    fuzz::Check(outstanding(frame.Link()) <= 1);
     frame.Link().AbandonOutstandingRequest();
+    fuzz::Check(!frame.Link().IsBusy());
     h.prompts.calls.clear();
     if (h.doc->m_listSamples.size() > 50)
         h.doc->DeleteAllSamples();

@@ -18,12 +18,25 @@
 //   reported done holds both steps of one calibration run;
 // - at the end, a press still waiting whose newest request has its reply
 //   whole on the line files its reading once the line delivers everything
-//   whole (Finish).
+//   whole (Finish);
+// - never two requests live (or held for the line to come back in step) at
+//   once;
+// - at the end, with the line quiet and every timer of the link run out,
+//   nothing is outstanding, the link is free and a press is taken;
+// - a handshake asks for the reference data once (a doubled reply does not
+//   start its last stage again).
+// The conversation keeps a clock of its own: every timer the link starts is
+// due at a time on it, and waiting runs the timers due in their order. The
+// link can also be lost (a key or a reply read before the loss, not yet
+// handled, then finds the link gone) and plugged in again, which starts the
+// handshake; the instrument answers its requests too.
 // Shared by the fuzz target and the bounded random test of the link.
 
 #include "InstrumentLink.h"
 #include "LinkProtocol.h"
 #include "RecordContext.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -43,9 +56,34 @@ class Link : public CInstrumentLink
 {
 public:
     std::vector<CommandFrame> sent;
+    // The conversation's clock (ms), and when each timer the link started
+    // last is due on it.
+    int64_t now = 0;
+    std::map<int, int64_t> due;
     Link() { setUp(true); }
-    void WriteFrame(const CommandFrame& frame) override { sent.push_back(frame); }
+    void WriteFrame(const CommandFrame& frame) override
+    {
+        // A link that is down writes nothing.
+        if (IsUp())
+            sent.push_back(frame);
+    }
+    void startLinkTimer(int id, int ms) override
+    {
+        CInstrumentLink::startLinkTimer(id, ms);
+        due[id] = now + std::max(ms, 0);
+    }
+    // Bytes read from the port: whole frames are queued for the parser,
+    // which handles them once the event loop runs.
+    void Receive(const uint8_t* bytes, size_t count) { receive(bytes, count); }
+    // The port came (again): the link is up and shakes hands.
+    void Plug() { linkOpened(); }
 };
+
+// Every timer of the link with a wait of its own.
+constexpr int kLinkTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
+                               CInstrumentLink::IDT_CAL_STEP,        CInstrumentLink::IDT_CAL_WAIT,
+                               CInstrumentLink::IDT_HANDSHAKE_TIMEOUT, CInstrumentLink::IDT_PARTIAL_FRAME,
+                               CInstrumentLink::IDT_STD_ACK,         CInstrumentLink::IDT_TRANSFER_WATCHDOG};
 
 using Spectrum = std::array<float, 43>;
 
@@ -99,6 +137,14 @@ public:
     // Frames the link sent; the operations run.
     int requests = 0;
     std::vector<int> done;
+    // The requests the instrument was sent, by family << 8 | command.
+    std::map<int, int> asked;
+    // Haze calibrations reported, by result; readings and calibrations
+    // reported failed; standards stored; the instrument's key.
+    std::map<CInstrumentLink::CalResult, int> hazeCalibrations;
+    int measurementsFailed = 0;
+    int standardsStored = 0, standardsNotAcknowledged = 0;
+    int keys = 0;
 
     Conversation()
     {
@@ -115,9 +161,20 @@ public:
                          [this](CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) {
                              onCalibration(kind, result);
                          });
+        QObject::connect(&link, &CInstrumentLink::measurementFailed, &link, [this] { ++measurementsFailed; });
+        QObject::connect(&link, &CInstrumentLink::newStandardStored, &link, [this] {
+            ++standardsStored;
+            afterLoss("a standard stored");
+        });
+        QObject::connect(&link, &CInstrumentLink::newStandardNotAcknowledged, &link,
+                         [this] { ++standardsNotAcknowledged; });
         // The instrument's key, as the frame takes it: a press when the
         // link is free.
-        QObject::connect(&link, &CInstrumentLink::measureKeyPressed, &link, [this] { press(); });
+        QObject::connect(&link, &CInstrumentLink::measureKeyPressed, &link, [this] {
+            ++keys;
+            afterLoss("the instrument's key");
+            press();
+        });
         std::copy_n(GetRecordContext().m_arrCalSpectrum1, 43, m_refs[0].begin());
         std::copy_n(GetRecordContext().m_arrCalSpectrum2, 43, m_refs[1].begin());
     }
@@ -126,35 +183,37 @@ public:
     void Step(uint8_t op)
     {
         done.push_back(op);
+        // Frames read before are handled now, as the event loop runs.
+        handleRead();
         switch (op & 7) {
         case 0: press(); break;
         case 1: deliver(-1, 1); break;
         case 2: lose(); break;
         case 3: deliver((op >> 3) & 1, 1); break;
         case 4: deliver(-1, 2); break;
-        case 5: timer(op >> 3); break;
+        case 5:
+            if ((op >> 3) < 16)
+                timer(op >> 3);
+            else
+                event((op >> 3) & 7);
+            break;
         case 6:
             if (op & 8)
-                link.AbandonOutstandingRequest();
+                Cancel();
             else
                 link.SendHazeCalibrationBC(0);
             break;
         case 7: {
-            // The key's frame, between any two replies.
+            // The key's frame, between any two replies (on a line that is
+            // there).
             const uint8_t key[wire::kFrameSize] = {};
-            link.OnInstrumentFrame(key, wire::kFrameSize);
+            if (link.IsUp())
+                link.OnInstrumentFrame(key, wire::kFrameSize);
             break;
         }
         }
         answer();
-        // The references change only with a calibration reported done.
-        const RecordContext& rc = GetRecordContext();
-        if (fault.empty()
-            && (!std::equal(m_refs[0].begin(), m_refs[0].end(), rc.m_arrCalSpectrum1)
-                || !std::equal(m_refs[1].begin(), m_refs[1].end(), rc.m_arrCalSpectrum2)))
-            fault = "the references changed with no calibration done";
-        if (fault.empty() && handedOver > presses)
-            fault = "more readings handed over than presses";
+        check();
     }
 
     void Run(const uint8_t* ops, size_t count)
@@ -166,24 +225,81 @@ public:
     }
 
     // The line delivers everything whole, in order, and the link's timers
-    // run only when it has nothing left: a press still waiting whose newest
-    // request has its reply whole on the line (its request's or its
-    // resend's, after whatever came before) files that reading.
+    // run, in the order they are due, only when it has nothing left: a press
+    // still waiting whose newest request has its reply whole on the line
+    // (its request's or its resend's, after whatever came before) files that
+    // reading. Then, with the line quiet and no timer running, nothing is
+    // outstanding, the link is free and a press is taken.
     void Finish()
     {
+        handleRead();
         const bool waiting = link.HasLiveReading() && !m_filed.count(m_press);
         const bool answered =
             std::any_of(line.begin(), line.end(), [this](const Reply& r) { return r.id == m_lastId; });
-        for (int guard = 0; guard < 64 && fault.empty(); ++guard) {
+        for (int guard = 0; guard < 1000 && fault.empty(); ++guard) {
+            handleRead();
             if (!line.empty())
                 deliver(-1, 1);
-            else if (!anyTimer())
+            else if (!nextTimer())
                 break;
             answer();
+            check();
         }
         if (fault.empty() && waiting && answered && !m_filed.count(m_press))
             fault = "a press whose request was answered whole filed nothing";
+        if (!fault.empty())
+            return;
+        if (std::any_of(std::begin(kLinkTimers), std::end(kLinkTimers),
+                        [this](int id) { return link.IsTimerRunning(id); }))
+            fault = "a timer still runs with the line quiet";
+        else if (outstanding() > 0)
+            fault = "a request outstanding with the line quiet and every timer run out";
+        else if (link.IsBusy())
+            fault = "the link busy with nothing outstanding, the line quiet and every timer run out";
+        else if (link.IsUp() && !link.SendMeasureBC(0))
+            fault = "a press refused with the line quiet and every timer run out";
     }
+
+    // --- what the user and the instrument do, for the named conversations -----------
+    // Time passes: the timers due meanwhile run, in their order.
+    void Wait(int64_t ms)
+    {
+        const int64_t until = link.now + ms;
+        for (;;) {
+            const int id = dueTimer();
+            if (id < 0 || link.due[id] > until)
+                break;
+            link.now = std::max(link.now, link.due[id]);
+            link.OnTimer(id);
+            answer();
+            check();
+        }
+        link.now = until;
+    }
+    void Press() { Step(0); }
+    // The reply at the head of the line, whole; lost for good.
+    void Deliver() { Step(1); }
+    void Lose() { Step(2); }
+    // F4's haze calibration (the calibration dialog's wait).
+    void Calibrate() { Step(6); }
+    // The instrument information's haze calibration (its own wait).
+    void CalibrateFromInformation() { event(6); answer(); check(); }
+    // What waits is given up: a dialog closed, File > New, Open, a memory
+    // read starting (the frame asks the link).
+    void Cancel() { link.AbandonOutstandingRequest(); }
+    // File > New as the frame runs it, after the document was emptied.
+    void New() { link.AbandonOutstandingRequest(); }
+    // The link is lost (the port went away) and comes back.
+    void Unplug() { event(1); answer(); check(); }
+    void Plug() { event(2); answer(); check(); }
+    // The reply at the head of the line with its last frame twice.
+    void DeliverLastFrameTwice() { event(3); answer(); check(); }
+    // The reply at the head of the line, and the instrument's key, read from
+    // the port but not handled yet (the event loop has not run).
+    void ReadReply() { event(4); }
+    void ReadKey() { event(5); }
+    void SendNewStandard() { event(7); answer(); check(); }
+    int LiveRequests() const { return outstanding(); }
 
 private:
     std::array<Spectrum, 2> m_refs{};
@@ -196,15 +312,148 @@ private:
     std::set<int> m_filed;
     // Replies numbered as their requests came; the newest request's.
     int m_nextId = 0, m_lastId = -1;
-
-    static constexpr int kTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
-                                      CInstrumentLink::IDT_CAL_STEP, CInstrumentLink::IDT_CAL_WAIT};
+    // The link was lost and not plugged in again; the handshake of the last
+    // plug ended (its last stage ran).
+    bool m_lost = false;
+    bool m_handshakeEnded = false;
+    int m_stage = 0;
 
     void press()
     {
-        if (link.SendMeasureBC(0)) {
+        // The measure commands are enabled only while the link is up.
+        if (link.IsUp() && link.SendMeasureBC(0)) {
             ++presses;
             ++m_press;
+        }
+    }
+
+    // The requests live or held for the line to come back in step.
+    int outstanding() const
+    {
+        return int(std::count_if(link.Requests().begin(), link.Requests().end(), [](const LinkRequest& r) {
+            return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
+        }));
+    }
+
+    void check()
+    {
+        if (!fault.empty())
+            return;
+        // The references change only with a calibration reported done.
+        const RecordContext& rc = GetRecordContext();
+        if (!std::equal(m_refs[0].begin(), m_refs[0].end(), rc.m_arrCalSpectrum1)
+            || !std::equal(m_refs[1].begin(), m_refs[1].end(), rc.m_arrCalSpectrum2))
+            fault = "the references changed with no calibration done";
+        else if (handedOver > presses)
+            fault = "more readings handed over than presses";
+        else if (outstanding() > 1)
+            fault = "two requests live at once";
+        trackHandshake();
+    }
+
+    // The handshake's last stage runs once: after it ended, only a new plug
+    // starts the handshake again.
+    void trackHandshake()
+    {
+        const int stage = link.HandshakeStage();
+        if (m_stage == 3 && stage == 0)
+            m_handshakeEnded = true;
+        else if (m_handshakeEnded && stage != 0 && fault.empty())
+            fault = "the handshake started again after it ended";
+        m_stage = stage;
+    }
+
+    // Something the link told while it was lost, from a frame read before
+    // the loss.
+    void afterLoss(const char* what)
+    {
+        if (m_lost && fault.empty())
+            fault = std::string(what) + " from a frame read before the link was lost";
+    }
+
+    void handleRead() { QCoreApplication::sendPostedEvents(&link, QEvent::MetaCall); }
+
+    void event(int which)
+    {
+        switch (which) {
+        case 0:
+            // Time passes until the next timer is due.
+            nextTimer();
+            break;
+        case 1: {
+            if (!link.IsUp())
+                break;
+            // The port went away: what the instrument had not sent is gone
+            // (it took the requests written before).
+            answer();
+            link.OnLinkDown();
+            line.clear();
+            m_lost = true;
+            if (fault.empty()
+                && (link.StdBlockPending() >= 0 || link.IsTimerRunning(CInstrumentLink::IDT_STD_ACK)))
+                fault = "a new standard still waits for its acknowledgement after the link was lost";
+            else if (fault.empty() && (link.IsOutOfStep() || !link.Requests().empty()))
+                fault = "the line's state outlived the link";
+            break;
+        }
+        case 2:
+            if (link.IsUp())
+                break;
+            m_lost = false;
+            m_handshakeEnded = false;
+            m_stage = 0;
+            link.Plug();
+            break;
+        case 3: {
+            if (line.empty())
+                break;
+            const Reply r = line.front();
+            line.pop_front();
+            for (const CommandFrame& f : r.frames) {
+                link.OnInstrumentFrame(f.data(), wire::kFrameSize);
+                check();
+            }
+            if (!r.frames.empty())
+                link.OnInstrumentFrame(r.frames.back().data(), wire::kFrameSize);
+            break;
+        }
+        case 4: {
+            if (line.empty() || !link.IsUp())
+                break;
+            const Reply r = line.front();
+            line.pop_front();
+            for (const CommandFrame& f : r.frames)
+                link.Receive(f.data(), f.size());
+            expirePartialFrame();
+            break;
+        }
+        case 5: {
+            // A key's frame has no trailer: it is taken whole when the line
+            // pauses after it.
+            if (!link.IsUp())
+                break;
+            const uint8_t key[wire::kFrameSize] = {};
+            link.Receive(key, sizeof key);
+            expirePartialFrame();
+            break;
+        }
+        case 6:
+            link.SendHazeCalibrationBC(0, CInstrumentLink::CalWait::Information);
+            break;
+        case 7:
+            if (link.StdBlockPending() < 0) {
+                uint8_t record[256] = {1, 0, 2};
+                link.SendNewStandard(record, sizeof record);
+            }
+            break;
+        }
+    }
+
+    void expirePartialFrame()
+    {
+        if (link.IsTimerRunning(CInstrumentLink::IDT_PARTIAL_FRAME)) {
+            link.now = std::max(link.now, link.due[CInstrumentLink::IDT_PARTIAL_FRAME]);
+            link.OnTimer(CInstrumentLink::IDT_PARTIAL_FRAME);
         }
     }
 
@@ -232,12 +481,34 @@ private:
     {
         for (const CommandFrame& f : link.sent) {
             ++requests;
+            ++asked[f[0] << 8 | f[1]];
             const int id = m_nextId++;
-            m_lastId = id;
+            // The newest request of a press (its reading, or the piece it
+            // waits for), not a handshake's or a new standard's. A piece
+            // asked while the handshake asks for pieces too may have its
+            // answer taken by the handshake (when the handshake's own answer
+            // was lost): the press then fails, and claims nothing here.
+            if (f[0] == wire::kFamilyBB && f[1] == 0x12 && link.HandshakeStage() == 1)
+                m_lastId = link.IsResyncing() ? -2 : m_lastId;
+            else if ((f[0] == wire::kFamilyBB && f[1] == 0x12)
+                     || (f[0] == wire::kFamilyBC && (f[1] == 0x01 || f[1] == 0x02)))
+                m_lastId = id;
             Reply r;
             r.id = id;
-            if (f[0] == wire::kFamilyBB && f[1] == 0x12) {
-                r.frames.push_back(wire::BuildFrame(wire::kFamilyBB, 0x12, f[2]));
+            if (f[0] == wire::kFamilyBB && (f[1] == 0x12 || f[1] == 0x06)) {
+                // A device-information piece; a new standard's block taken.
+                r.frames.push_back(f[1] == 0x12 ? wire::BuildFrame(wire::kFamilyBB, 0x12, f[2])
+                                                : wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, f[4]));
+                line.push_back(std::move(r));
+                continue;
+            }
+            if (f[0] == wire::kFamilyBC && (f[1] == 0x20 || f[1] == 0x19)) {
+                // A piece of the calibration table; the four blocks of the
+                // reference data.
+                if (f[1] == 0x20)
+                    r.frames.push_back(wire::BuildFrame(wire::kFamilyBC, 0x20, f[2]));
+                for (int b = 0; f[1] == 0x19 && b < 4; ++b)
+                    r.frames.push_back(wire::BuildFrame(wire::kFamilyBC, 0x19, 0, uint8_t(b)));
                 line.push_back(std::move(r));
                 continue;
             }
@@ -270,8 +541,10 @@ private:
         line.pop_front();
         for (int t = 0; t < times; ++t)
             for (size_t b = 0; b < r.frames.size(); ++b)
-                if (int(b) != lostBlock)
+                if (int(b) != lostBlock) {
                     link.OnInstrumentFrame(r.frames[b].data(), wire::kFrameSize);
+                    check();
+                }
     }
     // The reply at the head of the line never comes.
     void lose()
@@ -279,30 +552,38 @@ private:
         if (!line.empty())
             line.pop_front();
     }
-    // A running timer of the link goes off.
+    // A running timer of the link goes off, whenever it is due.
     void timer(int which)
     {
-        const int id = kTimers[which % 4];
-        if (link.IsTimerRunning(id)) {
-            link.killLinkTimer(id);
+        const int id = kLinkTimers[which % 4];
+        if (link.IsTimerRunning(id))
             link.OnTimer(id);
-        }
     }
-    // The first running timer goes off; false when none runs.
-    bool anyTimer()
+    // The running timer due first; -1 when none runs.
+    int dueTimer()
     {
-        for (int which = 0; which < 4; ++which) {
-            if (link.IsTimerRunning(kTimers[which])) {
-                timer(which);
-                return true;
-            }
-        }
-        return false;
+        int first = -1;
+        for (int id : kLinkTimers)
+            if (link.IsTimerRunning(id) && (first < 0 || link.due[id] < link.due[first]))
+                first = id;
+        return first;
+    }
+    // Time passes until the timer due first, which goes off; false when
+    // none runs.
+    bool nextTimer()
+    {
+        const int id = dueTimer();
+        if (id < 0)
+            return false;
+        link.now = std::max(link.now, link.due[id]);
+        link.OnTimer(id);
+        return true;
     }
 
     void onReading(const CInstrumentLink::Reading& r)
     {
         ++handedOver;
+        afterLoss("a reading");
         if (r.source != CInstrumentLink::Reading::Source::BCTwoStep) {
             fault = "a reading of another kind handed over";
             return;
@@ -323,6 +604,9 @@ private:
     {
         if (kind != CInstrumentLink::Calibration::Haze)
             return;
+        ++hazeCalibrations[result];
+        if (result == CInstrumentLink::CalResult::Done || result == CInstrumentLink::CalResult::Failed)
+            afterLoss("a calibration's result");
         const RecordContext& rc = GetRecordContext();
         if (result == CInstrumentLink::CalResult::Done) {
             ++calibrationsDone;

@@ -62,8 +62,8 @@ TEST_F(InstrumentScreenshots, DISABLED_EachDialogInBothLanguages)
             // Reference spectra of a haze calibration, so the rows show haze.
             const sim::Spectrum white = sim::WhiteTile();
             for (size_t i = 0; i < white.size(); ++i) {
-                frame->m_arrCalSpectrum1[i] = white[i];
-                frame->m_arrCalSpectrum2[i] = white[i] * 0.006f;
+                GetRecordContext().m_arrCalSpectrum1[i] = white[i];
+                GetRecordContext().m_arrCalSpectrum2[i] = white[i] * 0.006f;
             }
             CGetDataAvg dlg(*frame);
             dlg.show();

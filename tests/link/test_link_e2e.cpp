@@ -247,8 +247,9 @@ TEST_F(LinkE2ETest, RandomBytesFileNothingWhileNoReadingIsOutstanding)
     EXPECT_TRUE(frame->Link().IsUp());
     QLoggingCategory::setFilterRules(QString());
 
-    // The link still measures (the noise held calibration replies too).
-    frame->Link().SetInstrumentReady();
+    // The link still measures: nothing was asked, so nothing waits, whatever
+    // the noise held (calibration replies too).
+    EXPECT_FALSE(frame->IsBusy());
     Calibrate();
     MeasureStandard(QStringLiteral("After noise"));
 }
@@ -370,17 +371,27 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x00), 0);
 
     // The 7 mm aperture of type 1285 goes in BD 02's second parameter.
+    // Each request given up before the next: the line is put back in step
+    // before it (the held replies let go once the piece is asked).
+    const auto nextRequest = [&](const std::function<bool()>& send) {
+        frame->Link().AbandonOutstandingRequest();
+        const int pieces = instrument->CountReceived(0xBB, 0x12);
+        if (!send())
+            return false;
+        if (!arrived(0xBB, 0x12, pieces + 1))
+            return false;
+        instrument->Release();
+        return true;
+    };
     for (int caliber : {1, 0}) {
-        frame->Link().SetInstrumentReady();
         doc->m_nHazeCaliber = caliber;
-        ASSERT_TRUE(frame->SendMeasureBD(1));
+        ASSERT_TRUE(nextRequest([&] { return frame->SendMeasureBD(1); }));
         ASSERT_TRUE(arrived(0xBD, 0x02, caliber == 1 ? 1 : 2));
         q = instrument->LastReceived(0xBD, 0x02);
         EXPECT_EQ(q[2], 1);
         EXPECT_EQ(q[3], caliber);
     }
-    frame->Link().SetInstrumentReady();
-    ASSERT_TRUE(frame->SendZeroCalibrationBD());
+    ASSERT_TRUE(nextRequest([&] { return frame->SendZeroCalibrationBD(); }));
     ASSERT_TRUE(arrived(0xBD, 0x00, 1));
     q = instrument->LastReceived(0xBD, 0x00);
     EXPECT_EQ(q[4], 2);  // transmission, first step

@@ -386,11 +386,11 @@ protected:
 
 TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
 {
-    // Busy: nothing at all.
-    frame->Link().ClearInstrumentReady();
+    // Busy (a reading waits for its reply): nothing at all.
+    ASSERT_TRUE(frame->SendMeasureBC(0));
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     EXPECT_TRUE(prompts.calls.empty());
-    frame->Link().SetInstrumentReady();
+    frame->Link().AbandonOutstandingRequest();
 
     // A sample without a standard: 41183.
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));

@@ -1,0 +1,178 @@
+// The link is busy only while it waits for something, as a user meets it on
+// a desktop: a haze calibration that times out between its two steps on a
+// line out of step leaves F5 working, and File > New
+// while a reading's reply is on its way gives the reading up, so that the
+// late reply is not filed into the new document.
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+using Fault = sim::InstrumentSimulator::Fault;
+
+class BusyOnDesktop : public DesktopTest
+{
+protected:
+    // The program on a 1281 under ASTM, its haze calibration taken from the
+    // instrument information.
+    void Start()
+    {
+        StartDesktop();
+        StartInstrument(1281);
+        StartProgram();
+        WaitForHandshake();
+        AnswerInstrumentInformation(true);
+    }
+    // The spectral panel as laid out, and a picture of the main window.
+    QImage PanelPicture() { return SpectralPanelPicture(panel); }
+    // A window of the program whose caption holds text, within ms.
+    std::optional<Window> WaitForCaption(const QString& text, int ms = 30000) const
+    {
+        std::optional<Window> found;
+        WaitUntil([&] {
+            found = desktop.Find([&](const QString& t) { return t.contains(text); }, program.processId());
+            return found.has_value();
+        }, ms);
+        return found;
+    }
+    // F5 and Enter in the name dialog: the reading is asked for.
+    void F5ThroughTheName()
+    {
+        ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("F5")));
+        const auto name = WaitForDialog();
+        ASSERT_TRUE(name) << "no name dialog after F5" << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(name->id));
+    }
+
+    // F5 as a user goes on after the fault: its name dialog, its two-step
+    // reading, and the standard filed (more blue than blueBefore).
+    void F5FilesAStandard(int blueBefore, const QString& picture)
+    {
+        const int readings = instrument->readingIndex;
+        F5ThroughTheName();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitUntil([&] {
+            return instrument->readingIndex > readings && instrument->LastReceived(0xBC, 0x02)[2] == 1
+                   && instrument->Unread() == 0;
+        })) << "no reading after F5" << DescribeWindows();
+        QImage after;
+        const bool filed = WaitUntil([&] {
+            after = MainWindowPicture();
+            return CountPixels(after, kTargetBlue, panel) > blueBefore + 100;
+        }, 10000);
+        KeepPicture(after, picture);
+        EXPECT_TRUE(filed) << "no Target curve after F5";
+        EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
+    }
+
+    QRect panel;
+};
+
+// F5 whose reply and its resend's reply are lost (the failure
+// text, the line out of step); then F4 and "校正": the device-information
+// piece that puts the line back in step is answered 6 s late, and the
+// first step's reply comes about 20 s after the press, when the
+// calibration's whole wait runs out. The dialog says "雾度校准(超时)"; once
+// it is closed, F5 opens its name dialog and files a standard.
+TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    const QImage before = PanelPicture();
+    const int blueBefore = CountPixels(before, kTargetBlue, panel);
+
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
+    F5ThroughTheName();
+    if (HasFatalFailure())
+        return;
+    const auto failure = WaitForCaption(QStringLiteral("提示"), 30000);
+    ASSERT_TRUE(failure) << "no failure text" << DescribeWindows();
+    KeepPicture(desktop.Grab(), QStringLiteral("busy-measure-failed"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(failure->id));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);
+
+    // F4, "校正": the piece 6 s late, the first step's reply 13.5 s after it.
+    const int pieces = instrument->CountReceived(0xBB, 0x12);
+    const int steps = instrument->CountReceived(0xBC, 0x01);
+    instrument->DelayReplyTo(0xBB, 0x12, 6000);
+    instrument->DelayReplyTo(0xBC, 0x01, 13500, 0);
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F4")));
+    const auto calibration = WaitForDialog();
+    ASSERT_TRUE(calibration) << "no calibration dialog" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBB, 0x12) == pieces + 1; }))
+        << "no device-information piece before the calibration";
+    const auto timedOut = WaitForCaption(QStringLiteral("雾度校准(超时)"), 40000);
+    ASSERT_TRUE(timedOut) << "the calibration did not time out" << DescribeWindows();
+    EXPECT_EQ(timedOut->id, calibration->id);
+    // The first step's reply has come (and gone); the second was never asked.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 10000));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), steps + 1);
+    KeepPicture(desktop.Grab(), QStringLiteral("busy-calibration-timed-out"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(calibration->id)) << DescribeWindows();
+
+    // F5 works: its name dialog, then the standard filed (the blue curve).
+    F5FilesAStandard(blueBefore, QStringLiteral("busy-standard-after-calibration"));
+}
+
+// A standard filed; F5 again, whose reply takes 5 s; Ctrl+N and
+// "否" before it comes: the new document stays empty (no curve, no text)
+// when the reply has come and gone, and the next F5 files its own standard.
+TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    // An empty document's panel: no curve (the legend keeps its colours).
+    QImage picture = PanelPicture();
+    const int blueEmpty = CountPixels(picture, kTargetBlue, panel);
+    const int redEmpty = CountPixels(picture, kSampleRed, panel);
+    Measure("F5");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
+        << "no standard filed";
+
+    instrument->DelayReplyTo(0xBC, 0x02, 5000, 0);
+    const int readings = instrument->readingIndex;
+    F5ThroughTheName();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
+    // New: the question about the unsaved standard, answered No.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
+    ASSERT_TRUE(WaitForClose(question->id));
+
+    // The late reply comes and is read; nothing follows from it.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 15000));
+    // Had the reply been taken, its second step would be asked at once and
+    // a record or a text would follow it.
+    EXPECT_FALSE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 || !Dialogs().empty(); }, 2000))
+        << DescribeWindows();
+    picture = MainWindowPicture();
+    KeepPicture(picture, QStringLiteral("busy-new-after-late-reply"));
+    EXPECT_EQ(CountPixels(picture, kTargetBlue, panel), blueEmpty) << "the late reply was filed into the new document";
+    EXPECT_EQ(CountPixels(picture, kSampleRed, panel), redEmpty);
+    EXPECT_TRUE(Dialogs().empty()) << "a window after the late reply" << DescribeWindows();
+    EXPECT_EQ(instrument->LastReceived(0xBC, 0x02)[2], 0) << "the late reply's second step was asked";
+
+    // The next F5: its own standard (the line put back in step first).
+    const int pieces = instrument->CountReceived(0xBB, 0x12);
+    F5FilesAStandard(blueEmpty, QStringLiteral("busy-new-next-standard"));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), pieces + 1) << "the line not put back in step first";
+}
+
+} // namespace
+} // namespace e2e
