@@ -19,6 +19,7 @@
 #include "WriteStrings.h"
 #include "Prompt.h"
 #include "RECNameDlg.h"
+#include "ReportProgress.h"
 #include "SerialPort.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -352,7 +353,8 @@ bool CMainFrame::IsMeasurementUnderway() const
 {
     const CInstrumentLink& l = *m_pLink;
     return l.IsBusy() || l.IsMemoryReadRunning() || l.StdBlockPending() >= 0 || m_bMeasureCommandRunning
-           || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || instrumentDialogShown();
+           || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || instrumentDialogShown()
+           || CReportProgress::IsRunning();
 }
 
 void CMainFrame::measure(bool standard)

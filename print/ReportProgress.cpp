@@ -27,10 +27,14 @@ constexpr int kTextEveryMs = 50;
 
 } // namespace
 
+int CReportProgress::s_running = 0;
+
 CReportProgress::CReportProgress(QWidget* parent) : m_parent(parent) {}
 
 CReportProgress::~CReportProgress()
 {
+    if (m_counted)
+        --s_running;
     delete m_dialog.data();
     if (m_busy)
         QGuiApplication::restoreOverrideCursor();
@@ -45,6 +49,10 @@ void CReportProgress::Begin(int pages)
 {
     m_pages = pages;
     m_stopped = false;
+    if (!m_counted) {
+        ++s_running;
+        m_counted = true;
+    }
     if (!m_busy) {
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         m_busy = true;

@@ -31,6 +31,9 @@ public:
     // Before page (from 1): false once the user has stopped the run.
     bool Page(int page);
     bool Stopped() const { return m_stopped; }
+    // True while the pages of a report are being made: the windows answer
+    // meanwhile, but nothing may change the document under them.
+    static bool IsRunning() { return s_running > 0; }
 
     // The progress dialog while it exists (for tests).
     QProgressDialog* Dialog() const;
@@ -44,6 +47,8 @@ private:
     int m_pages = 0;
     bool m_stopped = false;
     bool m_busy = false;
+    bool m_counted = false;
+    static int s_running;
 };
 
 // How a run of report pages ended.

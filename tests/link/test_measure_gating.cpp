@@ -12,6 +12,7 @@
 #include "GetDataAvg.h"
 #include "HazeDlg.h"
 #include "InstrumentStrings.h"
+#include "ReportProgress.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -292,6 +293,30 @@ TEST_F(MeasureGatingTest, TheKeyAndF6InsideTheCalibrationDialogStartNothing)
             }
         }
     }
+}
+
+// While the pages of a report are made the windows answer, but the key and
+// F6 start nothing: the document stays as the report began; afterwards F6
+// measures again.
+TEST_F(MeasureGatingTest, TheKeyAndF6WhileAReportIsMadeStartNothing)
+{
+    ConnectWithStandard(1286, true);
+    const int before = Samples();
+    const int measureRequests = Requests(0xBC, 0x02);
+    {
+        CReportProgress report(nullptr);
+        report.Begin(3);
+        ASSERT_TRUE(report.Page(1));
+        PressKey(QStringLiteral("key"));
+        PressF6(QStringLiteral("f6"));
+        EXPECT_EQ(Requests(0xBC, 0x02), measureRequests) << "a measurement started during the report";
+        EXPECT_EQ(Samples(), before);
+        prompts.modals.clear();
+    }
+    QueueName(QStringLiteral("after"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1 && !frame->IsBusy(); }));
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("after"));
 }
 
 // The link lost and back while the averaging dialog is open: its next
