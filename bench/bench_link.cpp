@@ -62,6 +62,13 @@ Setup& setup()
 void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t size)
 {
     for (auto _ : state) {
+        // Emptied before a reading, not after it, so that the last reading
+        // stays filed for the check after the loop.
+        if (s.doc->m_listSamples.size() >= 200) {
+            state.PauseTiming();
+            s.doc->DeleteAllSamples();
+            state.ResumeTiming();
+        }
         // The request the reading answers, of its family (BB 01 echoes its
         // step bit 1).
         s.frame->Link().AbandonOutstandingRequest();
@@ -72,11 +79,6 @@ void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t
         else
             s.frame->SendMeasureBC(bytes[2]);
         s.assembler.Push(bytes, size, s.sink);
-        if (s.doc->m_listSamples.size() >= 200) {
-            state.PauseTiming();
-            s.doc->DeleteAllSamples();
-            state.ResumeTiming();
-        }
     }
 }
 
