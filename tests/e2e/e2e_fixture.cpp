@@ -283,6 +283,16 @@ bool DesktopTest::WaitForClose(uint32_t window, int ms) const
     return WaitUntil([&] { return !desktop.Exists(window); }, ms);
 }
 
+void DesktopTest::NewWithoutSaving()
+{
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
+    ASSERT_TRUE(WaitForClose(question->id));
+}
+
 bool DesktopTest::WaitForTexts(uint32_t window, const QStringList& texts, const QString& pictureName, int ms) const
 {
     QImage shot;

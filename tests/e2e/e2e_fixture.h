@@ -81,6 +81,8 @@ protected:
     std::string DescribeWindows() const;
     // Waits until window is gone.
     bool WaitForClose(uint32_t window, int ms = 20000) const;
+    // Ctrl+N, and its question about what is unsaved answered No.
+    void NewWithoutSaving();
 
     // Waits until a window (with its frame) shows each of texts in the list
     // font, and keeps its last picture under pictureName; false when it does

@@ -148,12 +148,9 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
         return;
     ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
     // New: the question about the unsaved standard, answered No.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
-    const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
-    ASSERT_TRUE(WaitForClose(question->id));
+    NewWithoutSaving();
+    if (HasFatalFailure())
+        return;
 
     // The late reply comes and is read; nothing follows from it.
     ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 15000));

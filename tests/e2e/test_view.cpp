@@ -150,12 +150,9 @@ TEST_F(ViewOnDesktop, TheHazeTrendFollowsMeasurementsNewAndOpen)
     EXPECT_EQ(marksBecome(2, QStringLiteral("haze-trend-sample-2")), 2) << "after the second sample";
 
     // New: the question about the unsaved data, answered No.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
-    const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
-    ASSERT_TRUE(WaitForClose(question->id));
+    NewWithoutSaving();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(marksBecome(0, QStringLiteral("haze-trend-new")), 0) << "after New";
 
     OpenArchive(archive);
