@@ -725,9 +725,14 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
     startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
 }
 
-void CInstrumentLink::giveUpLive()
+bool CInstrumentLink::giveUp(bool (*which)(const LinkRequest&))
 {
+    bool live = false;
     for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (which && !which(*it)) {
+            ++it;
+            continue;
+        }
         if (it->state == LinkRequest::State::Resync) {
             it = m_requests.erase(it);
             continue;
@@ -735,9 +740,16 @@ void CInstrumentLink::giveUpLive()
         if (it->state == LinkRequest::State::Live) {
             it->state = LinkRequest::State::GivenUp;
             m_bOutOfStep = true;
+            live = true;
         }
         ++it;
     }
+    return live;
+}
+
+void CInstrumentLink::giveUpLive()
+{
+    giveUp(nullptr);
     m_bSecondStep = false;
 }
 
@@ -813,30 +825,12 @@ void CInstrumentLink::finishCalibration(Calibration kind, CalResult result)
         m_bCalRunning = false;
         killLinkTimer(IDT_CAL_WAIT);
         killLinkTimer(IDT_CAL_STEP);
-        giveUpCalibrationRequest();
-    }
-    emit calibrationFinished(kind, result);
-}
-
-void CInstrumentLink::giveUpCalibrationRequest()
-{
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        if (!isCalibration(*it)) {
-            ++it;
-            continue;
-        }
-        if (it->state == LinkRequest::State::Resync) {
-            it = m_requests.erase(it);
-            continue;
-        }
-        if (it->state == LinkRequest::State::Live) {
+        if (giveUp(isCalibration)) {
             qCInfo(lcLink) << "calibration over: its request given up";
-            it->state = LinkRequest::State::GivenUp;
-            m_bOutOfStep = true;
             killLinkTimer(IDT_CAL_TIMEOUT);
         }
-        ++it;
     }
+    emit calibrationFinished(kind, result);
 }
 
 // --- reply parser ------------------------------------------------------------------------------

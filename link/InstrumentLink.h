@@ -359,8 +359,11 @@ private:
     // The oldest unanswered request of this kind; null when none.
     LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
     void forget(const LinkRequest* r);
-    // What is live is given up (its reply may still come: the line is out
-    // of step); a request waiting for the line is dropped.
+    // The requests which picks (every one when null) are given up: a live
+    // one's reply may still come (the line is out of step), one waiting for
+    // the line is dropped. True when a live one was given up.
+    bool giveUp(bool (*which)(const LinkRequest&));
+    // Every request given up, and a reading's second step with it.
     void giveUpLive();
     // The line is back in step: what was sent before is over, the waiting
     // request goes out.
@@ -379,7 +382,6 @@ private:
     // Whatever ends a calibration leaves nothing of it waiting: its request
     // live or held is given up, the pause between its steps is over.
     void finishCalibration(Calibration kind, CalResult result);
-    void giveUpCalibrationRequest();
     bool betweenCalibrationSteps() const;
     // Matches a reply to its request and stores its block; true when the
     // reply completes a request it may answer (copied to answered), else

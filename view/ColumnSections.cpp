@@ -29,13 +29,13 @@ QStringList usableColumns(const QString& path, const QString& section, bool* lef
 
 } // namespace
 
+// The result-list sections: of type 1281, of 1282 and 1286, of the others.
+constexpr const char* kResultSections[] = {"strsetnor", "strsetbel", "strsettav"};
+
 QString ResultColumnSection(int nModelCode)
 {
-    if (nModelCode == 1281)
-        return QStringLiteral("strsetnor");
-    if (nModelCode == 1282 || nModelCode == 1286)
-        return QStringLiteral("strsetbel");
-    return QStringLiteral("strsettav");
+    const int k = nModelCode == 1281 ? 0 : nModelCode == 1282 || nModelCode == 1286 ? 1 : 2;
+    return QString::fromLatin1(kResultSections[k]);
 }
 
 bool ResultColumnShowsObserver(int nModelCode)
@@ -71,7 +71,7 @@ ResultColumnsRead ReadResultColumns(const QString& path, const QString& section)
 QStringList ResultColumnSectionFaults(const QString& path)
 {
     QStringList lines;
-    for (const char* section : {"strsetnor", "strsetbel", "strsettav"}) {
+    for (const char* section : kResultSections) {
         const QString name = QString::fromLatin1(section);
         const ResultColumnsRead read = ReadResultColumns(path, name);
         if (read.leftOut)
