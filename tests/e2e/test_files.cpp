@@ -189,7 +189,10 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
     ASSERT_TRUE(WaitForClose(message->id));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(records->id));
-    EXPECT_FALSE(FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont())) << "the standard was loaded";
+    // The list's picture may linger on a busy display until the window under it repaints: a standard
+    // that was loaded stays in the result list, a lingering picture goes.
+    EXPECT_TRUE(WaitUntil([&] { return !FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont()); }, 5000))
+        << "the standard was loaded";
 }
 
 TEST_F(FilesOnDesktop, LoadRefusesAStandardOfTheOtherTestStandard)
