@@ -55,13 +55,13 @@ struct CommitCase {
     int answer;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<CommitCase>& info)
+std::string CaseText(const CommitCase& c)
 {
-    const unsigned c = info.param.command;
-    const std::string command = c == ID_CMD_NEW ? "New" : c == ID_CMD_OPEN ? "Open" : "MemoryRead";
-    const int a = info.param.answer;
-    return command + (a == IDYES ? "AnsweredYes" : a == IDNO ? "AnsweredNo" : "Cancelled");
+    const std::string command = c.command == ID_CMD_NEW ? "New" : c.command == ID_CMD_OPEN ? "Open" : "MemoryRead";
+    return command + (c.answer == IDYES ? "AnsweredYes" : c.answer == IDNO ? "AnsweredNo" : "Cancelled");
 }
+void PrintTo(const CommitCase& c, std::ostream* out) { *out << CaseText(c); }
+std::string CaseName(const ::testing::TestParamInfo<CommitCase>& info) { return CaseText(info.param); }
 
 class CommitTest : public ReadingTest, public ::testing::WithParamInterface<CommitCase>
 {
