@@ -589,15 +589,17 @@ void CMainFrame::OnNew()
 {
     if (!m_pView || !m_pDoc)
         return;
-    if (!m_pDoc->PromptSaveChanges())
+    if (!m_pDoc->PromptSaveChanges([this] { GiveUpWhatWaits(); }))
         return;
     m_bAutoNameSamples = false;
-    // A command still waiting for its reply is given up: its reply is not
-    // filed into the new document.
-    m_pLink->AbandonOutstandingRequest();
     UpdateMainTitle();
     m_pView->RebuildResultList();
     m_pView->RefreshDisplays();
+}
+
+void CMainFrame::GiveUpWhatWaits()
+{
+    m_pLink->AbandonOutstandingRequest();
 }
 
 void CMainFrame::OnSave()

@@ -14,6 +14,7 @@
 #include "InstrumentLink.h"
 #include "LinkProtocol.h"
 #include "Prompt.h"
+#include "ReportProgress.h"
 #include "StdDbFrame.h"
 
 #include <QMainWindow>
@@ -150,6 +151,11 @@ public:
     void ApplyLanguage();
 
     // --- command handlers ----------------------------------------------------
+    // New, Open and the memory read give up what waits on the link once the
+    // user has answered their question about unsaved data with Yes or No (at
+    // once when nothing is asked), before the save asked for runs: a reply
+    // that comes later is filed neither into the document being saved nor
+    // into the one that replaces it. Cancel keeps what waits.
     void OnNew();
     void OnSave();
     void OnSaveAs();
@@ -293,6 +299,23 @@ private:
 
     // Link (MainFrmLink.cpp).
     void createLink();
+    // A handler of what the link tells, run through
+    // CReportProgress::RunAfterPages: while report pages are made, what the
+    // link delivers is kept (the arguments copied) and handled in order
+    // after them, so that the pages come from one state of the document and
+    // no window opens over their progress.
+    template <class Handler>
+    auto afterReportPages(Handler handler)
+    {
+        return [this, handler](const auto&... args) {
+            CReportProgress::RunAfterPages(this, [handler, args...] { handler(args...); });
+        };
+    }
+    template <class... Args>
+    auto afterReportPages(void (CMainFrame::*handler)(Args...))
+    {
+        return afterReportPages([this, handler](Args... args) { (this->*handler)(args...); });
+    }
     void wireLinkHandlers();
     void wireWritesHandlers();  // MainFrmWrites.cpp
     void wireInstrumentHandlers();
@@ -311,6 +334,9 @@ private:
     bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
                            bool rebuildForStandard);
     void setWizardStep(int step, bool update = true);
+    // The link gives up the request that waits for its reply (the reply is
+    // dropped, the line put back in step before the next request).
+    void GiveUpWhatWaits();
     void setLinkUpFlag(bool up);
 
     CInstrumentLink* m_pLink = nullptr;

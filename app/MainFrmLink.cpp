@@ -73,11 +73,11 @@ void CMainFrame::createLink()
         s.averaging = IsAverageMode() && m_pAvgDlg;
         return s;
     };
-    connect(l, &CInstrumentLink::linkUp, this, &CMainFrame::OnLinkUp);
-    connect(l, &CInstrumentLink::linkDown, this, &CMainFrame::OnLinkDown);
-    connect(l, &CInstrumentLink::linkOpenFailed, this, &CMainFrame::OnLinkOpenFailed);
+    connect(l, &CInstrumentLink::linkUp, this, afterReportPages(&CMainFrame::OnLinkUp));
+    connect(l, &CInstrumentLink::linkDown, this, afterReportPages(&CMainFrame::OnLinkDown));
+    connect(l, &CInstrumentLink::linkOpenFailed, this, afterReportPages(&CMainFrame::OnLinkOpenFailed));
     connect(l, &CInstrumentLink::handshakeFailed, this,
-            [this] { SetPaneText(3, LoadResString(IDS_HANDSHAKE_FAILED)); });
+            afterReportPages([this] { SetPaneText(3, LoadResString(IDS_HANDSHAKE_FAILED)); }));
     connect(l, &CInstrumentLink::measureKeyPressed, this, [this] {
         // Nothing starts while a measurement or a calibration runs.
         if (IsMeasurementUnderway())
@@ -85,7 +85,7 @@ void CMainFrame::createLink()
         const CKestrelDoc* doc = document();
         PostCommand(doc && doc->m_pStandardColor ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD);
     });
-    connect(l, &CInstrumentLink::deviceInfoArrived, this, [this](const DeviceInfoRecord& info) {
+    connect(l, &CInstrumentLink::deviceInfoArrived, this, afterReportPages([this](const DeviceInfoRecord& info) {
         if (CKestrelDoc* doc = document()) {
             doc->SetDeviceInfo(info);
             const auto text = [](const char* s, size_t n) {
@@ -95,23 +95,25 @@ void CMainFrame::createLink()
             doc->SetSerial(text(info.m_szSerial, sizeof info.m_szSerial));
         }
         ShowDeviceInfo();
-    });
-    connect(l, &CInstrumentLink::calibrationParametersArrived, this, [this](const CalibrationParameterBlock& p) {
-        if (CKestrelDoc* doc = document())
-            doc->SetCalibrationParameters(p);
-    });
-    connect(l, &CInstrumentLink::calibrateAgain, this, [] {
+    }));
+    connect(l, &CInstrumentLink::calibrationParametersArrived, this,
+            afterReportPages([this](const CalibrationParameterBlock& p) {
+                if (CKestrelDoc* doc = document())
+                    doc->SetCalibrationParameters(p);
+            }));
+    connect(l, &CInstrumentLink::calibrateAgain, this, afterReportPages([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
-    });
-    connect(l, &CInstrumentLink::readingArrived, this, &CMainFrame::OnReading);
-    connect(l, &CInstrumentLink::measurementFailed, this, &CMainFrame::OnMeasurementFailed);
-    connect(l, &CInstrumentLink::calibrationFinished, this, &CMainFrame::OnCalibrationFinished);
-    connect(l, &CInstrumentLink::memoryReadProgress, this, &CMainFrame::OnMemoryReadProgress);
-    connect(l, &CInstrumentLink::memoryReadDone, this, &CMainFrame::OnMemoryReadDone);
-    connect(l, &CInstrumentLink::memoryReadFailed, this, &CMainFrame::OnMemoryReadFailed);
-    connect(l, &CInstrumentLink::newStandardStored, this, &CMainFrame::OnNewStandardStored);
-    connect(l, &CInstrumentLink::newStandardRefused, this, &CMainFrame::OnNewStandardRefused);
-    connect(l, &CInstrumentLink::newStandardNotAcknowledged, this, &CMainFrame::OnNewStandardNotAcknowledged);
+    }));
+    connect(l, &CInstrumentLink::readingArrived, this, afterReportPages(&CMainFrame::OnReading));
+    connect(l, &CInstrumentLink::measurementFailed, this, afterReportPages(&CMainFrame::OnMeasurementFailed));
+    connect(l, &CInstrumentLink::calibrationFinished, this, afterReportPages(&CMainFrame::OnCalibrationFinished));
+    connect(l, &CInstrumentLink::memoryReadProgress, this, afterReportPages(&CMainFrame::OnMemoryReadProgress));
+    connect(l, &CInstrumentLink::memoryReadDone, this, afterReportPages(&CMainFrame::OnMemoryReadDone));
+    connect(l, &CInstrumentLink::memoryReadFailed, this, afterReportPages(&CMainFrame::OnMemoryReadFailed));
+    connect(l, &CInstrumentLink::newStandardStored, this, afterReportPages(&CMainFrame::OnNewStandardStored));
+    connect(l, &CInstrumentLink::newStandardRefused, this, afterReportPages(&CMainFrame::OnNewStandardRefused));
+    connect(l, &CInstrumentLink::newStandardNotAcknowledged, this,
+            afterReportPages(&CMainFrame::OnNewStandardNotAcknowledged));
 }
 
 void CMainFrame::wireLinkHandlers()
@@ -354,7 +356,7 @@ bool CMainFrame::IsMeasurementUnderway() const
     const CInstrumentLink& l = *m_pLink;
     return l.IsBusy() || l.IsMemoryReadRunning() || l.StdBlockPending() >= 0 || m_bMeasureCommandRunning
            || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || instrumentDialogShown()
-           || CReportProgress::IsRunning();
+           || CReportProgress::IsHolding();
 }
 
 void CMainFrame::measure(bool standard)

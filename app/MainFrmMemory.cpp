@@ -44,7 +44,7 @@ void CMainFrame::wireMemoryHandlers()
 void CMainFrame::OnGetInstrumentData()
 {
     // The records read may replace unsaved ones: asked first, as New and Open do.
-    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
+    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified([this] { GiveUpWhatWaits(); }))
         return;
     LogInfo(LoadResString(IDS_LOG_OPEN_GET_DATA));
     // Every read starts afresh: counters, stalls and the image.
@@ -121,7 +121,7 @@ void CMainFrame::OnMemoryReadFailed(bool linkLost)
 
 void CMainFrame::OnOpen()
 {
-    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
+    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified([this] { GiveUpWhatWaits(); }))
         return;
     const QString path = Prompts().GetOpenFileName(QString(), QString(), LoadResString(IDS_OPEN_FILTER));
     if (path.isEmpty())

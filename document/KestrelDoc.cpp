@@ -142,20 +142,23 @@ void CKestrelDoc::SetTitle(const QString&)
     m_strTitle = LoadResString(IDS_DOC_TITLE);
 }
 
-bool CKestrelDoc::SaveModified()
+bool CKestrelDoc::SaveModified(const std::function<void()>& committed)
 {
-    if (!m_bDirty)
-        return true;
-    const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
-                                            MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
+    int answer = IDNO;
+    if (m_bDirty) {
+        answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
+                                      MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+    }
+    if (committed)
+        committed();
     return answer != IDYES || SaveAs(true);
 }
 
-bool CKestrelDoc::PromptSaveChanges()
+bool CKestrelDoc::PromptSaveChanges(const std::function<void()>& committed)
 {
-    if (!SaveModified())
+    if (!SaveModified(committed))
         return false;
     OnNewDocument();
     return true;

@@ -28,13 +28,14 @@ constexpr int kTextEveryMs = 50;
 } // namespace
 
 int CReportProgress::s_running = 0;
+std::deque<CReportProgress::Held> CReportProgress::s_held;
 
 CReportProgress::CReportProgress(QWidget* parent) : m_parent(parent) {}
 
 CReportProgress::~CReportProgress()
 {
-    if (m_counted)
-        --s_running;
+    if (m_counted && --s_running == 0 && !s_held.empty())
+        postRunHeld();
     delete m_dialog.data();
     if (m_busy)
         QGuiApplication::restoreOverrideCursor();
@@ -94,6 +95,34 @@ bool CReportProgress::Page(int page)
     }
     turnEventLoop();
     return !m_stopped;
+}
+
+void CReportProgress::RunAfterPages(QObject* context, std::function<void()> what)
+{
+    if (!IsHolding()) {
+        what();
+        return;
+    }
+    s_held.push_back({context, std::move(what)});
+}
+
+void CReportProgress::postRunHeld()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &CReportProgress::runHeld, Qt::QueuedConnection);
+}
+
+void CReportProgress::runHeld()
+{
+    if (IsRunning() || s_held.empty())
+        return;
+    Held next = std::move(s_held.front());
+    s_held.pop_front();
+    // The rest follows from the event loop, also when this piece opens a
+    // window of its own and runs its loop.
+    if (!s_held.empty())
+        postRunHeld();
+    if (next.context)
+        next.what();
 }
 
 void CReportProgress::turnEventLoop()

@@ -1,8 +1,11 @@
 // Printing as a user meets it on a 1920 x 1080 desktop: the print choice
 // dialog (Ctrl+P) with its title whole, the preview of the instrument's whole
-// memory (20,100 records) with its progress and Esc that stops it, and the
+// memory (20,100 records) with its progress and Esc that stops it, the
 // graphics report's first data page with its header line apart from the
-// tables' heads, in both Chinese interfaces.
+// tables' heads, in both Chinese interfaces, and the instrument while the
+// pages are made: a reading asked before Ctrl+P is filed only after them,
+// and an instrument plugged in meanwhile shows its information only after
+// them.
 
 #include "e2e_fixture.h"
 
@@ -237,6 +240,130 @@ TEST_P(DataPageOnDesktop, TheInfoLineStandsALineAboveTheHeads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chinese, DataPageOnDesktop, ::testing::Values(0, 1));
+
+// The preview of the whole memory (20,100 records) while the instrument
+// talks: the pages come from the document as it was at Ctrl+P, and nothing
+// opens over their progress.
+class PrintWhileLinkedOnDesktop : public PrintOnDesktop
+{
+protected:
+    // The whole memory opened; Ctrl+P and 打印所有数据 confirmed: the progress
+    // over the pages.
+    std::optional<Window> StartPages()
+    {
+        const auto choice = OpenChoice(QStringLiteral("print-choice-linked"));
+        if (!choice || !desktop.Key(QStringLiteral("Return")) || !WaitForClose(choice->id))
+            return std::nullopt;
+        return WaitForDialog({}, 3000);
+    }
+    void OpenWholeMemory()
+    {
+        const QString archive = documentsPath() + QStringLiteral("/memory.cpx");
+        ASSERT_TRUE(WriteFile(archive, ColourArchive(20099)));
+        OpenArchive(archive);
+    }
+};
+
+// F6 whose reply is held until the progress shows; the reading comes whole
+// while the pages are made: the main window does not change under the
+// progress, and the sample (a white tile: its curve replaces the red one in
+// the spectral panel) is filed once Esc has stopped the pages.
+TEST_F(PrintWhileLinkedOnDesktop, AReadingAskedBeforeCtrlPIsFiledAfterThePages)
+{
+    StartDesktop();
+    StartInstrument(1281);
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(true);
+    if (HasFatalFailure())
+        return;
+    OpenWholeMemory();
+    if (HasFatalFailure())
+        return;
+    QRect panel;
+    SpectralPanelPicture(panel);
+    // The panel as drawn once the records are in (the standard's curve
+    // beside the legend): two pictures alike.
+    QImage before;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage now = MainWindowPicture().copy(panel);
+        const bool drawn = CountPixels(now, kTargetBlue) > 300 && now == before;
+        before = now;
+        return drawn;
+    })) << DescribeWindows();
+
+    using Fault = sim::InstrumentSimulator::Fault;
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+    const int requests = instrument->CountReceived(0xBC, 0x02);
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F6")));
+    const auto name = WaitForDialog();
+    ASSERT_TRUE(name) << "no name dialog after F6" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(name->id));
+    ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }))
+        << "no measurement asked";
+
+    const auto progress = StartPages();
+    ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
+    instrument->Release();
+    // Both steps of the reading read while the pages are made.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0; }, 5000))
+        << "the reading was not taken";
+    ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended before the reading came";
+    // The main window is painted between pages: as it was.
+    const bool changed = WaitUntil([&] { return MainWindowPicture().copy(panel) != before; }, 1000);
+    KeepPicture(desktop.Grab(), QStringLiteral("print-reading-during-pages"));
+    EXPECT_FALSE(changed) << "the reading was filed while the pages were made";
+    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(progress->id, 3000)) << "Esc does not stop the pages";
+    QImage after;
+    const bool filed = WaitUntil([&] {
+        after = MainWindowPicture();
+        return after.copy(panel) != before;
+    }, 10000);
+    KeepPicture(after, QStringLiteral("print-reading-filed-after-pages"));
+    EXPECT_TRUE(filed) << "the reading was not filed after the pages";
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the pages" << DescribeWindows();
+}
+
+// The program without an instrument; the instrument plugged in once the
+// progress shows: its handshake runs while the pages are made, and 仪器信息
+// opens only when Esc has stopped them.
+TEST_F(PrintWhileLinkedOnDesktop, AnInstrumentPluggedInWhilePagesAreMadeShowsItsInformationAfterThem)
+{
+    StartDesktop();
+    StartProgram();
+    OpenWholeMemory();
+    if (HasFatalFailure())
+        return;
+    const auto progress = StartPages();
+    ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
+    StartInstrument(1281);
+    WaitForHandshake();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended before the handshake did";
+    // Nothing opens over the progress.
+    const bool opened = WaitUntil([&] { return Dialogs().size() > 1; }, 1000);
+    KeepPicture(desktop.Grab(), QStringLiteral("print-plugged-during-pages"));
+    EXPECT_FALSE(opened) << "a window over the progress" << DescribeWindows();
+    ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended too soon to tell";
+
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(progress->id, 3000)) << "Esc does not stop the pages" << DescribeWindows();
+    const auto info = WaitForDialog({}, 5000);
+    ASSERT_TRUE(info) << "no instrument information after the pages" << DescribeWindows();
+    KeepPicture(desktop.Grab(), QStringLiteral("print-information-after-pages"));
+    EXPECT_TRUE(info->title.contains(QStringLiteral("仪器信息"))) << info->title.toStdString();
+    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+    // Skipped: the program goes on.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("space")}));
+    EXPECT_TRUE(WaitForClose(info->id)) << DescribeWindows();
+    EXPECT_TRUE(ProgramRunning());
+}
 
 } // namespace
 } // namespace e2e

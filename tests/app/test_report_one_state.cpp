@@ -1,0 +1,122 @@
+// What the instrument delivers while report pages are made, over the pty
+// with the simulator: a reading asked before the report, a press that
+// fails, and an instrument plugged in meanwhile change nothing and open
+// nothing until the report has ended (its last page, or the user's stop);
+// then the reading is filed, the failure told and the instrument
+// information shown, in the order they came.
+
+#include "reading_fixture.h"
+
+#include "ReportProgress.h"
+
+#include <QProgressDialog>
+
+namespace linktest {
+namespace {
+
+using Fault = InstrumentSimulator::Fault;
+
+class ReportStateTest : public ReadingTest
+{
+protected:
+    // Runs the event loop a few turns (what was posted runs).
+    static void Turn()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    int Modals(const char* dialogClass) const
+    {
+        int n = 0;
+        for (const auto& c : prompts.calls)
+            n += c.kind == ScriptedPrompts::Kind::Modal && c.dialogClass == QLatin1String(dialogClass);
+        return n;
+    }
+};
+
+// F6 whose reply is held; Ctrl+P's pages are made while it comes whole.
+// The pages see the document as it was; the sample is filed after the last
+// page, or after the user stopped the pages.
+TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "last page");
+        ConnectWithStandard(1281);
+        const int before = Samples();
+        instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+        const int requests = instrument->CountReceived(0xBC, 0x02);
+        QueueName(QStringLiteral("asked before"));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
+        {
+            CReportProgress report(nullptr);
+            report.Begin(3);
+            ASSERT_TRUE(report.Page(1));
+            instrument->Release();
+            // Both steps read whole while the pages are made.
+            ASSERT_TRUE(WaitFor([&] {
+                return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0 && !frame->IsBusy();
+            }));
+            Turn();
+            EXPECT_EQ(Samples(), before) << "filed between pages";
+            ASSERT_TRUE(report.Page(2));
+            // Its Cancel button.
+            if (stopped)
+                emit report.Dialog()->canceled();
+            EXPECT_EQ(report.Page(3), !stopped);
+            Turn();
+            EXPECT_EQ(Samples(), before) << "filed before the report ended";
+        }
+        ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1; })) << "the reading was lost";
+        EXPECT_EQ(LastSample()->m_strName, QStringLiteral("asked before"));
+    }
+}
+
+// F6 whose replies are lost, then Ctrl+P: while the pages are made the
+// press fails (no reply after its resend), and the instrument is unplugged
+// and plugged in again (the handshake). Nothing is said and no window opens
+// before the pages end; then the failure text, and the instrument
+// information after it.
+TEST_F(ReportStateTest, AFailureAndAnInstrumentPluggedInWhilePagesAreMadeAreShownAfterThem)
+{
+    ConnectWithStandard(1281);
+    ShortenWaits(1000, 5000, 20000);
+    const int infos = Modals("CInstrumentDlg");
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2, 0);
+    const int requests = instrument->CountReceived(0xBC, 0x02);
+    const int handshakes = instrument->CountReceived(0xBC, 0x19);
+    QueueName(QStringLiteral("lost"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    const size_t callsBefore = prompts.calls.size();
+    {
+        CReportProgress report(nullptr);
+        report.Begin(2);
+        ASSERT_TRUE(report.Page(1));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 2 && !frame->IsBusy(); }))
+            << "no resend, or the press still waits";
+        instrument->Vanish();
+        ASSERT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }));
+        ASSERT_TRUE(instrument->Return());
+        ASSERT_TRUE(WaitFor([&] {
+            return frame->Link().IsUp() && instrument->CountReceived(0xBC, 0x19) > handshakes
+                   && instrument->Unread() == 0 && frame->Link().HandshakeStage() == 0;
+        })) << "no handshake";
+        Turn();
+        EXPECT_EQ(prompts.calls.size(), callsBefore) << "something was said or shown over the pages";
+        EXPECT_EQ(Modals("CInstrumentDlg"), infos);
+        EXPECT_TRUE(report.Page(2));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Modals("CInstrumentDlg") == infos + 1; })) << "no instrument information";
+    Turn();
+    // The failure first, then the information; nothing else.
+    std::vector<QString> after;
+    for (size_t i = callsBefore; i < prompts.calls.size(); ++i)
+        after.push_back(prompts.calls[i].kind == ScriptedPrompts::Kind::Modal ? prompts.calls[i].dialogClass
+                                                                               : prompts.calls[i].text);
+    EXPECT_EQ(after, (std::vector<QString>{LoadResString(IDS_MEASURE_FAILED), QStringLiteral("CInstrumentDlg")}));
+}
+
+} // namespace
+} // namespace linktest

@@ -1,0 +1,100 @@
+// File > New answered Yes while a reading's reply is on its way, as a user
+// meets it on a desktop: the press is given up once the question is
+// answered, before the save; the reply, coming while "保存成功" is open, is
+// taken by nothing. The file saved holds the document as it was, and the new
+// document starts empty.
+
+#include "e2e_fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace e2e {
+namespace {
+
+class NewOnDesktop : public DesktopTest
+{
+};
+
+// A standard filed (F5); F6 whose reply takes 6 s; Ctrl+N, "是", a file
+// name: the reply comes while the save's message is open.
+TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay)
+{
+    StartDesktop();
+    StartInstrument(1281);
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(true);
+    if (HasFatalFailure())
+        return;
+    QRect panel;
+    QImage picture = SpectralPanelPicture(panel);
+    const int blueEmpty = CountPixels(picture, kTargetBlue, panel);
+    const int redEmpty = CountPixels(picture, kSampleRed, panel);
+    Measure("F5");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
+        << "no standard filed";
+
+    // F6 through its name dialog: the reply 6 s after the request.
+    instrument->DelayReplyTo(0xBC, 0x02, 6000, 0);
+    const int readings = instrument->readingIndex;
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F6")));
+    const auto name = WaitForDialog();
+    ASSERT_TRUE(name) << "no name dialog after F6" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(name->id));
+    ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
+
+    // Ctrl+N, "是", the file's name.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+y")));
+    ASSERT_TRUE(WaitForClose(question->id));
+    const auto files = WaitForDialog();
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    const QString saved = documentsPath() + QStringLiteral("/saved.cpx");
+    ASSERT_TRUE(desktop.Type(saved));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(files->id));
+    const auto done = WaitForDialog();
+    ASSERT_TRUE(done) << "no message after the save" << DescribeWindows();
+
+    // The reply comes and is read while the message is open; had it been
+    // taken, its second step would be asked at once.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 15000)) << "the reply did not come";
+    EXPECT_FALSE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 2000))
+        << "the reply was taken behind the message";
+    KeepPicture(desktop.Grab(), QStringLiteral("new-saved-reply-behind-message"));
+    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(done->id));
+
+    // The new document is empty, and nothing is said.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    const bool empty = WaitUntil([&] {
+        picture = MainWindowPicture();
+        return CountPixels(picture, kTargetBlue, panel) == blueEmpty && CountPixels(picture, kSampleRed, panel) == redEmpty;
+    }, 5000);
+    KeepPicture(picture, QStringLiteral("new-after-saving"));
+    EXPECT_TRUE(empty) << "the new document shows a record";
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 3) << "the standard's two steps and the sample's first";
+
+    // The file saved holds the standard and no sample.
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no file saved";
+    const QJsonArray standards = QJsonDocument::fromJson(f.readAll()).array();
+    ASSERT_EQ(standards.size(), 1);
+    EXPECT_TRUE(standards[0].toObject()[QStringLiteral("sampleList")].toArray().isEmpty())
+        << "a sample in the file saved";
+}
+
+} // namespace
+} // namespace e2e
