@@ -25,14 +25,16 @@ void showHelpMessage(unsigned id, const QString& what)
                          LoadResString(IDS_PROMPT), MB_OK | MB_ICONEXCLAMATION);
 }
 
-// xdg-open's status when it found no program for the file (no web browser).
+// xdg-open's status when it found no program that can show the file (no
+// web browser).
 constexpr int kNoProgramForTheFile = 3;
 
-// The desktop's opener, xdg-open, watched to its end: it ends at once when
-// it finds no program for the file, or later with the browser it started.
-// A failure is told then; the toolkit's own opener reports only that
-// xdg-open started, so with no browser nothing would appear and nothing be
-// said.
+// The desktop's opener, xdg-open, watched to its end. Only two of its ends
+// are failures: it could not be started, or it answered at once that no
+// program can show the file. Where no desktop environment runs, xdg-open
+// starts the browser itself and waits for it, so its status is then the
+// browser's, given when the user closes the manual: any other status, and
+// an end by a signal, says nothing about the manual having been shown.
 bool openWithDesktop(const QString& path)
 {
     auto* process = new QProcess(QCoreApplication::instance());
@@ -49,8 +51,8 @@ bool openWithDesktop(const QString& path)
         process->deleteLater();
     });
     QObject::connect(process, &QProcess::finished, process, [process, path](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            showHelpMessage(code == kNoProgramForTheFile ? IDS_HELP_NO_VIEWER : IDS_HELP_OPEN_FAILED, path);
+        if (status == QProcess::NormalExit && code == kNoProgramForTheFile)
+            showHelpMessage(IDS_HELP_OPEN_FAILED, path);
         process->deleteLater();
     });
     process->start();

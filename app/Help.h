@@ -15,8 +15,8 @@ QString HelpFilePath(QString* named = nullptr);
 // Opens the help file with the desktop's opener (xdg-open). Only an existing
 // file inside the program folder is opened; otherwise a message tells the
 // user why nothing opens. Returns true when the file was handed to the
-// desktop; when the opener then fails (it cannot start, or finds no program
-// for the file) a message says so once it has ended.
+// desktop; when the opener cannot be started, or answers that no program can
+// show the file, a message says so then.
 bool OpenHelpFile();
 
 // Replaces the desktop's opener (tests); an empty function restores it.

@@ -5,7 +5,6 @@
 #include "AuditLog.h"
 #include "CommandIds.h"
 #include "CommandRegistry.h"
-#include "ColumnSections.h"
 #include "CommandTable.h"
 #include "KestrelDoc.h"
 #include "Language.h"
@@ -226,9 +225,6 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
         unusable << LoadResString(IDS_DATA_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(DataFolder()));
     if (!logged)
         unusable << LoadResString(IDS_LOG_FOLDER_UNUSABLE).arg(QDir::toNativeSeparators(LogFolder()));
-    // Result-list sections of setup.ini that name no column: the names are
-    // left out (or the defaults taken) wherever the columns are read.
-    unusable << ResultColumnSectionFaults(SetupIniPath());
     if (!unusable.isEmpty())
         AfxMessageBox(unusable.join(QStringLiteral("\n\n")), MB_OK | MB_ICONEXCLAMATION);
 

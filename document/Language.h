@@ -30,7 +30,8 @@ bool WriteLanguageIndex(int language);
 // Copies the default Language.ini of resources/ (Simplified Chinese, the
 // help file of each language) beside the program when none is there, and
 // adds its [Language0..2] keys to one that lacks them; true when a
-// Language.ini is there afterwards.
+// Language.ini is there afterwards. One that cannot be made reads as the
+// default (the language and manuals of a first start).
 bool InstallDefaultLanguageIni();
 
 // Start-up: reads the index into g_nLanguage and makes the string tables of
@@ -81,7 +82,6 @@ constexpr unsigned IDS_SAVE_DAMAGED = 64105;         // %1: the path
 constexpr unsigned IDS_HELP_MISSING = 64106;         // %1: the path
 constexpr unsigned IDS_HELP_OUTSIDE = 64107;         // %1: the name
 constexpr unsigned IDS_HELP_OPEN_FAILED = 64108;     // %1: the path
-constexpr unsigned IDS_HELP_NO_VIEWER = 64112;       // %1: the path
 constexpr unsigned IDS_SAVE_CANNOT_READ = 64109;     // %1: the path
 constexpr unsigned IDS_SAVE_FILE_CHANGED = 64110;    // %1: the path
 constexpr unsigned IDS_SAVE_FILE_CHANGED_ASK = 64111; // %1: the path
@@ -90,6 +90,4 @@ constexpr unsigned IDS_MEASURE_STANDARD_FIRST = 41183;
 constexpr unsigned IDS_PROGRAM_FOLDER_READ_ONLY = 64150;  // %1: the folder
 constexpr unsigned IDS_LOG_FOLDER_UNUSABLE = 64151;      // %1: the folder
 constexpr unsigned IDS_DATA_FOLDER_UNUSABLE = 64152;     // %1: the folder
-constexpr unsigned IDS_COLUMNS_LEFT_OUT = 64153;         // %1: setup.ini, %2: the section
-constexpr unsigned IDS_COLUMNS_DEFAULTED = 64154;        // %1: setup.ini, %2: the section
 constexpr unsigned IDS_LINK_DISCONNECTED = 32873;    // model text while the link is down

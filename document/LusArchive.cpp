@@ -13,6 +13,22 @@ Contents::~Contents() = default;
 Contents::Contents(Contents&&) noexcept = default;
 Contents& Contents::operator=(Contents&&) noexcept = default;
 
+qint64 RecordBytes(const CSourceColor& record)
+{
+    // What a record of empty strings takes, and the strings.
+    static const qint64 fixed = [] {
+        CSourceColor empty;
+        empty.m_strName.clear();
+        empty.m_strTestStandard.clear();
+        QByteArray bytes;
+        CArchive ar(&bytes);
+        empty.Serialize(ar);
+        return qint64(bytes.size()) - 2 * CArchive::EncodedStringBytes(QString());
+    }();
+    return fixed + CArchive::EncodedStringBytes(record.m_strName)
+           + CArchive::EncodedStringBytes(record.m_strTestStandard);
+}
+
 QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& samples)
 {
     QByteArray out;

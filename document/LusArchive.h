@@ -27,6 +27,9 @@ constexpr int32_t g_nFileVersion = 241;
 
 namespace LusArchive {
 
+// The number of bytes of a record's stored form, without making them.
+qint64 RecordBytes(const CSourceColor& record);
+
 // One group: the standard record followed by its samples, in list order;
 // the standard's sample count is written as the number of samples.
 QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& samples);

@@ -30,7 +30,12 @@ bool InstallDefaultFile(const QString& name, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    return WriteFileReplacing(target, in.readAll(), nullptr);
+    const bool made = WriteFileReplacing(target, in.readAll(), nullptr);
+    // A file that cannot be made (a program folder the user may not write)
+    // reads as its default: the columns, the language and the manuals are
+    // those of a first start, and changes are not kept.
+    ProfileFile::ReadDefaultWhileMissing(target, made ? QString() : source);
+    return made;
 }
 
 bool InstallDefaultSetupIni()

@@ -12,12 +12,15 @@ QString SetupIniPath();
 
 // Copies the default setup.ini of resources/ beside the program when no
 // setup.ini is there (the default holds the list and print columns only).
-// True when a setup.ini is there afterwards.
+// True when a setup.ini is there afterwards; otherwise setup.ini reads as
+// the default.
 bool InstallDefaultSetupIni();
 
 // Copies resources/<name> of the program folder to target when target is
 // not there yet; true when a file is there afterwards. The copy is written
 // anew, so it is writable whatever the permissions of the installed default.
+// When it cannot be written, target reads as the default until a file is
+// there (ProfileFile::ReadDefaultWhileMissing).
 bool InstallDefaultFile(const QString& name, const QString& target);
 
 // Numbers as the settings files hold them. Integers: leading blanks, an

@@ -34,7 +34,8 @@ bool ReadTransmittanceEntry(const QString& text, float* value, QString* refusal)
     float v = 0.0f;
     switch (ReadTypedFloat(text, &v)) {
     case TypedNumber::NotANumber:
-        *refusal = LoadResString(IDS_TRANS_NOT_A_NUMBER).arg(text.trimmed());
+        // Its text says that it must be a number not below 0.
+        *refusal = LoadResString(IDS_TRANS_RANGE);
         return false;
     case TypedNumber::BeyondFloat:
         *refusal = LoadResString(IDS_TRANS_BEYOND_FLOAT).arg(text.trimmed());

@@ -51,6 +51,5 @@ constexpr unsigned IDS_CONFIRM = 21942;                // "确认"
 constexpr unsigned IDS_TARGET_SELECT_CAPTION = 21950;  // "标样选择"
 constexpr unsigned IDS_ADD_STANDARD_CAPTION = 21951;   // "添加标样"
 constexpr unsigned IDS_TRANS_RANGE = 21960;            // "透过率必须是一个不小于0的数"
-constexpr unsigned IDS_TRANS_NOT_A_NUMBER = 21962;     // %1: the text
 constexpr unsigned IDS_TRANS_BEYOND_FLOAT = 21963;     // %1: the text
 constexpr unsigned IDS_FIT_NOT_A_NUMBER = 21961;       // row, column heading, text

@@ -93,6 +93,13 @@ QByteArray CArchive::EncodeString(const QString& s)
     return out;
 }
 
+qint64 CArchive::EncodedStringBytes(const QString& s)
+{
+    const qint64 n = s.size();
+    const qint64 length = n < 0xFF ? 1 : n < 0xFFFE ? 3 : 7;
+    return 3 + length + 2 * n;
+}
+
 void CArchive::WriteString(const QString& s)
 {
     needStore();

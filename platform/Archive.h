@@ -75,6 +75,8 @@ public:
 
     // The stored bytes of a string, for size computations.
     static QByteArray EncodeString(const QString& s);
+    // Their number (EncodeString(s).size()), without making them.
+    static qint64 EncodedStringBytes(const QString& s);
 
 private:
     QString readString(bool narrowAsAnsi);

@@ -6,12 +6,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
 
 namespace {
+
+// Files read from their defaults while they are missing, by absolute path.
+QMutex g_defaultsMutex;
+QHash<QString, QString> g_readDefaults;
+
+QString defaultsKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString readDefaultOf(const QString& path)
+{
+    QMutexLocker lock(&g_defaultsMutex);
+    return g_readDefaults.isEmpty() ? QString() : g_readDefaults.value(defaultsKey(path));
+}
 
 enum class Kind { Blank, Comment, Section, Key };
 
@@ -104,6 +121,15 @@ QString ProfileFile::ResolvePath(const QString& path)
     return path;
 }
 
+void ProfileFile::ReadDefaultWhileMissing(const QString& path, const QString& defaultPath)
+{
+    QMutexLocker lock(&g_defaultsMutex);
+    if (defaultPath.isEmpty())
+        g_readDefaults.remove(defaultsKey(path));
+    else
+        g_readDefaults.insert(defaultsKey(path), defaultPath);
+}
+
 bool ProfileFile::Load(const QString& path)
 {
     m_raw.clear();
@@ -111,8 +137,10 @@ bool ProfileFile::Load(const QString& path)
     m_encoding = Encoding::Ansi;
     m_bomSize = 0;
     QFile f(ResolvePath(path));
-    if (!f.exists())
-        return true;
+    if (!f.exists()) {
+        const QString defaultPath = readDefaultOf(path);
+        return defaultPath.isEmpty() || !QFileInfo::exists(defaultPath) ? true : Load(defaultPath);
+    }
     if (!f.open(QIODevice::ReadOnly))
         return false;
     // A settings file holds a few kilobytes. A larger one is damaged or no

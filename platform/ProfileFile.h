@@ -15,7 +15,8 @@
 //   file; a new key goes after the last key of its section, a new section at
 //   the end of the file. The file is replaced through a temporary file, so a
 //   failed write leaves the old file whole.
-// - A missing file or section gives the defaults.
+// - A missing file or section gives the defaults (or the file's default file,
+//   see ReadDefaultWhileMissing).
 // - When the path does not exist as given, a file of the same name in another
 //   letter case is used (the settings files were named without regard to
 //   case).
@@ -79,6 +80,12 @@ public:
 
     // The path that is used for the given one (see the letter-case rule).
     static QString ResolvePath(const QString& path);
+
+    // A settings file that could not be made from its default: while no file
+    // is at path, reading path (Load and the functions above) reads
+    // defaultPath instead; a write still goes to path, and keeps the
+    // default's other lines. An empty defaultPath ends this for path.
+    static void ReadDefaultWhileMissing(const QString& path, const QString& defaultPath);
 
 private:
     struct Line {

@@ -633,24 +633,42 @@ bool ThGetFileDlg::WriteArchive(const QString& path, QString* error)
 {
     if (!m_pNorm)
         m_pNorm = std::make_unique<CNorm>();
-    // The records as they are (a copy would recompute the haze values of a
-    // measured record); each standard's count is the size of its group.
     QByteArray bytes;
-    {
-        CArchive ar(&bytes);
-        ar << g_nFileVersion << int32_t(m_arrStandards.size());
-        m_pNorm->Serialize(ar);
-        for (size_t k = 0; k < m_arrStandards.size(); ++k) {
-            CSourceColor& standard = *m_arrStandards[k];
-            const int f = firstSample(int(k));
-            const int count = std::clamp(standard.m_nSampleCount, 0, int(m_arrSamples.size()) - f);
-            const int32_t stored = standard.m_nSampleCount;
-            standard.m_nSampleCount = count;
-            standard.Serialize(ar);
-            standard.m_nSampleCount = stored;
-            for (int j = 0; j < count; ++j)
-                m_arrSamples[size_t(f + j)]->Serialize(ar);
-        }
+    CArchive ar(&bytes);
+    ar << g_nFileVersion << int32_t(m_arrStandards.size());
+    m_pNorm->Serialize(ar);
+    // Each standard's count is the size of its group.
+    const auto groupSize = [this](size_t k) {
+        const int f = firstSample(int(k));
+        return std::clamp(m_arrStandards[k]->m_nSampleCount, 0, int(m_arrSamples.size()) - f);
+    };
+    // A file that the open command would refuse is not written, and not made
+    // in memory either: its size is counted first.
+    qint64 size = bytes.size();
+    for (size_t k = 0; k < m_arrStandards.size(); ++k) {
+        size += LusArchive::RecordBytes(*m_arrStandards[k]);
+        const int f = firstSample(int(k));
+        for (int j = 0, n = groupSize(k); j < n; ++j)
+            size += LusArchive::RecordBytes(*m_arrSamples[size_t(f + j)]);
+    }
+    if (size > LusArchive::kMaxFileBytes) {
+        if (error)
+            *error = LoadResString(IDS_SAVE_TOO_BIG).arg(LusArchive::kMaxFileBytes >> 20);
+        return false;
+    }
+    bytes.reserve(size);
+    // The records as they are (a copy would recompute the haze values of a
+    // measured record).
+    for (size_t k = 0; k < m_arrStandards.size(); ++k) {
+        CSourceColor& standard = *m_arrStandards[k];
+        const int f = firstSample(int(k));
+        const int count = groupSize(k);
+        const int32_t stored = standard.m_nSampleCount;
+        standard.m_nSampleCount = count;
+        standard.Serialize(ar);
+        standard.m_nSampleCount = stored;
+        for (int j = 0; j < count; ++j)
+            m_arrSamples[size_t(f + j)]->Serialize(ar);
     }
     return WriteFileReplacing(path, bytes, error);
 }

@@ -64,7 +64,9 @@ public:
     // files written earlier in the same save (written) are not replaced: the
     // file is then "<name> (2).csv" and so on; its path is appended there.
     bool WriteRecordCsv(int standardIndex, const QString& folder, QStringList* written = nullptr);
-    // The archive of every standard with its samples and the tolerance record.
+    // The archive of every standard with its samples and the tolerance record;
+    // false, nothing written, when it cannot be written or would be larger
+    // than the open command reads (LusArchive::kMaxFileBytes).
     bool WriteArchive(const QString& path, QString* error);
 
     // Opens a folder in the file manager (a seam for tests).

@@ -486,8 +486,7 @@ void CKestrelView::LoadParameterColumns()
     if (ResultColumnShowsObserver(type))
         m_modelResult.SetColumnCaption(2, LoadResString(IDS_COL_ILLUMINANT) + u'/'
                                               + LoadResString(IDS_COL_OBSERVER));
-    // Names that are no column are left out (start-up has said so).
-    m_modelResult.SetParameterColumns(ReadResultColumns(SetupIniPath(), ResultColumnSection(type)).captions);
+    m_modelResult.SetParameterColumns(ReadColumnSection(SetupIniPath(), ResultColumnSection(type)));
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
         m_listResult->setColumnWidth(c, kParameterWidth);
     AutoSizeResultColumns();

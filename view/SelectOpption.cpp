@@ -320,9 +320,7 @@ void CSelectOpption::LoadColumns()
 {
     if (m_strIniPath.isEmpty())
         m_strIniPath = SetupIniPath();
-    // The result list's columns as the list shows them.
-    const QStringList captions = printMode() ? ReadColumnSection(m_strIniPath, section())
-                                             : ReadResultColumns(m_strIniPath, section()).captions;
+    const QStringList captions = ReadColumnSection(m_strIniPath, section());
     m_listSelected->addItems(captions);
     // The frame's table has CFrameContext::kPrintParamCapacity places: a longer
     // (hand-edited) section fills the chosen list but not more places.

@@ -161,10 +161,13 @@ TEST_F(LanguageTest, HelpOpensTheFileOfTheLanguageChosenLast)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-// The desktop's opener, xdg-open, as it ends: found no program for the file
-// (status 3: no web browser installed), failed otherwise, cannot be started
-// at all, or handed the file on. Each failure is said once it has ended.
-TEST_F(LanguageTest, HelpSaysWhenTheDesktopCannotOpenTheManual)
+// The desktop's opener, xdg-open, as it ends. Two ends are failures, said
+// with the manual's path: it cannot be started, or it answers at once that
+// no program can show the manual (status 3: no web browser). Any other end
+// says nothing: where xdg-open waits for the browser it started, its status
+// is the browser's, given when the user closes the manual (status 1 after a
+// while), and an opener ended by a signal has shown what it could.
+TEST_F(LanguageTest, HelpSaysOnlyThatTheOpenerCannotStartOrFindsNoProgram)
 {
     SetHelpOpenerForTesting({});
     const QString manual = path(QStringLiteral("help/zh_cn.html"));
@@ -173,24 +176,27 @@ TEST_F(LanguageTest, HelpSaysWhenTheDesktopCannotOpenTheManual)
     QTemporaryDir bin;
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()));
+    const QString failed = LoadResString(IDS_HELP_OPEN_FAILED).arg(manual);
     const struct {
-        const char* script;   // the fake xdg-open; null: none on the path
+        const char* script;   // the stub xdg-open; null: none on the path
         QString message;
     } cases[] = {
-        {"exit 3", LoadResString(IDS_HELP_NO_VIEWER).arg(manual)},
-        {"exit 4", LoadResString(IDS_HELP_OPEN_FAILED).arg(manual)},
-        {"kill -9 $$", LoadResString(IDS_HELP_OPEN_FAILED).arg(manual)},
-        {nullptr, LoadResString(IDS_HELP_OPEN_FAILED).arg(manual)},
+        {"exit 3", failed},
+        {nullptr, failed},
+        {"/bin/sleep 0.3; exit 1", QString()},
+        {"exit 4", QString()},
+        {"kill -9 $$", QString()},
         {"exit 0", QString()},
     };
     const QString fake = bin.path() + QStringLiteral("/xdg-open");
+    const QString given = bin.path() + QStringLiteral("/given");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "no xdg-open");
         QFile::remove(fake);
+        QFile::remove(given);
         if (c.script) {
-            // It is given the manual's path and nothing else.
-            ASSERT_TRUE(WriteAll(fake, QByteArray("#!/bin/sh\n[ \"$#\" = 1 ] && [ \"$1\" = \"")
-                                           + QFile::encodeName(manual) + "\" ] || exit 9\n" + c.script + "\n"));
+            ASSERT_TRUE(WriteAll(fake, QByteArray("#!/bin/sh\necho \"$#:$1\" > \"") + QFile::encodeName(given)
+                                           + "\"\n" + c.script + "\n"));
             ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         prompts.calls.clear();
@@ -203,6 +209,9 @@ TEST_F(LanguageTest, HelpSaysWhenTheDesktopCannotOpenTheManual)
         }
         ASSERT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
         EXPECT_EQ(prompts.MessageTexts(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
+        // It was given the manual's path and nothing else.
+        if (c.script)
+            EXPECT_EQ(ReadAll(given), "1:" + QFile::encodeName(manual) + "\n");
     }
     qputenv("PATH", savedPath);
 }

@@ -500,4 +500,19 @@ TEST_F(LusTest, ASavedArchiveReopensWithEveryStoredValue)
     }
 }
 
+// The size a record will take is known before it is made, at each form of
+// the strings' length prefix.
+TEST_F(LusTest, ARecordsSizeIsKnownBeforeItIsMade)
+{
+    for (const qsizetype length : {0, 1, 254, 255, 65533, 65534, 70000}) {
+        SCOPED_TRACE(length);
+        CSourceColor rec;
+        rec.m_strName = QString(length, u'名');
+        rec.m_strTestStandard = QStringLiteral("ISO");
+        EXPECT_EQ(LusArchive::RecordBytes(rec), recordBytes(rec).size());
+        rec.m_strTestStandard = QString(length, u'x');
+        EXPECT_EQ(LusArchive::RecordBytes(rec), recordBytes(rec).size());
+    }
+}
+
 } // namespace

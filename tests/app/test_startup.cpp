@@ -3,6 +3,7 @@
 // program itself started as a separate process.
 
 #include "AboutDlg.h"
+#include "ColumnSections.h"
 #include "CommandIds.h"
 #include "Database.h"
 #include "Help.h"
@@ -10,6 +11,7 @@
 #include "ProfileFile.h"
 #include "RecordListBase.h"
 #include "ReferenceColors.h"
+#include "Settings.h"
 #include "test_frame_support.h"
 #include "../mutations.h"
 
@@ -23,6 +25,8 @@
 
 #include <csignal>
 #include <functional>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace frametest;
@@ -47,6 +51,58 @@ QStringList topMenuTexts(CMainFrame* frame)
         texts << a->text();
     return texts;
 }
+
+// While it lives, the test runs as a user who may not write folder (an
+// install owned by another user). As root, who may write anywhere, it takes
+// the user and group of nobody for the file system (the effective ids; the
+// saved ones give root back at the end): the folder stays root's, readable
+// by all, and the user's own folders are given to nobody. As anyone else the
+// folder is made read-only. Active() is false, with why, when neither holds.
+class UserWhoMayNotWrite
+{
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    UserWhoMayNotWrite(const QString& folder, const QStringList& ownFolders) : m_folder(folder)
+    {
+        if (geteuid() == 0) {
+            m_groups.resize(size_t(std::max(0, getgroups(0, nullptr))));
+            if (getgroups(int(m_groups.size()), m_groups.data()) < 0)
+                m_groups.clear();
+            bool ok = ::chmod(QFile::encodeName(folder).constData(), 0755) == 0;
+            for (const QString& own : ownFolders)
+                ok = ok && ::chown(QFile::encodeName(own).constData(), kNobody, kNobody) == 0;
+            ok = ok && setgroups(0, nullptr) == 0 && setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+            m_root = true;
+            if (!ok)
+                why = QStringLiteral("cannot take the user nobody");
+        } else {
+            ::chmod(QFile::encodeName(folder).constData(), 0555);
+        }
+        if (why.isEmpty() && FolderIsWritable(folder))
+            why = QStringLiteral("this user may write a read-only folder; the test cannot change user");
+    }
+    ~UserWhoMayNotWrite()
+    {
+        if (m_root) {
+            if (seteuid(0) != 0 || setegid(0) != 0
+                || setgroups(m_groups.size(), m_groups.data()) != 0)
+                std::abort();   // the rest of the run would not be root's
+        } else {
+            ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+        }
+    }
+    UserWhoMayNotWrite(const UserWhoMayNotWrite&) = delete;
+    UserWhoMayNotWrite& operator=(const UserWhoMayNotWrite&) = delete;
+
+    bool Active() const { return why.isEmpty(); }
+    QString why;
+
+private:
+    QString m_folder;
+    bool m_root = false;
+    std::vector<gid_t> m_groups;
+};
 
 class StartupTest : public ProgramFolderTest
 {
@@ -202,22 +258,70 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
     EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(QDir(home.path()).absolutePath() + u'/'));
 }
 
-// Result-list sections of setup.ini with names that are no column are said
-// once at start-up, naming the file and each section: one whose names are
-// partly columns keeps those, one with none takes the defaults.
-TEST_F(StartupTest, ResultColumnSectionsNamingNoColumnAreSaidOnce)
+// A program folder the user may not write (an install of another user):
+// start-up says once that settings and data will not be saved, and every
+// settings file it could not make is read from its default in resources/:
+// the result-list and print columns, the language, the manual of the
+// language. Nothing is made in the folder.
+TEST_F(StartupTest, AProgramFolderTheUserMayNotWriteReadsTheDefaultSettings)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    // The default names English; the manuals are files of the folder (a
+    // link would lead out of it).
+    const QString resources = path(QStringLiteral("resources/"));
+    ASSERT_TRUE(QFile::remove(resources + QStringLiteral("Language.ini")));
+    QByteArray language = ReadAll(BuildResources() + QStringLiteral("/Language.ini"));
+    language.replace("Index=0", "Index=2");
+    ASSERT_TRUE(WriteAll(resources + QStringLiteral("Language.ini"), language));
+    ASSERT_TRUE(QDir().mkpath(resources + QStringLiteral("help")));
+    for (const char* manual : {"Language0.html", "Language2.html"})
+        ASSERT_TRUE(QFile::copy(BuildResources() + QStringLiteral("/help/") + QLatin1String(manual),
+                                resources + QStringLiteral("help/") + QLatin1String(manual)));
+    const QStringList before = filesBelow(home.path());
+    QStringList opened;
+    SetHelpOpenerForTesting([&opened](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    {
+        UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+        if (!user.Active())
+            GTEST_SKIP() << user.why.toStdString();
+        const bool started = start();
+        EXPECT_TRUE(started);
+        if (started) {
+            EXPECT_EQ(prompts.MessageTexts(),
+                      std::vector<QString>{LoadResString(IDS_PROGRAM_FOLDER_READ_ONLY)
+                                               .arg(QDir::toNativeSeparators(AppFolder()))});
+            EXPECT_EQ(g_nLanguage, 2);
+            EXPECT_EQ(ReadColumnSection(SetupIniPath(), ResultColumnSection(1286)),
+                      ReadColumnSection(resources + QStringLiteral("setup.ini"), QStringLiteral("strsetbel")));
+            EXPECT_EQ(ReadColumnSection(SetupIniPath(), ResultColumnSection(1286)).size(), 16);
+            CMainFrame* frame = app->MainFrame();
+            EXPECT_EQ(frame->m_nPrintParamCount, 7);
+            EXPECT_EQ(frame->m_strPrintParams[0], QStringLiteral("L*"));
+            prompts.calls.clear();
+            EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FINDER));
+            EXPECT_EQ(opened, QStringList{resources + QStringLiteral("help/Language2.html")});
+            EXPECT_TRUE(prompts.calls.empty());
+        }
+        app.reset();
+    }
+    SetHelpOpenerForTesting({});
+    EXPECT_EQ(filesBelow(home.path()), before);
+}
+
+// Start-up says nothing of the result-list sections of setup.ini: a
+// hand-edited count or a name that is no column is shown as it stands.
+TEST_F(StartupTest, ResultColumnSectionsAreShownAsTheyStandWithoutAWord)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
     ASSERT_TRUE(WriteAll(path(QStringLiteral("setup.ini")),
                          "[strsetbel]\r\nncount=99999\r\n[strsetnor]\r\nncount=2\r\n0=Haze\r\n1=Hase\r\n"));
     ASSERT_TRUE(start());
-    const QString ini = QDir::toNativeSeparators(path(QStringLiteral("setup.ini")));
-    EXPECT_EQ(prompts.MessageTexts(),
-              std::vector<QString>{LoadResString(IDS_COLUMNS_LEFT_OUT).arg(ini, QStringLiteral("strsetnor"))
-                                   + QStringLiteral("\n\n")
-                                   + LoadResString(IDS_COLUMNS_DEFAULTED).arg(ini, QStringLiteral("strsetbel"))});
-    ASSERT_FALSE(prompts.calls.empty());
-    EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_TRUE(prompts.calls.empty()) << prompts.MessageTexts().size();
+    EXPECT_EQ(ReadColumnSection(SetupIniPath(), QStringLiteral("strsetnor")),
+              (QStringList{QStringLiteral("Haze"), QStringLiteral("Hase")}));
 }
 
 // The reference database missing, not an SQLite file, damaged, locked by

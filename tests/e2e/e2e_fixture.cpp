@@ -10,7 +10,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +87,8 @@ void DesktopTest::TearDown()
     }
     instrument.reset();
     desktop.Stop();
+    // A folder made read-only for the program is the test's to remove.
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void DesktopTest::StartDesktop(int width, int height)
@@ -114,6 +118,29 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
         ASSERT_TRUE(LayOutProgramFolder(home.path(), options));
         env.insert(QStringLiteral("ORVELA_HOME"), home.path());
     }
+    constexpr uid_t kNobody = 65534;
+    const bool asNobody = options.userWhoMayNotWrite && geteuid() == 0;
+    if (options.userWhoMayNotWrite) {
+        // The manuals as installed (the link leads out of the folder, which
+        // F1 refuses); nothing can be changed in the folder later.
+        const QString help = home.path() + QStringLiteral("/resources/help");
+        ASSERT_TRUE(QFile::remove(help) && QDir().mkpath(help));
+        for (const QString& f : QDir(BuildBin() + QStringLiteral("/resources/help")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(BuildBin() + QStringLiteral("/resources/help/") + f, help + u'/' + f));
+        const QByteArray folder = QFile::encodeName(home.path());
+        if (asNobody) {
+            ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+            for (const QString& own : {docs.path(), runtime.path()})
+                ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(portDir.path()).constData(), 0755), 0);
+            if (instrument)   // the pseudo-terminal the link leads to
+                ASSERT_EQ(::chmod(QFile::encodeName(portPath).constData(), 0666), 0);
+        } else {
+            ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+            if (QFileInfo(home.path()).isWritable())
+                GTEST_SKIP() << "this user may write a read-only folder and cannot change user";
+        }
+    }
     if (!options.pathFirst.isEmpty())
         env.insert(QStringLiteral("PATH"), options.pathFirst + u':' + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("DISPLAY"), desktop.Display());
@@ -131,11 +158,16 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
     env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (options.fileSizeLimit > 0) {
-        const rlim_t limit = rlim_t(options.fileSizeLimit);
-        program.setChildProcessModifier([limit] {
-            const struct rlimit r{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &r);
+    const rlim_t limit = rlim_t(std::max<qint64>(options.fileSizeLimit, 0));
+    if (limit > 0 || asNobody) {
+        program.setChildProcessModifier([limit, asNobody] {
+            if (limit > 0) {
+                const struct rlimit r{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            }
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0
+                             || ::setresuid(kNobody, kNobody, kNobody) != 0))
+                ::_exit(126);
         });
     }
     program.start(executable, {});

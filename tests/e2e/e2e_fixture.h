@@ -34,6 +34,13 @@ struct ProgramOptions
     bool onlyTheExecutable = false;
     // A folder searched first for the programs it starts (PATH).
     QString pathFirst;
+    // The program runs as a user who may not write its folder (an install
+    // owned by another user): as root, as the user nobody, the folder
+    // staying root's and the documents, runtime and port given to nobody; as
+    // anyone else, with the folder made read-only. The manuals are copies in
+    // the folder. StartProgram skips the test, saying why, when neither can
+    // be arranged.
+    bool userWhoMayNotWrite = false;
 };
 
 class DesktopTest : public ::testing::Test

@@ -72,37 +72,43 @@ TEST_F(FirstStartOnDesktop, AFolderWithOnlyTheProgramSaysWhatIsMissingAndFails)
               QStringList{QStringLiteral("orvela")});
 }
 
-// A setup.ini whose result-list section counts 99999 columns without a name:
-// start-up says so once, before the main window, and the list shows the
-// default columns under their captions.
-TEST_F(FirstStartOnDesktop, AResultColumnSectionWithoutNamesIsSaidAndTheDefaultColumnsShown)
+// A hand-edited setup.ini whose result-list section lacks a name: the
+// program starts without a word and shows the section as it stands, the
+// named columns under their captions and none of the defaults.
+TEST_F(FirstStartOnDesktop, AResultColumnSectionIsShownAsTheFileHoldsIt)
 {
-    ASSERT_TRUE(WriteFile(homePath() + QStringLiteral("/setup.ini"), "[strsetbel]\r\nncount=99999\r\n"));
+    ASSERT_TRUE(WriteFile(homePath() + QStringLiteral("/setup.ini"),
+                          "[strsetbel]\r\nncount=3\r\n0=Total Tran\r\n2=a*\r\n"));
     StartDesktop();
     StartProgram({.withInstrument = false});
-    const Window box = mainWindow;
-    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("一节没有可用的列名")}, QStringLiteral("columns-defaulted-message")))
-        << "start-up says nothing of the section" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(box.id));
-    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
-    ASSERT_TRUE(main) << "no main window after the message";
-    mainWindow = *main;
+    // The first window is the main window: no message before it.
+    EXPECT_TRUE(mainWindow.title.startsWith(QStringLiteral("Orvela"))) << DescribeWindows();
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
-    EXPECT_TRUE(WaitForTexts(mainWindow.id, {QStringLiteral("DE*ab"), QStringLiteral("Total Tran")},
-                             QStringLiteral("columns-defaulted")))
-        << "the default columns are not shown";
-    EXPECT_TRUE(Dialogs().empty()) << "a second message" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(mainWindow.id, {QStringLiteral("Total Tran"), QStringLiteral("a*")},
+                             QStringLiteral("columns-as-written")))
+        << "the section's columns are not shown";
+    EXPECT_FALSE(FindText(MainWindowPicture(), QStringLiteral("DE*ab"), ListFont())) << "the default columns are shown";
+    EXPECT_TRUE(Dialogs().empty()) << "a message" << DescribeWindows();
 }
 
-// F1 on a desktop whose opener finds no program for the manual (xdg-open
-// with no web browser installed ends with status 3): the program says so,
-// naming the manual's file, instead of showing nothing.
-TEST_F(FirstStartOnDesktop, F1WithoutABrowserSaysWhatIsMissing)
+// F1 hands the manual to the desktop's opener, which may wait for the
+// browser it started: the browser closed a moment later with status 1 is no
+// failure and says nothing. An opener that answers at once that no program
+// can show the manual (status 3: no web browser) is one: the program says it
+// cannot open the manual, naming its file.
+TEST_F(FirstStartOnDesktop, F1SaysNothingWhenTheBrowserClosesAndSaysSoWithoutABrowser)
 {
     QTemporaryDir bin;
     const QString opener = bin.path() + QStringLiteral("/xdg-open");
-    ASSERT_TRUE(WriteFile(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
+    const QByteArray calls = QFile::encodeName(bin.path() + QStringLiteral("/calls"));
+    const QString closed = bin.path() + QStringLiteral("/browser-closed");
+    // The first call is a browser shown and closed half a second later; the
+    // next one finds no browser.
+    ASSERT_TRUE(WriteFile(opener, "#!/bin/sh\necho \"$1\" >> '" + calls + "'\n"
+                                  "if [ \"$(wc -l < '" + calls + "')\" = 1 ]; then\n"
+                                  "  /bin/sleep 0.5; echo closed > '" + QFile::encodeName(closed) + "'; exit 1\n"
+                                  "fi\n"
+                                  "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
     ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     StartDesktop();
     StartProgram({.withInstrument = false, .pathFirst = bin.path()});
@@ -112,15 +118,79 @@ TEST_F(FirstStartOnDesktop, F1WithoutABrowserSaysWhatIsMissing)
     ASSERT_TRUE(QFile::remove(help) && QDir().mkpath(help));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/help/Language0.html"),
                             help + QStringLiteral("/Language0.html")));
+
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("F1")));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(closed); }, 20000)) << "the opener was not started";
+    // No word of it: F1 again reaches the main window and the opener.
+    ASSERT_TRUE(WaitForMainWindowFocus()) << "a window after the browser closed" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F1")));
     const auto message = WaitForDialog();
-    ASSERT_TRUE(message) << "F1 shows nothing" << DescribeWindows();
-    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("网页浏览器"), QStringLiteral("Language0.html")},
+    ASSERT_TRUE(message) << "F1 without a browser shows nothing" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("无法打开帮助文件"), QStringLiteral("Language0.html")},
                              QStringLiteral("help-without-browser")))
-        << "the message does not say that a browser is needed";
+        << "the message does not say that the manual cannot be opened";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     EXPECT_TRUE(WaitForClose(message->id));
+    EXPECT_TRUE(Dialogs().empty()) << "a second message" << DescribeWindows();
+    QFile given(QFile::decodeName(calls));
+    ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+    const QByteArray manual = QFile::encodeName(QDir::cleanPath(homePath()) + QStringLiteral("/resources/help/Language0.html"));
+    EXPECT_EQ(given.readAll(), (manual + '\n').repeated(2)) << "the opener was not called twice with the manual";
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// An install the user may not write (a program folder of another user):
+// after start-up's word that settings will not be saved, F5 and F6 file
+// readings that the result list shows under the default columns, and F1
+// opens the manual that the default Language.ini names. Nothing is made in
+// the folder.
+TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheValuesAndTheManual)
+{
+    QTemporaryDir bin;
+    const QString opener = bin.path() + QStringLiteral("/xdg-open");
+    const QString opened = documentsPath() + QStringLiteral("/opened");
+    ASSERT_TRUE(WriteFile(opener, "#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(opened) + "'\n"));
+    const auto readAndRun = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(opener, readAndRun));
+    ASSERT_TRUE(QFile::setPermissions(bin.path(), readAndRun));
+    StartDesktop();
+    StartInstrument(1286);
+    StartProgram({.pathFirst = bin.path(), .userWhoMayNotWrite = true});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QStringList before = QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    // Start-up's word, once, before the main window.
+    const Window box = mainWindow;
+    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, QStringLiteral("folder-read-only-message")))
+        << "start-up says nothing of the folder" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(box.id));
+    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
+    ASSERT_TRUE(main) << "no main window after the message";
+    mainWindow = *main;
+
+    WaitForHandshake();
+    AnswerInstrumentInformation(false);
+    Measure("F5");
+    Measure("F6");
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(WaitForTexts(mainWindow.id, {QStringLiteral("DE*ab"), QStringLiteral("Total Tran")},
+                             QStringLiteral("folder-read-only-values")))
+        << "the result list shows no value columns";
+
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F1")));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(opened).size() > 0; }, 20000))
+        << "F1 opened nothing" << DescribeWindows();
+    QFile given(opened);
+    ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+    EXPECT_EQ(given.readAll(),
+              QFile::encodeName(QDir::cleanPath(homePath()) + QStringLiteral("/resources/help/Language0.html")) + '\n');
+    EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
+    EXPECT_EQ(QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     EXPECT_TRUE(ProgramRunning());
 }
 

@@ -13,7 +13,7 @@ struct Step
     QStringList keys;
 };
 
-class ManualEntryOnDesktop : public DesktopTest, public ::testing::WithParamInterface<QSize>
+class ManualEntryDesktop : public DesktopTest
 {
 protected:
     // Settings menu (Alt+S), its fifth item.
@@ -24,6 +24,11 @@ protected:
             return std::nullopt;
         return WaitForDialog();
     }
+};
+
+class ManualEntryOnDesktop : public ManualEntryDesktop, public ::testing::WithParamInterface<QSize>
+{
+protected:
 
     // After a key: the dialog shows the change, the window manager has given
     // the window the size it asks for, and its frame lies in the work area.
@@ -96,6 +101,32 @@ TEST_P(ManualEntryOnDesktop, EveryLayoutStaysOnTheScreen)
         }
     }
     // Cancel closes it; the program goes on.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitForClose(dialog->id));
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// A transmittance that is no number is refused with the text that says
+// what it must be; the dialog stays open for it to be corrected.
+TEST_F(ManualEntryDesktop, ATransmittanceThatIsNoNumberIsRefusedWithItsRangeText)
+{
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    const auto dialog = OpenManualEntry();
+    ASSERT_TRUE(dialog) << "no manual entry dialog" << DescribeWindows();
+    // From the name field past the data type to the haze and the
+    // transmittance field, whose text Tab selects.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(desktop.Type(QStringLiteral("abc")));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    const auto message = WaitForDialog({dialog->id});
+    ASSERT_TRUE(message) << "OK takes the entry" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("透过率必须是一个不小于0的数")},
+                             QStringLiteral("manual-entry-transmittance-no-number")))
+        << "the refusal does not say what the transmittance must be";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(message->id));
+    EXPECT_TRUE(desktop.Exists(dialog->id)) << "the dialog closed";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     EXPECT_TRUE(WaitForClose(dialog->id));
     EXPECT_TRUE(ProgramRunning());

@@ -20,11 +20,6 @@ namespace {
 
 constexpr int32_t kTime = 0x01020304;
 
-QString TransNotANumber(const char* text)
-{
-    return LoadResString(IDS_TRANS_NOT_A_NUMBER).arg(QString::fromUtf8(text));
-}
-
 QString TransBeyondFloat(const char* text)
 {
     return LoadResString(IDS_TRANS_BEYOND_FLOAT).arg(QString::fromUtf8(text));
@@ -60,9 +55,9 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
         {"N", "-0.01", "88", LoadResString(IDS_HAZE_RANGE)},
         {"N", "100.01", "88", LoadResString(IDS_HAZE_RANGE)},
         {"N", "12.5", "-20", LoadResString(IDS_TRANS_RANGE)},
-        {"N", "12.5", "abc", TransNotANumber("abc")},
-        {"N", "12.5", "", TransNotANumber("")},
-        {"N", "12.5", "inf", TransNotANumber("inf")},
+        {"N", "12.5", "abc", LoadResString(IDS_TRANS_RANGE)},
+        {"N", "12.5", "", LoadResString(IDS_TRANS_RANGE)},
+        {"N", "12.5", "inf", LoadResString(IDS_TRANS_RANGE)},
         {"N", "12.5", "1e99", TransBeyondFloat("1e99")},
     };
     for (const Case& c : refused) {
@@ -178,9 +173,9 @@ TEST_F(EntryChecksTest, ManualStandardRefusesAHazeOrTransmittanceThatIsNoNumber)
         {"100.01", "88", LoadResString(IDS_HAZE_RANGE)},
         {"12.5", "-20", LoadResString(IDS_TRANS_RANGE)},
         {"12.5", "-0.01", LoadResString(IDS_TRANS_RANGE)},
-        {"12.5", "abc", TransNotANumber("abc")},
-        {"12.5", " 12,5 ", TransNotANumber("12,5")},
-        {"12.5", "", TransNotANumber("")},
+        {"12.5", "abc", LoadResString(IDS_TRANS_RANGE)},
+        {"12.5", " 12,5 ", LoadResString(IDS_TRANS_RANGE)},
+        {"12.5", "", LoadResString(IDS_TRANS_RANGE)},
         {"12.5", "1e99", TransBeyondFloat("1e99")},
         {"12.5", "-1e39", TransBeyondFloat("-1e39")}};
     for (const auto& c : refused) {

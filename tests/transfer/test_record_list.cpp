@@ -305,6 +305,55 @@ TEST_F(RecordListTest, AnArchiveSavedFromTheDialogReopensEqual)
     EXPECT_EQ(f->m_arrSamples.size(), 3u);
 }
 
+// 保存文件 as one archive writes no file that the open command would refuse
+// (1,000 records with names of 140,000 characters: some 280 MB): it says so,
+// as Save As does, and a file of that name stays as it was.
+TEST_F(RecordListTest, AnArchiveTooBigToOpenAgainIsNotWritten)
+{
+    auto d = NewDialog();
+    const QString longName(140000, u'名');   // one text, shared by every record
+    d->m_arrStandards.push_back(record(longName, QStringLiteral("ASTM")));
+    d->m_arrStandards.back()->m_nSampleCount = 999;
+    for (int k = 0; k < 999; ++k)
+        d->m_arrSamples.push_back(record(longName, QStringLiteral("ASTM")));
+    const QString lus = file(QStringLiteral("big.lus"));
+    ASSERT_TRUE(writeAll(lus, "kept"));
+    prompts.QueueModal([&](QDialog& dlg) {
+        auto& s = static_cast<CSaveFileDlg&>(dlg);
+        s.m_editPath->setText(lus);
+        s.OnOK();
+        return IDOK;
+    });
+    d->OnSaveFile();
+    EXPECT_EQ(readAll(lus), QByteArray("kept"));
+    EXPECT_EQ(prompts.MessageTexts(),
+              std::vector<QString>{LoadResString(IDS_SAVE_FAILED).arg(QDir::toNativeSeparators(lus)) + u'\n'
+                                   + LoadResString(IDS_SAVE_TOO_BIG).arg(LusArchive::kMaxFileBytes >> 20)});
+}
+
+// Names that begin with U+FEFF (the byte-order mark as a character) keep it
+// through an archive: opened, saved again with 保存文件, opened again.
+TEST_F(RecordListTest, ANameBeginningWithTheByteOrderMarkKeepsIt)
+{
+    const QString name = QChar(0xFEFF) + QStringLiteral("标样");
+    auto d = NewDialog();
+    d->m_arrStandards.push_back(record(name, QStringLiteral("ASTM")));
+    d->m_arrStandards.back()->m_nSampleCount = 1;
+    d->m_arrSamples.push_back(record(QString(QChar(0xFEFF)), QStringLiteral("ASTM")));
+    const QString first = file(QStringLiteral("first.lus")), second = file(QStringLiteral("second.lus"));
+    ASSERT_TRUE(d->WriteArchive(first, nullptr));
+    auto e = NewDialog();
+    ASSERT_TRUE(e->LoadArchiveFile(first));
+    ASSERT_TRUE(e->WriteArchive(second, nullptr));
+    auto f = NewDialog();
+    ASSERT_TRUE(f->LoadArchiveFile(second));
+    ASSERT_EQ(f->m_arrStandards.size(), 1u);
+    ASSERT_EQ(f->m_arrSamples.size(), 1u);
+    EXPECT_EQ(f->m_arrStandards[0]->m_strName, name);
+    EXPECT_EQ(f->m_arrSamples[0]->m_strName, QString(QChar(0xFEFF)));
+    EXPECT_EQ(readAll(second), readAll(first));
+}
+
 // An archive opened while the link is up, before any haze calibration: the
 // records show, take into the document and save again the haze and
 // transmittance of the file, not values computed from a zero reference.
@@ -440,7 +489,18 @@ TEST_F(RecordListTest, TruncatedAndNegativeCountsAreRefused)
         CArchive ar(&body);
         neg->Serialize(ar);
     }
-    for (const QByteArray& bytes : {good.left(good.size() - 10), head + body, head}) {
+    // Counts that claim more records than the bytes hold (2^31 - 1
+    // standards; a standard of 2^31 - 1 samples) make no more than the bytes.
+    QByteArray manyStandards = head;
+    manyStandards.replace(4, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+    neg->m_nSampleCount = INT32_MAX;
+    QByteArray manySamples;
+    {
+        CArchive ar(&manySamples);
+        neg->Serialize(ar);
+    }
+    for (const QByteArray& bytes : {good.left(good.size() - 10), head + body, head, manyStandards + body,
+                                    head + manySamples + body}) {
         prompts.calls.clear();
         ASSERT_TRUE(writeAll(lus, bytes));
         auto f = NewDialog();

@@ -3,8 +3,6 @@
 #include "view_fixture.h"
 
 #include "ColumnSections.h"
-#include "Language.h"
-#include "StringTable.h"
 #include "NumberFormat.h"
 #include "ParamTable.h"
 #include "ResultFormat.h"
@@ -178,15 +176,10 @@ protected:
 };
 
 // "700nm" is spectrum index 34; a caption that is neither a parameter nor a
-// wavelength from 360 to 780 nm in steps of 10 is no column: the list leaves
-// it out of the settings file's columns, and shows an empty cell under one
-// given to it all the same.
+// wavelength from 360 to 780 nm in steps of 10 gives an empty cell.
 TEST_F(WavelengthColumns, ShowTheSpectrumAtTheCaptionsIndex)
 {
     MakeDocument(2, {});
-    ASSERT_EQ(View().ResultColumnCount(), CResultListModel::kFixedColumns + 3);
-    EXPECT_EQ(View().ResultColumnCaption(6), QStringLiteral("0700nm"));
-    View().ResultModel().SetParameterColumns(Columns());
     View().RebuildResultList();
     ASSERT_EQ(View().ResultRowCount(), 2);
     const CSourceColor& rec = *doc.m_pStandard;
@@ -205,7 +198,6 @@ TEST_F(WavelengthColumns, ShowTheSpectrumAtTheCaptionsIndex)
     // In the one-row layout "700nm" sits in column 4.
     ASSERT_TRUE(doc.OnNewDocument());
     MakeDocument(0, {});
-    View().LoadParameterColumns();
     View().RebuildResultList();
     EXPECT_EQ(View().ResultCellText(0, c700), FormatFixed(doc.m_pStandard->m_fSci[34], 2));
     EXPECT_EQ(View().ResultCellText(0, c700), QStringLiteral("57.00"));
@@ -250,57 +242,44 @@ TEST_F(ParameterColumns, ReadStopsAtTheCount)
     EXPECT_TRUE(ReadColumnSection(folder.path() + QStringLiteral("/none.ini"), QStringLiteral("strsetbel")).isEmpty());
 }
 
-// A section's names that are no column are left out; a section that names
-// columns of which none is one gives the default setup.ini's columns of that
-// section; a missing section or a count of 0 gives none, silently.
-TEST_F(ParameterColumns, NamesThatAreNoColumnAreLeftOut)
+// The list shows the section as the file holds it: every name up to the
+// count is a column, one that is no parameter or wavelength (or a missing
+// key: an empty caption) too, with empty cells; a hand-edited count is taken
+// up to kMaxSectionColumns. Nothing is put in their place.
+TEST_F(ParameterColumns, EveryNameUpToTheCountIsAColumn)
 {
     ASSERT_TRUE(WriteAll(folder.path() + QStringLiteral("/resources/setup.ini"),
                          "[strsetbel]\r\nncount=2\r\n0=L*\r\n1=Haze\r\n"));
-    const QString ini = folder.path() + QStringLiteral("/cols.ini");
-    const QStringList defaults{QStringLiteral("L*"), QStringLiteral("Haze")};
     const struct {
         const char* section;
         QStringList captions;
-        bool leftOut, defaulted;
     } cases[] = {
-        {"ncount=99999\r\n", defaults, true, true},
-        {"ncount=3\r\n0=\r\n1=Hase\r\n2=705nm\r\n", defaults, true, true},
-        {"ncount=5\r\n0=DE*ab\r\n1=\r\n2=Hase\r\n3=700nm\r\n", {QStringLiteral("DE*ab"), QStringLiteral("700nm")},
-         true, false},
-        {"ncount=2\r\n0=a*\r\n1=400nm\r\n", {QStringLiteral("a*"), QStringLiteral("400nm")}, false, false},
-        {"ncount=0\r\n0=L*\r\n", {}, false, false},
-        {"", {}, false, false},
+        {"ncount=3\r\n0=DE*ab\r\n2=Hase\r\n", {QStringLiteral("DE*ab"), QString(), QStringLiteral("Hase")}},
+        {"ncount=2\r\n0=\r\n1=705nm\r\n", {QString(), QStringLiteral("705nm")}},
+        {"ncount=0\r\n0=L*\r\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.section);
-        ASSERT_TRUE(WriteAll(ini, QByteArray("[setup]\r\nhazeStand=0\r\n")
-                                      + (*c.section ? QByteArray("[strsetbel]\r\n") + c.section : QByteArray())));
-        const ResultColumnsRead read = ReadResultColumns(ini, QStringLiteral("strsetbel"));
-        EXPECT_EQ(read.captions, c.captions);
-        EXPECT_EQ(read.leftOut, c.leftOut);
-        EXPECT_EQ(read.defaulted, c.defaulted);
-        // What start-up says: one line for the section, naming file and section.
-        const QStringList said = ResultColumnSectionFaults(ini);
-        if (!c.leftOut) {
-            EXPECT_TRUE(said.isEmpty());
-            continue;
-        }
-        ASSERT_EQ(said.size(), 1);
-        EXPECT_EQ(said[0], LoadResString(c.defaulted ? IDS_COLUMNS_DEFAULTED : IDS_COLUMNS_LEFT_OUT)
-                               .arg(QDir::toNativeSeparators(ini), QStringLiteral("strsetbel")));
+        ASSERT_TRUE(WriteAll(folder.path() + QStringLiteral("/setup.ini"),
+                             QByteArray("[strsetbel]\r\n") + c.section));
+        MakeDocument(0, {});
+        View().LoadParameterColumns();
+        View().RebuildResultList();
+        QStringList captions;
+        for (int col = CResultListModel::kFixedColumns; col < View().ResultColumnCount(); ++col)
+            captions << View().ResultColumnCaption(col);
+        EXPECT_EQ(captions, c.captions);
+        for (int col = CResultListModel::kFixedColumns; col < View().ResultColumnCount(); ++col)
+            if (captions[col - CResultListModel::kFixedColumns] != QStringLiteral("DE*ab"))
+                EXPECT_EQ(View().ResultCellText(0, col), QString()) << col;
+        ASSERT_TRUE(doc.OnNewDocument());
     }
 
-    // The list of a type 1286 from a setup.ini with 99999 unnamed columns:
-    // the default columns with their values.
-    WriteColumns({});
+    // 99999 columns without names: the first kMaxSectionColumns of them.
     ASSERT_TRUE(WriteAll(folder.path() + QStringLiteral("/setup.ini"), "[strsetbel]\r\nncount=99999\r\n"));
-    MakeDocument(0, {});
-    ASSERT_EQ(View().ResultColumnCount(), CResultListModel::kFixedColumns + 2);
-    EXPECT_EQ(View().ResultColumnCaption(4), QStringLiteral("L*"));
-    EXPECT_EQ(View().ResultColumnCaption(5), QStringLiteral("Haze"));
-    View().RebuildResultList();
-    EXPECT_FALSE(View().ResultCellText(0, 4).isEmpty());
+    View().LoadParameterColumns();
+    ASSERT_EQ(View().ResultColumnCount(), CResultListModel::kFixedColumns + kMaxSectionColumns);
+    EXPECT_EQ(View().ResultColumnCaption(CResultListModel::kFixedColumns), QString());
 }
 
 TEST_F(ParameterColumns, WidthsFollowTheRuleOnASampleOfRows)
