@@ -321,15 +321,13 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
     const int standardY = int(double(y) - 40.0 - 1.5 * double(h));
 
     // The room of each head row's captions: the standard's from a blank line
-    // under the page header's info line to the standard's first line (or the
-    // upper half of its name, when that takes two lines), the samples'
-    // between the standard's last line and the first sample's first line.
+    // under the page header's info line to the standard's first line, the
+    // samples' between the standard's last line and the first sample's first
+    // line.
     const int standardMode = doc.m_pStandardColor ? doc.m_pStandardColor->m_nTestMode : -1;
     const bool standardRows = standardMode >= 0 && standardMode <= 2;
-    const RowPlace* standardPlace = standardRows ? &kStandardRows[standardMode][0] : nullptr;
-    const int standardLine = standardY + (standardPlace ? qMax(highestLine(*standardPlace, standardMode),
-                                                               standardPlace->line + rowHeight / 2)
-                                                        : -10);
+    const int standardLine = standardY + (standardRows ? highestLine(kStandardRows[standardMode][0], standardMode)
+                                                       : -10);
     const int standardBottom = standardRows
                                    ? standardY + lowestLine(kStandardRows[standardMode][layout - 1], standardMode) -
                                          rowHeight
@@ -345,12 +343,15 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
     const int lineHeight = dc.GetTextExtent(QStringLiteral("A")).height();
 
     // The heads of the first three columns, between the colour squares and
-    // the first print column.
+    // the first print column. Over the standard's name they keep clear of
+    // its upper half too, where a long name takes two lines.
     const QString heads[2][3] = {{standardName, light, testStandard},
                                  {LoadResString(IDS_REPORT_SAMPLE_NAME), light, testStandard}};
     HeadColumns headColumns(dc, {x + 50, x + 128, x + 206}, heads, 22, columnsLeft(pitch) - 2);
-    for (int r = 0; r < 2; ++r)
-        headColumns.Draw(r, rooms[r], lineHeight);
+    const int standardNameTop =
+        standardRows ? standardY + kStandardRows[standardMode][0].line + rowHeight / 2 : standardLine;
+    headColumns.Draw(0, {rooms[0].row, rooms[0].top, qMax(rooms[0].bottom, standardNameTop + 1)}, lineHeight);
+    headColumns.Draw(1, rooms[1], lineHeight);
 
     const QStringList columns = report::PrintColumns();
     const LOGFONTW headFont = dc.Font();
