@@ -20,51 +20,8 @@ constexpr float kTwoThirds = 2.0f / 3.0f;
 
 QFont panelFont() { return ScreenFont(QStringLiteral("宋体"), 13, 200); }
 
-// The strips of a shade bar of the given length, darkest first: strip i is
-// drawn over [end - to, end - from) counted from the bar's dark end, in
-// ascending lightness, each over the one before.
-template <typename Strip>
-void forEachShadeStrip(int red, int green, int blue, int length, Strip&& strip)
-{
-    float h = 0, s = 0, l = 0;
-    RgbToHsl(std::min(red, 255), std::min(green, 255), std::min(blue, 255), h, s, l);
-    const float step = float(length) / 30.0f;
-    for (int i = 0; i < 240; i += 2) {
-        int r = 0, g = 0, b = 0;
-        HslToRgb(h, s, float(i) / 240.0f, r, g, b);
-        const float k = float(i) / 8.0f;
-        strip(PixelTrunc(k * step), PixelTrunc((k + 1.0f) * step), RGB(r, g, b));
-    }
-}
-
-// Whether dark text reads on this colour at least as well as white text
-// does (contrast of relative luminances, as the web's accessibility rules
-// measure it).
-bool darkTextReads(COLORREF colour)
-{
-    const auto linear = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    const double y = 0.2126 * linear(GetRValue(colour)) + 0.7152 * linear(GetGValue(colour)) +
-                     0.0722 * linear(GetBValue(colour));
-    return (y + 0.05) / 0.05 >= 1.05 / (y + 0.05);
-}
-
-// How far from its dark end a shade bar stays too dark for dark text: the
-// strips from the first light one on cover everything nearer the light end.
-int darkEndLength(int red, int green, int blue, int length)
-{
-    int dark = length;
-    bool found = false;
-    forEachShadeStrip(red, green, blue, length, [&](int from, int, COLORREF colour) {
-        if (!found && darkTextReads(colour)) {
-            dark = from;
-            found = true;
-        }
-    });
-    return dark;
-}
+// The colour of every text of the panel.
+constexpr COLORREF kTextColour = RGB(8, 8, 16);
 } // namespace
 
 void RgbToHsl(int red, int green, int blue, float& hue, float& saturation, float& lightness)
@@ -146,13 +103,21 @@ void CSCTdlg::OnPaint(QPainter& dc)
 void CSCTdlg::DrawShadeBar(QPainter& dc, int red, int green, int blue, int left, int top,
                            int right, int bottom, bool bFrame, bool bVertical)
 {
-    forEachShadeStrip(red, green, blue, bVertical ? bottom - top : right - left,
-                      [&](int from, int to, COLORREF colour) {
-                          if (bVertical)
-                              gdi::FillRect(dc, left, std::max(bottom - to, top), right, bottom - from, colour);
-                          else
-                              gdi::FillRect(dc, std::max(right - to, left), top, right - from, bottom, colour);
-                      });
+    float h = 0, s = 0, l = 0;
+    RgbToHsl(std::min(red, 255), std::min(green, 255), std::min(blue, 255), h, s, l);
+    const float step = float(bVertical ? bottom - top : right - left) / 30.0f;
+    for (int i = 0; i < 240; i += 2) {
+        int r = 0, g = 0, b = 0;
+        HslToRgb(h, s, float(i) / 240.0f, r, g, b);
+        const float k = float(i) / 8.0f;
+        if (bVertical) {
+            const int y0 = std::max(bottom - PixelTrunc((k + 1.0f) * step), top);
+            gdi::FillRect(dc, left, y0, right, bottom - PixelTrunc(k * step), RGB(r, g, b));
+        } else {
+            const int x0 = std::max(right - PixelTrunc((k + 1.0f) * step), left);
+            gdi::FillRect(dc, x0, top, right - PixelTrunc(k * step), bottom, RGB(r, g, b));
+        }
+    }
     if (bFrame) {
         gdi::Line(dc, left, top, right, top);
         gdi::Line(dc, right, top, right, bottom);
@@ -168,7 +133,7 @@ void CSCTdlg::DrawLightnessScale(QPainter& dc)
     DrawShadeBar(dc, 0, 0, 0, m_nBarLeft, T, m_nBarLeft + 12, B, true, true);
 
     dc.setFont(panelFont());
-    const QPen textPen(ToQColor(RGB(8, 8, 16)));
+    const QPen textPen(ToQColor(kTextColour));
     dc.setPen(textPen);
     gdi::TextOut(dc, 2, 0, QStringLiteral("I:"));
     gdi::TextOut(dc, 2, 15, QStringLiteral("E:"));
@@ -188,7 +153,7 @@ void CSCTdlg::DrawLightnessScale(QPainter& dc)
         const QString label = QString::number(100 - 20 * k);
         h = gdi::TextExtent(dc, label).height();
         dc.setPen(textPen);
-        gdi::TextOut(dc, lightnessLabelLeft(), y - h / 2, label);
+        gdi::TextOut(dc, ax + 7 + m_nTickLen / 2, y - h / 2, label);
     }
     gdi::TextOut(dc, ax - 5, T - 7 - h, QStringLiteral("+L*"));
     gdi::TextOut(dc, ax - 5, B + 7, QStringLiteral("L*"));
@@ -245,59 +210,34 @@ void CSCTdlg::drawLabels(QPainter& dc, int scale)
         {"[-△a, -<100>,", 32854, 0, 255, 0},
         {"[+△a, +<100>,", 32855, 255, 0, 0},
     };
-    const QFont upright = panelFont();
-    dc.setFont(upright);
+    dc.setFont(panelFont());
+    dc.setPen(QPen(ToQColor(kTextColour)));
     for (int k = 0; k < 4; ++k) {
         const Side& side = sides[k];
         g_strColorWord = LoadResString(side.word);
-        QString label = QString::fromUtf8(side.pattern) + g_strColorWord + u']';
-        label.replace(QStringLiteral("<100>"), QString::number(scale));
-        label.replace(u'D', u'd');
-        const QSize ext = gdi::TextExtent(dc, label);
+        QString text = QString::fromUtf8(side.pattern) + g_strColorWord + u']';
+        text.replace(QStringLiteral("<100>"), QString::number(scale));
+        text.replace(u'D', u'd');
+        const QSize ext = gdi::TextExtent(dc, text);
         const int w = ext.width(), h = ext.height();
-        QRect bar;
-        QPoint origin;
-        const bool vertical = k >= 2;
         switch (k) {
         case 0:
-            bar = QRect(QPoint(L, T - h - 10), QPoint(L + S, T - h + 10));
-            origin = QPoint((S - w) / 2 + L, T - h - 7);
+            DrawShadeBar(dc, side.r, side.g, side.b, L, T - h - 10, L + S, T - h + 10, false, false);
+            gdi::TextOut(dc, (S - w) / 2 + L, T - h - 7, text);
             break;
         case 1:
-            bar = QRect(QPoint(L, T + S + 4), QPoint(L + S, T + S + 24));
-            origin = QPoint((S - w) / 2 + L, T + S + 7);
+            DrawShadeBar(dc, side.r, side.g, side.b, L, T + S + 4, L + S, T + S + 24, false, false);
+            gdi::TextOut(dc, (S - w) / 2 + L, T + S + 7, text);
             break;
         case 2:
-            bar = QRect(QPoint(L - h - 10, T), QPoint(L - h + 10, T + S));
-            origin = QPoint(L - h - 7, cy + w / 2);
+            DrawShadeBar(dc, side.r, side.g, side.b, L - h - 10, T, L - h + 10, T + S, false, true);
+            gdi::TextOutUp(dc, L - h - 7, cy + w / 2, text);
             break;
         default:
-            bar = QRect(QPoint(L + S + 4, T), QPoint(L + S + 24, T + S));
-            origin = QPoint(L + S + 7, cy + w / 2);
+            DrawShadeBar(dc, side.r, side.g, side.b, L + S + 4, T, L + S + 24, T + S, false, true);
+            gdi::TextOutUp(dc, L + S + 7, cy + w / 2, text);
             break;
         }
-        // bar holds the corners as the fill takes them: right and bottom
-        // are the first pixels outside.
-        const int right = bar.right(), bottom = bar.bottom();
-        DrawShadeBar(dc, side.r, side.g, side.b, bar.left(), bar.top(), right, bottom, false, vertical);
-        // Over the bar's dark end the text is white, elsewhere dark.
-        const int dark = darkEndLength(side.r, side.g, side.b, vertical ? bottom - bar.top() : right - bar.left());
-        const QRect darkEnd = vertical ? QRect(bar.left(), bottom - dark, right - bar.left(), dark)
-                                       : QRect(right - dark, bar.top(), dark, bottom - bar.top());
-        const QRegion all(-4096, -4096, 8192, 8192);
-        const auto text = [&](const QRegion& part, const QPen& pen) {
-            dc.save();
-            dc.setClipRegion(part, Qt::IntersectClip);
-            dc.setPen(pen);
-            if (vertical)
-                gdi::TextOutUp(dc, origin.x(), origin.y(), label);
-            else
-                gdi::TextOut(dc, origin.x(), origin.y(), label);
-            dc.restore();
-        };
-        text(all - QRegion(darkEnd), dc.pen());
-        if (dark > 0)
-            text(QRegion(darkEnd), QPen(Qt::white));
     }
 }
 
@@ -346,27 +286,23 @@ void CSCTdlg::DrawDifferencePoint(QPainter& dc)
     }
     drawLabels(dc, m_nScale);
 
-    // A difference beyond the scale is pinned to the square's edge, and the
-    // marks are cut at the square's outline: nothing is drawn over the
-    // label bars.
-    const int S = m_nSize, L = m_nLeft, T = m_nTop, cx = L + S / 2, cy = T + S / 2;
-    dc.save();
-    dc.setClipRect(QRect(L, T, S + 1, S + 1), Qt::IntersectClip);
+    // The point is neither clipped nor held inside the square: a difference
+    // beyond the scale lies over the labels or outside the panel. A
+    // difference that is no number (NaN) marks the centre.
+    const int S = m_nSize, cx = m_nLeft + S / 2, cy = m_nTop + S / 2;
     auto point = [&](const CColorResult& r, COLORREF fill) {
-        const int px = std::clamp(cx + PixelTrunc(float(S) * r.m_fDa / float(2 * m_nScale)), L, L + S);
-        const int py = std::clamp(cy - PixelTrunc(float(S) * r.m_fDb / float(2 * m_nScale)), T, T + S);
+        const int px = cx + PixelTrunc(float(S) * r.m_fDa / float(2 * m_nScale));
+        const int py = cy - PixelTrunc(float(S) * r.m_fDb / float(2 * m_nScale));
         gdi::Rectangle(dc, px - 5, py - 5, px + 6, py + 6, RGB(0, 0, 0), fill);
         dc.setPen(QPen(Qt::black, 1));
         gdi::Line(dc, px - 8, py, px + 9, py);
         gdi::Line(dc, px, py - 8, px, py + 9);
     };
-    const QPen textPen = dc.pen();
     if (sci)
         point(c.m_resSci, RGB(255, 0, 0));
     if (sce)
         point(c.m_resSce, RGB(0, 255, 0));
-    dc.restore();
-    dc.setPen(textPen);
+    dc.setPen(QPen(ToQColor(kTextColour)));
 }
 
 void CSCTdlg::DrawTriangle(QPainter& dc, QPoint a, QPoint b, QPoint c, COLORREF color)

@@ -36,10 +36,6 @@ public:
                       int bottom, bool bFrame, bool bVertical);
     void DrawTriangle(QPainter& dc, QPoint a, QPoint b, QPoint c, COLORREF color);
 
-    // Left edge of the L* scale's numbers: a few pixels clear of the marker
-    // right of the axis, which reaches m_nBarLeft + 25.
-    int lightnessLabelLeft() const { return m_nBarLeft + 25 + 5; }
-
     int m_nScale = 0;
     int m_nSize = 150;
     int m_nLeft = 30;

@@ -40,6 +40,8 @@ NewStandDlg::NewStandDlg(QWidget* parent) : QDialog(parent)
     form->addRow(LoadResString(IDS_TRANSMITTANCE), m_trans);
     layout->addLayout(form);
     layout->addWidget(MakeOkCancelButtons(this));
+    // Its fields alone would leave it too narrow for its title.
+    setMinimumWidth(TitleBarWidth(*this));
 }
 
 void NewStandDlg::OnClickedOk()

@@ -181,6 +181,8 @@ CCPrintPT::CCPrintPT(CKestrelView& view, QWidget* parent) : QDialog(parent), m_v
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(options, 1);
     layout->addLayout(buttons);
+    // Its choices alone would leave it too narrow for its title.
+    setMinimumWidth(TitleBarWidth(*this));
 
     connect(m_btnOk, &QPushButton::clicked, this, &CCPrintPT::OnOK);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { reject(); });

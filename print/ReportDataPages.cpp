@@ -9,6 +9,9 @@
 #include "ReportCommon.h"
 #include "StringTable.h"
 
+#include <cstdlib>
+#include <tuple>
+
 namespace {
 
 // Print columns on every data page: the first centred at 305, 75 apart
@@ -151,6 +154,130 @@ std::pair<int, int> twoLines(int row, int h, int top, int bottom)
     return {first, h};
 }
 
+// The heads of the first three columns (name, illuminant, test standard)
+// on the two head rows. Each column's head is centred on its column; where
+// the heads of a row fit there side by side in the head font (as the Chinese
+// ones do), that is how they are drawn. Longer heads (the English ones) are
+// never cut and never reach into each other:
+// - the space between two columns is parted in the middle of the gap (or of
+//   the overlap) between their heads, a blank apart;
+// - a head wider than its space takes two lines, split at the blank nearest
+//   its middle, placed in the room of its row as the split print-column
+//   captions are;
+// - a column whose head is still too wide gets a lower font, the same on
+//   both rows.
+// A head row and the room its heads may take when they need two lines.
+struct HeadRoom
+{
+    int row, top, bottom;
+};
+
+class HeadColumns
+{
+public:
+    HeadColumns(CReportDC& dc, const int (&centres)[3], const QString (&texts)[2][3], int lo, int hi)
+        : m_dc(dc), m_head(dc.Font()), m_lo(lo), m_hi(hi)
+    {
+        for (int c = 0; c < 3; ++c) {
+            m_x[c] = centres[c];
+            for (int r = 0; r < 2; ++r)
+                m_lines[r][c] = QStringList{texts[r][c]};
+        }
+        place();
+        bool split = false;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const QString& text = texts[r][c];
+                const int blank = middleBlank(text);
+                if (blank > 0 && width(m_lines[r][c]) > m_right[c] - m_left[c]) {
+                    m_lines[r][c] = QStringList{text.left(blank), text.mid(blank + 1)};
+                    split = true;
+                }
+            }
+        if (split)
+            place();
+        for (int c = 0; c < 3; ++c) {
+            m_font[c] = m_head;
+            while (m_font[c].lfHeight > 1 && widest(c) > m_right[c] - m_left[c])
+                --m_font[c].lfHeight;
+        }
+        m_dc.SelectFont(m_head);
+    }
+
+    // The heads of head row r (0 the standard's, 1 the samples'); two lines
+    // share the row's room, lineHeight being the head font's line.
+    void Draw(int r, const HeadRoom& row, int lineHeight)
+    {
+        for (int c = 0; c < 3; ++c) {
+            const QStringList& lines = m_lines[r][c];
+            int first = row.row, lh = m_head.lfHeight;
+            if (lines.size() > 1)
+                std::tie(first, lh) = twoLines(row.row, lineHeight, row.top, row.bottom);
+            LOGFONTW f = m_font[c];
+            f.lfHeight = qMin(int(f.lfHeight), lh);
+            // A lower font keeps each line's middle where the line's own
+            // font puts it.
+            const int drop = (qMin(int(m_head.lfHeight), lh) - f.lfHeight) / 2;
+            m_dc.SelectFont(f);
+            for (int k = 0; k < lines.size(); ++k)
+                report::TextOutIn(m_dc, m_x[c], first - k * lh - drop, lines[k], m_left[c], m_right[c]);
+        }
+        m_dc.SelectFont(m_head);
+    }
+
+private:
+    static int middleBlank(const QString& text)
+    {
+        int blank = -1;
+        for (int i = 0; i < text.size(); ++i)
+            if (text[i] == u' ' && (blank < 0 || std::abs(2 * i - int(text.size())) < std::abs(2 * blank - int(text.size()))))
+                blank = i;
+        return blank;
+    }
+    int width(const QStringList& lines) const
+    {
+        int w = 0;
+        for (const QString& line : lines)
+            w = qMax(w, m_dc.GetTextExtent(line).width());
+        return w;
+    }
+    // Column c's widest line, in its font.
+    int widest(int c) const
+    {
+        m_dc.SelectFont(m_font[c]);
+        return qMax(width(m_lines[0][c]), width(m_lines[1][c]));
+    }
+    // The spaces: from lo to hi, parted between two columns in the middle of
+    // what lies between their heads (centred text starts at x - (w + 1) / 2),
+    // a blank of the head font apart.
+    void place()
+    {
+        m_dc.SelectFont(m_head);
+        const int gap = qMax(4, m_dc.GetTextExtent(QStringLiteral(" ")).width());
+        int start[3], end[3];
+        for (int c = 0; c < 3; ++c) {
+            const int w = qMax(width(m_lines[0][c]), width(m_lines[1][c]));
+            start[c] = m_x[c] - (w + 1) / 2;
+            end[c] = start[c] + w;
+        }
+        m_left[0] = m_lo;
+        m_right[2] = m_hi;
+        for (int c = 0; c < 2; ++c) {
+            const int middle = (end[c] + start[c + 1]) / 2;
+            m_right[c] = middle - gap / 2;
+            m_left[c + 1] = middle + (gap + 1) / 2;
+        }
+    }
+
+    CReportDC& m_dc;
+    const LOGFONTW m_head;
+    const int m_lo, m_hi;
+    int m_x[3] = {};
+    int m_left[3] = {}, m_right[3] = {};
+    QStringList m_lines[2][3];
+    LOGFONTW m_font[3];
+};
+
 // Topmost and lowest text line of a record's rows (set lines and value
 // lines), relative to its y.
 int highestLine(const RowPlace& p, int mode)
@@ -193,15 +320,6 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
     const int h = dc.GetTextExtent(standardName).height();
     const int standardY = int(double(y) - 40.0 - 1.5 * double(h));
 
-    // The heads of the first three columns, each in its own space.
-    const int nameRight = x + 89, lightRight = x + 167, standardRight = columnsLeft(pitch) - 2;
-    for (const int row : {y - 40, y - H}) {
-        report::TextOutIn(dc, x + 50, row, row == y - 40 ? standardName : LoadResString(IDS_REPORT_SAMPLE_NAME), 22,
-                          nameRight);
-        report::TextOutIn(dc, x + 128, row, light, nameRight + 4, lightRight);
-        report::TextOutIn(dc, x + 206, row, testStandard, lightRight + 4, standardRight);
-    }
-
     // The room of each head row's captions: the standard's from a blank line
     // under the page header's info line to the standard's first line, the
     // samples' between the standard's last line and the first sample's first
@@ -219,12 +337,23 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
     const RowPlace& firstPlace = kSampleRows[sampleMode >= 0 && sampleMode <= 2 ? sampleMode : 0][0];
     const int firstSample = y - 205 - 2 + dy +
                             qMax(highestLine(firstPlace, sampleMode), firstPlace.line + rowHeight / 2);
-    struct Room { int row, top, bottom; };
-    const Room rooms[2] = {{y - 40, report::DataHeadsTop(dc, m_lfReport), standardLine + 1},
+    const HeadRoom rooms[2] = {{y - 40, report::DataHeadsTop(dc, m_lfReport), standardLine + 1},
                            {y - H, standardBottom - 1, firstSample + 1}};
 
-    const QStringList columns = report::PrintColumns();
     const int lineHeight = dc.GetTextExtent(QStringLiteral("A")).height();
+
+    // The heads of the first three columns, between the colour squares and
+    // the first print column. Over the standard's name they keep clear of
+    // its upper half too, where a long name takes two lines.
+    const QString heads[2][3] = {{standardName, light, testStandard},
+                                 {LoadResString(IDS_REPORT_SAMPLE_NAME), light, testStandard}};
+    HeadColumns headColumns(dc, {x + 50, x + 128, x + 206}, heads, 22, columnsLeft(pitch) - 2);
+    const int standardNameTop =
+        standardRows ? standardY + kStandardRows[standardMode][0].line + rowHeight / 2 : standardLine;
+    headColumns.Draw(0, {rooms[0].row, rooms[0].top, qMax(rooms[0].bottom, standardNameTop + 1)}, lineHeight);
+    headColumns.Draw(1, rooms[1], lineHeight);
+
+    const QStringList columns = report::PrintColumns();
     const LOGFONTW headFont = dc.Font();
     for (int i = 0; i < 8; ++i) {
         const QString c = i < columns.size() ? columns[i] : QString();
@@ -243,7 +372,7 @@ void CKestrelView::DrawDataTableHeads(CReportDC& dc, int x, int y, unsigned char
             upper = c.left(c.size() / 2);
             lower = c.mid(c.size() / 2);
         }
-        for (const Room& room : rooms) {
+        for (const HeadRoom& room : rooms) {
             if (!split) {
                 columnText(dc, i, pitch, room.row, c);
                 continue;

@@ -199,7 +199,7 @@ bool CColorDisplay::OnInitDialog()
     m_listSelection->setColumnCount(int(selectionCaptions.size()));
     m_listSelection->setHorizontalHeaderLabels(selectionCaptions);
     for (int c = 0; c < m_listSelection->columnCount(); ++c) {
-        m_listSelection->setColumnWidth(c, c == 0 && fixedSelection ? 90 : 80);
+        SetColumnWidthForHeading(*m_listSelection, c, c == 0 && fixedSelection ? 90 : 80);
         m_listSelection->horizontalHeaderItem(c)->setTextAlignment(
             c < fixedSelection ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     }
@@ -212,7 +212,7 @@ bool CColorDisplay::OnInitDialog()
     m_listFound->setHorizontalHeaderLabels(foundCaptions);
     const int widths[] = {60, 90, 80, 80, 80};
     for (int c = 0; c < m_listFound->columnCount(); ++c) {
-        m_listFound->setColumnWidth(c, c < 5 ? widths[c] : 80);
+        SetColumnWidthForHeading(*m_listFound, c, c < 5 ? widths[c] : 80);
         m_listFound->horizontalHeaderItem(c)->setTextAlignment(c < 5 ? Qt::AlignLeft | Qt::AlignVCenter
                                                                      : Qt::AlignCenter);
     }

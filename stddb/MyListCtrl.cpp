@@ -50,3 +50,8 @@ QList<int> CMyListCtrl::SelectedRowsInOrder() const
     std::sort(rows.begin(), rows.end());
     return rows;
 }
+
+void SetColumnWidthForHeading(QTableWidget& list, int column, int width)
+{
+    list.setColumnWidth(column, std::max(width, list.horizontalHeader()->sectionSizeHint(column)));
+}

@@ -7,6 +7,10 @@
 
 class CColor;
 
+// Gives a column of a list the width in pixels, or more when its heading
+// needs more to show whole (a longer caption in another language).
+void SetColumnWidthForHeading(QTableWidget& list, int column, int width);
+
 class CMyListCtrl : public QTableWidget
 {
     Q_OBJECT

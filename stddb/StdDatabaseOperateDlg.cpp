@@ -193,7 +193,7 @@ void CStdDatabaseOperateDlg::OnInitDialog()
     m_list->setHorizontalHeaderLabels(fixed + captions);
     const int widths[] = {90, 80, 80, 80};
     for (int c = 0; c < m_list->columnCount(); ++c)
-        m_list->setColumnWidth(c, c < 4 ? widths[c] : 80);
+        SetColumnWidthForHeading(*m_list, c, c < 4 ? widths[c] : 80);
 
     if (m_pDoc) {
         m_nObserver = m_pDoc->m_nDegreeMode[0];

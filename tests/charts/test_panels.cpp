@@ -9,6 +9,7 @@
 #include "CTChart.h"
 #include "Ccolor_simulation.h"
 #include "Chromaticity.h"
+#include "GdiPaint.h"
 #include "ScreenFont.h"
 #include "StringTable.h"
 
@@ -126,128 +127,144 @@ TEST_F(ColourSpaceTest, WithoutAColourOnlyTheScalesShow)
     EXPECT_EQ(At(Render(panel), 102, 102), kPanel);
 }
 
-// A difference beyond the largest scale (Delta a* -102.94 among them) is
-// drawn at the square's edge, cut at its outline: outside the square the
-// panel is as with a point in the middle of the same scale.
-TEST_F(ColourSpaceTest, AFarDifferenceStaysInsideTheSquare)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { int mode; float da, db, daSce, dbSce; QPoint fill; } cases[] = {
-        {0, -102.94f, 0, 0, 0, {32, 102}},        // pinned to the left edge
-        {0, 150, -3e30f, 0, 0, {177, 177}},       // bottom-right corner
-        {0, 99.9f, 99.9f, 0, 0, {175, 33}},       // inside, near the corner
-        {1, 0, 0, 0, 1e30f, {102, 32}},           // SCE, up
-        {2, -1e30f, nan, 0, -400, {32, 103}},     // NaN goes to the centre line
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.da << ' ' << c.db << ' ' << c.dbSce);
-        MakeCurrent(doc, c.mode, 60, 0, 60, 0);   // scale 100, the points well inside
-        const QImage inside = Render(panel);
-        MakeCurrent(doc, c.mode, c.da, c.db, c.daSce, c.dbSce);
-        const QImage img = Render(panel);
-        ASSERT_EQ(panel.m_nScale, 100);
-        int outside = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (!QRect(30, 30, 151, 151).contains(x, y))
-                    outside += img.pixel(x, y) != inside.pixel(x, y);
-        EXPECT_EQ(outside, 0) << "pixels of the point outside the square";
-        EXPECT_EQ(At(img, c.fill.x(), c.fill.y()), c.mode == 1 ? kGreen : kRed) << "the point is not shown";
-    }
-}
-
-// The L* scale's numbers stand three blank columns clear of the marker
-// right of the axis, at every tick, and inside the panel.
-TEST_F(ColourSpaceTest, LightnessNumbersStandClearOfTheMarkers)
-{
-    for (float lightness : {100.0f, 80.0f, 60.0f, 40.0f, 0.0f}) {
-        SCOPED_TRACE(lightness);
-        MakeCurrent(doc, 0, 0, 0, 0, 0, lightness);
-        const QImage img = Render(panel);
-        const int y = 180 - int(150 * lightness / 100);
-        // The marker's outline is the column after its red.
-        int outline = -1, number = -1;
-        for (int row = y - 6; row <= y + 6; ++row)
-            for (int x = 233; x < 270; ++x)
-                if (At(img, x, row) == kRed)
-                    outline = std::max(outline, x + 1);
-        ASSERT_GT(outline, 0);
-        for (int row = y - 6; row <= y + 6; ++row)
-            for (int x = outline + 1; x < 270; ++x)
-                if (qGray(img.pixel(x, row)) < 100)
-                    number = number < 0 ? x : std::min(number, x);
-        ASSERT_GT(number, 0) << "no number beside the marker";
-        EXPECT_GE(number - outline - 1, 3) << "the marker ends at " << outline << ", its number starts at " << number;
-    }
-    int rightmostInk = 0;
-    const QImage img = Render(panel);
-    for (int row = 20; row < 190; ++row)
-        for (int x = 241; x < 270; ++x)
-            if (qGray(img.pixel(x, row)) < 100)
-                rightmostInk = std::max(rightmostInk, x);
-    EXPECT_LT(rightmostInk, 269) << "a number reaches the panel's edge";
-}
-
 namespace {
-// The caption over a shade bar: each line across the bar (a column of a
-// horizontal bar, a row of a vertical one) has one ground colour, that of
-// its first pixel at the bar's outer edge, which the caption leaves free;
-// the caption's pixels are the others. The share of them that
-// stand out from their ground by less than 3:1 (contrast of relative
-// luminances).
-double faintCaptionShare(const QImage& img, const QRect& bar, bool vertical, int* captionPixels)
+// Where the mark of a point centred at (px, py) differs from its drawing:
+// the filled square from px - 5 to px + 5 with a black outline, the black
+// cross from px - 8 to px + 8 each way. Pixels outside the panel are not
+// looked at.
+QStringList MarkFaults(const QImage& img, int px, int py, QRgb fill)
 {
-    const auto luminance = [](QRgb c) {
-        const auto linear = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    QStringList faults;
+    const auto expect = [&](int x, int y, QRgb want) {
+        if (img.rect().contains(x, y) && At(img, x, y) != want)
+            faults << QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(At(img, x, y) & 0xFFFFFF, 6, 16, QChar(u'0'));
     };
-    int caption = 0, faint = 0;
-    const int lines = vertical ? bar.height() : bar.width();
-    const int across = vertical ? bar.width() : bar.height();
-    for (int i = 0; i < lines; ++i) {
-        const auto pixel = [&](int j) {
-            return vertical ? At(img, bar.left() + j, bar.top() + i) : At(img, bar.left() + i, bar.top() + j);
-        };
-        const QRgb ground = pixel(0);
-        for (int j = 1; j < across; ++j) {
-            const QRgb c = pixel(j);
-            if (c == ground)
-                continue;
-            ++caption;
-            const double a = luminance(c), b = luminance(ground);
-            faint += (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) < 3.0;
-        }
+    for (int d = -8; d <= 8; ++d) {
+        expect(px + d, py, Rgb(0, 0, 0));
+        expect(px, py + d, Rgb(0, 0, 0));
     }
-    *captionPixels = caption;
-    return caption ? double(faint) / caption : 0.0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx)
+            if (dx != 0 && dy != 0)
+                expect(px + dx, py + dy, std::abs(dx) == 5 || std::abs(dy) == 5 ? Rgb(0, 0, 0) : fill);
+    return faults;
 }
 } // namespace
 
-// Each of the four captions reads on its shade bar in each language: dark
-// where the bar is light, white over its dark end (the -b caption lies
-// mostly on dark blue).
-TEST_F(ColourSpaceTest, EachCaptionReadsOnItsBar)
+// The point stands where its difference puts it, whole: near the square's
+// edge its mark reaches over the caption bar beside it, beyond the largest
+// scale it lies over the captions or outside the panel. A difference that is
+// no number marks the centre.
+TEST_F(ColourSpaceTest, ThePointStandsWhereItsDifferencePutsIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { int mode; float da, db, daSce, dbSce; QPoint sci, sce; } cases[] = {
+        {0, 99, 0, 0, 0, {179, 105}, {}},                  // inside, its mark over the +a caption
+        {0, -102.94f, 0, 0, 0, {28, 105}, {}},             // beyond -100, over the -a caption
+        {0, 20, 130, 0, 0, {120, 8}, {}},                  // above the square, over the +b caption
+        {1, 0, 0, -60, -99.9f, {}, {60, 179}},             // SCE, at the bottom edge
+        {2, nan, nan, 30, 0, {105, 105}, {127, 105}},      // no number: the centre
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << ": " << c.da << ' ' << c.db << ' ' << c.daSce << ' ' << c.dbSce);
+        MakeCurrent(doc, c.mode, c.da, c.db, c.daSce, c.dbSce);
+        const QImage img = Render(panel);
+        ASSERT_EQ(panel.m_nScale, 100);
+        if (c.mode != 1) {
+            EXPECT_EQ(MarkFaults(img, c.sci.x(), c.sci.y(), kRed).join(u' ').toStdString(), "") << "SCI";
+        }
+        if (c.mode != 0) {
+            EXPECT_EQ(MarkFaults(img, c.sce.x(), c.sce.y(), kGreen).join(u' ').toStdString(), "") << "SCE";
+        }
+    }
+
+    // Differences of any size in opposite directions: both points lie
+    // outside the panel, which shows the same picture for both, without a
+    // point in the square.
+    MakeCurrent(doc, 2, 1e30f, -3e30f, -400, 1e30f);
+    const QImage far = Render(panel);
+    ASSERT_EQ(panel.m_nScale, 100);
+    MakeCurrent(doc, 2, -1e30f, 3e30f, 400, -1e30f);
+    const QImage opposite = Render(panel);
+    EXPECT_TRUE(far == opposite) << "a point beyond the panel is drawn in it";
+    // The square's quarters, without the coloured half-axes and their ticks.
+    int marks = 0;
+    for (const QRect& quarter : {QRect(31, 31, 71, 71), QRect(109, 31, 71, 71), QRect(31, 109, 71, 71),
+                                 QRect(109, 109, 71, 71)})
+        marks += CountColour(far, quarter, kRed) + CountColour(far, quarter, kGreen);
+    EXPECT_EQ(marks, 0) << "pixels of a point in the square";
+}
+
+// The L* scale's numbers at x 242, each centred on its tick, drawn as the
+// panel's font draws them there; 100 at the top tick, 0 at the bottom.
+TEST_F(ColourSpaceTest, LightnessNumbersStandAtTheScale)
+{
+    const QImage img = Render(panel);   // no colour: no markers beside them
+    const QFont font = ScreenFont(QStringLiteral("宋体"), 13, 200);
+    for (int k = 0; k <= 5; ++k) {
+        const QString number = QString::number(100 - 20 * k);
+        SCOPED_TRACE(number.toStdString());
+        const int h = QFontMetrics(font).height();
+        const int top = 30 + k * 150 / 5 - h / 2;
+        // The number drawn alone at (242, top) on the panel's ground.
+        QImage alone(img.size(), QImage::Format_RGB32);
+        alone.fill(kPanel);
+        {
+            QPainter p(&alone);
+            p.setFont(font);
+            p.setPen(QColor(8, 8, 16));
+            gdi::TextOut(p, 242, top, number);
+        }
+        int ink = 0, differing = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = 238; x < img.width(); ++x) {
+                const bool want = At(alone, x, y) == Rgb(8, 8, 16);
+                ink += want;
+                differing += want != (At(img, x, y) == Rgb(8, 8, 16));
+            }
+        EXPECT_GT(ink, 5);
+        EXPECT_EQ(differing, 0) << "of " << ink << " pixels of the number";
+    }
+}
+
+// Every caption of the panel is drawn in RGB(8, 8, 16), also over the dark
+// end of its shade bar, in each language.
+TEST_F(ColourSpaceTest, CaptionsAreDrawnInTheTextColour)
 {
     const int h = QFontMetrics(ScreenFont(QStringLiteral("宋体"), 13, 200)).height();
+    // The bars as filled. A line across a bar (a column of a horizontal bar,
+    // a row of a vertical one) has one ground colour, that of its first pixel
+    // (the bar's top row or left column), which the caption leaves free; the
+    // caption's pixels are the others.
     struct Bar { const char* side; QRect rect; bool vertical; } bars[] = {
-        {"+b", QRect(QPoint(31, 30 - h - 9), QPoint(179, 30 - h + 9)), false},
-        {"-b", QRect(QPoint(31, 185), QPoint(179, 203)), false},
-        {"-a", QRect(QPoint(30 - h - 9, 31), QPoint(30 - h + 9, 179)), true},
-        {"+a", QRect(QPoint(185, 31), QPoint(203, 179)), true},
+        {"+b", QRect(30, 30 - h - 10, 150, 20), false},
+        {"-b", QRect(30, 184, 150, 20), false},
+        {"-a", QRect(30 - h - 10, 30, 20, 150), true},
+        {"+a", QRect(184, 30, 20, 150), true},
     };
     for (int language : {0, 1, 2}) {
         SetResLanguage(language);
-        MakeCurrent(doc, 0, -102.94f, 3);
+        MakeCurrent(doc, 0, 0, 0);
         const QImage img = Render(panel);
         for (const Bar& bar : bars) {
             SCOPED_TRACE(::testing::Message() << "language " << language << ", caption " << bar.side);
-            int pixels = 0;
-            const double faint = faintCaptionShare(img, bar.rect, bar.vertical, &pixels);
-            EXPECT_GT(pixels, 40) << "no caption";
-            EXPECT_LE(faint, 0.02) << "of " << pixels << " caption pixels";
+            int caption = 0, other = 0;
+            const int lines = bar.vertical ? bar.rect.height() : bar.rect.width();
+            const int across = bar.vertical ? bar.rect.width() : bar.rect.height();
+            for (int i = 0; i < lines; ++i) {
+                const auto pixel = [&](int j) {
+                    return bar.vertical ? At(img, bar.rect.left() + j, bar.rect.top() + i)
+                                        : At(img, bar.rect.left() + i, bar.rect.top() + j);
+                };
+                const QRgb ground = pixel(0);
+                for (int j = 1; j < across; ++j) {
+                    const QRgb c = pixel(j);
+                    if (c != ground)
+                        (c == Rgb(8, 8, 16) ? caption : other) += 1;
+                }
+            }
+            EXPECT_GT(caption, 40) << "no caption";
+            EXPECT_EQ(other, 0) << "caption pixels in another colour";
         }
     }
     SetResLanguage(0);

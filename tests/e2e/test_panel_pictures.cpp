@@ -7,6 +7,7 @@
 #include "textfind.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,28 +52,16 @@ QByteArray RedAndGreenArchive()
     return QJsonDocument(standards).toJson(QJsonDocument::Compact);
 }
 
-double Luminance(QRgb c)
-{
-    const auto linear = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+// The panels' text colour.
+constexpr QRgb kTextColour = 0x080810;
 
 // A horizontal shade bar with its caption: each column's ground is its
 // pixel at the bar's top, which the caption leaves free; the caption's
-// pixels are the others. The share of them that stand out from their ground
-// by less than 3:1.
-double FaintTextShare(const QImage& picture, const QRect& bar, int* textPixels)
+// pixels are the others. Those of them in another colour than the text's,
+// and how many there are.
+int OtherCaptionPixels(const QImage& picture, const QRect& bar, int* textPixels)
 {
-    int text = 0, faint = 0;
+    int text = 0, other = 0;
     for (int x = bar.left(); x <= bar.right(); ++x) {
         const QRgb ground = picture.pixel(x, bar.top()) & 0xFFFFFF;
         for (int y = bar.top() + 1; y <= bar.bottom(); ++y) {
@@ -80,11 +69,30 @@ double FaintTextShare(const QImage& picture, const QRect& bar, int* textPixels)
             if (c == ground)
                 continue;
             ++text;
-            faint += Contrast(c, ground) < 3.0;
+            other += c != kTextColour;
         }
     }
     *textPixels = text;
-    return text ? double(faint) / text : 0.0;
+    return other;
+}
+
+// The first column of ink of a text drawn at x 0 in a font.
+int InkStart(const QString& text, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    QImage drawn(fm.horizontalAdvance(text) + 8, fm.height(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter p(&drawn);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(0, fm.ascent()), text);
+    }
+    for (int x = 0; x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (qGray(drawn.pixel(x, y)) < 128)
+                return x;
+    return -1;
 }
 
 bool Dark(QRgb c) { return qGray(c) < 100; }
@@ -124,33 +132,27 @@ protected:
         ASSERT_GE(squareTop, 30) << "no L*a*b* panel";
         const QPoint lab(0, squareTop - 30), chroma(270, squareTop - 30);
 
-        // L*a*b* panel (square 30..180 each way). The sample's point lies
-        // inside the square, at its left edge, and nothing of it on the
-        // green caption bar left of it.
-        EXPECT_EQ(CountPixels(main, kPureRed, QRect(lab + QPoint(0, 30), QSize(30, 151))), 0)
-            << "the point is drawn over the -a caption";
-        EXPECT_GT(CountPixels(main, kPureRed, QRect(lab + QPoint(31, 30), QSize(8, 151))), 4)
-            << "no point at the square's left edge";
-        // The -b caption reads on its blue bar: every pixel of its text
-        // stands out 3:1 from the bar under it.
+        // L*a*b* panel (square 30..180 each way). The sample's point, its
+        // Delta a* beyond -100, stands where its value puts it, left of the
+        // square over the -a caption bar, with its whole filled square (9 by
+        // 9 pixels inside the outline); nothing of it is held at the
+        // square's edge.
+        const QRect fill = BoundsOf(main, kPureRed, QRect(lab + QPoint(0, 30), QSize(30, 151)));
+        EXPECT_EQ(fill.size(), QSize(9, 9)) << "the point left of the square is not drawn whole";
+        EXPECT_EQ(CountPixels(main, kPureRed, QRect(lab + QPoint(31, 31), QSize(20, 149))), 0)
+            << "a point at the square's left edge";
+        // The captions in the panel's text colour, also the -b caption on its
+        // blue bar.
         int textPixels = 0;
-        const double faint = FaintTextShare(main, QRect(lab + QPoint(31, 185), QSize(148, 18)), &textPixels);
+        const int other = OtherCaptionPixels(main, QRect(lab + QPoint(31, 184), QSize(148, 20)), &textPixels);
         EXPECT_GT(textPixels, 50) << "no caption under the square";
-        EXPECT_LE(faint, 0.01) << "of the -b caption's pixels, a share of " << faint << " does not stand out";
-        // The L* markers (pure red, left of the bar and right of the axis at
-        // 232) stand clear of the scale's numbers: three blank columns at least.
-        const QRect scale(lab + QPoint(233, 25), QSize(37, 162));
-        const QRect marker = BoundsOf(main, kPureRed, scale);
-        ASSERT_TRUE(marker.isValid()) << "no L* marker";
-        // Its black outline is the column after the red.
-        const int outline = marker.right() + 1;
-        int firstInk = scale.right() + 1;
-        for (int y = marker.top(); y <= marker.bottom(); ++y)
-            for (int x = outline + 1; x <= scale.right(); ++x)
-                if (Dark(main.pixel(x, y)))
-                    firstInk = std::min(firstInk, x);
-        EXPECT_GE(firstInk - outline - 1, 3) << "the marker ends at " << outline
-                                              << ", the number beside it starts at " << firstInk;
+        EXPECT_EQ(other, 0) << "of the -b caption's " << textPixels << " pixels, these are in another colour";
+        // The L* scale's numbers at x 242: "100" by the top tick.
+        QFont numbers = PanelFont(13);
+        numbers.setWeight(QFont::Weight(200));
+        const auto hundred = FindText(main, QStringLiteral("100"), numbers, QRect(lab + QPoint(236, 15), QSize(34, 30)));
+        ASSERT_TRUE(hundred) << "no 100 by the L* scale";
+        EXPECT_NEAR(hundred->x() - lab.x() - InkStart(QStringLiteral("100"), numbers), 242, 1);
 
         // Chromaticity panel (diagram at 30, 10; "0.8" at 5, 25). The axis
         // name stands clear of "0.8": three blank rows between their inks.
