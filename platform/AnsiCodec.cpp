@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <memory>
+
 namespace {
 
 // ICU knows code page 936 as "GBK" (Windows' variant, with 0x80 = euro sign).
@@ -57,4 +59,39 @@ QByteArray AnsiEncodeTruncated(const QString& text, int maxBytes)
     }
     bytes.truncate(end);
     return bytes;
+}
+
+uint16_t AnsiCodeOf(char32_t c)
+{
+    // Every code of one or two bytes, read once: a code that reads as one
+    // character is that character's.
+    static const std::unique_ptr<uint16_t[]> codes = [] {
+        auto table = std::make_unique<uint16_t[]>(0x10000);
+        if (!AnsiCodecAvailable())
+            return table;
+        auto decoder = std::make_unique<QStringDecoder>(kCodecName, QStringConverter::Flag::Stateless);
+        const auto take = [&](const char* bytes, qsizetype size, uint16_t code) {
+            const QString text = decoder->decode(QByteArrayView(bytes, size));
+            if (decoder->hasError()) {
+                // A decoder goes on reporting an error once it met one: a new
+                // one.
+                decoder = std::make_unique<QStringDecoder>(kCodecName, QStringConverter::Flag::Stateless);
+                return;
+            }
+            if (text.size() == 1 && !text[0].isSurrogate() && text[0] != QChar::ReplacementCharacter
+                && text[0].unicode() >= 0x80 && table[text[0].unicode()] == 0)
+                table[text[0].unicode()] = code;
+        };
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                take(pair, 2, uint16_t(lead << 8 | trail));
+            }
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char byte = char(b);
+            take(&byte, 1, uint16_t(b));
+        }
+        return table;
+    }();
+    return c >= 0x80 && c <= 0xFFFF ? codes[c] : 0;
 }
