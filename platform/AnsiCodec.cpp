@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,27 +71,42 @@ uint16_t AnsiCodeOf(char32_t c)
         if (!AnsiCodecAvailable())
             return table;
         auto decoder = std::make_unique<QStringDecoder>(kCodecName, QStringConverter::Flag::Stateless);
-        const auto take = [&](const char* bytes, qsizetype size, uint16_t code) {
-            const QString text = decoder->decode(QByteArrayView(bytes, size));
-            if (decoder->hasError()) {
+        // The codes read, and whether each read as one character.
+        const auto take = [&](const QByteArray& bytes, const std::vector<uint16_t>& readCodes) {
+            const QString text = decoder->decode(bytes);
+            if (decoder->hasError() || text.size() != qsizetype(readCodes.size())) {
                 // A decoder goes on reporting an error once it met one: a new
                 // one.
                 decoder = std::make_unique<QStringDecoder>(kCodecName, QStringConverter::Flag::Stateless);
-                return;
+                return false;
             }
-            if (text.size() == 1 && !text[0].isSurrogate() && text[0] != QChar::ReplacementCharacter
-                && text[0].unicode() >= 0x80 && table[text[0].unicode()] == 0)
-                table[text[0].unicode()] = code;
+            for (size_t i = 0; i < readCodes.size(); ++i) {
+                const QChar ch = text[qsizetype(i)];
+                if (!ch.isSurrogate() && ch != QChar::ReplacementCharacter && ch.unicode() >= 0x80
+                    && table[ch.unicode()] == 0)
+                    table[ch.unicode()] = readCodes[i];
+            }
+            return true;
         };
-        for (int lead = 0x81; lead <= 0xFE; ++lead)
+        // A row of codes with the same first byte at once; where the row
+        // does not read as one character a code, each code of it alone.
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            QByteArray row;
+            std::vector<uint16_t> rowCodes;
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = {char(lead), char(trail)};
-                take(pair, 2, uint16_t(lead << 8 | trail));
+                if (trail == 0x7F)
+                    continue;
+                row += char(lead);
+                row += char(trail);
+                rowCodes.push_back(uint16_t(lead << 8 | trail));
             }
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            const char byte = char(b);
-            take(&byte, 1, uint16_t(b));
+            if (take(row, rowCodes))
+                continue;
+            for (size_t i = 0; i < rowCodes.size(); ++i)
+                take(row.mid(qsizetype(2 * i), 2), {rowCodes[i]});
         }
+        for (int b = 0x80; b <= 0xFF; ++b)
+            take(QByteArray(1, char(b)), {uint16_t(b)});
         return table;
     }();
     return c >= 0x80 && c <= 0xFFFF ? codes[c] : 0;
