@@ -9,16 +9,17 @@
 // the code page, its bytes escaped there, turned into UTF-8 (CpxWriter.h).
 // So the text is read as turned back into the code page: a character whose
 // second byte there is a backslash (淺 is 9C 5C) starts an escape with that
-// byte ("淺\藍" is 淺藍, "淺n" is 9C and a line feed). Where no such character
-// stands this is the same as reading UTF-8. The text is read as UTF-8
-// instead when it holds a character beyond the code page (a file of such
-// names is written character by character), when the code page finds no
-// .cpx text in it, or when it was saved in the code page (most strings
-// that hold a byte beyond ASCII are no UTF-8: their bytes are read as the
-// code page's). Otherwise a byte that is no part of a UTF-8 character reads
-// as U+FFFD, in its own string only. A \uXXXX escape reads as the character
-// it names (a pair of surrogates as one character, a lone surrogate as
-// U+FFFD).
+// byte (the text "淺\藍" reads 淺藍; "淺n", as earlier builds wrote 淺n,
+// reads 9C and a line feed, U+FFFD and a line feed). Where no such
+// character stands this is the same as reading UTF-8. The text is read as
+// UTF-8 instead when it holds a character beyond the code page (a file of
+// such names is written character by character), when the code page finds
+// no .cpx text in it, or when it was saved in the code page (more of its
+// strings with bytes beyond ASCII are no UTF-8 than are; their bytes are
+// then read as the code page's). Otherwise a byte that is no part of a
+// UTF-8 character reads as U+FFFD, in its own string only. A \uXXXX escape
+// reads as the character it names (a pair of surrogates as one character,
+// a lone surrogate as U+FFFD).
 //
 // - Haze file: the root is one object with a non-null "haze_A", the
 //   standard; the objects of its array "sampleList" are its samples. Keys:
@@ -67,7 +68,7 @@ namespace CpxReader {
 
 // The largest .cpx file the open command reads: about 75,000 colour
 // records. Reading one takes about 1.4 times its size in memory (the text
-// and the records).
+// and the records), one of haze records up to about 8 times.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
 // A file makes no more records than the program's files of its size hold
