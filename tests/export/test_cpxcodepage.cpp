@@ -43,7 +43,8 @@ QByteArray ansiToUtf8(const QByteArray& bytes)
     return QString(decoder.decode(bytes)).toUtf8();
 }
 
-// A string as json11 dumps it: its bytes escaped one by one.
+// A string as the JSON text of the file has it: its bytes escaped one by
+// one.
 QByteArray string(const QByteArray& bytes)
 {
     QByteArray out = "\"";
@@ -92,7 +93,7 @@ QByteArray number(float value)
     return std::isfinite(value) ? format("%.17g", double(value)) : QByteArray("null");
 }
 
-// Members by their keys in byte order, as json11 keeps an object.
+// Members by their keys in byte order, as the file has them.
 using Object = std::map<std::string, QByteArray>;
 
 QByteArray dump(const Object& object)
