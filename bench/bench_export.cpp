@@ -1,10 +1,11 @@
 // Save As with 20,100 records: the result-list CSV of 20,100 rows and 30
 // columns (a plain table model standing for the result list), and the .cpx
 // and QTX files of a standard with 20,100 samples, each written to a file;
-// and the open of that .cpx file with the peak of its resident memory.
+// and the open of that .cpx file with the peak of its resident memory; the
+// open of a file of the smallest records.
 // Budget: 2 s for the CSV; the .cpx save and open each within 3 times the
 // CSV's time of the same run (counter x_csv), the open's peak within 4 times
-// the file's size (counter peak_x_file).
+// the file's size (counter peak_x_file; about 8 for the smallest records).
 
 #include "BenchMemory.h"
 #include "CpxReader.h"
@@ -187,5 +188,46 @@ void BM_ColorCpxOpen(benchmark::State& state)
     state.counters["peak_x_file"] = peakMb / fileMb;
 }
 BENCHMARK(BM_ColorCpxOpen)->Unit(benchmark::kMillisecond);
+
+// The open of a file of records as small as a file holds them: a haze
+// standard with samples {"a": 0}, ten bytes each, padded with blanks to
+// 10 MB. Argument: the samples; the file may make about 60,000 records, a
+// million are too many (counter too_big). The peak of the memory as above.
+void BM_CpxOpenOfTinyRecords(benchmark::State& state)
+{
+    const qsizetype samples = state.range(0);
+    QByteArray text = R"({"haze_A": 1, "sampleList": [)";
+    for (qsizetype i = 0; i < samples; ++i)
+        text += i > 0 ? ", {\"a\": 0}" : "{\"a\": 0}";
+    text += "]}";
+    text += QByteArray(std::max<qsizetype>(0, (qsizetype(10) << 20) - text.size()), ' ');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tiny.cpx"));
+    if (!WriteFileReplacing(path, text)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    const double fileMb = double(text.size()) / (1024.0 * 1024.0);
+    text = QByteArray();
+    double peakMb = 0;
+    bool ok = false;
+    for (auto _ : state) {
+        CpxReader::Contents contents;
+        malloc_trim(0);
+        const bool peak = ResetResidentPeak();
+        const long baseline = ResidentKb("VmRSS:");
+        ok = CpxReader::Read(path, {1700000000, false}, &contents) == CpxReader::ReadStatus::Ok;
+        if (peak)
+            peakMb = std::max(peakMb, double(ResidentKb("VmHWM:") - baseline) / 1024.0);
+        state.PauseTiming();
+        contents = CpxReader::Contents();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["peak_x_file"] = peakMb / fileMb;
+    state.counters["too_big"] = ok ? 0 : 1;
+}
+BENCHMARK(BM_CpxOpenOfTinyRecords)->Arg(60000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

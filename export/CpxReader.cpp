@@ -1,5 +1,6 @@
 #include "CpxReader.h"
 
+#include "AnsiCodec.h"
 #include "FileText.h"
 #include "Haze.h"
 #include "SourceColor.h"
@@ -85,11 +86,12 @@ int hex4(const char* p)
 
 // The length of a well-formed UTF-8 character at p (before end), or 0: no
 // overlong forms, no encoded surrogates, nothing beyond U+10FFFF.
-int utf8Length(const unsigned char* p, const unsigned char* end)
+int utf8Length(const char* at, const char* end)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(at);
     const unsigned char b = p[0];
     const auto cont = [&](int i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        return p + i < end && p[i] >= lo && p[i] <= hi;
+        return at + i < end && p[i] >= lo && p[i] <= hi;
     };
     if (b >= 0xC2 && b <= 0xDF)
         return cont(1) ? 2 : 0;
@@ -104,119 +106,201 @@ int utf8Length(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
+// The character of a well-formed UTF-8 sequence of length bytes.
+char32_t utf8Character(const char* at, int length)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(at);
+    switch (length) {
+    case 2: return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3: return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    default:
+        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+    }
+}
+
+// The code of a character in code page 936 when its second byte there is a
+// backslash (淺 is 9C 5C), else 0. Turned into the code page, such a
+// character's backslash starts an escape.
+uint16_t backslashSecond(char32_t c)
+{
+    const uint16_t code = AnsiCodeOf(c);
+    return code > 0xFF && (code & 0xFF) == '\\' ? code : 0;
+}
+
 // A string of the text as it stands in the file: between its quotes, its
 // escapes not yet taken.
 struct RawString
 {
     const char* begin = nullptr;
     qsizetype size = 0;
-    bool escaped = false;   // holds a backslash
+    bool escaped = false;           // holds an escape
+    bool bad = false;               // holds a byte that is no part of a UTF-8 character
+    bool backslashSecond = false;   // read in the code page: holds a character whose second byte
+                                    // there is a backslash, which starts an escape
 };
 
-// How the strings of a text are read: its bytes as UTF-8, as code page 936,
-// or as UTF-8 with each byte that is no part of a character replaced.
-enum class Encoding { Utf8, Ansi, Utf8Replacing };
-
-// Walks a string with its escapes taken: byte(b) for each byte of the
-// string's encoding (the bytes between escapes, the one-letter escapes and
-// \u of ASCII), character(c) for each \uXXXX beyond ASCII (a pair of
-// surrogates one character, a lone surrogate U+FFFD).
+// The escape whose letter is at p (after its backslash), before end: a byte
+// below 0x80 goes to byte(), any other character to character(); a \uXXXX
+// beyond ASCII is that character (a pair of surrogates one character, a
+// lone surrogate U+FFFD). Returns the position after it.
 template <typename Byte, typename Character>
-void walkString(const RawString& raw, Byte byte, Character character)
+const char* takeEscape(const char* p, const char* end, Byte& byte, Character& character)
+{
+    if (p >= end)
+        return end;
+    const char c = *p++;
+    if (c != 'u') {
+        byte(c == 'b' ? '\b' : c == 'f' ? '\f' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
+        return p;
+    }
+    if (end - p < 4)
+        return end;
+    const int value = hex4(p);
+    p += 4;
+    if (value < 0x80) {
+        if (value >= 0)
+            byte(char(value));
+        return p;
+    }
+    char32_t code = char32_t(value);
+    if (code >= 0xD800 && code <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+        const int low = hex4(p + 2);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + char32_t(low - 0xDC00);
+            p += 6;
+        }
+    }
+    character(code >= 0xD800 && code <= 0xDFFF ? char32_t(0xFFFD) : code);
+    return p;
+}
+
+// Walks a string with its escapes taken: byte(b) for each byte below 0x80
+// and each byte of the code page, character(c) for every other character.
+//
+// - codePageBytes: the string's bytes are those of code page 936 (a file
+//   saved in the code page); each byte beyond ASCII goes to byte().
+// - Else its bytes are UTF-8: a byte that is no part of a character is
+//   U+FFFD. In a string read in the code page (raw.backslashSecond) each
+//   character of the code page goes to byte() as its bytes there, and one
+//   whose second byte is a backslash gives its first byte and starts an
+//   escape.
+template <typename Byte, typename Character>
+void walkString(const RawString& raw, bool codePageBytes, Byte byte, Character character)
 {
     const char* p = raw.begin;
     const char* const end = raw.begin + raw.size;
     while (p < end) {
-        if (*p != '\\') {
-            byte(*p++);
+        const auto b = static_cast<unsigned char>(*p);
+        if (b == '\\') {
+            p = takeEscape(p + 1, end, byte, character);
             continue;
         }
-        const char c = p[1];
-        p += 2;
-        if (c != 'u') {
-            byte(c == 'b' ? '\b' : c == 'f' ? '\f' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
+        if (b < 0x80 || codePageBytes) {
+            byte(char(b));
+            ++p;
             continue;
         }
-        char32_t code = char32_t(hex4(p));
-        p += 4;
-        if (code < 0x80) {
-            byte(char(code));
+        const int length = utf8Length(p, end);
+        if (length == 0) {
+            character(char32_t(0xFFFD));
+            ++p;
             continue;
         }
-        if (code >= 0xD800 && code <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-            const int low = hex4(p + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + char32_t(low - 0xDC00);
-                p += 6;
+        const char32_t c = utf8Character(p, length);
+        p += length;
+        if (raw.backslashSecond) {
+            const uint16_t code = AnsiCodeOf(c);
+            if (code > 0xFF) {
+                byte(char(code >> 8));
+                if ((code & 0xFF) == '\\')
+                    p = takeEscape(p, end, byte, character);
+                else
+                    byte(char(code & 0xFF));
+                continue;
+            }
+            if (code != 0) {
+                byte(char(code));
+                continue;
             }
         }
-        character(code >= 0xD800 && code <= 0xDFFF ? char32_t(0xFFFD) : code);
+        character(c);
     }
 }
 
-// Reads strings in a text's encoding, their escapes taken (walkString).
+// Reads names, their escapes taken (walkString).
 class StringDecoder
 {
 public:
-    explicit StringDecoder(Encoding encoding)
-        : m_encoding(encoding),
-          m_decoder(encoding == Encoding::Ansi ? "GBK" : "UTF-8", QStringConverter::Flag::Stateless)
+    // codePageFile: the file was saved in code page 936.
+    explicit StringDecoder(bool codePageFile)
+        : m_codePageFile(codePageFile), m_decoder("GBK", QStringConverter::Flag::Stateless)
     {
     }
 
-    // error: set when the bytes are not valid in the encoding.
-    QString Decode(const RawString& raw, bool* error = nullptr)
+    QString Decode(const RawString& raw)
     {
-        if (!raw.escaped && m_encoding != Encoding::Ansi)
+        if (!m_codePageFile && !raw.escaped && !raw.bad)
             return QString::fromUtf8(raw.begin, raw.size);
         QString out;
         m_bytes.clear();
         walkString(
-            raw, [this](char b) { m_bytes += b; },
+            raw, m_codePageFile && !raw.backslashSecond, [this](char b) { m_bytes += b; },
             [&](char32_t c) {
-                flush(out, error);
+                flush(out);
                 out += QString::fromUcs4(&c, 1);
             });
-        flush(out, error);
+        flush(out);
         return out;
     }
 
 private:
-    void flush(QString& out, bool* error)
+    // The bytes so far as text of the code page (ASCII reads as itself); a
+    // first byte without its second reads as U+FFFD.
+    void flush(QString& out)
     {
         if (m_bytes.isEmpty())
             return;
+        // A blank after them: no second byte, so a first byte at the end
+        // is seen.
+        m_bytes += ' ';
         m_decoder.resetState();
         out += m_decoder.decode(m_bytes);
-        if (error && m_decoder.hasError())
-            *error = true;
+        out.chop(1);
         m_bytes.clear();
     }
 
-    Encoding m_encoding;
+    bool m_codePageFile;
     QStringDecoder m_decoder;
     QByteArray m_bytes;
 };
 
 // The bytes of a string with its escapes taken (a character beyond ASCII
-// as a byte that is no digit): what the C library's atof reads.
+// as a byte that is no digit): what the C library's atof reads, and what a
+// key is compared by.
 QByteArray stringBytes(const RawString& raw)
 {
     QByteArray bytes;
-    walkString(raw, [&](char b) { bytes += b; }, [&](char32_t) { bytes += '\x80'; });
+    walkString(raw, false, [&](char b) { bytes += b; }, [&](char32_t) { bytes += '\x80'; });
     return bytes;
 }
 
 // A strict JSON parser over the whole text, calling the handler's events as
 // it goes; false when the text is no JSON value followed by nothing but
-// blanks. It also finds out whether the strings are UTF-8, and keeps each
-// string that holds a byte beyond ASCII for the check of code page 936.
+// blanks.
+//
+// codePage: the strings are found as in the text turned into code page 936,
+// where a character whose second byte is a backslash starts an escape with
+// that byte (RawString::backslashSecond). Else as in UTF-8. A byte that is
+// no part of a UTF-8 character is a byte of the string either way.
+//
+// It also counts what the strings hold, for the choice of how to read
+// them.
 template <typename Handler>
 class Parser
 {
 public:
-    Parser(const char* text, qsizetype size, Handler& handler)
-        : m_p(text), m_end(text + size), m_handler(handler)
+    Parser(const char* text, qsizetype size, Handler& handler, bool codePage)
+        : m_p(text), m_end(text + size), m_handler(handler), m_codePage(codePage)
     {
         // A byte-order mark at the start is no part of the text.
         if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
@@ -272,8 +356,15 @@ public:
         }
     }
 
-    bool Utf8() const { return m_utf8; }
-    const std::vector<RawString>& BeyondAscii() const { return m_beyondAscii; }
+    // Strings with a byte that is no part of a UTF-8 character, and strings
+    // of UTF-8 with a character beyond ASCII.
+    qsizetype BadStrings() const { return m_badStrings; }
+    qsizetype Utf8Strings() const { return m_utf8Strings; }
+    // A character beyond the code page was seen (UTF-8 is then the text's
+    // own encoding, not the code page's).
+    bool BeyondCodePage() const { return m_beyondCodePage; }
+    // A string was found differently from UTF-8 (codePage only).
+    bool BackslashSecond() const { return m_backslashSecond; }
 
 private:
     void skipBlanks()
@@ -352,11 +443,30 @@ private:
         return m_handler.Number(begin, m_p, whole);
     }
 
+    // An escape from its letter at p; p ends after it.
+    bool escape(const char*& p) const
+    {
+        if (p == m_end)
+            return false;
+        const char c = *p;
+        if (c == 'u') {
+            if (m_end - p < 5 || hex4(p + 1) < 0)
+                return false;
+            p += 5;
+            return true;
+        }
+        if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' || c == 't') {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+
     // A string from its opening quote; m_p ends after its closing quote.
     bool string(RawString* s)
     {
         const char* p = ++m_p;
-        bool beyondAscii = false;
+        bool wide = false;   // holds a UTF-8 character beyond ASCII
         for (;;) {
             // Plain ASCII goes by quickly.
             while (p < m_end) {
@@ -374,42 +484,45 @@ private:
                 return false;   // a control character stands only as an escape
             if (b == '\\') {
                 s->escaped = true;
-                if (m_end - p < 2)
+                if (!escape(++p))
                     return false;
-                const char c = p[1];
-                if (c == 'u') {
-                    if (m_end - p < 6 || hex4(p + 2) < 0)
-                        return false;
-                    p += 6;
-                } else if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r'
-                           || c == 't') {
-                    p += 2;
-                } else {
-                    return false;
-                }
                 continue;
             }
-            beyondAscii = true;
-            const int length = m_utf8 ? utf8Length(reinterpret_cast<const unsigned char*>(p),
-                                                   reinterpret_cast<const unsigned char*>(m_end))
-                                      : 1;
-            if (length == 0)
-                m_utf8 = false;
-            p += length > 0 ? length : 1;
+            const int length = utf8Length(p, m_end);
+            if (length == 0) {
+                s->bad = true;
+                ++p;
+                continue;
+            }
+            wide = true;
+            const char32_t c = utf8Character(p, length);
+            p += length;
+            if (AnsiCodeOf(c) == 0) {
+                m_beyondCodePage = true;
+            } else if (m_codePage && backslashSecond(c)) {
+                s->escaped = s->backslashSecond = m_backslashSecond = true;
+                if (!escape(p))
+                    return false;
+            }
         }
         s->begin = m_p;
         s->size = p - m_p;
         m_p = p + 1;
-        if (beyondAscii)
-            m_beyondAscii.push_back(*s);
+        if (s->bad)
+            ++m_badStrings;
+        else if (wide)
+            ++m_utf8Strings;
         return true;
     }
 
     const char* m_p;
     const char* const m_end;
     Handler& m_handler;
-    bool m_utf8 = true;
-    std::vector<RawString> m_beyondAscii;
+    const bool m_codePage;
+    qsizetype m_badStrings = 0;
+    qsizetype m_utf8Strings = 0;
+    bool m_beyondCodePage = false;
+    bool m_backslashSecond = false;
 };
 
 // --- the members of one object -----------------------------------------------------------
@@ -609,18 +722,25 @@ bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& option
 class RecordBuilder
 {
 public:
-    RecordBuilder(const Options& options, Contents& contents) : m_options(options), m_contents(contents) {}
+    // fileBytes: the size of the file, which bounds the number of records.
+    RecordBuilder(const Options& options, Contents& contents, qint64 fileBytes)
+        : m_options(options), m_contents(contents), m_fileBytes(fileBytes)
+    {
+    }
 
     // The outcome once the text parsed: Ok or Damaged.
     ReadStatus Status() const
     {
         return m_damaged || m_contents.standards.empty() ? ReadStatus::Damaged : ReadStatus::Ok;
     }
+    // The parse stopped at a record beyond the bound of the file's size.
+    bool TooBig() const { return m_tooBig; }
 
-    // Gives every record its name, read in the text's encoding.
-    void TakeNames(Encoding encoding)
+    // Gives every record its name (codePageFile: the file was saved in
+    // code page 936).
+    void TakeNames(bool codePageFile)
     {
-        StringDecoder decoder(encoding);
+        StringDecoder decoder(codePageFile);
         for (const auto& [record, name] : m_names)
             record->m_strName = decoder.Decode(name);
     }
@@ -807,25 +927,33 @@ private:
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
         if (frame.kind == Frame::Record) {
-            endRecord(frame);
+            const bool ok = endRecord(frame);
             // Kept for the next object.
             m_spareMembers.push_back(std::move(frame.members));
+            return ok;
         }
         return true;
     }
 
-    void endRecord(const Frame& frame)
+    // False when the record would be one too many for the file's size.
+    bool endRecord(const Frame& frame)
     {
         if (frame.members->count == 0) {
             // An empty object ends its list.
             if (!m_stack.empty())
                 m_stack.back().stopped = true;
-            return;
+            return true;
         }
         if (frame.standard && m_stack.empty() && !frame.members->values[kHazeA].Present())
-            return;   // an object without "haze_A" is no haze file
+            return true;   // an object without "haze_A" is no haze file
         if (m_damaged)
-            return;
+            return true;
+        const qint64 records = qint64(m_contents.standards.size() + m_contents.samples.size()) + 1;
+        const qint64 recordBytes = frame.hazeRecord ? kHazeRecordBytes : kColorRecordBytes;
+        if (records > std::max(kRecordsOfAnySize, m_fileBytes / recordBytes)) {
+            m_tooBig = true;
+            return false;
+        }
         auto record = std::make_unique<CSourceColor>();
         const bool ok = frame.hazeRecord ? ParseHazeStandard(*frame.members, *record)
                                          : ParseColorStandard(*frame.members, *record, m_options);
@@ -842,16 +970,17 @@ private:
                     m_names.emplace_back(record.get(), name.text);
                 m_contents.samples.push_back(std::move(record));
             }
-            return;
+            return true;
         }
         if (!ok || frame.samplesDamaged) {
             m_damaged = true;
-            return;
+            return true;
         }
         if (name.kind == Value::String)
             m_names.emplace_back(record.get(), name.text);
         record->m_nSampleCount = int(m_contents.samples.size() - frame.firstSample);
         m_contents.standards.push_back(std::move(record));
+        return true;
     }
 
     const Options& m_options;
@@ -860,41 +989,70 @@ private:
     std::vector<std::unique_ptr<Members>> m_spareMembers;
     // The records that have a name, and its string in the text.
     std::vector<std::pair<CSourceColor*, RawString>> m_names;
+    const qint64 m_fileBytes;
     Member m_key = kOther;
     int m_depth = 0;
     bool m_damaged = false;
+    bool m_tooBig = false;
 };
 
-// The encoding of a text's strings: UTF-8 when they all are; else code page
-// 936 when every string beyond ASCII is valid there (its escapes taken as
-// bytes); else UTF-8 with the bytes that are no part of a character
-// replaced.
-Encoding encodingOf(bool utf8, const std::vector<RawString>& beyondAscii)
+// One reading of the text: its strings found as in code page 936 or as in
+// UTF-8 (Parser).
+struct Reading
 {
-    if (utf8)
-        return Encoding::Utf8;
-    StringDecoder decoder(Encoding::Ansi);
-    for (const RawString& s : beyondAscii) {
-        bool error = false;
-        decoder.Decode(s, &error);
-        if (error)
-            return Encoding::Utf8Replacing;
+    ReadStatus status = ReadStatus::Damaged;
+    // The code page found a string otherwise than UTF-8 would, and is not
+    // the text's own encoding or could not read it.
+    bool utf8Instead = false;
+};
+
+Reading readText(const char* text, qsizetype size, qint64 fileBytes, bool codePage, const Options& options,
+                 Contents* contents)
+{
+    Contents read;
+    RecordBuilder builder(options, read, fileBytes);
+    Parser<RecordBuilder> parser(text, size, builder, codePage);
+    Reading reading;
+    const bool parsed = parser.Parse();
+    // A text of mostly strings that are no UTF-8 was saved in the code page
+    // (one stray byte in a UTF-8 file is not).
+    const bool codePageFile = parser.BadStrings() > parser.Utf8Strings();
+    reading.utf8Instead = parser.BackslashSecond() && (!parsed || parser.BeyondCodePage() || codePageFile);
+    if (!parsed) {
+        reading.status = builder.TooBig() ? ReadStatus::TooBig : ReadStatus::Damaged;
+        return reading;
     }
-    return Encoding::Ansi;
+    reading.status = builder.Status();
+    if (reading.status == ReadStatus::Ok) {
+        builder.TakeNames(codePageFile);
+        if (contents)
+            *contents = std::move(read);
+    }
+    return reading;
 }
 
+// The text as the files of code page 936 turned into UTF-8 are read: its
+// strings found in the code page (where a character whose second byte is a
+// backslash starts an escape), unless that finds no text or the text is
+// not of the code page; then in UTF-8. Where no such character stands,
+// both find the same strings.
 ReadStatus parseText(char* text, qsizetype size, const Options& options, Contents* contents)
 {
+    const qint64 fileBytes = size;
     size = takeOutLineEnds(text, size);
     Contents read;
-    RecordBuilder builder(options, read);
-    Parser<RecordBuilder> parser(text, size, builder);
-    if (!parser.Parse() || builder.Status() != ReadStatus::Ok)
-        return ReadStatus::Damaged;
-    builder.TakeNames(encodingOf(parser.Utf8(), parser.BeyondAscii()));
-    if (contents)
-        *contents = std::move(read);
-    return ReadStatus::Ok;
+    const Reading codePage = readText(text, size, fileBytes, true, options, &read);
+    if (!codePage.utf8Instead) {
+        if (codePage.status == ReadStatus::Ok && contents)
+            *contents = std::move(read);
+        return codePage.status;
+    }
+    read = Contents();
+    const Reading utf8 = readText(text, size, fileBytes, false, options, contents);
+    if (utf8.status == ReadStatus::Ok || codePage.status != ReadStatus::Ok)
+        return utf8.status;
+    // Only the code page reads it.
+    return readText(text, size, fileBytes, true, options, contents).status;
 }
 
 } // namespace

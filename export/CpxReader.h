@@ -3,12 +3,23 @@
 // each followed by its samples, for the record list.
 //
 // The file's lines are joined without their line ends, so a text split over
-// lines (outside strings) reads as the same text on one line. A text whose
-// strings are all UTF-8 is read as UTF-8; else one whose strings are all
-// valid in code page 936 as that code page; else as UTF-8 with each byte
-// that is no part of a character read as U+FFFD. A \uXXXX escape reads as
-// the character it names (a pair of surrogates as one character, a lone
-// surrogate as U+FFFD).
+// lines (outside strings) reads as the same text on one line.
+//
+// Strings: the files of names in code page 936 hold the text as it was in
+// the code page, its bytes escaped there, turned into UTF-8 (CpxWriter.h).
+// So the text is read as turned back into the code page: a character whose
+// second byte there is a backslash (淺 is 9C 5C) starts an escape with that
+// byte (the text "淺\藍" reads 淺藍; "淺n", as earlier builds wrote 淺n,
+// reads 9C and a line feed, U+FFFD and a line feed). Where no such
+// character stands this is the same as reading UTF-8. The text is read as
+// UTF-8 instead when it holds a character beyond the code page (a file of
+// such names is written character by character), when the code page finds
+// no .cpx text in it, or when it was saved in the code page (more of its
+// strings with bytes beyond ASCII are no UTF-8 than are; their bytes are
+// then read as the code page's). Otherwise a byte that is no part of a
+// UTF-8 character reads as U+FFFD, in its own string only. A \uXXXX escape
+// reads as the character it names (a pair of surrogates as one character,
+// a lone surrogate as U+FFFD).
 //
 // - Haze file: the root is one object with a non-null "haze_A", the
 //   standard; the objects of its array "sampleList" are its samples. Keys:
@@ -57,13 +68,23 @@ namespace CpxReader {
 
 // The largest .cpx file the open command reads: about 75,000 colour
 // records. Reading one takes about 1.4 times its size in memory (the text
-// and the records).
+// and the records), one of haze records up to about 8 times.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+
+// A file makes no more records than the program's files of its size hold
+// (TooBig): a record written takes at least this much of a haze or colour
+// file (every number of one digit, "haze" and "passValue" of one
+// character, no name), and any file may hold a thousand. A record takes
+// about 1.2 kB in memory.
+constexpr qint64 kHazeRecordBytes = 174;
+constexpr qint64 kColorRecordBytes = 729;
+constexpr qint64 kRecordsOfAnySize = 1000;
 
 enum class ReadStatus {
     Ok,
     CannotRead,   // the file cannot be opened or read
-    Damaged       // no .cpx text, no standard, or a number out of its range
+    Damaged,      // no .cpx text, no standard, or a number out of its range
+    TooBig        // more records than a file of its size holds
 };
 
 // What the records take from outside the file.

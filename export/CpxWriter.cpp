@@ -1,5 +1,6 @@
 #include "CpxWriter.h"
 
+#include "AnsiCodec.h"
 #include "CpxReader.h"
 #include "ExportCommon.h"
 #include "JsonWriter.h"
@@ -38,6 +39,75 @@ QByteArray guidText(const GuidSource& newGuid)
     return newGuid ? newGuid() : FormatGuid(QUuid::createUuid());
 }
 
+// Whether a name exists in the code page: every character converts there
+// and back unchanged.
+bool inCodePage(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80 && AnsiCodeOf(c.unicode()) == 0)
+            return false;
+    return true;
+}
+
+bool namesInCodePage(const CSourceColor& standard, const QList<CSourceColor*>& samples)
+{
+    if (!inCodePage(nameOf(standard)))
+        return false;
+    for (const CSourceColor* s : samples)
+        if (!inCodePage(nameOf(*s)))
+            return false;
+    return true;
+}
+
+// A name of the code page, quoted, as the .cpx files of code-page names are
+// written: its bytes in the code page escaped one by one (a backslash byte
+// doubled, a quote escaped, the control bytes as \b \f \n \r \t or
+// \u00XX), and the whole text then turned from the code page into UTF-8.
+// A byte below 0x80 is always a character of its own there, so this is the
+// name in UTF-8 with its ASCII escaped, and one backslash after each
+// character whose second byte in the code page is a backslash (淺 is
+// 9C 5C: "淺\"). The bytes E2 80 A8 and E2 80 A9 are no line separator in
+// the code page and are left as they are, so that such a name reads back.
+void appendCodePageString(std::string& out, const QString& text)
+{
+    out += '"';
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x80) {
+            if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+            } else {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+            }
+            out += char(0x80 | (c & 0x3F));
+            const uint16_t code = AnsiCodeOf(c);
+            if (code > 0xFF && (code & 0xFF) == '\\')
+                out += '\\';
+            continue;
+        }
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
+}
+
 // The text of a file, written as it is made: members in ascending byte order
 // of their keys (the order of the code below), in the JsonWriter.h layout.
 // Whatever is made is handed to the sink a piece at a time; without a sink
@@ -70,12 +140,18 @@ public:
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         out.append(buffer, size_t(result.ptr - buffer));
     }
+    // A name or a number's text, in the file's form of strings.
     void Text(const QString& text)
     {
+        if (m_codePage) {
+            appendCodePageString(out, text);
+            return;
+        }
         QByteArray quoted;
         AppendJsonString(quoted, text);
         out.append(quoted.constData(), size_t(quoted.size()));
     }
+    void SetCodePage(bool codePage) { m_codePage = codePage; }
     // count is at most kSpectrumPoints.
     void Floats(const float* values, int count)
     {
@@ -136,6 +212,7 @@ private:
     std::vector<NumberText> m_numbers = std::vector<NumberText>(size_t(1) << kNumberSlotBits);
     Sink m_sink;
     bool m_ok = true;
+    bool m_codePage = false;
 };
 
 // The members of a haze object up to "sampleList", and those after it.
@@ -200,6 +277,7 @@ void colorMembersAfter(CpxText& t, const CSourceColor& r, const QByteArray& guid
 void writeHaze(CpxText& t, const CSourceColor& standard, const QList<CSourceColor*>& samples,
                const GuidSource& newGuid)
 {
+    t.SetCodePage(namesInCodePage(standard, samples));
     const QByteArray standardGuid = guidText(newGuid);
     t.out += '{';
     hazeMembersBefore(t, standard);
@@ -227,6 +305,7 @@ void writeColor(CpxText& t, const CSourceColor& standard, const QList<CSourceCol
                 int illuminant, const GuidSource& newGuid)
 {
     const int k = hazeIndex(illuminant);
+    t.SetCodePage(namesInCodePage(standard, samples));
     const QByteArray standardGuid = guidText(newGuid);
     t.out += "[{";
     colorMembersBefore(t, standard, k);

@@ -16,6 +16,14 @@
 //
 // Every object gets a new GUID at every save. A name ends at its first NUL
 // character.
+//
+// Names: when every name of the file exists in code page 936, the file is
+// what a program working in that code page writes: each name's bytes in the
+// code page escaped as JSON escapes bytes (a backslash doubled), and the
+// whole text then turned into UTF-8. A character whose second byte in the
+// code page is a backslash is so followed by one backslash (淺藍 is written
+// "淺\藍", 淺 alone "淺\"); CpxReader.h reads it back. Else the names are
+// escaped character by character in UTF-8 (JsonWriter.h).
 
 #include <QByteArray>
 #include <QList>

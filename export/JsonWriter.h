@@ -13,7 +13,8 @@
 //   characters and \u2028 \u2029 escaped, every other character as it is.
 //
 // Numbers never follow the user's locale. The .cpx files write this layout
-// as they go (CpxWriter.cpp) and are read by CpxReader.h.
+// as they go (CpxWriter.cpp; names of code page 936 in a form of their own)
+// and are read by CpxReader.h.
 
 #include <QByteArray>
 #include <QString>

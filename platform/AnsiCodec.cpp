@@ -3,6 +3,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // ICU knows code page 936 as "GBK" (Windows' variant, with 0x80 = euro sign).
@@ -57,4 +60,54 @@ QByteArray AnsiEncodeTruncated(const QString& text, int maxBytes)
     }
     bytes.truncate(end);
     return bytes;
+}
+
+uint16_t AnsiCodeOf(char32_t c)
+{
+    // Every code of one or two bytes, read once: a code that reads as one
+    // character is that character's.
+    static const std::unique_ptr<uint16_t[]> codes = [] {
+        auto table = std::make_unique<uint16_t[]>(0x10000);
+        if (!AnsiCodecAvailable())
+            return table;
+        auto decoder = std::make_unique<QStringDecoder>(kCodecName, QStringConverter::Flag::Stateless);
+        // The codes read, and whether each read as one character.
+        const auto take = [&](const QByteArray& bytes, const std::vector<uint16_t>& readCodes) {
+            const QString text = decoder->decode(bytes);
+            if (decoder->hasError() || text.size() != qsizetype(readCodes.size())) {
+                // A decoder goes on reporting an error once it met one: a new
+                // one.
+                decoder = std::make_unique<QStringDecoder>(kCodecName, QStringConverter::Flag::Stateless);
+                return false;
+            }
+            for (size_t i = 0; i < readCodes.size(); ++i) {
+                const QChar ch = text[qsizetype(i)];
+                if (!ch.isSurrogate() && ch != QChar::ReplacementCharacter && ch.unicode() >= 0x80
+                    && table[ch.unicode()] == 0)
+                    table[ch.unicode()] = readCodes[i];
+            }
+            return true;
+        };
+        // A row of codes with the same first byte at once; where the row
+        // does not read as one character a code, each code of it alone.
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            QByteArray row;
+            std::vector<uint16_t> rowCodes;
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                row += char(lead);
+                row += char(trail);
+                rowCodes.push_back(uint16_t(lead << 8 | trail));
+            }
+            if (take(row, rowCodes))
+                continue;
+            for (size_t i = 0; i < rowCodes.size(); ++i)
+                take(row.mid(qsizetype(2 * i), 2), {rowCodes[i]});
+        }
+        for (int b = 0x80; b <= 0xFF; ++b)
+            take(QByteArray(1, char(b)), {uint16_t(b)});
+        return table;
+    }();
+    return c >= 0x80 && c <= 0xFFFF ? codes[c] : 0;
 }

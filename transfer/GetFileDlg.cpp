@@ -374,9 +374,9 @@ void ThGetFileDlg::refuseDamagedFile(const QString& path)
     AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)
+bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound, bool tooBig)
 {
-    if (QFileInfo(path).size() <= bound)
+    if (!tooBig && QFileInfo(path).size() <= bound)
         return false;
     clearRecords();
     AfxMessageBox(LoadResString(IDS_FILE_TOO_BIG)
@@ -435,6 +435,12 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
         status = CpxReader::Read(path, options, &contents);
     } catch (const std::bad_alloc&) {
         // Records that do not fit in memory: what was read is gone again.
+    }
+    if (status == CpxReader::ReadStatus::TooBig) {
+        // More records than a file of its size holds: refused before they
+        // fill the memory.
+        refuseTooBigFile(path, CpxReader::kMaxFileBytes, true);
+        return false;
     }
     if (status != CpxReader::ReadStatus::Ok) {
         refuseDamagedFile(path);

@@ -288,5 +288,53 @@ TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGo
     EXPECT_TRUE(desktop.Exists(mainWindow.id));
 }
 
+// A .cpx as a program that works in code page 936 writes it: a character
+// whose second byte there is a backslash is followed by one (淺藍 is
+// "淺\藍", 錦 at the end "錦\"). The record list shows the names as they
+// were written. A small file that would make a million records says it is
+// too big, and the program goes on.
+TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsTooBig)
+{
+    const QString shallow = documentsPath() + QStringLiteral("/shallow.cpx");
+    QByteArray text = ColourArchive(1);
+    text.replace("\"name\":\"Film A\"", "\"name\":\"淺\\藍 A\"");
+    text.replace("\"name\":\"S1\"", "\"name\":\"S1 錦\\\"");
+    ASSERT_TRUE(WriteFile(shallow, text));
+    const QString many = documentsPath() + QStringLiteral("/many.cpx");
+    QByteArray tiny = R"({"name": "H", "haze_A": 1, "sampleList": [{"a": 0})";
+    for (int i = 1; i < 1'000'000; ++i)
+        tiny += ", {\"a\": 0}";
+    ASSERT_TRUE(WriteFile(many, tiny + "]}"));
+    StartDesktop();
+    StartProgram({.withInstrument = false});
+    if (HasFatalFailure())
+        return;
+
+    // Ctrl+O, the path typed, Enter: the window that opens.
+    const auto open = [&](const QString& path) -> std::optional<Window> {
+        if (!WaitForMainWindowFocus() || !desktop.Key(QStringLiteral("ctrl+o")))
+            return std::nullopt;
+        const auto files = WaitForDialog();
+        if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")) || !WaitForClose(files->id))
+            return std::nullopt;
+        return WaitForDialog();
+    };
+    const auto records = open(shallow);
+    ASSERT_TRUE(records) << "nothing opened" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(records->id, {QStringLiteral("淺藍 A")}, QStringLiteral("code-page-names")))
+        << "the record list does not show 淺藍 A";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(records->id));
+
+    const auto message = open(many);
+    ASSERT_TRUE(message) << "nothing opened" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("文件太大")}, QStringLiteral("too-many-records")))
+        << "no message that the file is too big";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    EXPECT_TRUE(WaitForClose(message->id));
+    EXPECT_FALSE(WaitForDialog({}, 1500)) << "a window opened after the message" << DescribeWindows();
+    EXPECT_TRUE(ProgramRunning());
+}
+
 } // namespace
 } // namespace e2e

@@ -10,8 +10,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -258,7 +260,8 @@ TEST(CpxReaderTest, NamesReadBackAsWritten)
             names << c + QLatin1String(tail);
         readBack(names);
     }
-    readBack({QStringLiteral("café"), QStringLiteral("标样\"\\/")});
+    // 鈥ā is E2 80 A8 A1 in the code page, no line separator there.
+    readBack({QStringLiteral("café"), QStringLiteral("标样\"\\/"), QStringLiteral("鈥ā")});
 
     // Names beyond the code page, U+2028 and U+2029 written as escapes.
     CSourceColor standard = colourRecord(QString::fromUcs4(U"a\u2028b\u2029c \U0001F600"), 40.0f);
@@ -307,9 +310,10 @@ TEST(CpxReaderTest, EscapesAndBytesThatAreNoCharacter)
     // The backslash of 淺 doubled, as the code page's writer escapes it.
     EXPECT_EQ(namesReadBack("{\"name\":\"" + shallow + "\\n" + gbk(QStringLiteral("标样")) + "\\u00e9\x80\",\"haze_A\":1}"),
               QStringList{QStringLiteral("淺n标样é€")});
-    // Not doubled: neither UTF-8 nor code page 936 (9C before a line feed).
+    // Not doubled: 9C before a line feed is no character of the code page,
+    // the rest of the name reads in the code page.
     EXPECT_EQ(namesReadBack("{\"name\":\"" + shallow + "n" + gbk(QStringLiteral("标样")) + "\",\"haze_A\":1}"),
-              QStringList{QStringLiteral("\uFFFD\n\uFFFD\uFFFD\uFFFD\uFFFD")});
+              QStringList{QStringLiteral("\uFFFD\n标样")});
 }
 
 // Numbers and escapes of any JSON reader: a zero with any exponent is 0.
@@ -324,4 +328,69 @@ TEST(CpxReaderTest, ZeroWithAnyExponent)
     EXPECT_EQ(read.standards[0]->m_fSci[3], 1.0f);
     EXPECT_EQ(read.standards[0]->m_strTestStandard, QStringLiteral("ASTM"));
     EXPECT_EQ(CpxReader::Parse(R"([{"name":"Z","dataValues":[1e400]}])", {}, nullptr), CpxReader::ReadStatus::Damaged);
+}
+
+// A file makes no more records than the program's files of its size hold
+// (and any file a thousand): beyond that it is too big and nothing of it is
+// read, before the records fill the memory. The smallest records the
+// program writes are within the bound.
+TEST(CpxReaderTest, AFileMakesNoMoreRecordsThanItsSizeHolds)
+{
+    // A haze standard with samples {"a": 0} (ten bytes each), or a colour
+    // file of standards {"a": 0}, padded with blanks to size bytes.
+    const auto tiny = [](bool haze, qsizetype records, qsizetype size = 0) {
+        QByteArray text = haze ? R"({"haze_A": 1, "sampleList": [)" : "[";
+        text.reserve(std::max(size, records * 10 + 40));
+        for (qsizetype i = haze ? 1 : 0; i < records; ++i)
+            text += i > (haze ? 1 : 0) ? ", {\"a\": 0}" : "{\"a\": 0}";
+        text += haze ? "]}" : "]";
+        return text + QByteArray(std::max<qsizetype>(0, size - text.size()), ' ');
+    };
+    struct Case {
+        const char* what;
+        QByteArray text;
+        qsizetype records;   // 0: too big
+    } cases[] = {
+        {"a million haze samples in 10 MB", tiny(true, 1'000'000), 0},
+        {"a thousand in any file", tiny(true, 1000), 1000},
+        {"one more", tiny(true, 1001), 0},
+        {"haze records of 174 bytes", tiny(true, 3000, 3000 * 174), 3000},
+        {"one more", tiny(true, 3001, 3000 * 174), 0},
+        {"colour records of 729 bytes", tiny(false, 2000, 2000 * 729), 2000},
+        {"one more", tiny(false, 2001, 2000 * 729), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CpxReader::Contents read;
+        read.standards.push_back(std::make_unique<CSourceColor>());
+        const CpxReader::ReadStatus status = CpxReader::Parse(c.text, {}, &read);
+        if (c.records == 0) {
+            EXPECT_EQ(status, CpxReader::ReadStatus::TooBig);
+            EXPECT_EQ(read.standards.size(), 1u) << "the contents changed";
+            EXPECT_TRUE(read.samples.empty());
+        } else {
+            EXPECT_EQ(status, CpxReader::ReadStatus::Ok);
+            EXPECT_EQ(qsizetype(read.standards.size() + read.samples.size()), c.records);
+        }
+    }
+
+    // The program's smallest records: every number of one digit, "haze"
+    // and "passValue" one character, no name.
+    ResetRecordContext();
+    CSourceColor smallest;
+    smallest.m_strName.clear();
+    smallest.m_bHaze = 1;
+    const QList<CSourceColor*> samples(2999, &smallest);
+    const auto guid = [] { return QByteArrayLiteral("{00000000-0000-0000-0000-000000000000}"); };
+    const QByteArray haze = HazeCpxText(smallest, samples, guid);
+    smallest.m_fHaze[2] = smallest.m_fTotalTrans[2] = std::numeric_limits<float>::quiet_NaN();   // "-"
+    const QByteArray colour = ColorCpxText(smallest, samples.mid(0, 1499), 4, guid);
+    EXPECT_TRUE(colour.contains(R"("haze": "-")"));
+    EXPECT_LT(haze.size(), 3000 * (CpxReader::kHazeRecordBytes + 3));
+    EXPECT_LT(colour.size(), 1500 * (CpxReader::kColorRecordBytes + 3));
+    CpxReader::Contents read;
+    ASSERT_EQ(CpxReader::Parse(haze, {}, &read), CpxReader::ReadStatus::Ok);
+    EXPECT_EQ(read.samples.size(), 2999u);
+    ASSERT_EQ(CpxReader::Parse(colour, {}, &read), CpxReader::ReadStatus::Ok);
+    EXPECT_EQ(read.samples.size(), 1499u);
 }

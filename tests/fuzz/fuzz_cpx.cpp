@@ -1,6 +1,6 @@
 // .cpx files: Parse reads any bytes without undefined behaviour; what it
 // accepts has its groups whole and finite numbers, and written again by the
-// program's writer it reads back with the same groups.
+// program's writer it reads back with the same groups and names.
 #include "FuzzMain.h"
 
 #include "CpxReader.h"
@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     CSourceColor standard(TestModeSci, sci, sce, sci, sce, 1700000000, QStringLiteral("STD"));
     standard.m_strTestStandard = QStringLiteral("ASTM");
-    CSourceColor s1(TestModeSce, sci, sce, sci, sce, 1700000100, QStringLiteral("样品1"));
+    // Names with characters whose second byte in code page 936 is a
+    // backslash, and one beyond the code page.
+    CSourceColor s1(TestModeSce, sci, sce, sci, sce, 1700000100, QStringLiteral("样品1淺n錦"));
     s1.m_strTestStandard = QStringLiteral("ISO");
     CSourceColor s2(TestModeSci, DataTypeLab, 50.0f, 1.0f, -2.0f, 49.0f, 1.5f, -2.5f, 1700000200,
                     QStringLiteral("S2"));
@@ -55,9 +57,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         haze.m_fTotalTrans[i] = 90.0f + float(i);
     }
     CSourceColor h1 = haze;
-    h1.m_strName = QStringLiteral("H1");
+    h1.m_strName = QStringLiteral("H1淺\"藍");
+    CSourceColor s3 = s2;
+    s3.m_strName = QStringLiteral("S3淺u0041😀");
     fuzz::WriteSeedsIfAsked({ColorCpxText(standard, {&s1, &s2}, 4, fixedGuid),
-                             ColorCpxText(s2, {}, 0, fixedGuid),
+                             ColorCpxText(s2, {&s3, &s1}, 0, fixedGuid),
                              HazeCpxText(haze, {&h1}, fixedGuid)});
     return 0;
 }
@@ -91,5 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CpxReader::Contents back;
     fuzz::Check(CpxReader::Parse(again, options, &back) == CpxReader::ReadStatus::Ok);
     fuzz::Check(back.standards.size() == 1 && back.standards[0]->m_nSampleCount == first.m_nSampleCount);
+    // A name ends at its first NUL.
+    const auto written = [](const CSourceColor& r) { return r.m_strName.left(r.m_strName.indexOf(QChar(0))); };
+    fuzz::Check(back.standards[0]->m_strName == written(first));
+    for (int j = 0; j < first.m_nSampleCount; ++j)
+        fuzz::Check(back.samples[size_t(j)]->m_strName == written(*samples[j]));
     return 0;
 }

@@ -30,3 +30,33 @@ TEST(AnsiCodec, TruncationNeverSplitsACharacter)
     // A trail byte in the ASCII range (體 = F3 77) is not taken for a character.
     EXPECT_EQ(AnsiEncodeTruncated(u"體體"_s, 3), QByteArray("\xF3\x77"));
 }
+
+// The code of a character is its bytes in the code page, which read back as
+// that character; a character without a code does not come back.
+TEST(AnsiCodec, TheCodeOfACharacterIsItsBytes)
+{
+    int withCode = 0;
+    for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+        SCOPED_TRACE(int(c));
+        const uint16_t code = AnsiCodeOf(c);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            EXPECT_EQ(code, 0);
+            continue;
+        }
+        const QString text{QChar(char16_t(c))};
+        const QByteArray bytes = AnsiEncode(text);
+        if (code == 0) {
+            EXPECT_NE(AnsiDecode(bytes), text);
+            continue;
+        }
+        ++withCode;
+        const QByteArray expected =
+            code > 0xFF ? QByteArray(1, char(code >> 8)) + char(code & 0xFF) : QByteArray(1, char(code));
+        EXPECT_EQ(bytes, expected);
+        EXPECT_EQ(AnsiDecode(bytes), text);
+    }
+    EXPECT_GT(withCode, 21000);
+    EXPECT_EQ(AnsiCodeOf(U'淺'), 0x9C5C);
+    EXPECT_EQ(AnsiCodeOf(U'€'), 0x80);
+    EXPECT_EQ(AnsiCodeOf(U'\U0001F600'), 0);
+}

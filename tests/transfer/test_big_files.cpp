@@ -203,6 +203,24 @@ TEST_F(BigFileTest, AFileAboveTheBoundIsRefusedBeforeItIsRead)
     }
 }
 
+// A small file that would make more records than a file of its size holds
+// (a million samples {"a": 0} in 10 MB: 1.3 GB of records) is refused as too
+// big before they fill the memory.
+TEST_F(BigFileTest, AFileOfMoreRecordsThanItsSizeHoldsIsRefusedAsTooBig)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more than any limit would allow";
+    const auto many = [](const QString& file) {
+        return writeRepeated(file, R"({"name": "H", "haze_A": 1, "sampleList": [)", R"({"a": 0})", ", ", 1'000'000,
+                             "]}");
+    };
+    const auto tooBig = [](const QString& file) {
+        return LoadResString(IDS_FILE_TOO_BIG)
+            .arg(QDir::toNativeSeparators(file), QString::number(CpxReader::kMaxFileBytes >> 20));
+    };
+    OpenInChild(QStringLiteral("many.cpx"), many, rlim_t(256) << 20, tooBig);
+}
+
 // A file within the bound whose records do not fit in the memory left: the
 // allocation that fails is said as a damaged file.
 TEST_F(BigFileTest, AFailedAllocationWhileReadingIsADamagedFile)
