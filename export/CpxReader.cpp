@@ -227,6 +227,28 @@ void walkString(const RawString& raw, bool codePageBytes, Byte byte, Character c
     }
 }
 
+// A name's UTF-8 as text. The toolkit's plain conversion takes a leading
+// U+FEFF for a byte-order mark and drops it; in a name it is a character.
+QString utf8Text(const char* bytes, qsizetype size)
+{
+    if (size < 3 || memcmp(bytes, "\xEF\xBB\xBF", 3) != 0)
+        return QString::fromUtf8(bytes, size);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes, size));
+}
+
+// One character, U+FEFF included (the toolkit's UCS-4 conversion drops it).
+void appendCharacter(QString& out, char32_t c)
+{
+    if (c > 0xFFFF) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
 // Reads names, their escapes taken (walkString).
 class StringDecoder
 {
@@ -240,14 +262,14 @@ public:
     QString Decode(const RawString& raw)
     {
         if (!m_codePageFile && !raw.escaped && !raw.bad)
-            return QString::fromUtf8(raw.begin, raw.size);
+            return utf8Text(raw.begin, raw.size);
         QString out;
         m_bytes.clear();
         walkString(
             raw, m_codePageFile && !raw.backslashSecond, [this](char b) { m_bytes += b; },
             [&](char32_t c) {
                 flush(out);
-                out += QString::fromUcs4(&c, 1);
+                appendCharacter(out, c);
             });
         flush(out);
         return out;

@@ -264,7 +264,7 @@ TEST(CpxReaderTest, NamesReadBackAsWritten)
     readBack({QStringLiteral("café"), QStringLiteral("标样\"\\/"), QStringLiteral("鈥ā")});
 
     // Names beyond the code page, U+2028 and U+2029 written as escapes.
-    CSourceColor standard = colourRecord(QString::fromUcs4(U"a\u2028b\u2029c \U0001F600"), 40.0f);
+    CSourceColor standard = colourRecord(QStringLiteral("\uFEFFa\u2028b\u2029c \U0001F600"), 40.0f);
     EXPECT_EQ(namesReadBack(ColorCpxText(standard, {}, 4)), QStringList{standard.m_strName});
 }
 
@@ -297,6 +297,9 @@ TEST(CpxReaderTest, EscapesAndBytesThatAreNoCharacter)
         {"overlong C0 AF", file("a\xC0\xAFz"), QStringLiteral("a\uFFFD\uFFFDz")},
         {"encoded surrogate", file("a\xED\xA0\x80z"), QStringLiteral("a\uFFFD\uFFFD\uFFFDz")},
         {"cut character", file("a\xE6\xA0"), QStringLiteral("a\uFFFD\uFFFD")},
+        // U+FEFF is a character of a name, not a byte-order mark.
+        {"U+FEFF first", file("\xEF\xBB\xBF标样"), QStringLiteral("\uFEFF标样")},
+        {"\\u of U+FEFF", file("\\ufeffA\\uFEFF"), QStringLiteral("\uFEFFA\uFEFF")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
