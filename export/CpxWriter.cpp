@@ -86,24 +86,11 @@ void appendCodePageString(std::string& out, const QString& text)
                 out += '\\';
             continue;
         }
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static constexpr char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out += char(c);
-            }
-        }
+        const JsonEscape escape = JsonEscapeOf(static_cast<unsigned char>(c));
+        if (escape.size)
+            out.append(escape.text, size_t(escape.size));
+        else
+            out += char(c);
     }
     out += '"';
 }

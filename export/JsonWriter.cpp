@@ -123,6 +123,33 @@ void AppendJsonNumber(QByteArray& out, double value)
     out.append(buffer, FormatJsonNumber(value, buffer));
 }
 
+JsonEscape JsonEscapeOf(unsigned char c)
+{
+    JsonEscape e;
+    const auto set = [&e](const char* text) {
+        e.size = int(std::strlen(text));
+        std::memcpy(e.text, text, size_t(e.size));
+    };
+    switch (c) {
+    case '\\': set("\\\\"); break;
+    case '"': set("\\\""); break;
+    case '\b': set("\\b"); break;
+    case '\f': set("\\f"); break;
+    case '\n': set("\\n"); break;
+    case '\r': set("\\r"); break;
+    case '\t': set("\\t"); break;
+    default:
+        if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            set("\\u00");
+            e.text[4] = kHex[c >> 4];
+            e.text[5] = kHex[c & 0xF];
+            e.size = 6;
+        }
+    }
+    return e;
+}
+
 void AppendJsonString(QByteArray& out, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -137,24 +164,12 @@ void AppendJsonString(QByteArray& out, const QString& text)
         if (ch >= 0x20 && ch != '\\' && ch != '"' && !separator)
             continue;
         out.append(utf8.constData() + plain, i - plain);
-        switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (separator) {
-                out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", ch);
-                out += escape;
-            }
-            break;
+        if (separator) {
+            out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            const JsonEscape escape = JsonEscapeOf(ch);
+            out.append(escape.text, escape.size);
         }
         plain = i + 1;
     }

@@ -62,3 +62,11 @@ int FormatJsonNumber(double value, char* buffer);
 int FormatJsonFloat(float value, char* buffer);
 // The quoted, escaped string.
 void AppendJsonString(QByteArray& out, const QString& text);
+// The escape of a byte below 0x80 inside a string (\\ \" \b \f \n \r \t, \u00XX
+// for the other control characters); empty for one written as it is.
+struct JsonEscape
+{
+    char text[7] = {};
+    int size = 0;
+};
+JsonEscape JsonEscapeOf(unsigned char c);

@@ -5,6 +5,7 @@
 // from the program's writer, and read by the program.
 
 #include "CpxReader.h"
+#include "cpx_names.h"
 #include "CpxWriter.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
@@ -237,20 +238,6 @@ struct Document
 QByteArray fixedGuid()
 {
     return kGuid;
-}
-
-// The names a file reads as, standards first, or "(damaged)".
-QStringList namesReadBack(const QByteArray& text)
-{
-    CpxReader::Contents read;
-    if (CpxReader::Parse(text, {}, &read) != CpxReader::ReadStatus::Ok)
-        return {QStringLiteral("(damaged)")};
-    QStringList names;
-    for (const auto& r : read.standards)
-        names << r->m_strName;
-    for (const auto& r : read.samples)
-        names << r->m_strName;
-    return names;
 }
 
 QStringList withTail(const QStringList& characters, const QString& tail)

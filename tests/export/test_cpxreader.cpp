@@ -1,6 +1,7 @@
 // The .cpx reader against the writers' files and the edges of its ranges.
 
 #include "CpxReader.h"
+#include "cpx_names.h"
 #include "CpxWriter.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
@@ -183,21 +184,6 @@ TEST(CpxReaderTest, RepeatedKeysNestingNumbersCutsAndTypes)
 }
 
 namespace {
-
-// A standard and its samples, one per name, as the program writes them in
-// either kind of file, read back: the names read.
-QStringList namesReadBack(const QByteArray& text)
-{
-    CpxReader::Contents read;
-    if (CpxReader::Parse(text, {}, &read) != CpxReader::ReadStatus::Ok)
-        return {QStringLiteral("(damaged)")};
-    QStringList names;
-    for (const auto& r : read.standards)
-        names << r->m_strName;
-    for (const auto& r : read.samples)
-        names << r->m_strName;
-    return names;
-}
 
 QByteArray gbk(const QString& text)
 {
