@@ -60,6 +60,8 @@ Harness& harness()
         h->frame = std::make_unique<CMainFrame>();
         h->frame->SetActiveDocument(h->doc.get());
         h->frame->OnTimer(CMainFrame::IDT_LINK_START);
+        // No port: the link is up as far as the requests go.
+        h->frame->Link().SetUpForTesting(true);
         // A spectral type of the BC family, ASTM: readings file in two steps.
         DeviceInfoRecord info{};
         info.m_nTypeCode = 1281;
