@@ -260,7 +260,8 @@ signals:
     void calibrateAgain();
     void readingArrived(const CInstrumentLink::Reading& reading);
     // textId: the error the instrument reported (141..143), or the
-    // measurement failure (376) after the resend got no reply.
+    // measurement failure (376): no reply after the resend, no clarity, or
+    // a reading (its clarity) asked while the link is down.
     void measurementFailed(unsigned textId);
     void calibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     // The memory read: its bar moved (in tens of blocks), the image is
