@@ -38,6 +38,17 @@ bool isCalibration(const LinkRequest& r)
            && (r.command == 0x00 || r.command == 0x01 || (r.family == wire::kFamilyBC && r.command == 0x03));
 }
 
+// The time-out of a reading (a resend, then it fails) or of the clarity of
+// one (it fails).
+int readingTimeoutMs(const LinkRequest& r, const LinkTimings& t)
+{
+    if (r.family == wire::kFamilyBB && r.command == 0x01)
+        return std::max(t.measureBBTimeoutMs, 0);
+    if (r.command == 0x02)
+        return std::max(t.measureTimeoutMs, 0);
+    return std::max(t.calTimeoutMs, 0);
+}
+
 bool isOutstanding(const LinkRequest& r)
 {
     return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
@@ -95,14 +106,7 @@ CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uin
     std::copy_n(params, 4, r.params);
     r.referencePass = referencePass;
     r.firstStepHeld = firstStepHeld;
-    // A reading waits its measurement time-out, the clarity of one the
-    // calibration time-out.
-    int ms = m_timings.calTimeoutMs;
-    if (family == wire::kFamilyBB && command == 0x01)
-        ms = m_timings.measureBBTimeoutMs;
-    else if (command == 0x02)
-        ms = m_timings.measureTimeoutMs;
-    return make(r, now() + std::max(ms, 0));
+    return make(r, now() + readingTimeoutMs(r, m_timings));
 }
 
 CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family,
@@ -112,9 +116,8 @@ CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait,
         return Asked::LinkDown;
     if (IsBusy())
         return Asked::Busy;
-    if (newRun || !CalibrationRunning(kind)) {
+    if (newRun || !CalibrationRunning(kind))
         m_run = Run{true, kind, now() + std::max(WaitMs(wait), 0), -1};
-    }
     LinkRequest r;
     r.family = family;
     r.command = command;
@@ -540,14 +543,8 @@ void CRequestLine::backInStep()
     m_bOutOfStep = false;
     // A calibration's time-out counts from its press, as its wait does; a
     // reading's (and a clarity's) starts again with its request.
-    if (!isCalibration(waiting)) {
-        int ms = m_timings.calTimeoutMs;
-        if (waiting.family == wire::kFamilyBB && waiting.command == 0x01)
-            ms = m_timings.measureBBTimeoutMs;
-        else if (waiting.command == 0x02)
-            ms = m_timings.measureTimeoutMs;
-        waiting.due = now() + std::max(ms, 0);
-    }
+    if (!isCalibration(waiting))
+        waiting.due = now() + readingTimeoutMs(waiting, m_timings);
     sendRequest(waiting);
     rearm();
 }
