@@ -335,6 +335,10 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
         m_bClarityPromptOpen = false;
         if (m_pLink->SendClarityMeasureBC(r))
             return;
+        // The link went down while the prompt was open: the clarity cannot
+        // come, and the reading is not filed (the link tells the failure).
+        if (!m_pLink->IsUp())
+            return;
     }
     fileColourReading(r.first, r.second, 0, r.time, false);
 }

@@ -34,6 +34,8 @@ struct Setup {
         frame = std::make_unique<CMainFrame>();
         frame->SetActiveDocument(doc.get());
         frame->OnTimer(CMainFrame::IDT_LINK_START);
+        // No port: the link is up as far as the requests go.
+        frame->Link().SetUpForTesting(true);
         doc->m_nHazeMode = 0;
         std::vector<float> sci(43), sce(43);
         for (int i = 0; i < 43; ++i) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcLink, "orvela.link")
@@ -43,39 +44,6 @@ constexpr int kPaddedBlock = CInstrumentLink::kLastMemoryBlock + 1;
 QByteArray head(const uint8_t* b, int n)
 {
     return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
-}
-
-bool isReading(const LinkRequest& r)
-{
-    return (r.family == wire::kFamilyBB && r.command == 0x01) || r.command == 0x02
-           || (r.family == wire::kFamilyBC && r.command == 0x04);
-}
-
-// A calibration's request (BC 00, 01, 03; BD 00, 01).
-bool isCalibration(const LinkRequest& r)
-{
-    return r.family != wire::kFamilyBB
-           && (r.command == 0x00 || r.command == 0x01 || (r.family == wire::kFamilyBC && r.command == 0x03));
-}
-
-// Replies that answer a calibration or measurement request.
-bool answersGuarded(ReplyKind kind)
-{
-    switch (kind) {
-    case ReplyKind::BBMeasureError:
-    case ReplyKind::BBReading:
-    case ReplyKind::BCMeasure:
-    case ReplyKind::BDMeasure:
-    case ReplyKind::BCClarityMeasure:
-    case ReplyKind::BCZeroCal:
-    case ReplyKind::BDZeroCal:
-    case ReplyKind::BCHazeCal:
-    case ReplyKind::BDHazeCal:
-    case ReplyKind::BCClarityCal:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -116,11 +84,59 @@ private:
     CInstrumentLink* m_link;
 };
 
-CInstrumentLink::CInstrumentLink(QObject* parent) : QObject(parent)
+// What the request line asks of the link.
+class CInstrumentLink::LineOwner final : public CRequestLine::Owner
+{
+public:
+    explicit LineOwner(CInstrumentLink& link) : m_link(link) {}
+    bool LineIsUp() const override { return m_link.IsUp(); }
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void ReadingFailed() override
+    {
+        m_link.m_bSecondStep = false;
+        emit m_link.measurementFailed(IDS_MEASURE_FAILED);
+    }
+    void CalibrationFinished(Calibration kind, CalResult result) override
+    {
+        emit m_link.calibrationFinished(kind, result);
+    }
+
+private:
+    CInstrumentLink& m_link;
+};
+
+// The event loop's time: one timer wakes the request line when its next
+// time-out is due.
+class CInstrumentLink::LoopClock final : public CRequestLine::Clock
+{
+public:
+    explicit LoopClock(CInstrumentLink& link)
+    {
+        m_elapsed.start();
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &link, [&link] { link.m_line.Wake(); });
+    }
+    int64_t Now() const override { return m_elapsed.elapsed(); }
+    void WakeAt(int64_t when) override
+    {
+        if (when < 0)
+            m_timer.stop();
+        else
+            m_timer.start(int(std::clamp<int64_t>(when - Now(), 0, std::numeric_limits<int>::max())));
+    }
+
+private:
+    QElapsedTimer m_elapsed;
+    QTimer m_timer;
+};
+
+CInstrumentLink::CInstrumentLink(QObject* parent)
+    : QObject(parent), m_pLineOwner(std::make_unique<LineOwner>(*this)),
+      m_pLoopClock(std::make_unique<LoopClock>(*this)), m_line(*m_pLineOwner, *m_pLoopClock, m_timings)
 {
     qRegisterMetaType<CInstrumentLink::Reading>();
-    for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT,
-                   IDT_PARTIAL_FRAME, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_STD_ACK}) {
+    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME, IDT_STD_ACK}) {
         auto* t = new QTimer(this);
         t->setSingleShot(true);
         connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
@@ -183,22 +199,35 @@ void CInstrumentLink::killLinkTimer(int id)
         t->stop();
 }
 
+bool CInstrumentLink::lineWait(int id, CRequestLine::Wait* wait)
+{
+    switch (id) {
+    case IDT_MEASURE_TIMEOUT: *wait = CRequestLine::Wait::Reading; return true;
+    case IDT_CAL_TIMEOUT: *wait = CRequestLine::Wait::Reply; return true;
+    case IDT_CAL_WAIT: *wait = CRequestLine::Wait::CalibrationWait; return true;
+    case IDT_CAL_STEP: *wait = CRequestLine::Wait::StepPause; return true;
+    default: return false;
+    }
+}
+
 bool CInstrumentLink::IsTimerRunning(int id) const
 {
+    CRequestLine::Wait wait;
+    if (lineWait(id, &wait))
+        return m_line.IsWaiting(wait);
     const QTimer* t = timer(id);
     return t && t->isActive();
 }
 
 void CInstrumentLink::OnTimer(int id)
 {
+    CRequestLine::Wait wait;
+    if (lineWait(id, &wait)) {
+        m_line.Expire(wait);
+        return;
+    }
     killLinkTimer(id);
     switch (id) {
-    case IDT_CAL_TIMEOUT: onCalTimeout(); break;
-    case IDT_MEASURE_TIMEOUT: onMeasureTimeout(); break;
-    case IDT_CAL_WAIT:
-        if (m_bCalRunning)
-            finishCalibration(m_calKind, CalResult::TimedOut);
-        break;
     case IDT_HANDSHAKE_TIMEOUT:
         if (m_nHandshakeStage == 0)
             break;
@@ -218,12 +247,6 @@ void CInstrumentLink::OnTimer(int id)
         m_assembler.Expire(queue);
         break;
     }
-    case IDT_CAL_STEP:
-        // The haze calibration's second step, when its first is still the
-        // calibration being run.
-        if (m_bCalRunning && m_calKind == Calibration::Haze && IsUp() && !SendHazeCalibrationBC(1))
-            finishCalibration(Calibration::Haze, CalResult::Failed);
-        break;
     case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
     case IDT_STD_ACK:
         if (m_nStdBlockPending < 0)
@@ -299,26 +322,13 @@ void CInstrumentLink::linkOpened()
     m_assembler.Reset();
     // Counters and requests start afresh with every link.
     m_nRefRetry = 0;
-    m_requests.clear();
+    m_line.Reset();
     m_bSecondStep = false;
     m_lastReferenceFrame = {};
     // Up before it is told: what the receivers ask of the link sees it up.
     setUp(true);
     emit linkUp();
     startHandshakeStep(1, 0);
-}
-
-bool CInstrumentLink::HasLiveReading() const
-{
-    return std::any_of(m_requests.begin(), m_requests.end(), [](const LinkRequest& r) {
-        return (r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync) && isReading(r);
-    });
-}
-
-bool CInstrumentLink::IsResyncing() const
-{
-    return std::any_of(m_requests.begin(), m_requests.end(),
-                       [](const LinkRequest& r) { return r.state == LinkRequest::State::Resync; });
 }
 
 void CInstrumentLink::OnLinkDown()
@@ -330,23 +340,17 @@ void CInstrumentLink::OnLinkDown()
     const bool readRunning = m_bMemoryReadRunning;
     m_bMemoryReadRunning = false;
     m_bAwaitingLastBlock = false;
-    const bool calibrationWaiting = m_bCalRunning;
-    const Calibration calKind = m_calKind;
+    const bool calibrationWaiting = m_line.CalibrationRunning();
+    const Calibration calKind = m_line.CalibrationKind();
     const bool standardWaiting = m_nStdBlockPending >= 0;
-    for (int id : {IDT_CAL_TIMEOUT, IDT_MEASURE_TIMEOUT, IDT_CAL_STEP, IDT_CAL_WAIT, IDT_TRANSFER_WATCHDOG,
-                   IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
+    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
         killLinkTimer(id);
     endNewStandard();
     // Frames read and not yet handled belong to the line that is gone; the
-    // next line starts in step.
+    // next line starts in step, with no request and no time-out of one.
     ++m_nLinkGeneration;
-    m_requests.clear();
-    m_bOutOfStep = false;
-    m_probes.clear();
-    m_nLastProbeAnswer = -1;
-    m_lastSpectralFrames.clear();
+    m_line.Reset();
     m_bSecondStep = false;
-    m_bCalRunning = false;
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
     m_nHandshakeStage = 0;
@@ -402,185 +406,33 @@ bool CInstrumentLink::Flush()
     return m_pPort->Flush();
 }
 
-LinkRequest* CInstrumentLink::liveRequest()
+bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
+                                 bool referencePass, bool firstStepHeld)
 {
-    for (LinkRequest& r : m_requests)
-        if (r.state == LinkRequest::State::Live)
-            return &r;
-    return nullptr;
-}
-
-void CInstrumentLink::forget(const LinkRequest* r)
-{
-    for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
-        if (&*it == r) {
-            m_requests.erase(it);
-            return;
-        }
-}
-
-LinkRequest* CInstrumentLink::resyncRequest()
-{
-    for (LinkRequest& r : m_requests)
-        if (r.state == LinkRequest::State::Resync)
-            return &r;
-    return nullptr;
-}
-
-namespace {
-
-// A request's time-out: a reading's (resend, then failure) or, for the
-// calibrations and the clarity, the calibration time-out.
-std::pair<int, int> timeoutOf(const LinkRequest& r, const CInstrumentLink::Timings& t)
-{
-    if (r.command == 0x01 && r.family == wire::kFamilyBB)
-        return {CInstrumentLink::IDT_MEASURE_TIMEOUT, t.measureBBTimeoutMs};
-    if (r.command == 0x02)
-        return {CInstrumentLink::IDT_MEASURE_TIMEOUT, t.measureTimeoutMs};
-    return {CInstrumentLink::IDT_CAL_TIMEOUT, t.calTimeoutMs};
-}
-
-} // namespace
-
-bool CInstrumentLink::sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
-                                  bool referencePass, bool firstStepHeld)
-{
-    if (IsBusy())
-        return false;
-    LinkRequest r;
-    r.family = family;
-    r.command = command;
-    r.step = (family == wire::kFamilyBB && command == 0x01) ? (params[2] & 1) : params[0];
-    r.resends = resends;
-    std::copy_n(params, 4, r.params);
-    r.referencePass = referencePass;
-    r.firstStepHeld = firstStepHeld;
-    if (!m_bOutOfStep) {
-        sendRequest(r);
-        return true;
+    switch (m_line.Ask(family, command, params, resends, referencePass, firstStepHeld)) {
+    case CRequestLine::Asked::Sent: return true;
+    case CRequestLine::Asked::Busy: return false;
+    case CRequestLine::Asked::LinkDown: break;
     }
-    // Whatever comes before the answer to this piece answers something
-    // sent before it; the request goes out once it came.
-    qCInfo(lcLink) << "line out of step: device information asked before" << head(&family, 1)
-                   << head(&command, 1) << "step" << r.step;
-    r.state = LinkRequest::State::Resync;
-    m_requests.push_back(r);
-    sendProbe();
-    const auto [timerId, ms] = timeoutOf(r, m_timings);
-    startLinkTimer(timerId, ms);
-    return true;
+    qCInfo(lcLink) << "link down:" << head(&family, 1) << head(&command, 1) << "not sent, the reading fails";
+    QMetaObject::invokeMethod(
+        this, [this] { emit measurementFailed(IDS_MEASURE_FAILED); }, Qt::QueuedConnection);
+    return false;
 }
 
-void CInstrumentLink::sendRequest(LinkRequest r, bool startTimeout)
+bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
+                                     const uint8_t (&params)[4])
 {
-    r.state = LinkRequest::State::Live;
-    r.sequence = ++m_nSequence;
-    m_requests.push_back(r);
-    WriteFrame(wire::BuildFrame(r.family, r.command, r.params[0], r.params[1], r.params[2], r.params[3]));
-    if (!startTimeout)
-        return;
-    const auto [timerId, ms] = timeoutOf(r, m_timings);
-    startLinkTimer(timerId, ms);
-}
-
-bool CInstrumentLink::IsBusy() const
-{
-    return std::any_of(m_requests.begin(), m_requests.end(),
-                       [](const LinkRequest& r) {
-                           return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
-                       })
-           || betweenCalibrationSteps();
-}
-
-bool CInstrumentLink::betweenCalibrationSteps() const
-{
-    return m_bCalRunning && m_calKind == Calibration::Haze && IsTimerRunning(IDT_CAL_STEP);
-}
-
-void CInstrumentLink::sendProbe()
-{
-    // A piece asked since the last guarded request whose wait has not run
-    // out is asked for this request too.
-    if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().waitedFor)
-        return;
-    const auto behind = [this](int piece) {
-        return std::any_of(m_probes.begin(), m_probes.end(),
-                           [piece](const Probe& p) { return p.behind && p.piece == piece; });
-    };
-    const auto out = [this](int piece) {
-        return std::any_of(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
-    };
-    // A piece not out (and not the last answered), else one not behind a
-    // request. Every piece behind one (their answers lost or held): its
-    // answer is taken for the older one and does not end the wait.
-    const auto first = [](auto&& usable) {
-        for (int piece = 0; piece < kDeviceInfoPieces; ++piece)
-            if (usable(piece))
-                return piece;
-        return -1;
-    };
-    int piece = first([&](int p) { return !out(p) && p != m_nLastAnsweredPiece; });
-    if (piece < 0)
-        piece = first([&](int p) { return !out(p); });
-    if (piece < 0)
-        piece = std::max(first([&](int p) { return !behind(p); }), 0);
-    // Its answer may come next: no copy of the last one.
-    if (piece == m_nLastProbeAnswer)
-        m_nLastProbeAnswer = -1;
-    m_probes.push_back({uint8_t(piece), false});
-    RequestDeviceInfo(piece);
-}
-
-bool CInstrumentLink::onProbeAnswer(int piece)
-{
-    const auto it =
-        std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
-    if (it == m_probes.end())
-        return false;
-    const bool behind = it->behind;
-    m_probes.erase(m_probes.begin(), it + 1);
-    m_nLastAnsweredPiece = piece;
-    if (!behind && IsResyncing())
-        backInStep();
-    else
-        qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
-    return true;
-}
-
-void CInstrumentLink::backInStep()
-{
-    const LinkRequest waiting = *resyncRequest();
-    qCInfo(lcLink) << "line back in step:" << m_requests.size() - 1 << "request(s) before it forgotten";
-    // Every request sent before the piece has had its answer or never will;
-    // the pieces still out come before the request sent now.
-    m_requests.clear();
-    for (Probe& p : m_probes)
-        p.behind = true;
-    m_bOutOfStep = false;
-    // A calibration's time-out counts from its press, as its whole wait
-    // does; a reading's starts again with its request.
-    sendRequest(waiting, !isCalibration(waiting));
-}
-
-bool CInstrumentLink::resyncTimedOut()
-{
-    LinkRequest* w = resyncRequest();
-    if (!w)
-        return false;
-    const LinkRequest waiting = *w;
-    forget(w);
-    // The pieces out may be lost: the next request asks a new one.
-    for (Probe& p : m_probes)
-        p.waitedFor = true;
-    qCInfo(lcLink) << "line not back in step in time:" << head(&waiting.family, 1) << head(&waiting.command, 1)
-                   << "not sent";
-    if (isReading(waiting)) {
-        emit measurementFailed(IDS_MEASURE_FAILED);
-    } else if (waiting.family == wire::kFamilyBC && waiting.command == 0x01 && waiting.step == 1 && m_bCalRunning
-               && m_calKind == Calibration::Haze) {
-        finishCalibration(Calibration::Haze, CalResult::TimedOut);
+    switch (m_line.AskCalibration(kind, wait, newRun, family, command, params)) {
+    case CRequestLine::Asked::Sent: return true;
+    case CRequestLine::Asked::Busy: return false;
+    case CRequestLine::Asked::LinkDown: break;
     }
-    return true;
+    // As a calibration that nothing answers: its wait ends, here at once.
+    qCInfo(lcLink) << "link down:" << head(&family, 1) << head(&command, 1) << "not sent, the calibration times out";
+    QMetaObject::invokeMethod(
+        this, [this, kind] { emit calibrationFinished(kind, CalResult::TimedOut); }, Qt::QueuedConnection);
+    return false;
 }
 
 namespace {
@@ -597,7 +449,7 @@ bool CInstrumentLink::SendMeasureBB(int arg)
     const DocumentState d = documentState();
     const int testMode = std::min(std::max(d.testMode, 0), 2);
     const uint8_t p3 = d.hazeMode == 1 ? modeByte(d, m_bSecondStep) : uint8_t(d.measureMethod * 2 + 1);
-    return sendGuarded(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0});
+    return askReading(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0});
 }
 
 bool CInstrumentLink::SendMeasureBC(int step, bool secondSamplePass)
@@ -605,63 +457,44 @@ bool CInstrumentLink::SendMeasureBC(int step, bool secondSamplePass)
     // Under ISO the first sample pass is the haze test's reference pass.
     const DocumentState d = documentState();
     const bool referencePass = step == 0 && d.hazeStandard == 1 && !secondSamplePass;
-    return sendGuarded(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, 0, referencePass);
+    return askReading(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, 0, referencePass);
 }
 
 bool CInstrumentLink::SendMeasureBD(int standard)
 {
     const DocumentState d = documentState();
     const uint8_t p2 = (d.modelCode == 0x505 && d.hazeCaliber == 1) ? 1 : 0;
-    return sendGuarded(wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0});
+    return askReading(wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0});
 }
 
 bool CInstrumentLink::SendZeroCalibrationBC()
 {
-    if (!sendGuarded(wire::kFamilyBC, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}))
-        return false;
-    startCalibration(Calibration::Zero, CalWait::Calibration);
-    return true;
-}
-
-void CInstrumentLink::startCalibration(Calibration kind, CalWait wait)
-{
-    m_calKind = kind;
-    m_bCalRunning = true;
-    startLinkTimer(IDT_CAL_WAIT, CalibrationWaitMs(wait));
+    return askCalibration(Calibration::Zero, CalWait::Calibration, true, wire::kFamilyBC, 0x00,
+                          {0, 0, modeByte(documentState(), m_bSecondStep), 1});
 }
 
 bool CInstrumentLink::SendHazeCalibrationBC(int step, CalWait wait)
 {
-    const bool newRun = step == 0 || !m_bCalRunning || m_calKind != Calibration::Haze;
-    if (!sendGuarded(wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0}))
-        return false;
-    if (newRun)
-        startCalibration(Calibration::Haze, wait);
-    return true;
+    // The second step belongs to the calibration running; a first step
+    // starts a new one.
+    return askCalibration(Calibration::Haze, wait, step == 0, wire::kFamilyBC, 0x01, {uint8_t(step), 0, 0, 0});
 }
 
 bool CInstrumentLink::SendClarityCalibrationBC()
 {
-    if (!sendGuarded(wire::kFamilyBC, 0x03, {0, 0, 0, 0}))
-        return false;
-    startCalibration(Calibration::Clarity, CalWait::Calibration);
-    return true;
+    // No dialog waits for it: the calibration time-out ends it.
+    return askCalibration(Calibration::Clarity, CalWait::None, true, wire::kFamilyBC, 0x03, {0, 0, 0, 0});
 }
 
 bool CInstrumentLink::SendZeroCalibrationBD()
 {
-    if (!sendGuarded(wire::kFamilyBD, 0x00, {0, 0, modeByte(documentState(), m_bSecondStep), 1}))
-        return false;
-    startCalibration(Calibration::Zero, CalWait::Calibration);
-    return true;
+    return askCalibration(Calibration::Zero, CalWait::Calibration, true, wire::kFamilyBD, 0x00,
+                          {0, 0, modeByte(documentState(), m_bSecondStep), 1});
 }
 
 bool CInstrumentLink::SendHazeCalibrationBD(CalWait wait)
 {
-    if (!sendGuarded(wire::kFamilyBD, 0x01, {0, 0, 0, 0}))
-        return false;
-    startCalibration(Calibration::Haze, wait);
-    return true;
+    return askCalibration(Calibration::Haze, wait, true, wire::kFamilyBD, 0x01, {0, 0, 0, 0});
 }
 
 void CInstrumentLink::ForgetCalibrations()
@@ -678,7 +511,7 @@ void CInstrumentLink::TakeCalibrationResults(int black, int white)
 
 bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
 {
-    if (!sendGuarded(wire::kFamilyBC, 0x04, {0, 0, 0, 0}))
+    if (!askReading(wire::kFamilyBC, 0x04, {0, 0, 0, 0}))
         return false;
     m_clarityReading = reading;
     return true;
@@ -701,9 +534,6 @@ void CInstrumentLink::RequestReferenceData()
 
 void CInstrumentLink::startHandshakeStep(int stage, int piece)
 {
-    // A new line: no piece asked for on an earlier one is out on it.
-    if (stage == 1 && piece == 0 && m_nHandshakeStage != 1)
-        m_probes.clear();
     if (stage != m_nHandshakeStage || piece != m_nHandshakePiece)
         m_nHandshakeTries = 0;
     m_nHandshakeStage = stage;
@@ -713,7 +543,7 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
     case 1:
         // The handshake's pieces are out on the line too: an answer to one
         // of them never puts the line back in step.
-        m_probes.push_back({uint8_t(piece), true});
+        m_line.HandshakePieceAsked(piece);
         RequestDeviceInfo(piece);
         break;
     case 2: RequestCalibrationTable(piece); break;
@@ -725,93 +555,15 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
     startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
 }
 
-bool CInstrumentLink::giveUp(bool (*which)(const LinkRequest&))
-{
-    bool live = false;
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        if (which && !which(*it)) {
-            ++it;
-            continue;
-        }
-        if (it->state == LinkRequest::State::Resync) {
-            it = m_requests.erase(it);
-            continue;
-        }
-        if (it->state == LinkRequest::State::Live) {
-            it->state = LinkRequest::State::GivenUp;
-            m_bOutOfStep = true;
-            live = true;
-        }
-        ++it;
-    }
-    return live;
-}
-
 void CInstrumentLink::giveUpLive()
 {
-    giveUp(nullptr);
+    m_line.Abandon();
     m_bSecondStep = false;
 }
 
 void CInstrumentLink::AbandonOutstandingRequest()
 {
-    killLinkTimer(IDT_CAL_TIMEOUT);
-    killLinkTimer(IDT_MEASURE_TIMEOUT);
-    killLinkTimer(IDT_CAL_STEP);
-    killLinkTimer(IDT_CAL_WAIT);
-    if (liveRequest() || resyncRequest())
-        qCInfo(lcLink) << "outstanding request given up by the user";
     giveUpLive();
-    m_bCalRunning = false;
-}
-
-void CInstrumentLink::onMeasureTimeout()
-{
-    if (resyncTimedOut())
-        return;
-    LinkRequest* live = liveRequest();
-    if (!live || !isReading(*live))
-        return;
-    if (live->resends < 1) {
-        // The resend repeats the request it replaces; the replaced one's
-        // reply, should it still come, is dropped.
-        live->state = LinkRequest::State::Superseded;
-        m_bOutOfStep = true;
-        const LinkRequest was = *live;
-        qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
-                       << "- sending it again";
-        uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
-        // A two-step reading starts again from its first step: the second
-        // step alone would answer the reading the first step took, which
-        // timed out.
-        if (was.family == wire::kFamilyBC && was.command == 0x02)
-            params[0] = 0;
-        sendGuarded(was.family, was.command, params, was.resends + 1, was.referencePass);
-        return;
-    }
-    qCInfo(lcLink) << "no reply to the resend: measurement given up";
-    giveUpLive();
-    emit measurementFailed(IDS_MEASURE_FAILED);
-}
-
-void CInstrumentLink::onCalTimeout()
-{
-    if (resyncTimedOut())
-        return;
-    LinkRequest* live = liveRequest();
-    const bool clarity = live && live->family == wire::kFamilyBC && live->command == 0x04;
-    const bool hazeSecondStep = live && live->family == wire::kFamilyBC && live->command == 0x01 && live->step == 1;
-    giveUpLive();
-    if (clarity) {
-        // The reading waiting for its clarity is not filed.
-        qCInfo(lcLink) << "no clarity reply: the reading is not filed";
-        emit measurementFailed(IDS_MEASURE_FAILED);
-        return;
-    }
-    // A haze calibration whose second step never came has timed out: the
-    // first step is not taken, the calibration before stays in force.
-    if (hazeSecondStep && m_bCalRunning && m_calKind == Calibration::Haze)
-        finishCalibration(Calibration::Haze, CalResult::TimedOut);
 }
 
 int CInstrumentLink::timestamp() const
@@ -819,86 +571,7 @@ int CInstrumentLink::timestamp() const
     return m_fnTimestamp ? m_fnTimestamp() : 0;
 }
 
-void CInstrumentLink::finishCalibration(Calibration kind, CalResult result)
-{
-    if (m_bCalRunning && m_calKind == kind) {
-        m_bCalRunning = false;
-        killLinkTimer(IDT_CAL_WAIT);
-        killLinkTimer(IDT_CAL_STEP);
-        if (giveUp(isCalibration)) {
-            qCInfo(lcLink) << "calibration over: its request given up";
-            killLinkTimer(IDT_CAL_TIMEOUT);
-        }
-    }
-    emit calibrationFinished(kind, result);
-}
-
 // --- reply parser ------------------------------------------------------------------------------
-
-LinkRequest* CInstrumentLink::requestFor(uint8_t family, uint8_t command, int step)
-{
-    for (LinkRequest& r : m_requests)
-        if (!r.replied && r.family == family && r.command == command && r.step == step)
-            return &r;
-    return nullptr;
-}
-
-bool CInstrumentLink::match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered)
-{
-    const int block = lastBlock > 0 ? b[3] : 0;
-    if (block > lastBlock)
-        return false;
-    LinkRequest* r = requestFor(b[0], b[1], step);
-    // A block carrying a spectrum that is the same to the byte as the last
-    // one of its place, which came after the request it would answer was
-    // sent, is that reply sent twice: no two readings give the same words.
-    // (Replies without a spectrum, a calibration's result say, are alike by
-    // nature and are not compared.)
-    if (lastBlock > 0) {
-        const uint32_t key = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(step) << 8 | uint32_t(block);
-        auto& [seen, frame] = m_lastSpectralFrames[key];
-        const bool copy = seen > 0 && r && seen > r->sequence && std::memcmp(frame.data(), b, frame.size()) == 0;
-        seen = ++m_nSequence;
-        std::memcpy(frame.data(), b, frame.size());
-        if (copy) {
-            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << head(b, 6);
-            return false;
-        }
-    }
-    if (!r) {
-        qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
-        return false;
-    }
-    const bool takes = r->state == LinkRequest::State::Live;
-    if (block == 0)
-        r->blocks = 0;
-    if (takes && lastBlock > 0)
-        std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    r->blocks |= 1u << block;
-    if (block != lastBlock)
-        return false;
-    // The last block answers the request, whole or not.
-    const bool complete = r->blocks == (2u << lastBlock) - 1;
-    *answered = *r;
-    forget(r);
-    if (!takes) {
-        qCInfo(lcLink) << "reply to a request"
-                       << (answered->state == LinkRequest::State::Superseded ? "sent again" : "given up")
-                       << "dropped:" << head(b, 6);
-        return false;
-    }
-    if (!complete) {
-        qCInfo(lcLink) << "reply" << head(b, 3) << "lost a block: not used";
-        if (answered->state == LinkRequest::State::Live) {
-            // The request stays unanswered for its time-out to resend it.
-            LinkRequest again = *answered;
-            again.replied = true;
-            m_requests.push_back(again);
-        }
-        return false;
-    }
-    return true;
-}
 
 void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
 {
@@ -924,54 +597,15 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
         return;
     }
 
-    // The answer to a piece asked for to put the line back in step is no
-    // handshake piece (unless the handshake waits for that very piece); a
-    // copy of it right behind it is nothing.
-    const int lastProbeAnswer = m_nLastProbeAnswer;
-    m_nLastProbeAnswer = -1;
-    if (kind == ReplyKind::BBDeviceInfo && !(m_nHandshakeStage == 1 && b[2] == m_nHandshakePiece)) {
-        if (b[2] == lastProbeAnswer) {
-            qCInfo(lcLink) << "device-information piece" << b[2] << "sent twice, the copy dropped";
-            m_nLastProbeAnswer = b[2];
-            return;
-        }
-        if (onProbeAnswer(b[2])) {
-            m_nLastProbeAnswer = b[2];
-            return;
-        }
-    } else if (kind == ReplyKind::BBDeviceInfo) {
-        // The handshake's piece: it settles its own request (and every
-        // piece asked before it), and a copy right behind it is no answer
-        // to a piece asked to put the line back in step either.
-        const int piece = b[2];
-        const auto it =
-            std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
-        if (it != m_probes.end())
-            m_probes.erase(m_probes.begin(), it + 1);
-        m_nLastProbeAnswer = piece;
-    }
-    if (IsResyncing()) {
-        if (answersGuarded(kind)) {
-            qCInfo(lcLink) << "reply before the line is back in step dropped:" << head(b, 6);
-            return;
-        }
-    }
+    // The request line takes what is its own: the answer to a piece asked
+    // to put it back in step, and replies that come before it is.
+    if (m_line.Screen(kind, b, kind == ReplyKind::BBDeviceInfo && m_nHandshakeStage == 1 && b[2] == m_nHandshakePiece))
+        return;
 
     switch (kind) {
     case ReplyKind::BBMeasureError: {
-        // An answer to the oldest BB 01 request: the reading is over, no
-        // resend follows.
-        LinkRequest* r = requestFor(wire::kFamilyBB, 0x01, 0);
-        if (!r)
-            r = requestFor(wire::kFamilyBB, 0x01, 1);
-        if (!r || r->state != LinkRequest::State::Live) {
-            qCInfo(lcLink) << "error reply to no live request dropped:" << head(b, 6);
-            if (r)
-                forget(r);
+        if (!m_line.TakeErrorReply(b))
             return;
-        }
-        forget(r);
-        killLinkTimer(IDT_MEASURE_TIMEOUT);
         m_bSecondStep = false;
         emit measurementFailed(b[2] == 0xFF ? IDS_MEASURE_ERROR
                                : b[2] == 0xFE ? IDS_LENS_APERTURE_MISMATCH
@@ -1027,10 +661,8 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
     // replies; every other BB reading is whole in one.
     const bool twoStep = !d.averaging && geometry == 0 && d.measureMethod == 1 && d.hazeMode == 1;
     LinkRequest asked;
-    if (!match(b, b[4] & 1, geometry == 2 ? 3 : 1, &asked))
+    if (!m_line.Match(b, b[4] & 1, geometry == 2 ? 3 : 1, m_arrBlockBuffer, &asked))
         return;
-    // The reading is complete: its time-out ends here, not on its first block.
-    killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
     Reading r;
     r.time = timestamp();
@@ -1089,10 +721,9 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     }
     // Which request it answers decides whether it is a reference pass.
     LinkRequest asked;
-    if (!match(b, step, 1, &asked))
+    if (!m_line.Match(b, step, 1, m_arrBlockBuffer, &asked))
         return;
     const bool referencePass = asked.referencePass;
-    killLinkTimer(IDT_MEASURE_TIMEOUT);
     wire::WordsToVisibleSpectrum(m_arrBlockBuffer, m_arrSpectrumSCI);
     Reading r;
     r.time = timestamp();
@@ -1113,7 +744,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
         // The second step belongs to the same press: a resend of the first
         // counts for it too.
-        sendGuarded(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, false, true);
+        askReading(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, false, true);
         return;
     }
     if (!asked.firstStepHeld) {
@@ -1132,9 +763,8 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 void CInstrumentLink::parseBDMeasure(const uint8_t* b)
 {
     LinkRequest asked;
-    if (!match(b, b[2], 0, &asked))
+    if (!m_line.Match(b, b[2], 0, m_arrBlockBuffer, &asked))
         return;
-    killLinkTimer(IDT_MEASURE_TIMEOUT);
     const DocumentState d = documentState();
     const float a = float(wire::ReadInt32(b, 6) * 0.0001);
     const float t = float(wire::ReadInt32(b, 10) * 0.0001);
@@ -1176,9 +806,8 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
 void CInstrumentLink::parseBCClarity(const uint8_t* b)
 {
     LinkRequest asked;
-    if (!match(b, 0, 0, &asked))
+    if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
         return;
-    killLinkTimer(IDT_CAL_TIMEOUT);
     Reading r = m_clarityReading;
     r.hasClarity = true;
     r.clarity = float(wire::ReadInt32(b, 13) / 100.0);
@@ -1192,28 +821,25 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     switch (kind) {
     case ReplyKind::BDZeroCal:
     case ReplyKind::BCZeroCal: {
-        if (!match(b, 0, 0, &asked))
+        if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
 
             return;
         // The zero is taken only from a calibration that succeeded.
         if (kind == ReplyKind::BDZeroCal && b[5] == 1)
             rc.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
-        // Both families end their time-out with the reply.
-        killLinkTimer(IDT_CAL_TIMEOUT);
         m_nBlackCalDone = b[5] == 1 ? 1 : 0;
-        finishCalibration(Calibration::Zero, b[5] == 1 ? CalResult::Done : CalResult::Failed);
+        m_line.FinishCalibration(Calibration::Zero, b[5] == 1 ? CalResult::Done : CalResult::Failed);
         break;
     }
     case ReplyKind::BCHazeCal: {
         const int step = b[2];
-        if (step > 1 || !match(b, step, 1, &asked))
+        if (step > 1 || !m_line.Match(b, step, 1, m_arrBlockBuffer, &asked))
             return;
-        killLinkTimer(IDT_CAL_TIMEOUT);
         float spectrum[43];
         wire::WordsToVisibleSpectrum(m_arrBlockBuffer, spectrum);
         std::copy_n(spectrum, 43, m_arrSpectrumSCI);
         if (step == 0) {
-            if (!m_bCalRunning || m_calKind != Calibration::Haze) {
+            if (!m_line.CalibrationRunning(Calibration::Haze)) {
                 qCInfo(lcLink) << "first calibration step of no calibration dropped";
                 return;
             }
@@ -1226,10 +852,10 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
                 m_arrCalStep0Pairs[k] = pairs[k][0];
             // The instrument needs a moment before the second step; the link
             // is busy until it is sent.
-            startLinkTimer(IDT_CAL_STEP, m_timings.calStepMs);
+            m_line.PauseBeforeSecondStep();
             return;
         }
-        if (!m_bCalRunning || m_calKind != Calibration::Haze) {
+        if (!m_line.CalibrationRunning(Calibration::Haze)) {
             qCInfo(lcLink) << "second calibration step of no calibration dropped";
             return;
         }
@@ -1240,14 +866,13 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
         colourPairs(rc.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
         m_nBlackCalDone = 1;
         m_nWhiteCalDone = 1;
-        finishCalibration(Calibration::Haze, CalResult::Done);
+        m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
         break;
     }
     case ReplyKind::BDHazeCal: {
-        if (!match(b, 0, 0, &asked))
+        if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
 
             return;
-        killLinkTimer(IDT_CAL_TIMEOUT);
         const float a = float(wire::ReadInt32(b, 6) * 0.0001);
         const float t = float(wire::ReadInt32(b, 10) * 0.0001);
         if (b[5] != 0) {
@@ -1256,21 +881,20 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
                 rc.m_arrHazeCalData[k][1] = t;
             }
             m_nWhiteCalDone = 1;
-            finishCalibration(Calibration::Haze, CalResult::Done);
+            m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
         } else {
             // A failed calibration leaves the previous one whole.
             m_nWhiteCalDone = 0;
-            finishCalibration(Calibration::Haze, CalResult::Failed);
+            m_line.FinishCalibration(Calibration::Haze, CalResult::Failed);
         }
         break;
     }
     case ReplyKind::BCClarityCal:
-        if (!match(b, 0, 0, &asked))
+        if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
 
             return;
-        killLinkTimer(IDT_CAL_TIMEOUT);
         // The result byte as for the other calibrations: 0 failed.
-        finishCalibration(Calibration::Clarity, b[5] != 0 ? CalResult::Done : CalResult::Failed);
+        m_line.FinishCalibration(Calibration::Clarity, b[5] != 0 ? CalResult::Done : CalResult::Failed);
         break;
     case ReplyKind::BBCalibrationResult: {
         // Sent by the instrument of its own accord.
@@ -1384,10 +1008,7 @@ void CInstrumentLink::parseReferenceData(const uint8_t* b)
     if (m_nHandshakeStage == 3) {
         m_nHandshakeStage = 0;
         killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
-        // Every request of the handshake had its reply in turn: the line is
-        // in step.
-        if (!IsResyncing())
-            m_bOutOfStep = false;
+        m_line.HandshakeEnded();
     }
 }
 

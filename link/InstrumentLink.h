@@ -7,28 +7,17 @@
 // files the readings it hands over and shows what the user is told; the
 // dialogs connect to its signals.
 //
-// Every calibration and measurement request gets a record (LinkRequest), kept
-// in the order sent until its reply came whole. The instrument answers in
-// order, so a reply belongs to the oldest unanswered request of its kind
-// (family, command and step). A request is live, superseded by its resend,
-// or given up (failed, cancelled, link lost); a reply to one that is not live
-// is logged and dropped. The blocks of a multi-block reply are gathered for
-// the one request they answer. One calibration or measurement is live at a
-// time: the link is busy while it waits for something (a request live or
-// held for the line, a calibration between its steps), which follows from
-// its records alone; nothing outside the link makes it free, the frame asks
-// it to give up what waits.
-//
-// A request that ended without its whole reply puts the line out of step:
-// its reply may still come, or never. Before the next calibration or
-// measurement (a resend too) the link asks for a device-information piece,
-// drops every reply to a guarded request that comes before that piece, and
-// only then sends the request, which waits meanwhile (State::Resync). The
-// request's own time-out covers the way back into step. A clean line never
-// sees the extra request.
+// The calibration and measurement requests go through the request line
+// (RequestLine.h): their records, the way back into step, their time-outs
+// and whether the link is busy. The link keeps the port, the decoding of the
+// replies and the three conversations beside the requests: the handshake,
+// the memory read and the new standards. Nothing is asked while the link is
+// down: a press that comes then ends at once, a reading with the measurement
+// failure, a calibration timed out.
 
 #include "DeviceRecords.h"
 #include "LinkProtocol.h"
+#include "RequestLine.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -39,40 +28,21 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CSerialPort;
 class CPortWatcher;
 class QTimer;
 
-// One calibration or measurement request as sent.
-struct LinkRequest
-{
-    // Resync: not sent yet, waiting for the line to come back in step.
-    enum class State { Live, Superseded, GivenUp, Resync };
-    uint8_t family = 0;
-    uint8_t command = 0;
-    int step = 0;              // BC 01 / BC 02: b2; BB 01: the step bit
-    State state = State::Live;
-    int resends = 0;           // resends before this one in its chain
-    uint32_t blocks = 0;       // a bit for every block of its reply gathered
-    uint8_t params[4] = {};    // b2..b5 as sent (a resend repeats them)
-    bool referencePass = false;   // BC 02 of the haze test's reference pass
-    // Its reply came broken (a block lost): it waits for no reply, only for
-    // its time-out to send it again.
-    bool replied = false;
-    uint64_t sequence = 0;        // its place among the link's sends and receipts
-    // BC 02 step 1 sent by the link for the first step it holds: only such
-    // a second step completes a reading.
-    bool firstStepHeld = false;
-};
-
 class CInstrumentLink : public QObject
 {
     Q_OBJECT
 public:
-    // Timer ids of the link.
-    static constexpr int IDT_CAL_TIMEOUT = 4;        // a calibration reply
+    // Timer ids of the link. The request line's waits go by their ids too
+    // (4, 5, 11, 12): they are the time-outs of its requests, not timers
+    // of their own.
+    static constexpr int IDT_CAL_TIMEOUT = 4;        // a calibration's request or a clarity
     static constexpr int IDT_MEASURE_TIMEOUT = 5;    // a reading: one resend, then failure
     static constexpr int IDT_TRANSFER_WATCHDOG = 8;  // the memory read
     static constexpr int IDT_HANDSHAKE_TIMEOUT = 9;  // a handshake request got no answer
@@ -83,23 +53,7 @@ public:
     static constexpr int IDT_DEVICE_ARRIVAL = 200;
     static constexpr int IDT_DEVICE_REMOVAL = 201;
 
-    // Every interval of the link (tests shorten them).
-    struct Timings {
-        int calTimeoutMs = 15000;
-        int calWaitMs = 20000;         // the calibration dialogs' wait
-        int infoCalWaitMs = 25000;     // the instrument information's wait
-        int measureBBTimeoutMs = 5000;
-        int measureTimeoutMs = 8000;
-        int handshakeTimeoutMs = 3000;
-        int handshakeTries = 3;        // requests of one handshake piece before giving up
-        int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
-        int calStepMs = 1000;
-        int arrivalMs = 100;
-        int removalMs = 1;
-        int portPollMs = 1000;         // comparison of the port list
-        int transferWatchdogMs = 500;
-        int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
-    };
+    using Timings = LinkTimings;
 
     // What the link reads of the document at the moment it needs it.
     struct DocumentState {
@@ -144,15 +98,10 @@ public:
         float clarity = 0.0f;
     };
 
-    enum class Calibration { Zero, Haze, Clarity, BBZero, BBHaze, BBClarity };
-    enum class CalResult { Done, Failed, TimedOut, LinkLost };
-    // Whose wait a calibration runs under: the calibration dialogs' (and the
-    // wizard's, the toolbar's) or the instrument information's.
-    enum class CalWait { Calibration, Information };
-    int CalibrationWaitMs(CalWait wait) const
-    {
-        return wait == CalWait::Information ? m_timings.infoCalWaitMs : m_timings.calWaitMs;
-    }
+    using Calibration = CRequestLine::Calibration;
+    using CalResult = CRequestLine::CalResult;
+    using CalWait = CRequestLine::CalWait;
+    int CalibrationWaitMs(CalWait wait) const { return m_line.WaitMs(wait); }
 
     explicit CInstrumentLink(QObject* parent = nullptr);
     ~CInstrumentLink() override;
@@ -180,8 +129,11 @@ public:
     // --- requests ----------------------------------------------------------------------
     // The link waits for something: a request live or held for the line to
     // come back in step, or a calibration between its two steps.
-    bool IsBusy() const;
-    // Guarded builders: false and nothing sent while the instrument is busy.
+    bool IsBusy() const { return m_line.IsBusy(); }
+    // Guarded builders: false and nothing sent while the instrument is busy
+    // or the link is down. Asked while the link is down, the press ends at
+    // once, told once the caller has returned: a reading (its clarity too)
+    // with the measurement failure, a calibration timed out.
     bool SendMeasureBB(int arg);
     // secondSamplePass: the haze test's second pass (under ISO the first
     // pass is its reference pass).
@@ -203,18 +155,18 @@ public:
     void AbandonOutstandingRequest();
     // Requests in flight, oldest first (live, superseded, given up, and the
     // one waiting for the line to come back in step).
-    const std::deque<LinkRequest>& Requests() const { return m_requests; }
+    const std::deque<LinkRequest>& Requests() const { return m_line.Requests(); }
     // A reading asked for (or waiting to be asked for) and not yet answered.
-    bool HasLiveReading() const;
+    bool HasLiveReading() const { return m_line.HasLiveReading(); }
     // A request ended without its whole reply, and the line has not been
     // put back in step since.
-    bool IsOutOfStep() const { return m_bOutOfStep; }
+    bool IsOutOfStep() const { return m_line.IsOutOfStep(); }
     // The device-information piece that puts the line back in step is out,
     // and a request waits for its reply.
-    bool IsResyncing() const;
+    bool IsResyncing() const { return m_line.IsResyncing(); }
     // The device-information piece asked for last to put the line back in
     // step (-1: none out).
-    int ResyncPiece() const { return m_probes.empty() ? -1 : m_probes.back().piece; }
+    int ResyncPiece() const { return m_line.ResyncPiece(); }
 
     // --- memory read -------------------------------------------------------------------
     // The read asks for one block at a time. Each reply is stored at the
@@ -281,7 +233,8 @@ public:
     float m_fInstrumentHaze = 0.0f;
     float m_fInstrumentTransmittance = 0.0f;
 
-    // Timer handler (tests run the timers this way too).
+    // Timer handler (tests run the timers this way too): for the request
+    // line's waits, the time-out of that kind due first comes now.
     void OnTimer(int id);
     bool IsTimerRunning(int id) const;
 
@@ -307,7 +260,8 @@ signals:
     void calibrateAgain();
     void readingArrived(const CInstrumentLink::Reading& reading);
     // textId: the error the instrument reported (141..143), or the
-    // measurement failure (376) after the resend got no reply.
+    // measurement failure (376): no reply after the resend, no clarity, or
+    // a reading (its clarity) asked while the link is down.
     void measurementFailed(unsigned textId);
     void calibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     // The memory read: its bar moved (in tens of blocks), the image is
@@ -328,6 +282,12 @@ protected:
     // The link's timers are its own. Starting a timer that runs restarts
     // it. (Virtual for the conversation tests, which keep a clock.)
     virtual void startLinkTimer(int id, int ms);
+    // The request line reads the time from this clock from now on (the
+    // conversation tests keep their own).
+    void useRequestClock(CRequestLine::Clock& clock) { m_line.SetClock(clock); }
+    // The request line's time-outs due by its clock's time run (what its
+    // clock's wake-up call does).
+    void wakeRequestLine() { m_line.Wake(); }
     void killLinkTimer(int id);
     // The second half of the receive path: bytes read from the port go
     // through the frame reassembly, and every whole frame is queued for the
@@ -346,47 +306,19 @@ private:
     QTimer* timer(int id) const;
     void startHandshakeStep(int stage, int piece);
 
-    // Requests.
-    // A guarded request: sent at once on a line in step, else after the
-    // line is back in step.
-    bool sendGuarded(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
-                     bool referencePass = false, bool firstStepHeld = false);
-    // Writes the request and starts its time-out (unless it keeps the one
-    // that runs).
-    void sendRequest(LinkRequest r, bool startTimeout = true);
-    LinkRequest* liveRequest();
-    LinkRequest* resyncRequest();
-    // The oldest unanswered request of this kind; null when none.
-    LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
-    void forget(const LinkRequest* r);
-    // The requests which picks (every one when null) are given up: a live
-    // one's reply may still come (the line is out of step), one waiting for
-    // the line is dropped. True when a live one was given up.
-    bool giveUp(bool (*which)(const LinkRequest&));
+    // The request line's side of the link, and the event loop's clock.
+    class LineOwner;
+    class LoopClock;
+    friend class LineOwner;
+    // A reading or a calibration asked of the line; asked while the link is
+    // down, it ends at once (told once the caller returned).
+    bool askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
+                    bool referencePass = false, bool firstStepHeld = false);
+    bool askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
+                        const uint8_t (&params)[4]);
     // Every request given up, and a reading's second step with it.
     void giveUpLive();
-    // The line is back in step: what was sent before is over, the waiting
-    // request goes out.
-    void backInStep();
-    // Asks for a device-information piece that is not out yet.
-    void sendProbe();
-    // The answer to a piece asked for by sendProbe; false for any other.
-    bool onProbeAnswer(int piece);
-    // The line did not come back in step within the waiting request's
-    // time-out; true when a request was waiting.
-    bool resyncTimedOut();
-    void onMeasureTimeout();
-    void onCalTimeout();
-    // A calibration's whole wait starts with its request.
-    void startCalibration(Calibration kind, CalWait wait);
-    // Whatever ends a calibration leaves nothing of it waiting: its request
-    // live or held is given up, the pause between its steps is over.
-    void finishCalibration(Calibration kind, CalResult result);
-    bool betweenCalibrationSteps() const;
-    // Matches a reply to its request and stores its block; true when the
-    // reply completes a request it may answer (copied to answered), else
-    // false after logging why.
-    bool match(const uint8_t* b, int step, int lastBlock, LinkRequest* answered);
+    static bool lineWait(int id, CRequestLine::Wait* wait);
     int timestamp() const;
 
     // The memory read.
@@ -426,41 +358,11 @@ private:
     bool m_bPortLost = false;
     // Counts the links: a frame read on an earlier one is not handled.
     uint64_t m_nLinkGeneration = 0;
-    bool m_bOutOfStep = false;
-    // The device-information pieces asked for to put the line back in step
-    // whose answers have not come, oldest first. The line is in order: an
-    // answer settles its piece and every piece asked before it (those
-    // answers are lost). A piece asked before the last guarded request
-    // (behind) is no sign of the line being in step: its answer comes
-    // before that request's reply. New pieces differ from those behind, and
-    // an answer is taken for the oldest piece of its number, so a doubt
-    // never puts the line in step too early.
-    struct Probe {
-        uint8_t piece = 0;
-        bool behind = false;
-        bool waitedFor = false;   // a request waited its whole time-out for it
-    };
-    std::deque<Probe> m_probes;
-    // The piece of the last frame when it was such an answer, else -1: the
-    // instrument sometimes sends a reply twice, and the copy settles nothing.
-    // A new piece differs from the last answered, so that a copy of that
-    // answer cannot be taken for its answer.
-    int m_nLastProbeAnswer = -1;
-    int m_nLastAnsweredPiece = -1;
     uint64_t m_nFramesRejected = 0;
 
-    std::deque<LinkRequest> m_requests;
-    // Requests sent and spectral frames received are counted in one
-    // sequence, so that it tells which came first.
-    uint64_t m_nSequence = 0;
-    // The last frame of every block of the spectral replies (by family,
-    // command, step and block), with its place in the sequence: the
-    // instrument sometimes sends a reply twice, and the copy answers no
-    // request.
-    std::map<uint32_t, std::pair<uint64_t, CommandFrame>> m_lastSpectralFrames;
-    // The calibration being run: its kind, and whether its wait is on.
-    Calibration m_calKind = Calibration::Zero;
-    bool m_bCalRunning = false;
+    std::unique_ptr<LineOwner> m_pLineOwner;
+    std::unique_ptr<LoopClock> m_pLoopClock;
+    CRequestLine m_line;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};

@@ -2,14 +2,20 @@
 // a desktop: a haze calibration that times out between its two steps on a
 // line out of step leaves F5 working, and File > New
 // while a reading's reply is on its way gives the reading up, so that the
-// late reply is not filed into the new document.
+// late reply is not filed into the new document. A calibration's reply is
+// taken for as long as its dialog waits.
 
 #include "e2e_fixture.h"
+
+#include <QElapsedTimer>
 
 namespace e2e {
 namespace {
 
 using Fault = sim::InstrumentSimulator::Fault;
+
+// The calibration dialog's status icon when calibrated: a green disc.
+constexpr QRgb kDoneGreen = 0x2EA043;
 
 class BusyOnDesktop : public DesktopTest
 {
@@ -121,6 +127,62 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
 
     // F5 works: its name dialog, then the standard filed (the blue curve).
     F5FilesAStandard(blueBefore, QStringLiteral("busy-standard-after-calibration"));
+}
+
+// F4 and "校正", the instrument's first-step reply 17 s after the press (past
+// the link's 15 s calibration time-out, inside the dialog's 20 s): the
+// second step is asked, the calibration is done and the dialog closes by
+// itself; "雾度校准(超时)" never shows.
+TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    const int steps = instrument->CountReceived(0xBC, 0x01);
+    instrument->DelayReplyTo(0xBC, 0x01, 17000, 0);
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F4")));
+    const auto calibration = WaitForDialog();
+    ASSERT_TRUE(calibration) << "no calibration dialog" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x01) == steps + 1; }))
+        << "no calibration asked";
+    QElapsedTimer sincePress;
+    sincePress.start();
+    ASSERT_TRUE(WaitForCaption(QStringLiteral("雾度校准(校准中...)"), 5000)) << DescribeWindows();
+    // Until the dialog is gone: its captions, and a picture at 16 s (the
+    // link's own time-out past, the reply not yet come).
+    bool timedOut = false, pictureTaken = false, closed = false;
+    WaitUntil([&] {
+        if (!pictureTaken && sincePress.elapsed() > 16000) {
+            const QImage waiting = desktop.Grab();
+            KeepPicture(waiting, QStringLiteral("busy-calibration-waiting-at-16s"));
+            EXPECT_GT(CountPixels(waiting, kDoneGreen), 20) << "no dialog on the screen at 16 s";
+            EXPECT_TRUE(desktop.Find([](const QString& t) { return t.contains(QStringLiteral("校准中")); },
+                                     program.processId()))
+                << "the dialog no longer waits at 16 s" << DescribeWindows();
+            pictureTaken = true;
+        }
+        timedOut = timedOut
+                   || desktop.Find([](const QString& t) { return t.contains(QStringLiteral("超时")); },
+                                   program.processId());
+        closed = WaitForClose(calibration->id, 200);
+        return closed || timedOut;
+    }, 40000);
+    // The dialog's picture may linger on a busy display until the window
+    // under it repaints: its status icon (a green disc) goes with it.
+    QImage after;
+    WaitUntil([&] {
+        after = desktop.Grab();
+        return CountPixels(after, kDoneGreen) < 20;
+    }, 5000);
+    KeepPicture(after, QStringLiteral("busy-calibration-late-reply-taken"));
+    EXPECT_FALSE(timedOut) << "the dialog said it timed out" << DescribeWindows();
+    EXPECT_TRUE(closed) << "the dialog did not close with the calibration done" << DescribeWindows();
+    EXPECT_GE(sincePress.elapsed(), 16000) << "closed before the late reply came";
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), steps + 2) << "the second step was not asked";
+    EXPECT_EQ(instrument->LastReceived(0xBC, 0x01)[2], 1);
+    EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
 }
 
 // A standard filed; F5 again, whose reply takes 5 s; Ctrl+N and

@@ -10,8 +10,10 @@
 // (../link/link_conversation.h): each reading handed over is one the
 // instrument took for that press, no press gets two, a press answered whole
 // files its reading, no calibration mixes two calibration runs, no two
-// requests are live at once, and at the end, with the line quiet and every
-// timer run out, nothing is outstanding and the link is free.
+// requests are live at once, nothing is sent and no request's time-out runs
+// while the link is down (a press asked then ends at once with the
+// failure), and at the end, with the line quiet and every timer run out,
+// nothing is outstanding and the link is free.
 //
 // Inputs whose first byte has bit 6 set are read as a line of requests,
 // served replies with blocks lost, random frames and cut pieces
@@ -60,6 +62,8 @@ Harness& harness()
         h->frame = std::make_unique<CMainFrame>();
         h->frame->SetActiveDocument(h->doc.get());
         h->frame->OnTimer(CMainFrame::IDT_LINK_START);
+        // No port: the link is up as far as the requests go.
+        h->frame->Link().SetUpForTesting(true);
         // A spectral type of the BC family, ASTM: readings file in two steps.
         DeviceInfoRecord info{};
         info.m_nTypeCode = 1281;
@@ -168,7 +172,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
              {0x80, 0, 2, 5, 1, 2, 5, 6, 133, 1, 1, 29, 0, 1, 1},
              {0x80, 0, 14, 0, 1, 1, 1, 1},
              {0x80, 0, 205, 213, 1, 1, 1, 1, 0, 1, 1},
-             {0x80, 237, 205, 0, 213}})
+             {0x80, 237, 205, 0, 213},
+             // A press and a calibration asked while the link is down, then
+             // the plug and a press during the handshake.
+             {0x80, 205, 0, 6, 213, 0, 1, 1, 1, 1, 5, 1, 1}})
         seeds.push_back(QByteArray(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size())));
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;

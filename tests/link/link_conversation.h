@@ -24,12 +24,15 @@
 // - at the end, with the line quiet and every timer of the link run out,
 //   nothing is outstanding, the link is free and a press is taken;
 // - a handshake asks for the reference data once (a doubled reply does not
-//   start its last stage again).
+//   start its last stage again);
+// - nothing is sent while the link is down, no request's time-out runs then,
+//   and a press asked then ends at once with the measurement failure.
 // The conversation keeps a clock of its own: every timer the link starts is
-// due at a time on it, and waiting runs the timers due in their order. The
-// link can also be lost (a key or a reply read before the loss, not yet
-// handled, then finds the link gone) and plugged in again, which starts the
-// handshake; the instrument answers its requests too.
+// due at a time on it, the request line reads its time from it, and waiting
+// runs what is due in its order. The link can also be lost (a key or a reply
+// read before the loss, not yet handled, then finds the link gone) and
+// plugged in again, which starts the handshake; the instrument answers its
+// requests too.
 // Shared by the fuzz target and the bounded random test of the link.
 
 #include "InstrumentLink.h"
@@ -55,18 +58,40 @@ namespace conversation {
 class Link : public CInstrumentLink
 {
 public:
+    // The request line's clock: the conversation's time, and when the line
+    // asked to be woken (-1: nothing due).
+    struct Clock : CRequestLine::Clock {
+        const int64_t* now = nullptr;
+        int64_t wake = -1;
+        int64_t Now() const override { return *now; }
+        void WakeAt(int64_t when) override { wake = when; }
+    };
     std::vector<CommandFrame> sent;
+    // Requests of the request line (calibrations, measurements and the
+    // device-information pieces) written while the link was down.
+    int sentWhileDown = 0;
     // The conversation's clock (ms), and when each timer the link started
     // last is due on it.
     int64_t now = 0;
     std::map<int, int64_t> due;
-    Link() { setUp(true); }
+    Clock clock;
+    Link()
+    {
+        clock.now = &now;
+        useRequestClock(clock);
+        setUp(true);
+    }
     void WriteFrame(const CommandFrame& frame) override
     {
         // A link that is down writes nothing.
         if (IsUp())
             sent.push_back(frame);
+        else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x12))
+                 || (frame[0] != wire::kFamilyBB && frame[1] <= 0x04))
+            ++sentWhileDown;
     }
+    // The request line's wake-up call has come.
+    void WakeLine() { wakeRequestLine(); }
     void startLinkTimer(int id, int ms) override
     {
         CInstrumentLink::startLinkTimer(id, ms);
@@ -79,11 +104,16 @@ public:
     void Plug() { linkOpened(); }
 };
 
-// Every timer of the link with a wait of its own.
+// Every wait of the link: the request line's (a reading's time-out, the
+// calibration time-out, a calibration's wait and the pause between its
+// steps), then the timers of the conversations beside it.
 constexpr int kLinkTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
                                CInstrumentLink::IDT_CAL_STEP,        CInstrumentLink::IDT_CAL_WAIT,
                                CInstrumentLink::IDT_HANDSHAKE_TIMEOUT, CInstrumentLink::IDT_PARTIAL_FRAME,
                                CInstrumentLink::IDT_STD_ACK,         CInstrumentLink::IDT_TRANSFER_WATCHDOG};
+constexpr int kRequestWaits = 4;
+// The request line's wake-up call, among the timers.
+constexpr int kLineWake = -1;
 
 using Spectrum = std::array<float, 43>;
 
@@ -255,7 +285,8 @@ public:
         if (!fault.empty())
             return;
         if (std::any_of(std::begin(kLinkTimers), std::end(kLinkTimers),
-                        [this](int id) { return link.IsTimerRunning(id); }))
+                        [this](int id) { return link.IsTimerRunning(id); })
+            || link.clock.wake >= 0)
             fault = "a timer still runs with the line quiet";
         else if (outstanding() > 0)
             fault = "a request outstanding with the line quiet and every timer run out";
@@ -272,10 +303,10 @@ public:
         const int64_t until = link.now + ms;
         for (;;) {
             const int id = dueTimer();
-            if (id < 0 || link.due[id] > until)
+            if (id == kNone || dueOf(id) > until)
                 break;
-            link.now = std::max(link.now, link.due[id]);
-            link.OnTimer(id);
+            link.now = std::max(link.now, dueOf(id));
+            fire(id);
             answer();
             check();
         }
@@ -285,8 +316,22 @@ public:
     // The reply at the head of the line, whole; lost for good.
     void Deliver() { Step(1); }
     void Lose() { Step(2); }
+    // What was read from the port is handled, as the event loop runs.
+    void Settle()
+    {
+        handleRead();
+        answer();
+        check();
+    }
     // F4's haze calibration (the calibration dialog's wait).
     void Calibrate() { Step(6); }
+    // The haze calibration of a haze-only type (one step, BD 01).
+    void CalibrateHazeOnly()
+    {
+        link.SendHazeCalibrationBD();
+        answer();
+        check();
+    }
     // The instrument information's haze calibration (its own wait).
     void CalibrateFromInformation() { event(6); answer(); check(); }
     // What waits is given up: a dialog closed, File > New, Open, a memory
@@ -322,13 +367,23 @@ private:
     bool m_lost = false;
     bool m_handshakeEnded = false;
     int m_stage = 0;
+    // The calibration asked last was the haze-only type's (BD 01).
+    bool m_hazeOnlyCalibration = false;
 
     void press()
     {
-        // The measure commands are enabled only while the link is up.
-        if (link.IsUp() && link.SendMeasureBC(0)) {
+        // A press may be asked while the link is down (its name was given
+        // after an unplug): it ends at once with the measurement failure.
+        const bool up = link.IsUp();
+        const int failed = measurementsFailed;
+        if (link.SendMeasureBC(0)) {
             ++presses;
             ++m_press;
+        }
+        if (!up && fault.empty()) {
+            handleRead();
+            if (measurementsFailed != failed + 1)
+                fault = "a press asked while the link is down did not end at once with the failure";
         }
     }
 
@@ -353,6 +408,13 @@ private:
             fault = "more readings handed over than presses";
         else if (outstanding() > 1)
             fault = "two requests live at once";
+        else if (link.sentWhileDown > 0)
+            fault = "a request sent while the link is down";
+        else if (!link.IsUp()
+                 && (link.clock.wake >= 0
+                     || std::any_of(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits,
+                                    [this](int id) { return link.IsTimerRunning(id); })))
+            fault = "a request's time-out runs while the link is down";
         trackHandshake();
     }
 
@@ -517,8 +579,19 @@ private:
                 line.push_back(std::move(r));
                 continue;
             }
+            if (f[0] == wire::kFamilyBD && f[1] == 0x01) {
+                // The haze-only type's calibration: one frame with its result
+                // and its pair (100 %, 0.5 %).
+                m_hazeOnlyCalibration = true;
+                const uint8_t pair[8] = {0x40, 0x42, 0x0F, 0x00, 0x88, 0x13, 0x00, 0x00};
+                r.frames.push_back(wire::BuildFrame(wire::kFamilyBD, 0x01, 0, 0, 0, 1, pair, sizeof pair));
+                line.push_back(std::move(r));
+                continue;
+            }
             if (f[0] != wire::kFamilyBC || (f[1] != 0x01 && f[1] != 0x02))
                 continue;
+            if (f[1] == 0x01 && f[2] == 0)
+                m_hazeOnlyCalibration = false;
             const int step = f[2];
             int& newest = f[1] == 0x02 ? m_newestReading : m_newestCalibration;
             int& count = f[1] == 0x02 ? readings : calibrations;
@@ -557,31 +630,48 @@ private:
         if (!line.empty())
             line.pop_front();
     }
-    // A running timer of the link goes off, whenever it is due.
+    // A running wait of the request line ends, whenever it is due.
     void timer(int which)
     {
-        const int id = kLinkTimers[which % 4];
+        const int id = kLinkTimers[which % kRequestWaits];
         if (link.IsTimerRunning(id))
             link.OnTimer(id);
     }
-    // The running timer due first; -1 when none runs.
+    static constexpr int kNone = -2;
+    // When a timer (or the request line's wake-up call) is due.
+    int64_t dueOf(int id) { return id == kLineWake ? link.clock.wake : link.due[id]; }
+    // The timer due first, the request line's wake-up call among them;
+    // kNone when none runs.
     int dueTimer()
     {
-        int first = -1;
-        for (int id : kLinkTimers)
-            if (link.IsTimerRunning(id) && (first < 0 || link.due[id] < link.due[first]))
+        int first = link.clock.wake >= 0 ? kLineWake : kNone;
+        for (const int id : kLinkTimers) {
+            if (std::find(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits, id)
+                != std::begin(kLinkTimers) + kRequestWaits)
+                continue;   // the request line's: its wake-up call
+            if (link.IsTimerRunning(id) && (first == kNone || link.due[id] < dueOf(first)))
                 first = id;
+        }
         return first;
+    }
+    void fire(int id)
+    {
+        if (id == kLineWake) {
+            link.clock.wake = -1;   // the call is made
+            link.WakeLine();
+        }
+        else
+            link.OnTimer(id);
     }
     // Time passes until the timer due first, which goes off; false when
     // none runs.
     bool nextTimer()
     {
         const int id = dueTimer();
-        if (id < 0)
+        if (id == kNone)
             return false;
-        link.now = std::max(link.now, link.due[id]);
-        link.OnTimer(id);
+        link.now = std::max(link.now, dueOf(id));
+        fire(id);
         return true;
     }
 
@@ -615,6 +705,8 @@ private:
         const RecordContext& rc = GetRecordContext();
         if (result == CInstrumentLink::CalResult::Done) {
             ++calibrationsDone;
+            if (m_hazeOnlyCalibration)
+                return;   // no spectra: the pair alone
             const int c0 = runOf(rc.m_arrCalSpectrum1, 0, calibrations), c1 = runOf(rc.m_arrCalSpectrum2, 1, calibrations);
             if (c0 < 0 || c0 != c1)
                 fault = "calibration mixes the first step of run " + std::to_string(c0) + " with the second of "

@@ -200,6 +200,55 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     EXPECT_TRUE(white.isVisible());
 }
 
+// A calibration's reply that comes after the link's calibration time-out,
+// inside the dialog's wait, completes the calibration: F4's dialog of both
+// families (the spectral types' first step late) and the instrument
+// information's.
+TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTaken)
+{
+    const struct {
+        int type;
+        uint8_t family;
+        bool information;
+    } cases[] = {{1281, 0xBC, false}, {1284, 0xBD, false}, {1282, 0xBC, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.information ? " information" : " F4"));
+        frame.reset();
+        instrument.reset();
+        ConnectPast(c.type);
+        frame->Link().m_nWhiteCalDone = 0;
+        ShortenWaits(5000, 300, 3000);
+        frame->Link().m_timings.infoCalWaitMs = 3000;
+        instrument->DelayReplyTo(c.family, 0x01, 900, 0);
+        bool closedItself = false;
+        const auto calibrate = [&](QDialog& d, QPushButton* button) {
+            d.show();
+            button->click();
+            closedItself = WaitFor([&] { return !d.isVisible(); }, 5000);
+            if (d.isVisible())
+                d.reject();
+            return ResultOf(d);
+        };
+        if (c.information) {
+            frame->m_bShowInstrumentInfo = true;
+            prompts.QueueModal([&](QDialog& d) {
+                return calibrate(d, static_cast<CInstrumentDlg&>(d).CalibrationButton());
+            });
+            frame->ShowDeviceInfo();
+            ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 1; }));
+        } else {
+            prompts.QueueModal([&](QDialog& d) {
+                return calibrate(d, static_cast<CCalibrationDlgBase&>(d).CalibrateButton());
+            });
+            ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_WHITE_CAL));
+        }
+        EXPECT_TRUE(closedItself) << "the dialog did not close with the calibration done";
+        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+        EXPECT_EQ(instrument->CountReceived(c.family, 0x01), c.family == 0xBC ? 2 : 1);
+        EXPECT_FALSE(frame->IsBusy());
+    }
+}
+
 TEST_F(InstrumentDialogTest, ASuccessfulZeroCalibrationChainsTheHazeCalibration)
 {
     ConnectPast(1282);

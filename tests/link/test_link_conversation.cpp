@@ -93,12 +93,12 @@ void PressFiles(conversation::Conversation& c)
     EXPECT_EQ(c.handedOver, handed + 1) << "the press filed nothing";
 }
 
-// Fault 1. F4 on that line: 校准's first step waits for the piece, which
-// comes 6 s late, and its reply lands at 19.5 s, so that the calibration's
-// whole wait (20 s from the press) runs out in the pause before the second
-// step. The calibration ends timed out, and whatever ended it leaves the
-// link free: the next press files its reading. The held request's own
-// time-out counts from the press, as the whole wait does.
+// F4 on that line: 校准's first step waits for the piece, which comes 6 s
+// late, and its reply lands at 19.5 s, inside the dialog's wait, so that the
+// wait (20 s from the press) runs out in the pause before the second step.
+// The calibration ends timed out, and whatever ended it leaves the link
+// free: the next press files its reading. The held request's time-out counts
+// from the press, as the dialog's wait does.
 TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
 {
     testsupport::EnsureApplication();
@@ -111,10 +111,11 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     c.Wait(6000);
     c.Deliver();   // the piece: BC 01 step 0 goes out at 6 s
     EXPECT_EQ(c.asked[0xBC01], 1);
-    c.Wait(9000);  // 15 s after the press
-    EXPECT_EQ(c.LiveRequests(), 0) << "the calibration's request outlived its time-out counted from the press";
+    c.Wait(9000);  // 15 s after the press: its reply is still awaited
+    EXPECT_EQ(c.LiveRequests(), 1) << "the calibration's request given up before its dialog's wait ran out";
     c.Wait(4500);
-    c.Deliver();   // step 0's reply at 19.5 s
+    c.Deliver();   // step 0's reply at 19.5 s: taken, the pause begins
+    EXPECT_TRUE(c.link.IsTimerRunning(CInstrumentLink::IDT_CAL_STEP));
     c.Wait(1000);  // the whole wait runs out at 20 s
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
     EXPECT_EQ(c.hazeCalibrations[Result::Done], 0);
@@ -125,8 +126,8 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     EXPECT_EQ(c.fault, "");
 }
 
-// Fault 1, the other way round: a calibration whose whole wait runs out
-// while its second step is live gives that request up at once.
+// The other way round: a calibration whose whole wait runs out while its
+// second step is live gives that request up at once.
 TEST(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
 {
     testsupport::EnsureApplication();
@@ -147,7 +148,7 @@ TEST(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
     EXPECT_EQ(c.fault, "");
 }
 
-// Fault 2. File > New while a reading waits for its reply: what waits is
+// File > New while a reading waits for its reply: what waits is
 // given up, a press after it is not taken beside it, the late reply is
 // dropped and the new press files its own reading.
 TEST(LinkConversation, NewGivesUpWhatWaitsAndTheNextPressFilesItsOwnReading)
@@ -183,7 +184,7 @@ void HandshakeToLastPiece(conversation::Conversation& c)
     ASSERT_EQ(c.asked[0xBC20], 54);
 }
 
-// Fault 3. The calibration table's last answer comes while a reading is
+// The calibration table's last answer comes while a reading is
 // live: the reading stays live and a press beside it is not taken.
 TEST(LinkConversation, TheCalibrationTablesAnswerFreesNothing)
 {
@@ -203,7 +204,7 @@ TEST(LinkConversation, TheCalibrationTablesAnswerFreesNothing)
     EXPECT_EQ(c.handedOver, 1);
 }
 
-// Fault 3. The reference data comes while a reading is live, its last
+// The reference data comes while a reading is live, its last
 // block twice: the reading stays live, the handshake ends once and does not
 // ask for the reference data again.
 TEST(LinkConversation, TheReferenceDataFreesNothingAndTheHandshakeEndsOnce)
@@ -229,7 +230,7 @@ TEST(LinkConversation, TheReferenceDataFreesNothingAndTheHandshakeEndsOnce)
     EXPECT_EQ(c.handedOver, 1);
 }
 
-// Fault 4. The link lost while a new standard waits for its acknowledgement:
+// The link lost while a new standard waits for its acknowledgement:
 // the transfer ends at once, told as not acknowledged.
 TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
 {
@@ -249,7 +250,7 @@ TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
     EXPECT_EQ(c.fault, "");
 }
 
-// Fault 4. A line out of step when the link is lost: the new line starts in
+// A line out of step when the link is lost: the new line starts in
 // step, also when its handshake fails, and the next press goes out at once.
 TEST(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
 {
@@ -276,7 +277,7 @@ TEST(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
     EXPECT_EQ(c.fault, "");
 }
 
-// Fault 4. The instrument's key read just before the link was lost is not
+// The instrument's key read just before the link was lost is not
 // handled after it.
 TEST(LinkConversation, AKeyReadBeforeALossStartsNothingAfterIt)
 {
@@ -294,7 +295,7 @@ TEST(LinkConversation, AKeyReadBeforeALossStartsNothingAfterIt)
     EXPECT_EQ(c.fault, "");
 }
 
-// Fault 5. The instrument information's calibration waits 25 s (50 ticks of
+// The instrument information's calibration waits 25 s (50 ticks of
 // 500 ms): a second step answered at 22 s completes it.
 TEST(LinkConversation, TheInformationsCalibrationWaitsItsOwnTwentyFiveSeconds)
 {
@@ -319,6 +320,135 @@ TEST(LinkConversation, TheInformationsCalibrationWaitsItsOwnTwentyFiveSeconds)
     EXPECT_FALSE(c.link.IsBusy());
     c.Finish();
     EXPECT_EQ(c.fault, "");
+}
+
+// A calibration's reply is taken for as long as the user waits for it (the
+// calibration dialogs' 20 s from the press, the instrument information's
+// 25 s), however late it comes; only that wait says it timed out. The
+// replies, by their time after the press: d delivered, l lost for good.
+TEST(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
+{
+    testsupport::EnsureApplication();
+    using C = conversation::Conversation;
+    const struct {
+        const char* what;
+        void (*calibrate)(C&);
+        int pauseMs;   // the instrument's pause between the haze calibration's steps
+        std::vector<std::pair<int64_t, char>> replies;
+        Result result;
+        int64_t endsAt;
+        int steps;     // BC 01 requests
+    } cases[] = {
+        {"first step at 17 s", [](C& c) { c.Calibrate(); }, 1000, {{17000, 'd'}, {18000, 'd'}}, Result::Done, 18000, 2},
+        {"first step at 19.5 s, a short pause", [](C& c) { c.Calibrate(); }, 200, {{19500, 'd'}, {19700, 'd'}},
+         Result::Done, 19700, 2},
+        {"first step at 19.5 s, the pause past the wait", [](C& c) { c.Calibrate(); }, 1000, {{19500, 'd'}},
+         Result::TimedOut, 20000, 1},
+        {"second step at 17 s", [](C& c) { c.Calibrate(); }, 1000, {{0, 'd'}, {17000, 'd'}}, Result::Done, 17000, 2},
+        {"second step lost", [](C& c) { c.Calibrate(); }, 1000, {{0, 'd'}, {1000, 'l'}}, Result::TimedOut, 20000, 2},
+        {"the information's, first step at 20 s", [](C& c) { c.CalibrateFromInformation(); }, 1000,
+         {{20000, 'd'}, {21000, 'd'}}, Result::Done, 21000, 2},
+        {"the information's, unanswered", [](C& c) { c.CalibrateFromInformation(); }, 1000, {}, Result::TimedOut,
+         25000, 1},
+        {"haze-only type at 17 s", [](C& c) { c.CalibrateHazeOnly(); }, 1000, {{17000, 'd'}}, Result::Done, 17000, 0},
+        {"haze-only type, unanswered", [](C& c) { c.CalibrateHazeOnly(); }, 1000, {}, Result::TimedOut, 20000, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        C c;
+        c.link.m_timings.calStepMs = k.pauseMs;
+        std::vector<std::pair<Result, int64_t>> ended;
+        QObject::connect(&c.link, &CInstrumentLink::calibrationFinished, &c.link,
+                         [&](CInstrumentLink::Calibration, Result r) { ended.emplace_back(r, c.link.now); });
+        k.calibrate(c);
+        for (const auto& [at, what] : k.replies) {
+            c.Wait(at - c.link.now);
+            EXPECT_TRUE(ended.empty()) << "ended before " << at << " ms";
+            what == 'd' ? c.Deliver() : c.Lose();
+        }
+        c.Wait(30000 - c.link.now);
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_EQ(ended[0].first, k.result);
+        EXPECT_EQ(ended[0].second, k.endsAt);
+        EXPECT_EQ(c.calibrationsDone, k.result == Result::Done ? 1 : 0);
+        EXPECT_EQ(c.asked[0xBC01], k.steps);
+        EXPECT_FALSE(c.link.IsBusy());
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+}
+
+// The ways of asking the instrument, each with the link down (the name, the
+// clarity prompt or a calibration dialog answered after an unplug): nothing
+// is sent, the press ends at once (a reading with the measurement failure,
+// a calibration timed out) and no time-out of it runs.
+using Ask = bool (*)(CInstrumentLink&);
+const struct {
+    const char* what;
+    Ask ask;
+    bool reading;
+} kAsks[] = {
+    {"a reading", [](CInstrumentLink& l) { return l.SendMeasureBC(0); }, true},
+    {"the clarity of a reading", [](CInstrumentLink& l) { return l.SendClarityMeasureBC({}); }, true},
+    {"a haze calibration", [](CInstrumentLink& l) { return l.SendHazeCalibrationBC(0); }, false},
+    {"the information's calibration",
+     [](CInstrumentLink& l) { return l.SendHazeCalibrationBC(0, CInstrumentLink::CalWait::Information); }, false},
+    {"a 0 % calibration", [](CInstrumentLink& l) { return l.SendZeroCalibrationBC(); }, false},
+    {"a haze-only calibration", [](CInstrumentLink& l) { return l.SendHazeCalibrationBD(); }, false},
+};
+
+TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
+{
+    testsupport::EnsureApplication();
+    for (const auto& k : kAsks) {
+        SCOPED_TRACE(k.what);
+        conversation::Conversation c;
+        int timedOut = 0;
+        QObject::connect(&c.link, &CInstrumentLink::calibrationFinished, &c.link,
+                         [&](CInstrumentLink::Calibration, Result r) { timedOut += r == Result::TimedOut; });
+        c.Unplug();
+        EXPECT_FALSE(k.ask(c.link));
+        EXPECT_EQ(c.link.sentWhileDown, 0);
+        EXPECT_FALSE(c.link.IsBusy());
+        for (int id : {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
+                       CInstrumentLink::IDT_CAL_STEP, CInstrumentLink::IDT_CAL_WAIT})
+            EXPECT_FALSE(c.link.IsTimerRunning(id)) << "timer " << id;
+        c.Settle();
+        EXPECT_EQ(c.measurementsFailed, k.reading ? 1 : 0);
+        EXPECT_EQ(timedOut, k.reading ? 0 : 1);
+        c.Plug();
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+}
+
+// The same, and the instrument back 1.5 s later: after the handshake, an F5
+// whose reply comes 15.5 s after the unanswerable press (the clarity prompt
+// answered on the lost link, say) files its reading; nothing of that press
+// ends it.
+TEST(LinkConversation, APressOnALostLinkEndsNothingAfterTheReplug)
+{
+    testsupport::EnsureApplication();
+    for (const auto& k : kAsks) {
+        SCOPED_TRACE(k.what);
+        conversation::Conversation c;
+        c.Unplug();
+        k.ask(c.link);
+        c.Settle();
+        c.Wait(1500);
+        c.Plug();
+        for (int i = 0; i < 59 && c.link.HandshakeStage() != 0; ++i)
+            c.Deliver();
+        ASSERT_EQ(c.link.HandshakeStage(), 0);
+        c.Wait(13500 - c.link.now);   // 13.5 s after the press on the lost link
+        c.Press();
+        c.Wait(2000);   // its reply takes 2 s
+        c.Deliver();
+        c.Deliver();
+        EXPECT_EQ(c.handedOver, 1) << "the press after the replug filed nothing";
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
 }
 
 TEST(LinkConversation, RandomConversationsKeepEveryReadingWithItsPress)

@@ -5,7 +5,9 @@
 // the new port is found at the watcher's next look and shaken hands with,
 // and the program does not spin on the dead port in between.
 
-#include "link_fixture.h"
+#include "reading_fixture.h"
+
+#include "InstrumentStrings.h"
 
 namespace linktest {
 namespace {
@@ -27,6 +29,12 @@ protected:
         MeasureStandard(QStringLiteral("Std"));
     }
     void LookForPorts() { frame->Link().PortWatcher()->Poll(); }
+    // The device pulled, the link's loss noticed.
+    bool Pulled()
+    {
+        instrument->Vanish();
+        return WaitFor([this] { return !frame->Link().IsUp(); }, 2000);
+    }
     // The device is back at its path (the replug's gap is over).
     bool Back() { return WaitFor([this] { return instrument->IsFindable(); }, 2000); }
     // A new handshake since `references` BC 19 requests, done.
@@ -147,6 +155,101 @@ TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(Samples(), 0);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
+}
+
+// The prompts of the test, with a hook run when a message box of a text is
+// shown (before it is answered).
+struct HookedPrompts : IPromptService {
+    ScriptedPrompts& inner;
+    QString text;
+    std::function<void()> hook;
+    explicit HookedPrompts(ScriptedPrompts& p) : inner(p) {}
+    int MessageBox(const QString& t, const QString& caption, unsigned type) override
+    {
+        if (t == text && hook)
+            std::exchange(hook, nullptr)();
+        return inner.MessageBox(t, caption, type);
+    }
+    QString GetOpenFileName(const QString& c, const QString& d, const QString& f) override
+    {
+        return inner.GetOpenFileName(c, d, f);
+    }
+    QString GetSaveFileName(const QString& c, const QString& d, const QString& f, QString* chosen,
+                            OverwriteQuestion o) override
+    {
+        return inner.GetSaveFileName(c, d, f, chosen, o);
+    }
+    QString GetExistingDirectory(const QString& c, const QString& d) override { return inner.GetExistingDirectory(c, d); }
+    int RunModal(QDialog& dialog) override { return inner.RunModal(dialog); }
+};
+
+// A press whose question is answered after the instrument was pulled (the
+// name dialog of F6; the clarity prompt, its reading come): nothing is sent
+// on the lost link, the user is told at once that the measurement failed,
+// nothing is filed, and the first press after the replug files its reading.
+TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
+{
+    ClarityView clarityView;
+    for (const bool clarity : {false, true}) {
+        SCOPED_TRACE(clarity ? "the clarity prompt" : "the name dialog");
+        frame.reset();
+        instrument.reset();
+        Connect(1286);
+        frame->Link().PortWatcher()->SetInterval(3600 * 1000);
+        doc->m_nHazeStandard = 0;
+        Calibrate();
+        MeasureStandard(QStringLiteral("Std"));
+        if (clarity) {
+            frame->SetActiveView(&clarityView);
+            frame->m_pView = &clarityView;
+            doc->SetViewServices(&clarityView);
+        }
+        HookedPrompts hooked(prompts);
+        ScopedPromptService scope(&hooked);
+        bool pulled = false;
+        if (clarity) {
+            QueueName(QStringLiteral("pulled"));
+            hooked.text = LoadResString(IDS_CLARITY_PORT_PROMPT);
+            hooked.hook = [&] { pulled = Pulled(); };
+        } else {
+            prompts.QueueModal([&](QDialog& d) {
+                pulled = Pulled();
+                auto& dlg = static_cast<CRECName&>(d);
+                dlg.NameEdit()->setText(QStringLiteral("pulled"));
+                return dlg.OnOK() ? IDOK : IDCANCEL;
+            });
+        }
+        const int failures = MessageCount(IDS_MEASURE_FAILED);
+        const size_t asked = instrument->received.size();
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return pulled; }));
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == failures + 1; }, 500))
+            << "no failure told at once";
+        EXPECT_EQ(instrument->received.size(), asked + (clarity ? 2 : 0));   // the reading's two steps
+        EXPECT_TRUE(frame->Link().Requests().empty());
+        for (int id : {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT})
+            EXPECT_FALSE(frame->Link().IsTimerRunning(id)) << "timer " << id;
+        EXPECT_EQ(Samples(), 0);
+
+        // Back: the next F6 files its own reading, and nothing more is told.
+        const int references = instrument->CountReceived(0xBC, 0x19);
+        ASSERT_TRUE(instrument->Return());
+        LookForPorts();
+        ASSERT_TRUE(ShakenHandsAgain(references));
+        Calibrate();
+        MeasureSample(QStringLiteral("after"));
+        ASSERT_EQ(Samples(), 1);
+        EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("after"));
+        if (clarity) {
+            // Its clarity, taken last.
+            ASSERT_EQ(instrument->taken.back().request[1], 0x04);
+            EXPECT_EQ(doc->m_listSamples.last()->m_fClarity,
+                      instrument->clarities[size_t(instrument->taken.back().reading)]);
+            instrument->taken.pop_back();
+        }
+        ExpectTakenReading(doc->m_listSamples.last());
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
+    }
 }
 
 } // namespace

@@ -37,6 +37,9 @@ protected:
         FrameTest::SetUp();
         qunsetenv("ORVELA_PORT");
         Create();
+        // No port: the link is up as far as the requests go, and the frames
+        // are fed to its parser.
+        frame->Link().SetUpForTesting(true);
         frame->SetActiveView(&view);
         frame->m_pView = &view;
         doc->SetViewServices(&view);

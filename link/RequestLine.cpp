@@ -1,0 +1,674 @@
+#include "RequestLine.h"
+
+#include <QByteArray>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cstring>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+using wire::ReplyKind;
+
+namespace {
+
+constexpr int kDeviceInfoPieces = 4;
+
+QByteArray head(const uint8_t* b, int n)
+{
+    return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
+}
+
+bool isReading(const LinkRequest& r)
+{
+    return (r.family == wire::kFamilyBB && r.command == 0x01) || r.command == 0x02
+           || (r.family == wire::kFamilyBC && r.command == 0x04);
+}
+
+// The clarity of a reading (BC 04).
+bool isClarity(const LinkRequest& r)
+{
+    return r.family == wire::kFamilyBC && r.command == 0x04;
+}
+
+// A calibration's request (BC 00, 01, 03; BD 00, 01).
+bool isCalibration(const LinkRequest& r)
+{
+    return r.family != wire::kFamilyBB
+           && (r.command == 0x00 || r.command == 0x01 || (r.family == wire::kFamilyBC && r.command == 0x03));
+}
+
+// The time-out of a reading (a resend, then it fails) or of the clarity of
+// one (it fails).
+int readingTimeoutMs(const LinkRequest& r, const LinkTimings& t)
+{
+    if (r.family == wire::kFamilyBB && r.command == 0x01)
+        return std::max(t.measureBBTimeoutMs, 0);
+    if (r.command == 0x02)
+        return std::max(t.measureTimeoutMs, 0);
+    return std::max(t.calTimeoutMs, 0);
+}
+
+bool isOutstanding(const LinkRequest& r)
+{
+    return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
+}
+
+// Replies that answer a calibration or measurement request.
+bool answersRequest(ReplyKind kind)
+{
+    switch (kind) {
+    case ReplyKind::BBMeasureError:
+    case ReplyKind::BBReading:
+    case ReplyKind::BCMeasure:
+    case ReplyKind::BDMeasure:
+    case ReplyKind::BCClarityMeasure:
+    case ReplyKind::BCZeroCal:
+    case ReplyKind::BDZeroCal:
+    case ReplyKind::BCHazeCal:
+    case ReplyKind::BDHazeCal:
+    case ReplyKind::BCClarityCal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CRequestLine::CRequestLine(Owner& owner, Clock& clock, const LinkTimings& timings)
+    : m_owner(owner), m_clock(&clock), m_timings(timings)
+{
+}
+
+void CRequestLine::SetClock(Clock& clock)
+{
+    m_clock->WakeAt(-1);
+    m_clock = &clock;
+    m_armed = -1;
+    rearm();
+}
+
+// --- asking ---------------------------------------------------------------------------------
+
+CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
+                                      bool referencePass, bool firstStepHeld)
+{
+    if (!m_owner.LineIsUp())
+        return Asked::LinkDown;
+    if (IsBusy())
+        return Asked::Busy;
+    LinkRequest r;
+    r.family = family;
+    r.command = command;
+    r.step = (family == wire::kFamilyBB && command == 0x01) ? (params[2] & 1) : params[0];
+    r.resends = resends;
+    std::copy_n(params, 4, r.params);
+    r.referencePass = referencePass;
+    r.firstStepHeld = firstStepHeld;
+    return make(r, now() + readingTimeoutMs(r, m_timings));
+}
+
+CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family,
+                                                 uint8_t command, const uint8_t (&params)[4])
+{
+    if (!m_owner.LineIsUp())
+        return Asked::LinkDown;
+    if (IsBusy())
+        return Asked::Busy;
+    if (newRun || !CalibrationRunning(kind))
+        m_run = Run{true, kind, now() + std::max(WaitMs(wait), 0), -1};
+    LinkRequest r;
+    r.family = family;
+    r.command = command;
+    r.step = params[0];
+    std::copy_n(params, 4, r.params);
+    // Its reply is answerable for as long as the user waits for the
+    // calibration: its time-out is the end of that wait.
+    return make(r, m_run.waitDue);
+}
+
+int CRequestLine::WaitMs(CalWait wait) const
+{
+    switch (wait) {
+    case CalWait::Information: return m_timings.infoCalWaitMs;
+    case CalWait::None: return m_timings.calTimeoutMs;
+    case CalWait::Calibration: break;
+    }
+    return m_timings.calWaitMs;
+}
+
+CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due)
+{
+    r.id = ++m_nextId;
+    r.due = due;
+    if (!m_bOutOfStep) {
+        sendRequest(r);
+        rearm();
+        return Asked::Sent;
+    }
+    // Whatever comes before the answer to this piece answers something
+    // sent before it; the request goes out once it came.
+    qCInfo(lcLink) << "line out of step: device information asked before" << head(&r.family, 1)
+                   << head(&r.command, 1) << "step" << r.step;
+    r.state = LinkRequest::State::Resync;
+    m_requests.push_back(r);
+    sendProbe();
+    rearm();
+    return Asked::Sent;
+}
+
+void CRequestLine::sendRequest(LinkRequest r)
+{
+    r.state = LinkRequest::State::Live;
+    r.sequence = ++m_nSequence;
+    m_requests.push_back(r);
+    m_owner.WriteFrame(wire::BuildFrame(r.family, r.command, r.params[0], r.params[1], r.params[2], r.params[3]));
+}
+
+void CRequestLine::Abandon()
+{
+    if (std::any_of(m_requests.begin(), m_requests.end(), isOutstanding))
+        qCInfo(lcLink) << "outstanding request given up by the user";
+    giveUpAll();
+    m_run = Run{};
+    rearm();
+}
+
+void CRequestLine::Reset()
+{
+    m_requests.clear();
+    m_run = Run{};
+    m_bOutOfStep = false;
+    m_probes.clear();
+    m_nLastProbeAnswer = -1;
+    m_lastSpectralFrames.clear();
+    rearm();
+}
+
+// --- state -----------------------------------------------------------------------------------
+
+bool CRequestLine::IsBusy() const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(), isOutstanding)
+           || (m_run.running && m_run.kind == Calibration::Haze && m_run.pauseDue >= 0);
+}
+
+bool CRequestLine::HasLiveReading() const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [](const LinkRequest& r) { return isOutstanding(r) && isReading(r); });
+}
+
+bool CRequestLine::IsResyncing() const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [](const LinkRequest& r) { return r.state == LinkRequest::State::Resync; });
+}
+
+bool CRequestLine::IsWaiting(Wait wait) const
+{
+    switch (wait) {
+    case Wait::Reading:
+    case Wait::Reply:
+        return std::any_of(m_requests.begin(), m_requests.end(), [wait](const LinkRequest& r) {
+            return r.due >= 0 && (isReading(r) && !isClarity(r)) == (wait == Wait::Reading);
+        });
+    case Wait::CalibrationWait: return m_run.waitDue >= 0;
+    case Wait::StepPause: return m_run.pauseDue >= 0;
+    }
+    return false;
+}
+
+// --- time ------------------------------------------------------------------------------------
+
+void CRequestLine::Wake()
+{
+    // The call asked for has come and is over.
+    m_armed = -1;
+    runDue();
+}
+
+void CRequestLine::runDue()
+{
+    for (;;) {
+        // The time-out due first; at the same time a request's before the
+        // calibration's wait, the wait before the pause.
+        enum { None, Request, RunWait, Pause } what = None;
+        int64_t first = -1;
+        uint64_t id = 0;
+        for (const LinkRequest& r : m_requests)
+            if (r.due >= 0 && (what == None || r.due < first)) {
+                what = Request;
+                first = r.due;
+                id = r.id;
+            }
+        if (m_run.waitDue >= 0 && (what == None || m_run.waitDue < first)) {
+            what = RunWait;
+            first = m_run.waitDue;
+        }
+        if (m_run.pauseDue >= 0 && (what == None || m_run.pauseDue < first)) {
+            what = Pause;
+            first = m_run.pauseDue;
+        }
+        if (what == None || first > now())
+            break;
+        // Each handler ends or moves the time-out it ran; what it tells may
+        // run an event loop that changes the line, which is looked at anew.
+        switch (what) {
+        case Request: requestTimedOut(id); break;
+        case RunWait: runWaitOver(); break;
+        case Pause: pauseOver(); break;
+        case None: break;
+        }
+    }
+    rearm();
+}
+
+void CRequestLine::Expire(Wait wait)
+{
+    const int64_t t = now();
+    switch (wait) {
+    case Wait::Reading:
+    case Wait::Reply: {
+        LinkRequest* first = nullptr;
+        for (LinkRequest& r : m_requests)
+            if (r.due >= 0 && (isReading(r) && !isClarity(r)) == (wait == Wait::Reading)
+                && (!first || r.due < first->due))
+                first = &r;
+        if (first)
+            first->due = std::min(first->due, t);
+        break;
+    }
+    case Wait::CalibrationWait:
+        if (m_run.waitDue >= 0)
+            m_run.waitDue = std::min(m_run.waitDue, t);
+        break;
+    case Wait::StepPause:
+        if (m_run.pauseDue >= 0)
+            m_run.pauseDue = std::min(m_run.pauseDue, t);
+        break;
+    }
+    runDue();
+}
+
+void CRequestLine::rearm()
+{
+    int64_t next = -1;
+    const auto take = [&next](int64_t due) {
+        if (due >= 0 && (next < 0 || due < next))
+            next = due;
+    };
+    for (const LinkRequest& r : m_requests)
+        take(r.due);
+    take(m_run.waitDue);
+    take(m_run.pauseDue);
+    if (next != m_armed) {
+        m_armed = next;
+        m_clock->WakeAt(next);
+    }
+}
+
+void CRequestLine::requestTimedOut(uint64_t id)
+{
+    LinkRequest* r = byId(id);
+    if (!r)
+        return;
+    if (r->state == LinkRequest::State::Resync) {
+        // The line did not come back in step within the waiting request's
+        // time-out.
+        const LinkRequest waiting = *r;
+        forget(r);
+        // The pieces out may be lost: the next request asks a new one.
+        for (Probe& p : m_probes)
+            p.waitedFor = true;
+        qCInfo(lcLink) << "line not back in step in time:" << head(&waiting.family, 1)
+                       << head(&waiting.command, 1) << "not sent";
+        rearm();
+        if (isReading(waiting))
+            m_owner.ReadingFailed();
+        else if (m_run.running)
+            FinishCalibration(m_run.kind, CalResult::TimedOut);
+        return;
+    }
+    if (isCalibration(*r)) {
+        // Its wait is over: the calibration has timed out, the first step
+        // of a haze calibration is not taken, the one before stays in force.
+        qCInfo(lcLink) << "no reply to" << head(&r->family, 1) << head(&r->command, 1) << "step" << r->step
+                       << "within the calibration's wait";
+        if (m_run.running) {
+            FinishCalibration(m_run.kind, CalResult::TimedOut);
+        } else {
+            r->state = LinkRequest::State::GivenUp;
+            r->due = -1;
+            m_bOutOfStep = true;
+            rearm();
+        }
+        return;
+    }
+    if (isClarity(*r) || r->resends >= 1) {
+        // The reading waiting for its clarity is not filed; a reading whose
+        // resend got no reply has failed.
+        qCInfo(lcLink) << (isClarity(*r) ? "no clarity reply: the reading is not filed"
+                                         : "no reply to the resend: measurement given up");
+        giveUpAll();
+        rearm();
+        m_owner.ReadingFailed();
+        return;
+    }
+    // The resend repeats the request it replaces; the replaced one's reply,
+    // should it still come, is dropped.
+    r->state = LinkRequest::State::Superseded;
+    r->due = -1;
+    m_bOutOfStep = true;
+    const LinkRequest was = *r;
+    qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
+                   << "- sending it again";
+    uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
+    // A two-step reading starts again from its first step: the second step
+    // alone would answer the reading the first step took, which timed out.
+    if (was.family == wire::kFamilyBC && was.command == 0x02)
+        params[0] = 0;
+    if (Ask(was.family, was.command, params, was.resends + 1, was.referencePass) != Asked::Sent) {
+        giveUpAll();
+        rearm();
+        m_owner.ReadingFailed();
+    }
+}
+
+void CRequestLine::runWaitOver()
+{
+    FinishCalibration(m_run.kind, CalResult::TimedOut);
+}
+
+void CRequestLine::pauseOver()
+{
+    m_run.pauseDue = -1;
+    rearm();
+    // The haze calibration's second step, when its first is still the
+    // calibration being run.
+    if (!CalibrationRunning(Calibration::Haze))
+        return;
+    if (AskCalibration(Calibration::Haze, CalWait::Calibration, false, wire::kFamilyBC, 0x01, {1, 0, 0, 0})
+        != Asked::Sent)
+        FinishCalibration(Calibration::Haze, CalResult::Failed);
+}
+
+// --- records -----------------------------------------------------------------------------------
+
+LinkRequest* CRequestLine::requestFor(uint8_t family, uint8_t command, int step)
+{
+    for (LinkRequest& r : m_requests)
+        if (!r.replied && r.family == family && r.command == command && r.step == step)
+            return &r;
+    return nullptr;
+}
+
+LinkRequest* CRequestLine::resyncRequest()
+{
+    for (LinkRequest& r : m_requests)
+        if (r.state == LinkRequest::State::Resync)
+            return &r;
+    return nullptr;
+}
+
+LinkRequest* CRequestLine::byId(uint64_t id)
+{
+    for (LinkRequest& r : m_requests)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+void CRequestLine::forget(const LinkRequest* r)
+{
+    for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
+        if (&*it == r) {
+            m_requests.erase(it);
+            return;
+        }
+}
+
+bool CRequestLine::giveUp(bool (*which)(const LinkRequest&))
+{
+    bool live = false;
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (which && !which(*it)) {
+            ++it;
+            continue;
+        }
+        if (it->state == LinkRequest::State::Resync) {
+            it = m_requests.erase(it);
+            continue;
+        }
+        if (it->state == LinkRequest::State::Live) {
+            it->state = LinkRequest::State::GivenUp;
+            m_bOutOfStep = true;
+            live = true;
+        }
+        it->due = -1;
+        ++it;
+    }
+    return live;
+}
+
+void CRequestLine::giveUpAll()
+{
+    giveUp(nullptr);
+}
+
+void CRequestLine::PauseBeforeSecondStep()
+{
+    m_run.pauseDue = now() + std::max(m_timings.calStepMs, 0);
+    rearm();
+}
+
+void CRequestLine::FinishCalibration(Calibration kind, CalResult result)
+{
+    if (m_run.running && m_run.kind == kind) {
+        m_run = Run{};
+        if (giveUp(isCalibration))
+            qCInfo(lcLink) << "calibration over: its request given up";
+        rearm();
+    }
+    m_owner.CalibrationFinished(kind, result);
+}
+
+// --- putting the line back in step ---------------------------------------------------------------
+
+void CRequestLine::writeDeviceInfoPiece(int piece)
+{
+    m_owner.WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(piece)));
+}
+
+void CRequestLine::sendProbe()
+{
+    // A piece asked since the last request whose wait has not run out is
+    // asked for this request too.
+    if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().waitedFor)
+        return;
+    const auto behind = [this](int piece) {
+        return std::any_of(m_probes.begin(), m_probes.end(),
+                           [piece](const Probe& p) { return p.behind && p.piece == piece; });
+    };
+    const auto out = [this](int piece) {
+        return std::any_of(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+    };
+    // A piece not out (and not the last answered), else one not behind a
+    // request. Every piece behind one (their answers lost or held): its
+    // answer is taken for the older one and does not end the wait.
+    const auto first = [](auto&& usable) {
+        for (int piece = 0; piece < kDeviceInfoPieces; ++piece)
+            if (usable(piece))
+                return piece;
+        return -1;
+    };
+    int piece = first([&](int p) { return !out(p) && p != m_nLastAnsweredPiece; });
+    if (piece < 0)
+        piece = first([&](int p) { return !out(p); });
+    if (piece < 0)
+        piece = std::max(first([&](int p) { return !behind(p); }), 0);
+    // Its answer may come next: no copy of the last one.
+    if (piece == m_nLastProbeAnswer)
+        m_nLastProbeAnswer = -1;
+    m_probes.push_back({uint8_t(piece), false});
+    writeDeviceInfoPiece(piece);
+}
+
+bool CRequestLine::onProbeAnswer(int piece)
+{
+    const auto it =
+        std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+    if (it == m_probes.end())
+        return false;
+    const bool behind = it->behind;
+    m_probes.erase(m_probes.begin(), it + 1);
+    m_nLastAnsweredPiece = piece;
+    if (!behind && IsResyncing())
+        backInStep();
+    else
+        qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
+    return true;
+}
+
+void CRequestLine::backInStep()
+{
+    LinkRequest waiting = *resyncRequest();
+    qCInfo(lcLink) << "line back in step:" << m_requests.size() - 1 << "request(s) before it forgotten";
+    // Every request sent before the piece has had its answer or never will;
+    // the pieces still out come before the request sent now.
+    m_requests.clear();
+    for (Probe& p : m_probes)
+        p.behind = true;
+    m_bOutOfStep = false;
+    // A calibration's time-out counts from its press, as its wait does; a
+    // reading's (and a clarity's) starts again with its request.
+    if (!isCalibration(waiting))
+        waiting.due = now() + readingTimeoutMs(waiting, m_timings);
+    sendRequest(waiting);
+    rearm();
+}
+
+void CRequestLine::HandshakePieceAsked(int piece)
+{
+    m_probes.push_back({uint8_t(piece), true});
+}
+
+void CRequestLine::HandshakeEnded()
+{
+    // Every request of the handshake had its reply in turn: the line is in
+    // step.
+    if (!IsResyncing())
+        m_bOutOfStep = false;
+}
+
+// --- replies ---------------------------------------------------------------------------------------
+
+bool CRequestLine::Screen(ReplyKind kind, const uint8_t* b, bool handshakePiece)
+{
+    // The answer to a piece asked for to put the line back in step is no
+    // handshake piece (unless the handshake waits for that very piece); a
+    // copy of it right behind it is nothing.
+    const int lastProbeAnswer = m_nLastProbeAnswer;
+    m_nLastProbeAnswer = -1;
+    if (kind == ReplyKind::BBDeviceInfo && !handshakePiece) {
+        if (b[2] == lastProbeAnswer) {
+            qCInfo(lcLink) << "device-information piece" << b[2] << "sent twice, the copy dropped";
+            m_nLastProbeAnswer = b[2];
+            return true;
+        }
+        if (onProbeAnswer(b[2])) {
+            m_nLastProbeAnswer = b[2];
+            return true;
+        }
+    } else if (kind == ReplyKind::BBDeviceInfo) {
+        // The handshake's piece: it settles its own request (and every
+        // piece asked before it), and a copy right behind it is no answer
+        // to a piece asked to put the line back in step either.
+        const int piece = b[2];
+        const auto it =
+            std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
+        if (it != m_probes.end())
+            m_probes.erase(m_probes.begin(), it + 1);
+        m_nLastProbeAnswer = piece;
+    }
+    if (IsResyncing() && answersRequest(kind)) {
+        qCInfo(lcLink) << "reply before the line is back in step dropped:" << head(b, 6);
+        return true;
+    }
+    return false;
+}
+
+bool CRequestLine::Match(const uint8_t* b, int step, int lastBlock, uint8_t* gather, LinkRequest* answered)
+{
+    const int block = lastBlock > 0 ? b[3] : 0;
+    if (block > lastBlock)
+        return false;
+    LinkRequest* r = requestFor(b[0], b[1], step);
+    // A block carrying a spectrum that is the same to the byte as the last
+    // one of its place, which came after the request it would answer was
+    // sent, is that reply sent twice: no two readings give the same words.
+    // (Replies without a spectrum, a calibration's result say, are alike by
+    // nature and are not compared.)
+    if (lastBlock > 0) {
+        const uint32_t key = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(step) << 8 | uint32_t(block);
+        auto& [seen, frame] = m_lastSpectralFrames[key];
+        const bool copy = seen > 0 && r && seen > r->sequence && std::memcmp(frame.data(), b, frame.size()) == 0;
+        seen = ++m_nSequence;
+        std::memcpy(frame.data(), b, frame.size());
+        if (copy) {
+            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << head(b, 6);
+            return false;
+        }
+    }
+    if (!r) {
+        qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
+        return false;
+    }
+    const bool takes = r->state == LinkRequest::State::Live;
+    if (block == 0)
+        r->blocks = 0;
+    if (takes && lastBlock > 0)
+        std::memcpy(gather + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
+    r->blocks |= 1u << block;
+    if (block != lastBlock)
+        return false;
+    // The last block answers the request, whole or not.
+    const bool complete = r->blocks == (2u << lastBlock) - 1;
+    *answered = *r;
+    forget(r);
+    if (!takes) {
+        qCInfo(lcLink) << "reply to a request"
+                       << (answered->state == LinkRequest::State::Superseded ? "sent again" : "given up")
+                       << "dropped:" << head(b, 6);
+        rearm();
+        return false;
+    }
+    if (!complete) {
+        qCInfo(lcLink) << "reply" << head(b, 3) << "lost a block: not used";
+        // The request stays unanswered, with its time-out, for that
+        // time-out to send it again.
+        LinkRequest again = *answered;
+        again.replied = true;
+        m_requests.push_back(again);
+        return false;
+    }
+    rearm();
+    return true;
+}
+
+bool CRequestLine::TakeErrorReply(const uint8_t* b)
+{
+    // An answer to the oldest BB 01 request: the reading is over, no resend
+    // follows.
+    LinkRequest* r = requestFor(wire::kFamilyBB, 0x01, 0);
+    if (!r)
+        r = requestFor(wire::kFamilyBB, 0x01, 1);
+    const bool live = r && r->state == LinkRequest::State::Live;
+    if (!live)
+        qCInfo(lcLink) << "error reply to no live request dropped:" << head(b, 6);
+    if (r)
+        forget(r);
+    rearm();
+    return live;
+}

@@ -1,0 +1,273 @@
+#pragma once
+// The request line: the calibration and measurement requests on their way
+// to the instrument and back, and whether the link waits for one.
+//
+// Every calibration and measurement request gets a record (LinkRequest), kept
+// in the order sent until its reply came whole. The instrument answers in
+// order, so a reply belongs to the oldest unanswered request of its kind
+// (family, command and step). A request is live, superseded by its resend,
+// or given up (failed, cancelled, its calibration over); a reply to one that
+// is not live is dropped. The blocks of a multi-block reply are gathered for
+// the one request they answer. One request is live at a time: the line is
+// busy while it waits for something (a request live or held for the line to
+// come back in step, a haze calibration between its two steps).
+//
+// A request that ended without its whole reply puts the line out of step:
+// its reply may still come, or never. Before the next request (a resend too)
+// the line asks for a device-information piece, drops every reply to a
+// request that comes before that piece's answer, and only then sends the
+// request, which waits meanwhile (State::Resync). A clean line never sees
+// the extra request.
+//
+// A request's time-out is its own: it is a field of its record, set when the
+// request is made and gone when it ends, so that a time-out can only ever
+// end the request it was set for. A reading waits its measurement time-out
+// (one resend, then it fails); a calibration waits as long as the user waits
+// for it (its dialog's wait, from the press), the calibration's wait ending
+// with it, or, when no dialog waits for it, the calibration time-out; the
+// clarity of a reading waits the calibration time-out. Nothing
+// is asked while the link is down, and a lost or new link starts the line
+// afresh: no time-out outlives it.
+//
+// The line keeps no timer of its own: it reads the time from a clock and
+// asks that clock to wake it when its next time-out is due. The link gives
+// it a clock of the event loop; the conversation tests give it theirs.
+
+#include "LinkProtocol.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <utility>
+
+// Every interval of the link (tests shorten them).
+struct LinkTimings {
+    int calTimeoutMs = 15000;      // the clarity of a reading, a calibration no dialog waits for
+    int calWaitMs = 20000;         // the calibration dialogs' wait
+    int infoCalWaitMs = 25000;     // the instrument information's wait
+    int measureBBTimeoutMs = 5000;
+    int measureTimeoutMs = 8000;
+    int handshakeTimeoutMs = 3000;
+    int handshakeTries = 3;        // requests of one handshake piece before giving up
+    int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
+    int calStepMs = 1000;
+    int arrivalMs = 100;
+    int removalMs = 1;
+    int portPollMs = 1000;         // comparison of the port list
+    int transferWatchdogMs = 500;
+    int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
+};
+
+// One calibration or measurement request as sent.
+struct LinkRequest
+{
+    // Resync: not sent yet, waiting for the line to come back in step.
+    enum class State { Live, Superseded, GivenUp, Resync };
+    uint8_t family = 0;
+    uint8_t command = 0;
+    int step = 0;              // BC 01 / BC 02: b2; BB 01: the step bit
+    State state = State::Live;
+    int resends = 0;           // resends before this one in its chain
+    uint32_t blocks = 0;       // a bit for every block of its reply gathered
+    uint8_t params[4] = {};    // b2..b5 as sent (a resend repeats them)
+    bool referencePass = false;   // BC 02 of the haze test's reference pass
+    // Its reply came broken (a block lost): it waits for no reply, only for
+    // its time-out to send it again.
+    bool replied = false;
+    uint64_t sequence = 0;        // its place among the link's sends and receipts
+    // BC 02 step 1 sent by the link for the first step it holds: only such
+    // a second step completes a reading.
+    bool firstStepHeld = false;
+    // When its time-out comes, on the line's clock; -1 while it waits for
+    // nothing (superseded, given up).
+    int64_t due = -1;
+    uint64_t id = 0;              // who it is, whatever becomes of it
+};
+
+class CRequestLine
+{
+public:
+    enum class Calibration { Zero, Haze, Clarity, BBZero, BBHaze, BBClarity };
+    enum class CalResult { Done, Failed, TimedOut, LinkLost };
+    // Whose wait a calibration runs under: the calibration dialogs' (and the
+    // wizard's), the instrument information's, or nobody's (the clarity
+    // calibration has no dialog: the calibration time-out ends it).
+    enum class CalWait { Calibration, Information, None };
+
+    // The time and the line's wake-up call.
+    class Clock
+    {
+    public:
+        virtual ~Clock() = default;
+        // Milliseconds, never going back.
+        virtual int64_t Now() const = 0;
+        // Wake() is due at this time (-1: nothing is due); replaces the call
+        // asked for before. A call, once made, is over.
+        virtual void WakeAt(int64_t when) = 0;
+    };
+
+    // What the line asks of the link it belongs to.
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual bool LineIsUp() const = 0;
+        // A request or a device-information piece goes out.
+        virtual void WriteFrame(const CommandFrame& frame) = 0;
+        // A reading ended without its reading: no reply after its resend,
+        // no clarity, or the line not back in step in time.
+        virtual void ReadingFailed() = 0;
+        // A calibration ended (its result, or its wait ran out).
+        virtual void CalibrationFinished(Calibration kind, CalResult result) = 0;
+    };
+
+    enum class Asked { Sent, Busy, LinkDown };
+    // The kinds of wait, as the link names its timers: a reading's time-out,
+    // the calibration time-out (a calibration's request, a clarity), a
+    // calibration's whole wait and the pause between its steps.
+    enum class Wait { Reading, Reply, CalibrationWait, StepPause };
+
+    CRequestLine(Owner& owner, Clock& clock, const LinkTimings& timings);
+    CRequestLine(const CRequestLine&) = delete;
+    CRequestLine& operator=(const CRequestLine&) = delete;
+
+    // Another clock from now on (the conversation tests keep their own).
+    void SetClock(Clock& clock);
+
+    // --- asking ----------------------------------------------------------------------
+    // A measurement request (or the clarity of a reading): sent at once on a
+    // line in step, else once the line is back in step. Nothing while the
+    // line is busy or the link is down.
+    Asked Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
+              bool referencePass = false, bool firstStepHeld = false);
+    // A calibration's request; a new run of that calibration starts with it
+    // (its wait, counted from now) unless it is the next step of the one
+    // running.
+    Asked AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
+                         const uint8_t (&params)[4]);
+    // How long a calibration run under a wait waits.
+    int WaitMs(CalWait wait) const;
+    // What waits is given up: a live request's reply will be dropped (the
+    // line is out of step), one held for the line is dropped, a calibration
+    // ends without a word.
+    void Abandon();
+    // The link was lost or opened: nothing of the line before is left.
+    void Reset();
+
+    // --- state -----------------------------------------------------------------------
+    bool IsBusy() const;
+    // A reading asked for (or waiting to be asked for) and not yet answered.
+    bool HasLiveReading() const;
+    bool IsOutOfStep() const { return m_bOutOfStep; }
+    bool IsResyncing() const;
+    int ResyncPiece() const { return m_probes.empty() ? -1 : m_probes.back().piece; }
+    const std::deque<LinkRequest>& Requests() const { return m_requests; }
+    bool IsWaiting(Wait wait) const;
+    // A calibration run of this kind is on (its wait runs).
+    bool CalibrationRunning(Calibration kind) const { return m_run.running && m_run.kind == kind; }
+    bool CalibrationRunning() const { return m_run.running; }
+    Calibration CalibrationKind() const { return m_run.kind; }
+
+    // --- time --------------------------------------------------------------------------
+    // Every time-out due by now runs, in the order due.
+    void Wake();
+    // The wait of a kind comes now (the one due first), as if its time had
+    // come: the link's timer handler, which tests call.
+    void Expire(Wait wait);
+
+    // --- replies -------------------------------------------------------------------------
+    // A frame about to be parsed. True when the line took it, and the parser
+    // does nothing more with it: the answer to a piece asked to put the line
+    // back in step (or a copy of one), or a reply to a request that comes
+    // before the line is back in step. handshakePiece: the handshake waits
+    // for this very device-information piece.
+    bool Screen(wire::ReplyKind kind, const uint8_t* b, bool handshakePiece);
+    // Matches a reply to its request and gathers its block into gather
+    // (block n at 52 × n); true when the reply completes a request it may
+    // answer (copied to answered), else false after logging why.
+    bool Match(const uint8_t* b, int step, int lastBlock, uint8_t* gather, LinkRequest* answered);
+    // BB 01 answered with an error: true when it ended a live reading.
+    bool TakeErrorReply(const uint8_t* b);
+    // The haze calibration's first step came: its second is asked after the
+    // instrument's pause.
+    void PauseBeforeSecondStep();
+    // A calibration ended: what it still has outstanding is given up, and
+    // the owner is told.
+    void FinishCalibration(Calibration kind, CalResult result);
+
+    // --- the handshake's device-information pieces ---------------------------------------
+    // They are out on the line too: an answer to one never puts the line
+    // back in step.
+    void HandshakePieceAsked(int piece);
+    // The handshake ended, every request of it answered in turn.
+    void HandshakeEnded();
+
+private:
+    struct Probe {
+        uint8_t piece = 0;
+        bool behind = false;
+        bool waitedFor = false;   // a request waited its whole time-out for it
+    };
+    struct Run {
+        bool running = false;
+        Calibration kind = Calibration::Zero;
+        int64_t waitDue = -1;     // its dialog's wait ends
+        int64_t pauseDue = -1;    // the haze calibration's second step is asked
+    };
+
+    int64_t now() const { return m_clock->Now(); }
+    // The request is made, with its time-out.
+    Asked make(LinkRequest r, int64_t due);
+    void sendRequest(LinkRequest r);
+    LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
+    LinkRequest* resyncRequest();
+    LinkRequest* byId(uint64_t id);
+    void forget(const LinkRequest* r);
+    bool giveUp(bool (*which)(const LinkRequest&));
+    void giveUpAll();
+    void sendProbe();
+    bool onProbeAnswer(int piece);
+    void backInStep();
+    void writeDeviceInfoPiece(int piece);
+    // The time-out of one request, or the run's wait, or its pause.
+    void requestTimedOut(uint64_t id);
+    void runWaitOver();
+    void pauseOver();
+    // Every time-out due by now runs, in the order due.
+    void runDue();
+    // The next time-out due goes to the clock.
+    void rearm();
+
+    Owner& m_owner;
+    Clock* m_clock;
+    const LinkTimings& m_timings;
+    int64_t m_armed = -1;
+
+    std::deque<LinkRequest> m_requests;
+    uint64_t m_nextId = 0;
+    Run m_run;
+    bool m_bOutOfStep = false;
+    // The device-information pieces asked for to put the line back in step
+    // whose answers have not come, oldest first. The line is in order: an
+    // answer settles its piece and every piece asked before it (those
+    // answers are lost). A piece asked before the last request (behind) is
+    // no sign of the line being in step: its answer comes before that
+    // request's reply. New pieces differ from those behind, and an answer is
+    // taken for the oldest piece of its number, so a doubt never puts the
+    // line in step too early.
+    std::deque<Probe> m_probes;
+    // The piece of the last frame when it was such an answer, else -1: the
+    // instrument sometimes sends a reply twice, and the copy settles nothing.
+    // A new piece differs from the last answered, so that a copy of that
+    // answer cannot be taken for its answer.
+    int m_nLastProbeAnswer = -1;
+    int m_nLastAnsweredPiece = -1;
+    // Requests sent and spectral frames received are counted in one
+    // sequence, so that it tells which came first.
+    uint64_t m_nSequence = 0;
+    // The last frame of every block of the spectral replies (by family,
+    // command, step and block), with its place in the sequence: the
+    // instrument sometimes sends a reply twice, and the copy answers no
+    // request.
+    std::map<uint32_t, std::pair<uint64_t, CommandFrame>> m_lastSpectralFrames;
+};
