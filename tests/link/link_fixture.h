@@ -56,6 +56,42 @@ inline void QueueClashRename(ScriptedPrompts& prompts, const QString& shown, con
     });
 }
 
+// The test's prompts with hooks: one run while a message box is open (its
+// modal loop), before it is answered, and one run when a save dialog opens.
+class HookedPrompts : public IPromptService
+{
+public:
+    explicit HookedPrompts(ScriptedPrompts& inner) : m_inner(inner) {}
+    std::function<void(const QString& text)> whileOpen;
+    std::function<void()> onSaveDialog;
+
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        if (whileOpen)
+            whileOpen(text);
+        return m_inner.MessageBox(text, caption, type);
+    }
+    QString GetOpenFileName(const QString& c, const QString& d, const QString& f) override
+    {
+        return m_inner.GetOpenFileName(c, d, f);
+    }
+    QString GetSaveFileName(const QString& c, const QString& d, const QString& f, QString* chosen,
+                            OverwriteQuestion o) override
+    {
+        if (onSaveDialog)
+            onSaveDialog();
+        return m_inner.GetSaveFileName(c, d, f, chosen, o);
+    }
+    QString GetExistingDirectory(const QString& c, const QString& d) override
+    {
+        return m_inner.GetExistingDirectory(c, d);
+    }
+    int RunModal(QDialog& dialog) override { return m_inner.RunModal(dialog); }
+
+private:
+    ScriptedPrompts& m_inner;
+};
+
 class LinkTest : public frametest::FrameTest
 {
 protected:

@@ -157,32 +157,6 @@ TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
 }
 
-// The prompts of the test, with a hook run when a message box of a text is
-// shown (before it is answered).
-struct HookedPrompts : IPromptService {
-    ScriptedPrompts& inner;
-    QString text;
-    std::function<void()> hook;
-    explicit HookedPrompts(ScriptedPrompts& p) : inner(p) {}
-    int MessageBox(const QString& t, const QString& caption, unsigned type) override
-    {
-        if (t == text && hook)
-            std::exchange(hook, nullptr)();
-        return inner.MessageBox(t, caption, type);
-    }
-    QString GetOpenFileName(const QString& c, const QString& d, const QString& f) override
-    {
-        return inner.GetOpenFileName(c, d, f);
-    }
-    QString GetSaveFileName(const QString& c, const QString& d, const QString& f, QString* chosen,
-                            OverwriteQuestion o) override
-    {
-        return inner.GetSaveFileName(c, d, f, chosen, o);
-    }
-    QString GetExistingDirectory(const QString& c, const QString& d) override { return inner.GetExistingDirectory(c, d); }
-    int RunModal(QDialog& dialog) override { return inner.RunModal(dialog); }
-};
-
 // A press whose question is answered after the instrument was pulled (the
 // name dialog of F6; the clarity prompt, its reading come): nothing is sent
 // on the lost link, the user is told at once that the measurement failed,
@@ -209,8 +183,11 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         bool pulled = false;
         if (clarity) {
             QueueName(QStringLiteral("pulled"));
-            hooked.text = LoadResString(IDS_CLARITY_PORT_PROMPT);
-            hooked.hook = [&] { pulled = Pulled(); };
+            hooked.whileOpen = [&, prompt = LoadResString(IDS_CLARITY_PORT_PROMPT), once = true](
+                                   const QString& text) mutable {
+                if (text == prompt && std::exchange(once, false))
+                    pulled = Pulled();
+            };
         } else {
             prompts.QueueModal([&](QDialog& d) {
                 pulled = Pulled();

@@ -22,39 +22,6 @@ namespace {
 
 using Fault = InstrumentSimulator::Fault;
 
-// The prompts of the fixture, with a hook that runs while a message box is
-// open (its modal loop), before it is answered.
-class HookedPrompts : public IPromptService
-{
-public:
-    explicit HookedPrompts(ScriptedPrompts& inner) : m_inner(inner) {}
-    std::function<void(const QString& text)> whileOpen;
-
-    int MessageBox(const QString& text, const QString& caption, unsigned type) override
-    {
-        if (whileOpen)
-            whileOpen(text);
-        return m_inner.MessageBox(text, caption, type);
-    }
-    QString GetOpenFileName(const QString& c, const QString& d, const QString& f) override
-    {
-        return m_inner.GetOpenFileName(c, d, f);
-    }
-    QString GetSaveFileName(const QString& c, const QString& d, const QString& f, QString* chosen,
-                            OverwriteQuestion o) override
-    {
-        return m_inner.GetSaveFileName(c, d, f, chosen, o);
-    }
-    QString GetExistingDirectory(const QString& c, const QString& d) override
-    {
-        return m_inner.GetExistingDirectory(c, d);
-    }
-    int RunModal(QDialog& dialog) override { return m_inner.RunModal(dialog); }
-
-private:
-    ScriptedPrompts& m_inner;
-};
-
 class MeasureGatingTest : public ReadingTest
 {
 protected:
