@@ -226,6 +226,16 @@ void DesktopTest::Measure(const char* key)
     }));
 }
 
+void DesktopTest::PressThroughTheName(const char* key)
+{
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QString::fromLatin1(key)));
+    const auto name = WaitForDialog();
+    ASSERT_TRUE(name) << "no name dialog after " << key << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(name->id));
+}
+
 std::optional<Window> DesktopTest::OpenIlluminantDialog()
 {
     if (!WaitForMainWindowFocus()

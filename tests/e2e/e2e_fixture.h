@@ -77,6 +77,9 @@ protected:
     // dialog (Enter takes the proposed name), then the reading, filed once
     // the program has taken the reply.
     void Measure(const char* key);
+    // F5 or F6 up to its name dialog, answered with Enter (the proposed
+    // name): the reading is then asked for, or on its way.
+    void PressThroughTheName(const char* key);
     // Settings (Alt+S), its fourth item: the illuminant dialog, once it has
     // the focus; nothing when no window of that caption ("光源设置") opens.
     std::optional<Window> OpenIlluminantDialog();

@@ -42,23 +42,12 @@ protected:
         }, ms);
         return found;
     }
-    // F5 and Enter in the name dialog: the reading is asked for.
-    void F5ThroughTheName()
-    {
-        ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
-        ASSERT_TRUE(desktop.Key(QStringLiteral("F5")));
-        const auto name = WaitForDialog();
-        ASSERT_TRUE(name) << "no name dialog after F5" << DescribeWindows();
-        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-        ASSERT_TRUE(WaitForClose(name->id));
-    }
-
     // F5 as a user goes on after the fault: its name dialog, its two-step
     // reading, and the standard filed (more blue than blueBefore).
     void F5FilesAStandard(int blueBefore, const QString& picture)
     {
         const int readings = instrument->readingIndex;
-        F5ThroughTheName();
+        PressThroughTheName("F5");
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(WaitUntil([&] {
@@ -93,7 +82,7 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
     const int blueBefore = CountPixels(before, kTargetBlue, panel);
 
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
-    F5ThroughTheName();
+    PressThroughTheName("F5");
     if (HasFatalFailure())
         return;
     const auto failure = WaitForCaption(QStringLiteral("提示"), 30000);
@@ -205,7 +194,7 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
 
     instrument->DelayReplyTo(0xBC, 0x02, 5000, 0);
     const int readings = instrument->readingIndex;
-    F5ThroughTheName();
+    PressThroughTheName("F5");
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";

@@ -42,12 +42,9 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     // F6 through its name dialog: the reply 6 s after the request.
     instrument->DelayReplyTo(0xBC, 0x02, 6000, 0);
     const int readings = instrument->readingIndex;
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("F6")));
-    const auto name = WaitForDialog();
-    ASSERT_TRUE(name) << "no name dialog after F6" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(name->id));
+    PressThroughTheName("F6");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
 
     // Ctrl+N, "是", the file's name.

@@ -295,12 +295,9 @@ TEST_F(PrintWhileLinkedOnDesktop, AReadingAskedBeforeCtrlPIsFiledAfterThePages)
     using Fault = sim::InstrumentSimulator::Fault;
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
     const int requests = instrument->CountReceived(0xBC, 0x02);
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("F6")));
-    const auto name = WaitForDialog();
-    ASSERT_TRUE(name) << "no name dialog after F6" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(name->id));
+    PressThroughTheName("F6");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }))
         << "no measurement asked";
 
