@@ -197,6 +197,15 @@ void DesktopTest::AnswerInstrumentInformation(bool calibrate)
     ASSERT_TRUE(WaitForClose(info->id)) << "the instrument information stays" << DescribeWindows();
 }
 
+void DesktopTest::StartCalibratedProgram()
+{
+    StartDesktop();
+    StartInstrument(1281);
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(true);
+}
+
 void DesktopTest::Measure(const char* key)
 {
     ASSERT_TRUE(instrument);

@@ -64,6 +64,10 @@ protected:
     // its haze calibration run from there (the dialog closes when the
     // instrument reports success), or skipped.
     void AnswerInstrumentInformation(bool calibrate);
+    // All of the above on a desktop of its own: the program linked to a
+    // type 1281 under ASTM, its haze calibration run from the instrument
+    // information.
+    void StartCalibratedProgram();
 
     // The program's windows other than its main window, and a wait for one
     // of them (other than those in skip).

@@ -20,16 +20,6 @@ constexpr QRgb kDoneGreen = 0x2EA043;
 class BusyOnDesktop : public DesktopTest
 {
 protected:
-    // The program on a 1281 under ASTM, its haze calibration taken from the
-    // instrument information.
-    void Start()
-    {
-        StartDesktop();
-        StartInstrument(1281);
-        StartProgram();
-        WaitForHandshake();
-        AnswerInstrumentInformation(true);
-    }
     // The spectral panel as laid out, and a picture of the main window.
     QImage PanelPicture() { return SpectralPanelPicture(panel); }
     // A window of the program whose caption holds text, within ms.
@@ -75,7 +65,7 @@ protected:
 // it is closed, F5 opens its name dialog and files a standard.
 TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
 {
-    Start();
+    StartCalibratedProgram();
     if (HasFatalFailure())
         return;
     const QImage before = PanelPicture();
@@ -124,7 +114,7 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
 // itself; "雾度校准(超时)" never shows.
 TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
 {
-    Start();
+    StartCalibratedProgram();
     if (HasFatalFailure())
         return;
     const int steps = instrument->CountReceived(0xBC, 0x01);
@@ -179,7 +169,7 @@ TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
 // when the reply has come and gone, and the next F5 files its own standard.
 TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
 {
-    Start();
+    StartCalibratedProgram();
     if (HasFatalFailure())
         return;
     // An empty document's panel: no curve (the legend keeps its colours).

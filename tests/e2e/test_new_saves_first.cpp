@@ -22,11 +22,7 @@ class NewOnDesktop : public DesktopTest
 // name: the reply comes while the save's message is open.
 TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay)
 {
-    StartDesktop();
-    StartInstrument(1281);
-    StartProgram();
-    WaitForHandshake();
-    AnswerInstrumentInformation(true);
+    StartCalibratedProgram();
     if (HasFatalFailure())
         return;
     QRect panel;

@@ -270,11 +270,7 @@ protected:
 // the spectral panel) is filed once Esc has stopped the pages.
 TEST_F(PrintWhileLinkedOnDesktop, AReadingAskedBeforeCtrlPIsFiledAfterThePages)
 {
-    StartDesktop();
-    StartInstrument(1281);
-    StartProgram();
-    WaitForHandshake();
-    AnswerInstrumentInformation(true);
+    StartCalibratedProgram();
     if (HasFatalFailure())
         return;
     OpenWholeMemory();
