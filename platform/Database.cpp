@@ -242,7 +242,8 @@ public:
             return failed(QStringLiteral("the database is not open"), SQLITE_OK);
         const QByteArray text = sql.toUtf8();
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail);
+        // The size with the terminating NUL spares the engine a copy.
+        const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()) + 1, &m_stmt, &tail);
         if (rc != SQLITE_OK)
             return failed(engineMessage(m_db), rc);
         if (tail && *tail && !QString::fromUtf8(tail).trimmed().isEmpty())
