@@ -10,7 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -32,24 +32,19 @@ QString errorText(const QSqlError& e)
 
 // The kind of an engine error, from its result code (extended codes carry
 // the primary one in their low byte) and, for a plain error, its text.
-DbFailure failureOf(const QSqlError& e)
+DbFailure failureOf(int code, const QString& text)
 {
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    if (ok) {
-        switch (code & 0xFF) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return DbFailure::Busy;
-        case SQLITE_CORRUPT:
-            return DbFailure::Damaged;
-        case SQLITE_NOTADB:
-            return DbFailure::NotDatabase;
-        default:
-            break;
-        }
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbFailure::Busy;
+    case SQLITE_CORRUPT:
+        return DbFailure::Damaged;
+    case SQLITE_NOTADB:
+        return DbFailure::NotDatabase;
+    default:
+        break;
     }
-    const QString text = errorText(e);
     if (text.contains(QLatin1String("no such column")) || text.contains(QLatin1String("no such table")))
         return DbFailure::NotDatabase;
     if (text.contains(QLatin1String("database is locked")))
@@ -57,6 +52,26 @@ DbFailure failureOf(const QSqlError& e)
     if (text.contains(QLatin1String("malformed")))
         return DbFailure::Damaged;
     return DbFailure::Other;
+}
+
+DbFailure failureOf(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return failureOf(ok ? code : SQLITE_OK, errorText(e));
+}
+
+// Text from the engine in UTF-16, taken unit for unit (a decoder would drop a
+// leading U+FEFF).
+QString engineText16(const void* text)
+{
+    return text ? QString(static_cast<const QChar*>(text)) : QString();
+}
+
+// The engine's message for the last failure on db.
+QString engineMessage(sqlite3* db)
+{
+    return engineText16(sqlite3_errmsg16(db)).trimmed();
 }
 
 // --- waiting for a locked file ------------------------------------------------------
@@ -118,7 +133,12 @@ int bindAll(sqlite3_stmt* stmt, const QVariantList& values)
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         int rc = SQLITE_OK;
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        // A null string or byte array is NULL, an empty one is an empty value.
+        const int type = v.typeId();
+        const bool null = v.isNull()
+                          || (type == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull())
+                          || (type == QMetaType::QByteArray && static_cast<const QByteArray*>(v.constData())->isNull());
+        switch (null ? int(QMetaType::UnknownType) : type) {
         case QMetaType::UnknownType:
             rc = sqlite3_bind_null(stmt, i + 1);
             break;
@@ -138,8 +158,10 @@ int bindAll(sqlite3_stmt* stmt, const QVariantList& values)
             break;
         }
         default: {
-            const QString t = v.toString();
-            rc = sqlite3_bind_text16(stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            // As UTF-8: text bound as UTF-16 loses a leading U+FEFF (or is byte-swapped after a
+            // U+FFFE), which SQLite takes for a byte-order mark.
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }
         }
@@ -164,26 +186,118 @@ QString newConnectionName(const QString& prefix)
     return QStringLiteral("%1-%2").arg(prefix).arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-// Runs a prepared statement with its values bound in order.
-bool runQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error,
-              DbFailure& failure)
+// The value of a column of the current row; NULL is an invalid QVariant.
+// Text is read as the UTF-8 it is stored in and comes back as stored: the
+// engine's UTF-16 turns U+FFFE into U+FFFD, and a plain decoder drops a
+// leading U+FEFF.
+QVariant columnValue(sqlite3_stmt* stmt, int column)
 {
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        setError(error, errorText(q.lastError()));
-        failure = failureOf(q.lastError());
-        return false;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return QVariant(QString(utf8.decode(QByteArrayView(text, sqlite3_column_bytes(stmt, column)))));
     }
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec()) {
-        setError(error, errorText(q.lastError()));
-        failure = failureOf(q.lastError());
-        return false;
+    case SQLITE_BLOB: {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, column)));
     }
-    failure = DbFailure::None;
-    return true;
+    default:
+        return QVariant();
+    }
 }
+
+// A NULL cell of a recordset: a null string value (isNull()), as it has
+// always been read.
+QVariant nullAsString(QVariant value)
+{
+    return value.isValid() ? value : QVariant(QMetaType::fromType<QString>());
+}
+
+// A column's name as the statement gives it.
+QString columnName(sqlite3_stmt* stmt, int column)
+{
+    return engineText16(sqlite3_column_name16(stmt, column));
+}
+
+// One statement run on the engine: the text must hold one statement, the
+// values must be as many as its parameters, and running it takes the first
+// step. Finalized when it goes.
+class EngineStatement
+{
+public:
+    explicit EngineStatement(sqlite3* db) : m_db(db) {}
+    ~EngineStatement() { sqlite3_finalize(m_stmt); }
+    EngineStatement(const EngineStatement&) = delete;
+    EngineStatement& operator=(const EngineStatement&) = delete;
+
+    bool Prepare(const QString& sql)
+    {
+        if (!m_db)
+            return failed(QStringLiteral("the database is not open"), SQLITE_OK);
+        const QByteArray text = sql.toUtf8();
+        const char* tail = nullptr;
+        // The size with the terminating NUL spares the engine a copy.
+        const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()) + 1, &m_stmt, &tail);
+        if (rc != SQLITE_OK)
+            return failed(engineMessage(m_db), rc);
+        if (tail && *tail && !QString::fromUtf8(tail).trimmed().isEmpty())
+            return failed(QStringLiteral("Unable to execute multiple statements at a time"), SQLITE_MISUSE);
+        return true;
+    }
+
+    // Binds the values in order and takes the first step.
+    bool Run(const QVariantList& values)
+    {
+        m_row = false;
+        const int parameters = m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+        if (parameters != values.size())
+            return failed(QStringLiteral("Parameter count mismatch"), SQLITE_OK);
+        if (!m_stmt)  // blank text
+            return failed(QStringLiteral("No query"), SQLITE_OK);
+        sqlite3_reset(m_stmt);
+        const int rc = bindAll(m_stmt, values);
+        if (rc != SQLITE_OK)
+            return failed(engineMessage(m_db), rc);
+        return Step();
+    }
+
+    // Takes the next step: true with a row (HasRow) or at the end.
+    bool Step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        m_row = rc == SQLITE_ROW;
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return true;
+        return failed(engineMessage(m_db), rc);
+    }
+
+    bool HasRow() const { return m_row; }
+    sqlite3_stmt* Handle() const { return m_stmt; }
+    sqlite3* Db() const { return m_db; }
+    const QString& ErrorText() const { return m_error; }
+    DbFailure Failure() const { return m_failure; }
+
+private:
+    bool failed(const QString& text, int rc)
+    {
+        m_error = text;
+        m_failure = failureOf(rc, text);
+        m_row = false;
+        return false;
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_row = false;
+    QString m_error;
+    DbFailure m_failure = DbFailure::None;
+};
 
 } // namespace
 
@@ -324,8 +438,8 @@ bool CDbCursor::Next()
         return true;
     if (rc != SQLITE_DONE) {
         sqlite3* db = sqlite3_db_handle(stmt);
-        m_error = QString::fromUtf8(sqlite3_errmsg(db));
-        m_failure = failureOf(QSqlError(QString(), m_error, QSqlError::StatementError, QString::number(rc)));
+        m_error = engineMessage(db);
+        m_failure = failureOf(rc, m_error);
     }
     Finish();
     return false;
@@ -336,22 +450,7 @@ QVariant CDbCursor::Value(int column) const
     auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
     if (!stmt || column < 0 || column >= m_columns.size())
         return QVariant();
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
-        return QVariant(QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2));
-    }
-    case SQLITE_BLOB: {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, column)));
-    }
-    default:
-        return QVariant();
-    }
+    return columnValue(stmt, column);
 }
 
 double CDbCursor::Number(int column) const
@@ -412,9 +511,8 @@ bool CDbStatement::Prepare(CDbConnection& connection, const QString& sql, QStrin
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        return connection.fail(error, message,
-                               failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+        const QString message = engineMessage(db);
+        return connection.fail(error, message, failureOf(rc, message));
     }
     m_stmt = stmt;
     return true;
@@ -438,10 +536,9 @@ bool CDbStatement::Run(const QVariantList& values, QString* error)
             return true;
         }
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    const QString message = engineMessage(sqlite3_db_handle(stmt));
     sqlite3_reset(stmt);
-    return m_connection->fail(error, message,
-                              failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+    return m_connection->fail(error, message, failureOf(rc, message));
 }
 
 // --- CDbConnection ----------------------------------------------------------------
@@ -552,11 +649,12 @@ bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QStr
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error, m_failure))
-        return false;
+    EngineStatement s(nativeHandle(database()));
+    if (!s.Prepare(sql) || !s.Run(values))
+        return fail(error, s.ErrorText(), s.Failure());
     if (rowsAffected)
-        *rowsAffected = q.numRowsAffected();
+        *rowsAffected = sqlite3_changes(s.Db());
+    m_failure = DbFailure::None;
     return true;
 }
 
@@ -566,18 +664,15 @@ bool CDbConnection::ExecuteEach(const QString& sql, int count,
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
+    EngineStatement s(nativeHandle(database()));
+    if (!s.Prepare(sql))
+        return fail(error, s.ErrorText(), s.Failure());
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         values.clear();
         fill(i, values);
-        for (int v = 0; v < values.size(); ++v)
-            q.bindValue(v, values[v]);
-        if (!q.exec())
-            return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
+        if (!s.Run(values))
+            return fail(error, s.ErrorText(), s.Failure());
     }
     m_failure = DbFailure::None;
     return true;
@@ -598,11 +693,10 @@ bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, C
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     auto engineFailed = [&](int rc) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString message = engineMessage(db);
         if (stmt)
             sqlite3_finalize(stmt);
-        return fail(error, message,
-                    failureOf(QSqlError(QString(), message, QSqlError::StatementError, QString::number(rc))));
+        return fail(error, message, failureOf(rc, message));
     };
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
     if (rc != SQLITE_OK)
@@ -612,7 +706,7 @@ bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, C
         return engineFailed(rc);
     const int n = sqlite3_column_count(stmt);
     for (int c = 0; c < n; ++c)
-        cursor.m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        cursor.m_columns << columnName(stmt, c);
     cursor.m_stmt = stmt;
     m_failure = DbFailure::None;
     return true;
@@ -625,26 +719,28 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error, m_failure))
-        return false;
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
+    EngineStatement s(nativeHandle(database()));
+    if (!s.Prepare(sql) || !s.Run(values))
+        return fail(error, s.ErrorText(), s.Failure());
+    sqlite3_stmt* stmt = s.Handle();
+    const int n = sqlite3_column_count(stmt);
+    // A recordset's column names leave out double quotes.
     for (int c = 0; c < n; ++c) {
-        rs.m_columns << rec.fieldName(c);
-        rs.m_index.insert(rec.fieldName(c).toLower(), c);
+        rs.m_columns << columnName(stmt, c).remove(QLatin1Char('"'));
+        rs.m_index.insert(rs.m_columns.last().toLower(), c);
     }
-    while (q.next()) {
+    while (s.HasRow()) {
         QVariantList row;
         row.reserve(n);
         for (int c = 0; c < n; ++c)
-            row << q.value(c);
+            row << nullAsString(columnValue(stmt, c));
         rs.m_rows.push_back(std::move(row));
+        if (!s.Step()) {
+            rs.Clear();
+            return fail(error, s.ErrorText(), s.Failure());
+        }
     }
-    if (q.lastError().isValid()) {
-        rs.Clear();
-        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
-    }
+    m_failure = DbFailure::None;
     return true;
 }
 
@@ -655,13 +751,12 @@ bool CDbConnection::QueryValue(const QString& sql, const QVariantList& values, Q
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    QSqlQuery q(database());
-    if (!runQuery(q, sql, values, error, m_failure))
-        return false;
-    if (q.next())
-        value = q.value(0);
-    if (q.lastError().isValid())
-        return fail(error, errorText(q.lastError()), failureOf(q.lastError()));
+    EngineStatement s(nativeHandle(database()));
+    if (!s.Prepare(sql) || !s.Run(values))
+        return fail(error, s.ErrorText(), s.Failure());
+    if (s.HasRow() && sqlite3_column_count(s.Handle()) > 0)
+        value = nullAsString(columnValue(s.Handle(), 0));
+    m_failure = DbFailure::None;
     return true;
 }
 

@@ -5,7 +5,10 @@
 // - A connection opens existing files only: a path that does not exist, that
 //   is an Access file or anything else but an SQLite file is refused with a
 //   clear text, never created. Each open gets a connection name of its own.
-// - Every value goes into a statement as a bound value.
+//   Its statements run on the engine's handle of that connection.
+// - Every value goes into a statement as a bound value; a null QString is
+//   NULL. Text comes back as stored, a leading U+FEFF or U+FFFE included.
+// - A statement text holds one statement, with as many "?" as values given.
 // - CDbTransaction makes several statements one change: rolled back unless
 //   committed.
 // - Every call answers success; the error text goes to the caller, and the

@@ -147,6 +147,25 @@ TEST_F(DatabaseTest, BoundValuesStayValuesAndNullStaysDistinct)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(DatabaseTest, TextComesBackAsStoredEvenWithALeadingByteOrderMark)
+{
+    CDbConnection c;
+    QString error;
+    ASSERT_TRUE(c.Open(path, &error));
+    const QStringList names = {QStringLiteral("\uFEFF标样"), QStringLiteral("\uFEFF"), QStringLiteral("\uFFFE红"),
+                               QStringLiteral("a\uFEFFb")};
+    for (const QString& name : names)
+        ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO database1 (name) VALUES (?)"), {name}, &error))
+            << error.toStdString();
+    CDbRecordset rs;
+    ASSERT_TRUE(c.Query(QStringLiteral("SELECT name FROM database1 ORDER BY ID"), {}, rs, &error));
+    for (const QString& name : names) {
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.Value(QStringLiteral("name")).toString(), name);
+        rs.MoveNext();
+    }
+}
+
 TEST_F(DatabaseTest, TransactionScopeRollsBackUnlessCommitted)
 {
     CDbConnection c;

@@ -134,7 +134,9 @@ TEST_F(RecordStoreTest, NamesAreValuesNeverSql)
 {
     const QStringList names{QStringLiteral("x' OR 'a'='a"), QStringLiteral("it's \"quoted\""),
                             QStringLiteral("100%"), QStringLiteral("a_b"), QStringLiteral("誠"),
-                            QStringLiteral("plain"), QStringLiteral("axb")};
+                            QStringLiteral("plain"), QStringLiteral("axb"),
+                            // a leading U+FEFF or U+FFFE is part of the name, not a byte-order mark
+                            QStringLiteral("\uFEFF标样"), QStringLiteral("\uFFFE红")};
     for (const QString& n : names)
         Add(n);
     for (const QString& n : names) {
@@ -160,6 +162,8 @@ TEST_F(RecordStoreTest, NamesAreValuesNeverSql)
     };
     EXPECT_EQ(searchNames(QStringLiteral("name"), QStringLiteral("x' OR")), QStringList{names[0]});
     EXPECT_EQ(searchNames(QStringLiteral("name"), QStringLiteral("誠")), QStringList{names[4]});
+    EXPECT_EQ(searchNames(QStringLiteral("name"), QStringLiteral("标样")), QStringList{names[7]});
+    EXPECT_EQ(searchNames(QStringLiteral("name"), QStringLiteral("\uFFFE")), QStringList{names[8]});
     // The wildcards keep their meaning: "_" is any one character.
     EXPECT_EQ(searchNames(QStringLiteral("name"), QStringLiteral("a_b")), (QStringList{names[3], names[6]}));
     EXPECT_EQ(searchNames(QStringLiteral("name"), QStringLiteral("%")).size(), names.size());
