@@ -245,6 +245,21 @@ void DesktopTest::PressThroughTheName(const char* key)
     ASSERT_TRUE(WaitForClose(name->id));
 }
 
+void DesktopTest::FileAStandardThenPressAnsweredLate(const char* key, int delayMs, const QRect& panel, int blueEmpty)
+{
+    Measure("F5");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
+        << "no standard filed";
+    instrument->DelayReplyTo(0xBC, 0x02, delayMs, 0);
+    const int readings = instrument->readingIndex;
+    PressThroughTheName(key);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
+}
+
 std::optional<Window> DesktopTest::OpenIlluminantDialog()
 {
     if (!WaitForMainWindowFocus()

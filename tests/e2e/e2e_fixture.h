@@ -84,6 +84,10 @@ protected:
     // F5 or F6 up to its name dialog, answered with Enter (the proposed
     // name): the reading is then asked for, or on its way.
     void PressThroughTheName(const char* key);
+    // A standard filed with F5 (its curve seen on the panel, blueEmpty the
+    // panel's blue before it), then key through its name dialog with the
+    // instrument's reply delayed by delayMs: the reading is on its way.
+    void FileAStandardThenPressAnsweredLate(const char* key, int delayMs, const QRect& panel, int blueEmpty);
     // Settings (Alt+S), its fourth item: the illuminant dialog, once it has
     // the focus; nothing when no window of that caption ("光源设置") opens.
     std::optional<Window> OpenIlluminantDialog();

@@ -176,18 +176,9 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
     QImage picture = PanelPicture();
     const int blueEmpty = CountPixels(picture, kTargetBlue, panel);
     const int redEmpty = CountPixels(picture, kSampleRed, panel);
-    Measure("F5");
+    FileAStandardThenPressAnsweredLate("F5", 5000, panel, blueEmpty);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
-        << "no standard filed";
-
-    instrument->DelayReplyTo(0xBC, 0x02, 5000, 0);
-    const int readings = instrument->readingIndex;
-    PressThroughTheName("F5");
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
     // New: the question about the unsaved standard, answered No.
     NewWithoutSaving();
     if (HasFatalFailure())

@@ -29,19 +29,11 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     QImage picture = SpectralPanelPicture(panel);
     const int blueEmpty = CountPixels(picture, kTargetBlue, panel);
     const int redEmpty = CountPixels(picture, kSampleRed, panel);
-    Measure("F5");
+    // A standard filed; F6 through its name dialog, the reply 6 s after the
+    // request.
+    FileAStandardThenPressAnsweredLate("F6", 6000, panel, blueEmpty);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
-        << "no standard filed";
-
-    // F6 through its name dialog: the reply 6 s after the request.
-    instrument->DelayReplyTo(0xBC, 0x02, 6000, 0);
-    const int readings = instrument->readingIndex;
-    PressThroughTheName("F6");
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
 
     // Ctrl+N, "是", the file's name.
     ASSERT_TRUE(WaitForMainWindowFocus());
