@@ -49,6 +49,13 @@ int readingTimeoutMs(const LinkRequest& r, const LinkTimings& t)
     return std::max(t.calTimeoutMs, 0);
 }
 
+// A request whose time-out is of this wait: a reading's (not a clarity's),
+// or the calibration time-out's (a calibration's request, a clarity).
+bool waitsAs(const LinkRequest& r, CRequestLine::Wait wait)
+{
+    return r.due >= 0 && (isReading(r) && !isClarity(r)) == (wait == CRequestLine::Wait::Reading);
+}
+
 bool isOutstanding(const LinkRequest& r)
 {
     return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
@@ -211,9 +218,8 @@ bool CRequestLine::IsWaiting(Wait wait) const
     switch (wait) {
     case Wait::Reading:
     case Wait::Reply:
-        return std::any_of(m_requests.begin(), m_requests.end(), [wait](const LinkRequest& r) {
-            return r.due >= 0 && (isReading(r) && !isClarity(r)) == (wait == Wait::Reading);
-        });
+        return std::any_of(m_requests.begin(), m_requests.end(),
+                           [wait](const LinkRequest& r) { return waitsAs(r, wait); });
     case Wait::CalibrationWait: return m_run.waitDue >= 0;
     case Wait::StepPause: return m_run.pauseDue >= 0;
     }
@@ -229,37 +235,35 @@ void CRequestLine::Wake()
     runDue();
 }
 
+CRequestLine::Due CRequestLine::nextDue() const
+{
+    // At the same time a request's before the calibration's wait, the wait
+    // before the pause.
+    Due next;
+    const auto take = [&next](Due::What what, int64_t when, uint64_t id = 0) {
+        if (when >= 0 && (next.what == Due::None || when < next.when))
+            next = {what, when, id};
+    };
+    for (const LinkRequest& r : m_requests)
+        take(Due::Request, r.due, r.id);
+    take(Due::RunWait, m_run.waitDue);
+    take(Due::Pause, m_run.pauseDue);
+    return next;
+}
+
 void CRequestLine::runDue()
 {
     for (;;) {
-        // The time-out due first; at the same time a request's before the
-        // calibration's wait, the wait before the pause.
-        enum { None, Request, RunWait, Pause } what = None;
-        int64_t first = -1;
-        uint64_t id = 0;
-        for (const LinkRequest& r : m_requests)
-            if (r.due >= 0 && (what == None || r.due < first)) {
-                what = Request;
-                first = r.due;
-                id = r.id;
-            }
-        if (m_run.waitDue >= 0 && (what == None || m_run.waitDue < first)) {
-            what = RunWait;
-            first = m_run.waitDue;
-        }
-        if (m_run.pauseDue >= 0 && (what == None || m_run.pauseDue < first)) {
-            what = Pause;
-            first = m_run.pauseDue;
-        }
-        if (what == None || first > now())
+        const Due next = nextDue();
+        if (next.what == Due::None || next.when > now())
             break;
         // Each handler ends or moves the time-out it ran; what it tells may
         // run an event loop that changes the line, which is looked at anew.
-        switch (what) {
-        case Request: requestTimedOut(id); break;
-        case RunWait: runWaitOver(); break;
-        case Pause: pauseOver(); break;
-        case None: break;
+        switch (next.what) {
+        case Due::Request: requestTimedOut(next.id); break;
+        case Due::RunWait: runWaitOver(); break;
+        case Due::Pause: pauseOver(); break;
+        case Due::None: break;
         }
     }
     rearm();
@@ -273,8 +277,7 @@ void CRequestLine::Expire(Wait wait)
     case Wait::Reply: {
         LinkRequest* first = nullptr;
         for (LinkRequest& r : m_requests)
-            if (r.due >= 0 && (isReading(r) && !isClarity(r)) == (wait == Wait::Reading)
-                && (!first || r.due < first->due))
+            if (waitsAs(r, wait) && (!first || r.due < first->due))
                 first = &r;
         if (first)
             first->due = std::min(first->due, t);
@@ -294,15 +297,7 @@ void CRequestLine::Expire(Wait wait)
 
 void CRequestLine::rearm()
 {
-    int64_t next = -1;
-    const auto take = [&next](int64_t due) {
-        if (due >= 0 && (next < 0 || due < next))
-            next = due;
-    };
-    for (const LinkRequest& r : m_requests)
-        take(r.due);
-    take(m_run.waitDue);
-    take(m_run.pauseDue);
+    const int64_t next = nextDue().when;
     if (next != m_armed) {
         m_armed = next;
         m_clock->WakeAt(next);

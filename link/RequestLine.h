@@ -233,6 +233,13 @@ private:
     void requestTimedOut(uint64_t id);
     void runWaitOver();
     void pauseOver();
+    // The time-out due first (None: nothing is due).
+    struct Due {
+        enum What { None, Request, RunWait, Pause } what = None;
+        int64_t when = -1;
+        uint64_t id = 0;   // the request's
+    };
+    Due nextDue() const;
     // Every time-out due by now runs, in the order due.
     void runDue();
     // The next time-out due goes to the clock.
