@@ -219,6 +219,20 @@ QVariant nullAsString(QVariant value)
     return value.isValid() ? value : QVariant(QMetaType::fromType<QString>());
 }
 
+// Prepares the first statement of sql on db: the engine's result code;
+// moreText, when asked, tells whether the text holds more than blanks after
+// that statement.
+int prepareStatement(sqlite3* db, const QString& sql, sqlite3_stmt** stmt, bool* moreText = nullptr)
+{
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    // The size with the terminating NUL spares the engine a copy.
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()) + 1, stmt, &tail);
+    if (moreText)
+        *moreText = rc == SQLITE_OK && tail && *tail && !QString::fromUtf8(tail).trimmed().isEmpty();
+    return rc;
+}
+
 // A column's name as the statement gives it.
 QString columnName(sqlite3_stmt* stmt, int column)
 {
@@ -240,13 +254,11 @@ public:
     {
         if (!m_db)
             return failed(QStringLiteral("the database is not open"), SQLITE_OK);
-        const QByteArray text = sql.toUtf8();
-        const char* tail = nullptr;
-        // The size with the terminating NUL spares the engine a copy.
-        const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()) + 1, &m_stmt, &tail);
+        bool moreText = false;
+        const int rc = prepareStatement(m_db, sql, &m_stmt, &moreText);
         if (rc != SQLITE_OK)
             return failed(engineMessage(m_db), rc);
-        if (tail && *tail && !QString::fromUtf8(tail).trimmed().isEmpty())
+        if (moreText)
             return failed(QStringLiteral("Unable to execute multiple statements at a time"), SQLITE_MISUSE);
         return true;
     }
@@ -507,9 +519,8 @@ bool CDbStatement::Prepare(CDbConnection& connection, const QString& sql, QStrin
     sqlite3* db = nativeHandle(connection.database());
     if (!db)
         return connection.fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
-    const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    const int rc = prepareStatement(db, sql, &stmt);
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db);
         return connection.fail(error, message, failureOf(rc, message));
@@ -690,7 +701,6 @@ bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, C
     sqlite3* db = nativeHandle(database());
     if (!db)
         return fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
-    const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     auto engineFailed = [&](int rc) {
         const QString message = engineMessage(db);
@@ -698,7 +708,7 @@ bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, C
             sqlite3_finalize(stmt);
         return fail(error, message, failureOf(rc, message));
     };
-    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    int rc = prepareStatement(db, sql, &stmt);
     if (rc != SQLITE_OK)
         return engineFailed(rc);
     rc = bindAll(stmt, values);
