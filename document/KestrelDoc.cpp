@@ -455,14 +455,14 @@ void CKestrelDoc::LoadSetup()
     SyncRecordContext();
 }
 
-void CKestrelDoc::SaveSetup()
+bool CKestrelDoc::SaveSetup()
 {
     SyncRecordContext();
     const QString path = SetupIniPath();
     ProfileFile ini;
     if (!ini.Load(path)) {
         qWarning("setup.ini cannot be read; settings not saved");
-        return;
+        return false;
     }
     const QString setup = QStringLiteral("setup");
     ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("l"), SettingsFloatText(m_fCmcL));
@@ -472,8 +472,11 @@ void CKestrelDoc::SaveSetup()
     ini.SetValue(setup, QStringLiteral("hazeMode"), SettingsIntText(m_nHazeMode));
     ini.SetValue(setup, QStringLiteral("hazeStand"), SettingsIntText(m_nHazeStandard));
     ini.SetValue(setup, QStringLiteral("hazeCaliber"), SettingsIntText(m_nHazeCaliber));
-    if (!ini.Save(path))
+    if (!ini.Save(path)) {
         qWarning("setup.ini cannot be written; settings not saved");
+        return false;
+    }
+    return true;
 }
 
 void CKestrelDoc::LoadPrintSettings()
@@ -488,17 +491,20 @@ void CKestrelDoc::LoadPrintSettings()
     m_strTester = texts.m_strTester;
 }
 
-void CKestrelDoc::SavePrintSettings()
+bool CKestrelDoc::SavePrintSettings()
 {
     SyncRecordContext();
     const QString path = PrintSettingsPath(g_nLanguage);
     if (path.isEmpty())
-        return;
+        return false;
     const ReportTexts texts{m_strReportTitle, m_strSampleName, m_strCompany, m_strDepartment,
                             m_strTester};
     QString error;
-    if (!WritePrintSettingsFile(path, texts, *m_pNorm, &error))
+    if (!WritePrintSettingsFile(path, texts, *m_pNorm, &error)) {
         qWarning("print settings not saved: %s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 // --- reference colours -----------------------------------------------------------

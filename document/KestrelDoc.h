@@ -151,10 +151,12 @@ public:
     void SetSerial(const QString& s) { m_strSerial = s; }
 
     // --- settings files --------------------------------------------------------
+    // The writers answer whether the file holds the document's values; the
+    // document keeps them either way.
     void LoadSetup();
-    void SaveSetup();
+    bool SaveSetup();
     void LoadPrintSettings();
-    void SavePrintSettings();
+    bool SavePrintSettings();
 
     // --- reference colours -----------------------------------------------------
     // Loads up to 66 colours from the reference database.

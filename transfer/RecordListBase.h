@@ -16,6 +16,10 @@ constexpr unsigned IDS_FILE_DAMAGED = 21305;
 // bound in MB): a file above its format's bound (LusArchive::kMaxFileBytes,
 // CpxReader::kMaxFileBytes), refused unread.
 constexpr unsigned IDS_FILE_TOO_BIG = 21314;
+// "The file holds too many records to open:\n%1" (the path): a .cpx file
+// within the size bound that would make more records than a file of its
+// size holds (CpxReader::ReadStatus::TooBig), refused before they are made.
+constexpr unsigned IDS_FILE_TOO_MANY_RECORDS = 21315;
 
 class CRecordListBase : public QDialog
 {

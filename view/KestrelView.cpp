@@ -15,7 +15,9 @@
 #include "KestrelDoc.h"
 #include "LightSource.h"
 #include "Norm.h"
+#include "ProfileFile.h"
 #include "Prompt.h"
+#include "SettingsSupport.h"
 #include "StringTable.h"
 
 #include <QApplication>
@@ -486,7 +488,10 @@ void CKestrelView::LoadParameterColumns()
     if (ResultColumnShowsObserver(type))
         m_modelResult.SetColumnCaption(2, LoadResString(IDS_COL_ILLUMINANT) + u'/'
                                               + LoadResString(IDS_COL_OBSERVER));
-    m_modelResult.SetParameterColumns(ReadColumnSection(SetupIniPath(), ResultColumnSection(type)));
+    // The columns in force: those of setup.ini, or those chosen this run
+    // when the file could not take them.
+    m_modelResult.SetParameterColumns(
+        ReadColumnSection(settings::LoadSetupIni(SetupIniPath()), ResultColumnSection(type)));
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
         m_listResult->setColumnWidth(c, kParameterWidth);
     AutoSizeResultColumns();

@@ -8,10 +8,60 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QPushButton>
 #include <QWidget>
 
 namespace settings {
+
+namespace {
+
+struct KeptKey {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// Keys chosen this run that the settings file could not take, by the file's
+// absolute path, in the order they were chosen (user-interface thread only).
+QHash<QString, std::vector<KeptKey>>& keptKeys()
+{
+    static QHash<QString, std::vector<KeptKey>> kept;
+    return kept;
+}
+
+QString keptKeysOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool sameKey(const KeptKey& k, const QString& section, const QString& key)
+{
+    return k.section.compare(section, Qt::CaseInsensitive) == 0 && k.key.compare(key, Qt::CaseInsensitive) == 0;
+}
+
+// Remembers the keys for the run (stored: the file holds them now, and they
+// are forgotten).
+void keepForTheRun(const QString& path, const QString& section,
+                   const std::vector<std::pair<QString, QString>>& keys, bool stored)
+{
+    auto& all = keptKeys();
+    const QString file = keptKeysOf(path);
+    if (stored && !all.contains(file))
+        return;
+    std::vector<KeptKey>& kept = all[file];
+    for (const auto& [key, value] : keys) {
+        std::erase_if(kept, [&](const KeptKey& k) { return sameKey(k, section, key); });
+        if (!stored)
+            kept.push_back({section, key, value});
+    }
+    if (kept.empty())
+        all.remove(file);
+}
+
+} // namespace
 
 QString Text(unsigned id)
 {
@@ -28,17 +78,30 @@ bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString,
     InstallDefaultSetupIni();
     const QString path = SetupIniPath();
     ProfileFile ini;
-    if (!ini.Load(path)) {
+    bool stored = ini.Load(path);
+    if (!stored) {
         qWarning("setup.ini cannot be read; [%s] not saved", qPrintable(section));
-        return false;
+    } else {
+        for (const auto& [key, value] : keys)
+            ini.SetValue(section, key, value);
+        stored = ini.Save(path);
+        if (!stored)
+            qWarning("setup.ini cannot be written; [%s] not saved", qPrintable(section));
     }
-    for (const auto& [key, value] : keys)
-        ini.SetValue(section, key, value);
-    if (!ini.Save(path)) {
-        qWarning("setup.ini cannot be written; [%s] not saved", qPrintable(section));
-        return false;
+    keepForTheRun(path, section, keys, stored);
+    return stored;
+}
+
+ProfileFile LoadSetupIni(const QString& path)
+{
+    ProfileFile ini;
+    ini.Load(path);
+    const auto kept = keptKeys().constFind(keptKeysOf(path));
+    if (kept != keptKeys().cend()) {
+        for (const KeptKey& k : *kept)
+            ini.SetValue(k.section, k.key, k.value);
     }
-    return true;
+    return ini;
 }
 
 void SetControlId(QWidget* widget, int id)

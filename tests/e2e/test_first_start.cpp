@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -191,6 +192,90 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheValuesAndTheManual)
               QFile::encodeName(QDir::cleanPath(homePath()) + QStringLiteral("/resources/help/Language0.html")) + '\n');
     EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
     EXPECT_EQ(QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// An install the user may not write: 设置 > 列表选项, 400nm added with "->"
+// and 确定. The result list shows the column chosen (setup.ini could not
+// take it), and the audit log has the column added but no line that the
+// settings were saved.
+TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheColumnChosen)
+{
+    StartDesktop();
+    ProgramOptions options;
+    options.withInstrument = false;
+    options.userWhoMayNotWrite = true;
+    StartProgram(options);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const Window box = mainWindow;
+    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, QStringLiteral("columns-read-only-message")))
+        << "start-up says nothing of the folder" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(box.id));
+    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
+    ASSERT_TRUE(main) << "no main window after the message";
+    mainWindow = *main;
+    // The result list's last default column, and the row of its captions.
+    QImage before;
+    std::optional<QPoint> last;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = MainWindowPicture();
+        last = FindText(before, QStringLiteral("Total Tran"), ListFont());
+        return last.has_value();
+    })) << "the result list shows no default columns";
+    const QRect rightOfTheCaptions(last->x() + 60, last->y() - 8, before.width() - last->x() - 60, 30);
+    ASSERT_FALSE(FindText(before, QStringLiteral("400nm"), ListFont(), rightOfTheCaptions));
+
+    // Settings (Alt+S), its sixth item.
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+s")));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const auto dialog = WaitForDialog();
+    ASSERT_TRUE(dialog) << "no dialog" << DescribeWindows();
+    ASSERT_EQ(dialog->title, QStringLiteral("列表选项"));
+    bool shown = false;
+    DialogPicture(*dialog, QStringLiteral("400nm"), &shown);
+    ASSERT_TRUE(shown) << "the dialog offers no 400nm";
+    // The focus starts on 确定; past 取消 and the three category buttons
+    // lies the list of what can be chosen, whose first entry (Home) is
+    // 400nm; past the tab above it, "->" (Space). Back in the list, Enter
+    // is 确定.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                             QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Tab"),
+                             QStringLiteral("Tab"), QStringLiteral("space")}));
+    // The chosen list (the column of captions that ends in Total Tran)
+    // takes it.
+    QImage chosen;
+    EXPECT_TRUE(WaitUntil([&] {
+        chosen = desktop.Grab(desktop.ClientGeometry(dialog->id));
+        const auto end = FindText(chosen, QStringLiteral("Total Tran"), ListFont());
+        return end && FindText(chosen, QStringLiteral("400nm"), ListFont(), QRect(end->x() - 10, end->y() + 8, 120, 30));
+    })) << "400nm is not added to the chosen columns";
+    KeepPicture(chosen, QStringLiteral("folder-read-only-column-added"));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+
+    QImage after;
+    EXPECT_TRUE(WaitUntil([&] {
+        after = MainWindowPicture();
+        return FindText(after, QStringLiteral("400nm"), ListFont(), rightOfTheCaptions).has_value();
+    })) << "the result list shows no 400nm column";
+    KeepPicture(after, QStringLiteral("folder-read-only-column-chosen"));
+
+    // The audit log of the month (code page 936).
+    QString log;
+    QStringDecoder gbk("GBK");
+    ASSERT_TRUE(gbk.isValid());
+    const QDir logs(documentsPath() + QStringLiteral("/Lumetra/SoftwareData"));
+    for (const QString& name : logs.entryList({QStringLiteral("*.sd")}, QDir::Files)) {
+        QFile f(logs.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        log += gbk.decode(f.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("增加显示或打印参数：400nm"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("设置保存成功"))) << log.toStdString();
     EXPECT_TRUE(ProgramRunning());
 }
 
