@@ -69,8 +69,6 @@ public:
     // is dropped. Outside a hold, the link gives up what waits at once.
     void DocumentReplaced();
 
-    // A holder runs.
-    bool IsHeld() const { return m_holders > 0; }
     // A holder runs, or what it kept still waits to run.
     bool IsHolding() const { return m_holders > 0 || !m_kept.empty(); }
 

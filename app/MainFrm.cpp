@@ -142,6 +142,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // Nothing the link tells from here on reaches the hold, which goes
+    // before the link does.
+    disconnect(m_pLink, nullptr, this, nullptr);
     if (g_pMainFrame == this)
         CReportProgress::SetPagesObserver({});
     if (g_hwndStatusBar == m_wndStatusBar)
