@@ -249,6 +249,54 @@ INSTANTIATE_TEST_SUITE_P(
                       BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveFailed}),
     [](const ::testing::TestParamInfo<BackOutCase>& info) { return CaseText(info.param); });
 
+// Type 1286 with a clarity column, whose reading asks for its clarity: the
+// reply comes while Open's file dialog is open, and the instrument's key is
+// pressed then. The key starts nothing, the clarity prompt waits until the
+// user has backed out, is shown once, and the reading is filed with its
+// clarity.
+TEST_F(PressOnItsWayTest, AReadingThatWaitsForItsClarityAsksForItOnceTheCommandHasEnded)
+{
+    ConnectWithStandard(1286, true);
+    ClarityView clarityView;
+    frame->SetActiveView(&clarityView);
+    frame->m_pView = &clarityView;
+    doc->SetViewServices(&clarityView);
+    const int before = Samples();
+    const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
+    PressHeld();
+
+    StepPrompts steps(prompts);
+    ScopedPromptService scope(&steps);
+    prompts.QueueAnswer(IDNO);
+    prompts.QueuePath(QString());
+    int keys = 0;
+    const auto seen = QObject::connect(&frame->Link(), &CInstrumentLink::measureKeyPressed, [&] { ++keys; });
+    steps.whileOpen = [&](const QString& shown) {
+        EXPECT_NE(shown, LoadResString(IDS_CLARITY_PORT_PROMPT)) << "asked while the command's dialog was open";
+        if (shown != kOpenDialog)
+            return;
+        Release();
+        // A measurement the key started would go through this name.
+        QueueName(QStringLiteral("key"));
+        instrument->PressMeasureKey();
+        EXPECT_TRUE(WaitFor([&] { return keys > 0; }));
+        Turn();
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_OPEN));
+    steps.whileOpen = nullptr;
+    QObject::disconnect(seen);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1 && !frame->IsBusy(); })) << "the reading was lost";
+    Turn();
+    EXPECT_EQ(Samples(), before + 1);
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("on its way"));
+    EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 1);
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests + 1);
+    EXPECT_EQ(Steps(0), 1) << "the key started a measurement";
+}
+
 // --- going ahead --------------------------------------------------------------------------
 
 struct AheadCase {
