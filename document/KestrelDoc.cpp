@@ -142,23 +142,20 @@ void CKestrelDoc::SetTitle(const QString&)
     m_strTitle = LoadResString(IDS_DOC_TITLE);
 }
 
-bool CKestrelDoc::SaveModified(const std::function<void()>& committed)
+bool CKestrelDoc::SaveModified()
 {
-    int answer = IDNO;
-    if (m_bDirty) {
-        answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
-                                      MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-    }
-    if (committed)
-        committed();
+    if (!m_bDirty)
+        return true;
+    const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
+                                            MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
     return answer != IDYES || SaveAs(true);
 }
 
-bool CKestrelDoc::PromptSaveChanges(const std::function<void()>& committed)
+bool CKestrelDoc::PromptSaveChanges()
 {
-    if (!SaveModified(committed))
+    if (!SaveModified())
         return false;
     OnNewDocument();
     return true;

@@ -67,13 +67,10 @@ public:
     // Cancel; Yes saves with SaveAs(true)); asks nothing when it is not
     // changed. False when the user cancelled or the save failed. The
     // commands that replace the document's records ask this first.
-    // committed runs once the user has gone on past the question (Yes or No,
-    // or at once when nothing is asked), before anything is saved: the
-    // command is then under way, whatever becomes of the save.
-    bool SaveModified(const std::function<void()>& committed = {});
+    bool SaveModified();
     // SaveModified, then clears the document. False when the user cancelled
     // or the save failed; the document is then unchanged.
-    bool PromptSaveChanges(const std::function<void()>& committed = {});
+    bool PromptSaveChanges();
 
     // --- path --------------------------------------------------------------
     QString GetPathName() const { return m_strPathName; }

@@ -497,6 +497,8 @@ void ThGetFileDlg::OnLoadSelected()
         Prompts().MessageBox(LoadResString(IDS_TEST_MODE_WRONG), caption(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    if (m_fnReplacingRecords)
+        m_fnReplacingRecords();
     auto copy = std::make_unique<CSourceColor>(chosen);
     std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
     if (m_pFrame)
@@ -516,6 +518,8 @@ void ThGetFileDlg::OnLoadAll()
 {
     if (!m_pDoc || listedStandard(0) < 0)
         return;
+    if (m_fnReplacingRecords)
+        m_fnReplacingRecords();
     auto copy = std::make_unique<CSourceColor>(*m_arrStandards[0]);
     std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
     if (m_pFrame)

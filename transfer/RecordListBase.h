@@ -31,6 +31,9 @@ public:
     const uint8_t* m_pImage = nullptr;
     // Ends a running memory read; called however the dialog ends.
     std::function<void()> m_fnStopRead;
+    // Called as a load is about to replace the document's standard and
+    // samples (after its checks passed).
+    std::function<void()> m_fnReplacingRecords;
 
     // Columns, progress range and, for records read from a file, the listing.
     virtual void OnInitDialog() = 0;
