@@ -304,7 +304,10 @@ TEST_F(FirstStartOnDesktop, TheStandardDatabaseOpenedIsRemembered)
     ASSERT_TRUE(shown) << "the database is not shown as open";
 
     // Closed with the window's close button (Alt+F4 through the window
-    // manager), then opened again.
+    // manager), then opened again. The key goes to the window that has the
+    // focus: the dialog, once the window manager gave it back.
+    ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }))
+        << "the dialog does not get the focus back" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("alt+F4")));
     ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays";
     dialog = OpenDatabaseDialog();
