@@ -319,6 +319,10 @@ void CKestrelView::CreatePanels()
     }
     layoutControls();
     m_pTrendPanel->FitChartToClient();
+    // The other panels paint from the document; the trend's points are made
+    // by Replot. Records that came before the panels (a file opened at once)
+    // are plotted now, not at the next refresh.
+    m_pTrendPanel->Replot();
     show();
 }
 

@@ -332,12 +332,24 @@ TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
     OpenArchive(archive);
     if (HasFatalFailure())
         return;
-    // The window as it settles: two pictures alike, the results under A/10°.
+    // The window once it shows what was loaded: the results listed under
+    // A/10°, the trend plotting both samples (their names under its axis,
+    // below its caption), and two pictures alike.
+    const auto trendShowsTheSamples = [](const QImage& picture) {
+        const auto caption = FindText(picture, QStringLiteral("DHaze:"), ListFont());
+        if (!caption)
+            return false;
+        const QRect below(0, caption->y() + 10, picture.width(), picture.height() - caption->y() - 10);
+        return FindText(picture, QStringLiteral("S1"), ListFont(), below).has_value()
+               && FindText(picture, QStringLiteral("S2"), ListFont(), below).has_value();
+    };
     QImage before, previous;
     ASSERT_TRUE(WaitUntil([&] {
         previous = std::exchange(before, MainWindowPicture());
-        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
-    })) << "the results are not listed under A/10°";
+        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value()
+               && trendShowsTheSamples(before);
+    })) << "the results are not listed under A/10° with their trend";
+    KeepPicture(before, QStringLiteral("first-start-illuminant-before"));
 
     const auto dialog = OpenIlluminantDialog();
     ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();
