@@ -421,8 +421,7 @@ void CKestrelDoc::SetCalibrationParameters(const CalibrationParameterBlock& para
 void CKestrelDoc::LoadSetup()
 {
     InstallDefaultSetupIni();
-    ProfileFile ini;
-    ini.Load(SetupIniPath());
+    const ProfileFile ini = m_settingsFiles.LoadSetupIni(SetupIniPath());
     // Each value as the profile functions give it to a 256-character buffer.
     const auto text = [&ini](const char* section, const char* key, const char* def) {
         return ini.Value(QLatin1String(section), QLatin1String(key), QLatin1String(def)).left(255);
@@ -455,31 +454,22 @@ void CKestrelDoc::LoadSetup()
 bool CKestrelDoc::SaveSetup()
 {
     SyncRecordContext();
-    const QString path = SetupIniPath();
-    ProfileFile ini;
-    if (!ini.Load(path)) {
-        qWarning("setup.ini cannot be read; settings not saved");
-        return false;
-    }
     const QString setup = QStringLiteral("setup");
-    ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("l"), SettingsFloatText(m_fCmcL));
-    ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("c"), SettingsFloatText(m_fCmcC));
-    ini.SetValue(setup, QStringLiteral("measure_method"), SettingsIntText(m_nMeasureMethod));
-    ini.SetValue(setup, QStringLiteral("test_mode"), SettingsIntText(m_nTestMode));
-    ini.SetValue(setup, QStringLiteral("hazeMode"), SettingsIntText(m_nHazeMode));
-    ini.SetValue(setup, QStringLiteral("hazeStand"), SettingsIntText(m_nHazeStandard));
-    ini.SetValue(setup, QStringLiteral("hazeCaliber"), SettingsIntText(m_nHazeCaliber));
-    if (!ini.Save(path)) {
-        qWarning("setup.ini cannot be written; settings not saved");
-        return false;
-    }
-    return true;
+    return m_settingsFiles.WriteSetupKeys({
+        {QStringLiteral("DEcmc"), QStringLiteral("l"), SettingsFloatText(m_fCmcL)},
+        {QStringLiteral("DEcmc"), QStringLiteral("c"), SettingsFloatText(m_fCmcC)},
+        {setup, QStringLiteral("measure_method"), SettingsIntText(m_nMeasureMethod)},
+        {setup, QStringLiteral("test_mode"), SettingsIntText(m_nTestMode)},
+        {setup, QStringLiteral("hazeMode"), SettingsIntText(m_nHazeMode)},
+        {setup, QStringLiteral("hazeStand"), SettingsIntText(m_nHazeStandard)},
+        {setup, QStringLiteral("hazeCaliber"), SettingsIntText(m_nHazeCaliber)},
+    });
 }
 
 void CKestrelDoc::LoadPrintSettings()
 {
     ReportTexts texts;
-    if (!ReadPrintSettingsFile(PrintSettingsPath(g_nLanguage), &texts, m_pNorm))
+    if (!m_settingsFiles.ReadPrintSettings(PrintSettingsPath(g_nLanguage), &texts, m_pNorm))
         return;
     m_strReportTitle = texts.m_strReportTitle;
     m_strSampleName = texts.m_strSampleName;
@@ -497,7 +487,7 @@ bool CKestrelDoc::SavePrintSettings()
     const ReportTexts texts{m_strReportTitle, m_strSampleName, m_strCompany, m_strDepartment,
                             m_strTester};
     QString error;
-    if (!WritePrintSettingsFile(path, texts, *m_pNorm, &error)) {
+    if (!m_settingsFiles.WritePrintSettings(path, texts, *m_pNorm, &error)) {
         qWarning("print settings not saved: %s", qPrintable(error));
         return false;
     }

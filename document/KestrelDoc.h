@@ -16,6 +16,7 @@
 #include "DeviceRecords.h"
 #include "RecordContext.h"
 #include "LusArchive.h"
+#include "Settings.h"
 
 #include <QList>
 #include <QString>
@@ -149,11 +150,15 @@ public:
 
     // --- settings files --------------------------------------------------------
     // The writers answer whether the file holds the document's values; the
-    // document keeps them either way.
+    // document keeps them either way. The readers read what is in force: what
+    // this run could not write, over the files (SettingsFiles()).
     void LoadSetup();
     bool SaveSetup();
     void LoadPrintSettings();
     bool SavePrintSettings();
+    // The settings files as this run has them; the readers and writers of
+    // setup.ini and of the print-settings file go through them.
+    CSettingsFiles& SettingsFiles() { return m_settingsFiles; }
 
     // --- reference colours -----------------------------------------------------
     // Loads up to 66 colours from the reference database.
@@ -240,6 +245,8 @@ private:
     // rebuilds the file only while it still holds exactly that.
     qint64 m_nAppendWrittenSize = -1;
     QByteArray m_appendWrittenHash;
+    // What this run chose that the settings files could not take.
+    CSettingsFiles m_settingsFiles;
     // False when the remembered file was changed since this document wrote
     // it (another program or copy added to it).
     bool appendFileUnchanged() const;

@@ -17,7 +17,6 @@
 #include "Norm.h"
 #include "ProfileFile.h"
 #include "Prompt.h"
-#include "SettingsSupport.h"
 #include "StringTable.h"
 
 #include <QApplication>
@@ -319,6 +318,10 @@ void CKestrelView::CreatePanels()
     }
     layoutControls();
     m_pTrendPanel->FitChartToClient();
+    // The other panels paint from the document; the trend's points are made
+    // by Replot. Records that came before the panels (a file opened at once)
+    // are plotted now, not at the next refresh.
+    m_pTrendPanel->Replot();
     show();
 }
 
@@ -490,8 +493,13 @@ void CKestrelView::LoadParameterColumns()
                                               + LoadResString(IDS_COL_OBSERVER));
     // The columns in force: those of setup.ini, or those chosen this run
     // when the file could not take them.
-    m_modelResult.SetParameterColumns(
-        ReadColumnSection(settings::LoadSetupIni(SetupIniPath()), ResultColumnSection(type)));
+    const QString path = SetupIniPath();
+    ProfileFile ini;
+    if (m_pDoc)
+        ini = m_pDoc->SettingsFiles().LoadSetupIni(path);
+    else
+        ini.Load(path);
+    m_modelResult.SetParameterColumns(ReadColumnSection(ini, ResultColumnSection(type)));
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
         m_listResult->setColumnWidth(c, kParameterWidth);
     AutoSizeResultColumns();

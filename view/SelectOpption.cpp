@@ -321,7 +321,12 @@ void CSelectOpption::LoadColumns()
 {
     if (m_strIniPath.isEmpty())
         m_strIniPath = SetupIniPath();
-    const QStringList captions = ReadColumnSection(settings::LoadSetupIni(m_strIniPath), section());
+    ProfileFile ini;
+    if (CKestrelDoc* doc = m_frame.document())
+        ini = doc->SettingsFiles().LoadSetupIni(m_strIniPath);
+    else
+        ini.Load(m_strIniPath);
+    const QStringList captions = ReadColumnSection(ini, section());
     m_listSelected->addItems(captions);
     // The frame's table has CFrameContext::kPrintParamCapacity places: a longer
     // (hand-edited) section fills the chosen list but not more places.
@@ -339,11 +344,16 @@ bool CSelectOpption::SaveColumns()
     const QStringList chosen = ChosenCaptions();
     if (printMode())
         m_frame.m_nPrintParamCount = std::min(int(chosen.size()), int(CFrameContext::kPrintParamCapacity));
-    std::vector<std::pair<QString, QString>> keys;
-    keys.emplace_back(QStringLiteral("ncount"), SettingsIntText(int(chosen.size())));
+    const QString name = section();
+    std::vector<SetupKey> keys;
+    keys.push_back({name, QStringLiteral("ncount"), SettingsIntText(int(chosen.size()))});
     for (int i = 0; i < chosen.size(); ++i)
-        keys.emplace_back(QString::number(i), chosen[i]);
-    return settings::WriteSetupKeys(section(), keys);
+        keys.push_back({name, QString::number(i), chosen[i]});
+    // Without a document (a dialog made on its own) nothing is kept for the
+    // run.
+    CSettingsFiles alone;
+    CKestrelDoc* doc = m_frame.document();
+    return (doc ? doc->SettingsFiles() : alone).WriteSetupKeys(keys);
 }
 
 void CSelectOpption::fillCategory(int category)

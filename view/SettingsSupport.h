@@ -2,10 +2,7 @@
 // Small pieces shared by the settings dialogs.
 
 #include <QString>
-#include <utility>
-#include <vector>
 
-class ProfileFile;
 class QDialog;
 class QDialogButtonBox;
 class QPushButton;
@@ -23,18 +20,6 @@ QString Text(unsigned id);
 // Writes the text of a string id as one audit line, optionally followed by
 // more text.
 void Log(unsigned id, const QString& tail = QString());
-
-// Writes keys of one section of setup.ini in one go (the other lines of the
-// file stay as they are); true when the file holds them. A file that cannot
-// be written (a program folder the user may not write) is left whole: the
-// keys are kept for the run instead, so that what the user chose is in force
-// until the program ends (start-up has said that settings are not kept), and
-// the failure is noted in the program's warnings.
-bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys);
-
-// The settings file at path as the program uses it: the file, with the keys
-// that this run chose but could not store there (WriteSetupKeys) over it.
-ProfileFile LoadSetupIni(const QString& path);
 
 // Names a control for tests and screenshots: "IDC_<id>".
 void SetControlId(QWidget* widget, int id);

@@ -36,6 +36,20 @@ protected:
         return WaitForDialog();
     }
 
+    // Start-up's word that the folder cannot be written, once, before the
+    // main window: answered with Enter, and mainWindow is the main window.
+    void PassTheReadOnlyMessage(const QString& pictureName)
+    {
+        const Window box = mainWindow;
+        ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, pictureName))
+            << "start-up says nothing of the folder" << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(box.id));
+        const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
+        ASSERT_TRUE(main) << "no main window after the message";
+        mainWindow = *main;
+    }
+
     // The picture of a dialog once it shows text (it is drawn a moment
     // after it is mapped).
     QImage DialogPicture(const Window& dialog, const QString& text, bool* found = nullptr) const
@@ -162,15 +176,9 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheValuesAndTheManual)
         return;
     const QStringList before = QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    // Start-up's word, once, before the main window.
-    const Window box = mainWindow;
-    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, QStringLiteral("folder-read-only-message")))
-        << "start-up says nothing of the folder" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(box.id));
-    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
-    ASSERT_TRUE(main) << "no main window after the message";
-    mainWindow = *main;
+    PassTheReadOnlyMessage(QStringLiteral("folder-read-only-message"));
+    if (HasFatalFailure())
+        return;
 
     WaitForHandshake();
     AnswerInstrumentInformation(false);
@@ -208,14 +216,9 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheColumnChosen)
     StartProgram(options);
     if (IsSkipped() || HasFatalFailure())
         return;
-    const Window box = mainWindow;
-    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, QStringLiteral("columns-read-only-message")))
-        << "start-up says nothing of the folder" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(box.id));
-    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
-    ASSERT_TRUE(main) << "no main window after the message";
-    mainWindow = *main;
+    PassTheReadOnlyMessage(QStringLiteral("columns-read-only-message"));
+    if (HasFatalFailure())
+        return;
     // The result list's last default column, and the row of its captions.
     QImage before;
     std::optional<QPoint> last;
@@ -279,6 +282,55 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheColumnChosen)
     EXPECT_TRUE(ProgramRunning());
 }
 
+// An install the user may not write: 设置 > 光源设置, D65 for set 1 and 确定,
+// then 新建 (Ctrl+N) and a file loaded. The results are computed under D65,
+// the illuminant chosen, though setup.ini could not take it.
+TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteKeepsTheIlluminantChosenThroughNew)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    StartDesktop();
+    StartProgram({.withInstrument = false, .userWhoMayNotWrite = true});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PassTheReadOnlyMessage(QStringLiteral("illuminant-read-only-message"));
+    if (HasFatalFailure())
+        return;
+    // The commands act once the window shows its result list.
+    ASSERT_TRUE(WaitUntil([&] { return FindText(MainWindowPicture(), QStringLiteral("Total Tran"), ListFont()).has_value(); }))
+        << "the result list is not shown";
+
+    const auto dialog = OpenIlluminantDialog();
+    ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();
+    // The focus starts in set 1's illuminant list (left of the first "10"
+    // from the top), whose last entry is D65.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("End")));
+    QImage shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = desktop.Grab(desktop.ClientGeometry(dialog->id));
+        const auto observer = FindText(shot, QStringLiteral("10"), ListFont());
+        return observer
+               && FindText(shot, QStringLiteral("D65"), ListFont(), QRect(0, observer->y() - 8, observer->x() - 10, 28));
+    }, 10000)) << "set 1 does not show D65";
+    KeepPicture(shot, QStringLiteral("folder-read-only-d65-chosen"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+    QImage after;
+    EXPECT_TRUE(WaitUntil([&] {
+        after = MainWindowPicture();
+        return FindText(after, QStringLiteral("D65/10°"), ListFont()).has_value();
+    })) << "the results are not computed under D65" << DescribeWindows();
+    KeepPicture(after, QStringLiteral("folder-read-only-d65-after-new"));
+    EXPECT_FALSE(FindText(after, QStringLiteral("A/10°"), ListFont())) << "the results are computed under A";
+    EXPECT_TRUE(ProgramRunning());
+}
+
 // The database opened in the first run is the one the dialog opens on
 // the next time.
 TEST_F(FirstStartOnDesktop, TheStandardDatabaseOpenedIsRemembered)
@@ -332,12 +384,24 @@ TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
     OpenArchive(archive);
     if (HasFatalFailure())
         return;
-    // The window as it settles: two pictures alike, the results under A/10°.
+    // The window once it shows what was loaded: the results listed under
+    // A/10°, the trend plotting both samples (their names under its axis,
+    // below its caption), and two pictures alike.
+    const auto trendShowsTheSamples = [](const QImage& picture) {
+        const auto caption = FindText(picture, QStringLiteral("DHaze:"), ListFont());
+        if (!caption)
+            return false;
+        const QRect below(0, caption->y() + 10, picture.width(), picture.height() - caption->y() - 10);
+        return FindText(picture, QStringLiteral("S1"), ListFont(), below).has_value()
+               && FindText(picture, QStringLiteral("S2"), ListFont(), below).has_value();
+    };
     QImage before, previous;
     ASSERT_TRUE(WaitUntil([&] {
         previous = std::exchange(before, MainWindowPicture());
-        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
-    })) << "the results are not listed under A/10°";
+        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value()
+               && trendShowsTheSamples(before);
+    })) << "the results are not listed under A/10° with their trend";
+    KeepPicture(before, QStringLiteral("first-start-illuminant-before"));
 
     const auto dialog = OpenIlluminantDialog();
     ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();

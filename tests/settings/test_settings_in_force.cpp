@@ -1,13 +1,15 @@
 // The OK of every settings dialog, through its command: what the user chose
-// is in force, whether or not the settings file could take it, and the
-// audit log says that the settings were saved (291) only when the file
-// holds them.
+// is in force, whether or not the settings file could take it, also after
+// New, and the audit log says that the settings were saved (291) only when
+// the file holds them.
 
 #include "settings_fixture.h"
 #include "../app/user_who_may_not_write.h"
 
+#include "CaliberSetting.h"
 #include "LightDegreeSet.h"
 #include "NewNormDlg.h"
+#include "PrintDialogs.h"
 #include "SelectOpption.h"
 #include "SetTestMode.h"
 #include "ViewSettingsDialogs.h"
@@ -139,6 +141,28 @@ protected:
                  frame->OnToleranceSetting();
              },
              [this](int c) { EXPECT_FLOAT_EQ(doc->m_pNorm->m_fTolDHaze, c == 0 ? 1.5f : 2.5f); }},
+            {"report header", false,
+             [this](int c) {
+                 prompts.QueueModal([c](QDialog& d) {
+                     auto& dlg = dynamic_cast<CRemarksDlg&>(d);
+                     dlg.m_editCompany->setText(c == 0 ? QStringLiteral("Alpha") : QStringLiteral("Beta"));
+                     dlg.OnOK();
+                     return IDOK;
+                 });
+                 OnPrintHeaderSetup(*doc);
+             },
+             [this](int c) { EXPECT_EQ(doc->GetCompany().toStdString(), c == 0 ? "Alpha" : "Beta"); }},
+            {"aperture", false,
+             [this](int c) {
+                 prompts.QueueModal([c](QDialog& d) {
+                     auto& dlg = dynamic_cast<CaliberSetting&>(d);
+                     (c == 0 ? dlg.Radio7mm() : dlg.Radio21mm())->setChecked(true);
+                     dlg.accept();
+                     return IDOK;
+                 });
+                 frame->OnApertureSetting();
+             },
+             [this](int c) { EXPECT_EQ(doc->m_nHazeCaliber, c == 0 ? 1 : 0); }},
         };
     }
 
@@ -162,6 +186,22 @@ TEST_F(SettingsInForceTest, EachDialogSaysSavedOnlyWhenTheFileHoldsWhatIsInForce
     if (!user.Active())
         GTEST_SKIP() << user.why.toStdString();
     runCases(1, false);
+}
+
+// New reads the settings files again: what the files could not take is
+// read over them.
+TEST_F(SettingsInForceTest, WhatWasChosenStaysInForceThroughNew)
+{
+    runCases(0, true);
+    frametest::UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+    if (!user.Active())
+        GTEST_SKIP() << user.why.toStdString();
+    runCases(1, false);
+    frame->OnNew();
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(std::string(c.what) + ", after New");
+        c.expectInForce(1);
+    }
 }
 
 } // namespace
