@@ -2,10 +2,10 @@
 
 #include "Color.h"
 #include "Haze.h"
+#include "LinkLog.h"
 #include "RecordContext.h"
 #include "SerialPort.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,17 +13,9 @@
 #include <limits>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcLink, "orvela.link")
-Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
-
 using wire::ReplyKind;
 
 namespace {
-
-constexpr int kInfoPieceSize = 50;
-constexpr int kDeviceInfoPieces = 4;
-constexpr int kCalibrationPieces = 54;
-constexpr int kReferenceBlocks = 4;
 
 // Illuminant codes of the three haze slots: A, C, D65.
 constexpr int kHazeSlotIlluminants[3] = {0, 1, 4};
@@ -41,11 +33,6 @@ constexpr int kBlocksWhenStopped = 2000000;
 constexpr int kMemoryImageBytes = 100 * 51456;
 constexpr int kPaddedBlock = CInstrumentLink::kLastMemoryBlock + 1;
 
-QByteArray head(const uint8_t* b, int n)
-{
-    return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
-}
-
 } // namespace
 
 // Hands every whole frame to the parser through the event loop, so that
@@ -57,7 +44,7 @@ public:
     void OnFrame(const uint8_t* bytes, bool trailerOk) override
     {
         if (!trailerOk)
-            qCInfo(lcLink) << "frame with a wrong trailer:" << head(bytes, 6);
+            qCInfo(lcLink) << "frame with a wrong trailer:" << FrameHead(bytes, 6);
         CommandFrame frame;
         std::memcpy(frame.data(), bytes, frame.size());
         CInstrumentLink* l = m_link;
@@ -68,7 +55,7 @@ public:
             l,
             [l, frame, generation] {
                 if (generation != l->m_nLinkGeneration) {
-                    qCInfo(lcLink) << "frame read before the link was lost dropped:" << head(frame.data(), 6);
+                    qCInfo(lcLink) << "frame read before the link was lost dropped:" << FrameHead(frame.data(), 6);
                     return;
                 }
                 l->OnInstrumentFrame(frame.data(), int(frame.size()));
@@ -414,7 +401,7 @@ bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t 
     case CRequestLine::Asked::Busy: return false;
     case CRequestLine::Asked::LinkDown: break;
     }
-    qCInfo(lcLink) << "link down:" << head(&family, 1) << head(&command, 1) << "not sent, the reading fails";
+    qCInfo(lcLink) << "link down:" << FrameHead(&family, 1) << FrameHead(&command, 1) << "not sent, the reading fails";
     QMetaObject::invokeMethod(
         this, [this] { emit measurementFailed(IDS_MEASURE_FAILED); }, Qt::QueuedConnection);
     return false;
@@ -429,7 +416,7 @@ bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun
     case CRequestLine::Asked::LinkDown: break;
     }
     // As a calibration that nothing answers: its wait ends, here at once.
-    qCInfo(lcLink) << "link down:" << head(&family, 1) << head(&command, 1) << "not sent, the calibration times out";
+    qCInfo(lcLink) << "link down:" << FrameHead(&family, 1) << FrameHead(&command, 1) << "not sent, the calibration times out";
     QMetaObject::invokeMethod(
         this, [this, kind] { emit calibrationFinished(kind, CalResult::TimedOut); }, Qt::QueuedConnection);
     return false;
@@ -519,7 +506,7 @@ bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
 
 void CInstrumentLink::RequestDeviceInfo(int piece)
 {
-    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(piece)));
+    WriteFrame(wire::DeviceInfoRequest(piece));
 }
 
 void CInstrumentLink::RequestCalibrationTable(int piece)
@@ -589,7 +576,7 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     // resend, the handshake's own time-out or the memory read take over.
     if (count < wire::kFrameSize || !wire::HasValidTrailer(b)) {
         ++m_nFramesRejected;
-        qCInfo(lcLink) << "frame failing its check dropped:" << head(b, 6);
+        qCInfo(lcLink) << "frame failing its check dropped:" << FrameHead(b, 6);
         // A memory block not stored: the awaited one is asked for again
         // at once.
         if (kind == ReplyKind::BBMemoryBlock && m_bMemoryReadRunning)
@@ -716,7 +703,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 {
     const int step = b[2];
     if (step > 1) {
-        qCInfo(lcLink) << "reading of an unknown step dropped:" << head(b, 6);
+        qCInfo(lcLink) << "reading of an unknown step dropped:" << FrameHead(b, 6);
         return;
     }
     // Which request it answers decides whether it is a reference pass.
@@ -750,7 +737,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     if (!asked.firstStepHeld) {
         // A second step asked with no first step of its own: it has no
         // reading to complete.
-        qCInfo(lcLink) << "second step of no first step held dropped:" << head(b, 6);
+        qCInfo(lcLink) << "second step of no first step held dropped:" << FrameHead(b, 6);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
@@ -927,7 +914,7 @@ bool CInstrumentLink::gatherHandshakePiece(const uint8_t* b, int pieceCount, int
         qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "not asked for, dropped";
         return false;
     }
-    std::memcpy(m_byInfoBuffer + kInfoPieceSize * piece, b + 5, kInfoPieceSize);
+    std::memcpy(m_byInfoBuffer + wire::kInfoPieceSize * piece, b + 5, wire::kInfoPieceSize);
     if (piece < pieceCount - 1) {
         startHandshakeStep(stage, piece + 1);
         return false;
@@ -937,7 +924,7 @@ bool CInstrumentLink::gatherHandshakePiece(const uint8_t* b, int pieceCount, int
 
 void CInstrumentLink::parseDeviceInfo(const uint8_t* b)
 {
-    if (!gatherHandshakePiece(b, kDeviceInfoPieces, 1))
+    if (!gatherHandshakePiece(b, wire::kDeviceInfoPieces, 1))
         return;
     DeviceInfoRecord info;
     std::memcpy(&info, m_byInfoBuffer, sizeof info);
@@ -947,7 +934,7 @@ void CInstrumentLink::parseDeviceInfo(const uint8_t* b)
 
 void CInstrumentLink::parseCalibrationTable(const uint8_t* b)
 {
-    if (!gatherHandshakePiece(b, kCalibrationPieces, 2))
+    if (!gatherHandshakePiece(b, wire::kCalibrationPieces, 2))
         return;
     CalibrationParameterBlock params;
     std::memcpy(&params, m_byInfoBuffer, sizeof params);
@@ -966,9 +953,9 @@ bool CInstrumentLink::storeReferenceBlock(const uint8_t* b)
     }
     std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
     m_nRefBlocks |= 1u << block;
-    if (block != kReferenceBlocks - 1)
+    if (block != wire::kReferenceBlocks - 1)
         return false;
-    const bool whole = m_nRefBlocks == (2u << (kReferenceBlocks - 1)) - 1;
+    const bool whole = m_nRefBlocks == (2u << (wire::kReferenceBlocks - 1)) - 1;
     m_nRefBlocks = 0;
     if (!whole)
         qCInfo(lcLink) << "reference data lost a block: not used";
@@ -978,7 +965,7 @@ bool CInstrumentLink::storeReferenceBlock(const uint8_t* b)
 void CInstrumentLink::parseReferenceData(const uint8_t* b)
 {
     const int block = b[3];
-    if (block >= kReferenceBlocks)
+    if (block >= wire::kReferenceBlocks)
         return;
     // The instrument sometimes sends a block twice: ask for the data again,
     // and after the third time ask the user to calibrate.

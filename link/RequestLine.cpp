@@ -1,23 +1,13 @@
 #include "RequestLine.h"
 
-#include <QByteArray>
-#include <QLoggingCategory>
+#include "LinkLog.h"
 
 #include <algorithm>
 #include <cstring>
 
-Q_DECLARE_LOGGING_CATEGORY(lcLink)
-
 using wire::ReplyKind;
 
 namespace {
-
-constexpr int kDeviceInfoPieces = 4;
-
-QByteArray head(const uint8_t* b, int n)
-{
-    return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
-}
 
 bool isReading(const LinkRequest& r)
 {
@@ -156,8 +146,8 @@ CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due)
     }
     // Whatever comes before the answer to this piece answers something
     // sent before it; the request goes out once it came.
-    qCInfo(lcLink) << "line out of step: device information asked before" << head(&r.family, 1)
-                   << head(&r.command, 1) << "step" << r.step;
+    qCInfo(lcLink) << "line out of step: device information asked before" << FrameHead(&r.family, 1)
+                   << FrameHead(&r.command, 1) << "step" << r.step;
     r.state = LinkRequest::State::Resync;
     m_requests.push_back(r);
     sendProbe();
@@ -317,8 +307,8 @@ void CRequestLine::requestTimedOut(uint64_t id)
         // The pieces out may be lost: the next request asks a new one.
         for (Probe& p : m_probes)
             p.waitedFor = true;
-        qCInfo(lcLink) << "line not back in step in time:" << head(&waiting.family, 1)
-                       << head(&waiting.command, 1) << "not sent";
+        qCInfo(lcLink) << "line not back in step in time:" << FrameHead(&waiting.family, 1)
+                       << FrameHead(&waiting.command, 1) << "not sent";
         rearm();
         if (isReading(waiting))
             m_owner.ReadingFailed();
@@ -329,7 +319,7 @@ void CRequestLine::requestTimedOut(uint64_t id)
     if (isCalibration(*r)) {
         // Its wait is over: the calibration has timed out, the first step
         // of a haze calibration is not taken, the one before stays in force.
-        qCInfo(lcLink) << "no reply to" << head(&r->family, 1) << head(&r->command, 1) << "step" << r->step
+        qCInfo(lcLink) << "no reply to" << FrameHead(&r->family, 1) << FrameHead(&r->command, 1) << "step" << r->step
                        << "within the calibration's wait";
         if (m_run.running) {
             FinishCalibration(m_run.kind, CalResult::TimedOut);
@@ -357,7 +347,7 @@ void CRequestLine::requestTimedOut(uint64_t id)
     r->due = -1;
     m_bOutOfStep = true;
     const LinkRequest was = *r;
-    qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
+    qCInfo(lcLink) << "no reply to" << FrameHead(&was.family, 1) << FrameHead(&was.command, 1) << "step" << was.step
                    << "- sending it again";
     uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
     // A two-step reading starts again from its first step: the second step
@@ -471,11 +461,6 @@ void CRequestLine::FinishCalibration(Calibration kind, CalResult result)
 
 // --- putting the line back in step ---------------------------------------------------------------
 
-void CRequestLine::writeDeviceInfoPiece(int piece)
-{
-    m_owner.WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(piece)));
-}
-
 void CRequestLine::sendProbe()
 {
     // A piece asked since the last request whose wait has not run out is
@@ -493,7 +478,7 @@ void CRequestLine::sendProbe()
     // request. Every piece behind one (their answers lost or held): its
     // answer is taken for the older one and does not end the wait.
     const auto first = [](auto&& usable) {
-        for (int piece = 0; piece < kDeviceInfoPieces; ++piece)
+        for (int piece = 0; piece < wire::kDeviceInfoPieces; ++piece)
             if (usable(piece))
                 return piece;
         return -1;
@@ -507,7 +492,7 @@ void CRequestLine::sendProbe()
     if (piece == m_nLastProbeAnswer)
         m_nLastProbeAnswer = -1;
     m_probes.push_back({uint8_t(piece), false});
-    writeDeviceInfoPiece(piece);
+    m_owner.WriteFrame(wire::DeviceInfoRequest(piece));
 }
 
 bool CRequestLine::onProbeAnswer(int piece)
@@ -588,7 +573,7 @@ bool CRequestLine::Screen(ReplyKind kind, const uint8_t* b, bool handshakePiece)
         m_nLastProbeAnswer = piece;
     }
     if (IsResyncing() && answersRequest(kind)) {
-        qCInfo(lcLink) << "reply before the line is back in step dropped:" << head(b, 6);
+        qCInfo(lcLink) << "reply before the line is back in step dropped:" << FrameHead(b, 6);
         return true;
     }
     return false;
@@ -612,12 +597,12 @@ bool CRequestLine::Match(const uint8_t* b, int step, int lastBlock, uint8_t* gat
         seen = ++m_nSequence;
         std::memcpy(frame.data(), b, frame.size());
         if (copy) {
-            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << head(b, 6);
+            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << FrameHead(b, 6);
             return false;
         }
     }
     if (!r) {
-        qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
+        qCInfo(lcLink) << "reply to no request dropped:" << FrameHead(b, 6);
         return false;
     }
     const bool takes = r->state == LinkRequest::State::Live;
@@ -635,12 +620,12 @@ bool CRequestLine::Match(const uint8_t* b, int step, int lastBlock, uint8_t* gat
     if (!takes) {
         qCInfo(lcLink) << "reply to a request"
                        << (answered->state == LinkRequest::State::Superseded ? "sent again" : "given up")
-                       << "dropped:" << head(b, 6);
+                       << "dropped:" << FrameHead(b, 6);
         rearm();
         return false;
     }
     if (!complete) {
-        qCInfo(lcLink) << "reply" << head(b, 3) << "lost a block: not used";
+        qCInfo(lcLink) << "reply" << FrameHead(b, 3) << "lost a block: not used";
         // The request stays unanswered, with its time-out, for that
         // time-out to send it again.
         LinkRequest again = *answered;
@@ -661,7 +646,7 @@ bool CRequestLine::TakeErrorReply(const uint8_t* b)
         r = requestFor(wire::kFamilyBB, 0x01, 1);
     const bool live = r && r->state == LinkRequest::State::Live;
     if (!live)
-        qCInfo(lcLink) << "error reply to no live request dropped:" << head(b, 6);
+        qCInfo(lcLink) << "error reply to no live request dropped:" << FrameHead(b, 6);
     if (r)
         forget(r);
     rearm();

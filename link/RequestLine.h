@@ -228,7 +228,6 @@ private:
     void sendProbe();
     bool onProbeAnswer(int piece);
     void backInStep();
-    void writeDeviceInfoPiece(int piece);
     // The time-out of one request, or the run's wait, or its pause.
     void requestTimedOut(uint64_t id);
     void runWaitOver();
