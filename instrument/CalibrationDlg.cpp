@@ -27,7 +27,8 @@ bool IsHazeModel(const CInstrumentFrame& frame)
 
 bool IsOneStepFlow(const CInstrumentFrame& frame)
 {
-    return IsHazeModel(frame) && frame.Link().m_bNewFamilyFlow;
+    // The haze-only family calibrates in one step, always.
+    return IsHazeModel(frame);
 }
 
 namespace {

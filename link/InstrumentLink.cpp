@@ -542,15 +542,11 @@ void CInstrumentLink::startHandshakeStep(int stage, int piece)
     startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
 }
 
-void CInstrumentLink::giveUpLive()
-{
-    m_line.Abandon();
-    m_bSecondStep = false;
-}
-
 void CInstrumentLink::AbandonOutstandingRequest()
 {
-    giveUpLive();
+    // Every request given up, and a reading's second step with it.
+    m_line.Abandon();
+    m_bSecondStep = false;
 }
 
 int CInstrumentLink::timestamp() const
@@ -635,11 +631,6 @@ void CInstrumentLink::colourPairs(float (&pairs)[6][2], int firstPair, int eleme
     }
 }
 
-void CInstrumentLink::emitReading(Reading& r)
-{
-    emit readingArrived(r);
-}
-
 void CInstrumentLink::parseBBReading(const uint8_t* b)
 {
     const int geometry = b[2];
@@ -660,13 +651,13 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         r.source = Reading::Source::BBBoth;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         std::copy_n(m_arrSpectrumSCE, 43, r.second);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     if (d.averaging) {
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         std::copy_n(geometry == 0 ? m_arrSpectrumSCE : m_arrSpectrumSCI, 43, r.second);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     if (twoStep) {
@@ -691,12 +682,12 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         r.source = Reading::Source::BBTwoStep;
         std::copy_n(m_arrSavedSpectra, 43, r.first);
         std::copy_n(m_arrSpectrumSCI, 43, r.second);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, r.first);
     std::copy_n(m_arrSpectrumSCI, 43, r.second);
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBCMeasure(const uint8_t* b)
@@ -722,7 +713,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         colourPairs(rc.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
         r.source = Reading::Source::BCReference;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     if (step == 0) {
@@ -744,7 +735,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     r.source = Reading::Source::BCTwoStep;
     std::copy_n(m_arrSavedSpectra, 43, r.first);
     std::copy_n(m_arrSavedSpectra + 43, 43, r.second);
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBDMeasure(const uint8_t* b)
@@ -787,7 +778,7 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     r.time = timestamp();
     r.haze = m_fInstrumentHaze;
     r.transmittance = m_fInstrumentTransmittance;
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBCClarity(const uint8_t* b)
@@ -798,7 +789,7 @@ void CInstrumentLink::parseBCClarity(const uint8_t* b)
     Reading r = m_clarityReading;
     r.hasClarity = true;
     r.clarity = float(wire::ReadInt32(b, 13) / 100.0);
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)

@@ -221,8 +221,6 @@ public:
     // The results the instrument information hands back when the user takes
     // or skips it: those it last read, or those it was given.
     void TakeCalibrationResults(int black, int white);
-    // One-step calibration flow of the haze-only family.
-    const bool m_bNewFamilyFlow = true;
 
     // --- reading data ------------------------------------------------------------------------
     uint8_t m_arrBlockBuffer[260] = {};
@@ -316,8 +314,6 @@ private:
                     bool referencePass = false, bool firstStepHeld = false);
     bool askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                         const uint8_t (&params)[4]);
-    // Every request given up, and a reading's second step with it.
-    void giveUpLive();
     static bool lineWait(int id, CRequestLine::Wait* wait);
     int timestamp() const;
 
@@ -344,7 +340,6 @@ private:
     bool storeReferenceBlock(const uint8_t* b);
     void colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
                      const float* pSecond, int nTime, bool bothGeometries);
-    void emitReading(Reading& r);
 
     CSerialPort* m_pPort = nullptr;
     CPortWatcher* m_pPortWatcher = nullptr;
