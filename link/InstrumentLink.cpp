@@ -92,38 +92,84 @@ private:
     CInstrumentLink& m_link;
 };
 
-// The event loop's time: one timer wakes the request line when its next
-// time-out is due.
-class CInstrumentLink::LoopClock final : public CRequestLine::Clock
+
+// What a new standard on its way asks of the link, and tells it.
+class CInstrumentLink::StandardsOwner final : public CNewStandardTransfer::Owner
 {
 public:
-    explicit LoopClock(CInstrumentLink& link)
+    explicit StandardsOwner(CInstrumentLink& link) : m_link(link) {}
+    bool LineIsUp() const override { return m_link.IsUp(); }
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void Stored() override { emit m_link.newStandardStored(); }
+    void Refused(int reason) override { emit m_link.newStandardRefused(reason); }
+    void NotAcknowledged() override { emit m_link.newStandardNotAcknowledged(false); }
+
+private:
+    CInstrumentLink& m_link;
+};
+
+// The event loop's time: one clock reads it for every wait of the link, and
+// each wait's wake-up call is a timer of its own.
+class CInstrumentLink::LoopClocks final : public LinkClock::Source
+{
+public:
+    explicit LoopClocks(QObject* context) : m_context(context) { m_elapsed.start(); }
+    std::unique_ptr<LinkClock> Make(std::function<void()> wake) override
     {
-        m_elapsed.start();
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, &link, [&link] { link.m_line.Wake(); });
-    }
-    int64_t Now() const override { return m_elapsed.elapsed(); }
-    void WakeAt(int64_t when) override
-    {
-        if (when < 0)
-            m_timer.stop();
-        else
-            m_timer.start(int(std::clamp<int64_t>(when - Now(), 0, std::numeric_limits<int>::max())));
+        return std::make_unique<Clock>(m_elapsed, m_context, std::move(wake));
     }
 
 private:
+    class Clock final : public LinkClock
+    {
+    public:
+        Clock(const QElapsedTimer& elapsed, QObject* context, std::function<void()> wake) : m_elapsed(elapsed)
+        {
+            m_timer.setSingleShot(true);
+            m_timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&m_timer, &QTimer::timeout, context, std::move(wake));
+        }
+        int64_t Now() const override { return m_elapsed.elapsed(); }
+        void WakeAt(int64_t when) override
+        {
+            if (when < 0)
+                m_timer.stop();
+            else
+                m_timer.start(int(std::clamp<int64_t>(when - Now(), 0, std::numeric_limits<int>::max())));
+        }
+
+    private:
+        const QElapsedTimer& m_elapsed;
+        QTimer m_timer;
+    };
     QElapsedTimer m_elapsed;
-    QTimer m_timer;
+    QObject* m_context;
 };
 
+CInstrumentLink::Clocks CInstrumentLink::makeClocks(LinkClock::Source& source)
+{
+    Clocks c;
+    c.line = source.Make([this] { m_line.Wake(); });
+    c.standards = source.Make([this] { m_standards.Wake(); });
+    return c;
+}
+
+void CInstrumentLink::useClocks(LinkClock::Source& source)
+{
+    Clocks c = makeClocks(source);
+    m_line.SetClock(*c.line);
+    m_standards.SetClock(*c.standards);
+    m_clocks = std::move(c);
+}
+
 CInstrumentLink::CInstrumentLink(QObject* parent)
-    : QObject(parent), m_pLineOwner(std::make_unique<LineOwner>(*this)),
-      m_pLoopClock(std::make_unique<LoopClock>(*this)), m_line(*m_pLineOwner, *m_pLoopClock, m_timings)
+    : QObject(parent), m_pLoopClocks(std::make_unique<LoopClocks>(this)), m_clocks(makeClocks(*m_pLoopClocks)),
+      m_pLineOwner(std::make_unique<LineOwner>(*this)), m_line(*m_pLineOwner, *m_clocks.line, m_timings.line),
+      m_pStandardsOwner(std::make_unique<StandardsOwner>(*this)),
+      m_standards(*m_pStandardsOwner, *m_clocks.standards, m_timings.newStandard)
 {
     qRegisterMetaType<CInstrumentLink::Reading>();
-    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME, IDT_STD_ACK}) {
+    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME}) {
         auto* t = new QTimer(this);
         t->setSingleShot(true);
         connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
@@ -235,13 +281,6 @@ void CInstrumentLink::OnTimer(int id)
         break;
     }
     case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
-    case IDT_STD_ACK:
-        if (m_nStdBlockPending < 0)
-            break;
-        qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
-        endNewStandard();
-        emit newStandardNotAcknowledged(false);
-        break;
     case IDT_DEVICE_ARRIVAL:
         if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
             if (m_bLinkUp)
@@ -312,9 +351,13 @@ void CInstrumentLink::linkOpened()
     m_line.Reset();
     m_bSecondStep = false;
     m_lastReferenceFrame = {};
+    // No new standard of an earlier link waits for its acknowledgement here.
+    const bool standardWaiting = m_standards.Abort();
     // Up before it is told: what the receivers ask of the link sees it up.
     setUp(true);
     emit linkUp();
+    if (standardWaiting)
+        emit newStandardNotAcknowledged(true);
     startHandshakeStep(1, 0);
 }
 
@@ -329,10 +372,9 @@ void CInstrumentLink::OnLinkDown()
     m_bAwaitingLastBlock = false;
     const bool calibrationWaiting = m_line.CalibrationRunning();
     const Calibration calKind = m_line.CalibrationKind();
-    const bool standardWaiting = m_nStdBlockPending >= 0;
+    const bool standardWaiting = m_standards.Abort();
     for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
         killLinkTimer(id);
-    endNewStandard();
     // Frames read and not yet handled belong to the line that is gone; the
     // next line starts in step, with no request and no time-out of one.
     ++m_nLinkGeneration;
@@ -608,7 +650,7 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BDHazeCal:
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
-    case ReplyKind::BBNewStandardAck: onNewStandardAck(b); break;
+    case ReplyKind::BBNewStandardAck: m_standards.OnAcknowledgement(b); break;
     case ReplyKind::BBMemoryBlock: onMemoryBlock(b); break;
     default:
         break;
@@ -1134,58 +1176,7 @@ void CInstrumentLink::onTransferWatchdog()
 
 void CInstrumentLink::SendNewStandard(const uint8_t* record, size_t size)
 {
-    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
-    std::memcpy(m_arrOutgoingRecord, record, std::min(size, sizeof m_arrOutgoingRecord));
-    SendNewStandardBlock(0);
-}
-
-bool CInstrumentLink::SendNewStandardBlock(int block)
-{
-    if (block < 0 || block > 4)
-        return false;
-    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
-                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
-    m_nStdBlockPending = block;
-    startLinkTimer(IDT_STD_ACK, m_timings.standardAckMs);
-    return true;
-}
-
-void CInstrumentLink::endNewStandard()
-{
-    m_nStdBlockPending = -1;
-    killLinkTimer(IDT_STD_ACK);
-}
-
-void CInstrumentLink::onNewStandardAck(const uint8_t* b)
-{
-    // Only the block sent last is answered; anything else (a late reply
-    // after the time-out, noise) starts nothing.
-    if (m_nStdBlockPending < 0 || b[2] != 0) {
-        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
-        return;
-    }
-    switch (b[3]) {
-    case 0: {
-        const int block = b[4];
-        if (block != m_nStdBlockPending) {
-            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
-                           << "is outstanding";
-            return;
-        }
-        if (block < 4) {
-            SendNewStandardBlock(block + 1);
-            return;
-        }
-        endNewStandard();
-        emit newStandardStored();
-        break;
-    }
-    case 1:
-    case 2:
-        endNewStandard();
-        emit newStandardRefused(b[3]);
-        break;
-    default:
-        break;
-    }
+    if (m_standards.Send(record, size) == CNewStandardTransfer::Sent::LinkDown)
+        QMetaObject::invokeMethod(
+            this, [this] { emit newStandardNotAcknowledged(true); }, Qt::QueuedConnection);
 }

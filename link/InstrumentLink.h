@@ -16,7 +16,9 @@
 // failure, a calibration timed out.
 
 #include "DeviceRecords.h"
+#include "LinkClock.h"
 #include "LinkProtocol.h"
+#include "NewStandardTransfer.h"
 #include "RequestLine.h"
 
 #include <QElapsedTimer>
@@ -35,6 +37,19 @@ class CSerialPort;
 class CPortWatcher;
 class QTimer;
 
+// Every interval of the link, beside what each times (tests shorten them).
+struct LinkTimings {
+    CRequestLine::Timings line;
+    CNewStandardTransfer::Timings newStandard;
+    int handshakeTimeoutMs = 3000;
+    int handshakeTries = 3;        // requests of one handshake piece before giving up
+    int transferWatchdogMs = 500;
+    int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
+    int arrivalMs = 100;
+    int removalMs = 1;
+    int portPollMs = 1000;         // comparison of the port list
+};
+
 class CInstrumentLink : public QObject
 {
     Q_OBJECT
@@ -49,7 +64,6 @@ public:
     static constexpr int IDT_PARTIAL_FRAME = 10;     // a partial frame is left alone
     static constexpr int IDT_CAL_STEP = 11;          // pause between the haze calibration's steps
     static constexpr int IDT_CAL_WAIT = 12;          // a calibration's whole wait (its dialog's)
-    static constexpr int IDT_STD_ACK = 13;           // a new-standard block's acknowledgement
     static constexpr int IDT_DEVICE_ARRIVAL = 200;
     static constexpr int IDT_DEVICE_REMOVAL = 201;
 
@@ -192,14 +206,12 @@ public:
 
     // --- new standards (BB 06) ------------------------------------------------------------
     // Sends a record (256 bytes) to the instrument in five blocks, each
-    // after the instrument acknowledged the one before.
+    // after the instrument acknowledged the one before
+    // (NewStandardTransfer.h). On a link that is down nothing is sent, and
+    // it is told not acknowledged at once, once the caller has returned.
     void SendNewStandard(const uint8_t* record, size_t size);
-    bool SendNewStandardBlock(int block);
     // The block sent last and not yet acknowledged; -1: no transfer.
-    int StdBlockPending() const { return m_nStdBlockPending; }
-    // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
-    // blocks of m_arrBlockBuffer.
-    uint8_t m_arrOutgoingRecord[260] = {};
+    int StdBlockPending() const { return m_standards.PendingBlock(); }
 
     // Unguarded frames: the handshake, the memory read, the writes. Every
     // frame the link sends goes through here.
@@ -280,12 +292,10 @@ protected:
     // The link's timers are its own. Starting a timer that runs restarts
     // it. (Virtual for the conversation tests, which keep a clock.)
     virtual void startLinkTimer(int id, int ms);
-    // The request line reads the time from this clock from now on (the
-    // conversation tests keep their own).
-    void useRequestClock(CRequestLine::Clock& clock) { m_line.SetClock(clock); }
-    // The request line's time-outs due by its clock's time run (what its
-    // clock's wake-up call does).
-    void wakeRequestLine() { m_line.Wake(); }
+    // The link's waits take their clocks from this source from now on: the
+    // program's are timers of the event loop, the conversation tests give
+    // their own.
+    void useClocks(LinkClock::Source& source);
     void killLinkTimer(int id);
     // The second half of the receive path: bytes read from the port go
     // through the frame reassembly, and every whole frame is queued for the
@@ -304,10 +314,17 @@ private:
     QTimer* timer(int id) const;
     void startHandshakeStep(int stage, int piece);
 
-    // The request line's side of the link, and the event loop's clock.
+    // The request line's and the new standards' side of the link, and the
+    // event loop's clocks.
     class LineOwner;
-    class LoopClock;
+    class StandardsOwner;
+    class LoopClocks;
     friend class LineOwner;
+    friend class StandardsOwner;
+    struct Clocks {
+        std::unique_ptr<LinkClock> line, standards;
+    };
+    Clocks makeClocks(LinkClock::Source& source);
     // A reading or a calibration asked of the line; asked while the link is
     // down, it ends at once (told once the caller returned).
     bool askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
@@ -322,10 +339,6 @@ private:
     void onMemoryBlock(const uint8_t* b);
     void onTransferWatchdog();
     void finishMemoryRead();
-
-    // New standards.
-    void onNewStandardAck(const uint8_t* b);
-    void endNewStandard();
 
     // Parser branches.
     void parseBBReading(const uint8_t* b);
@@ -355,16 +368,17 @@ private:
     uint64_t m_nLinkGeneration = 0;
     uint64_t m_nFramesRejected = 0;
 
+    std::unique_ptr<LoopClocks> m_pLoopClocks;
+    Clocks m_clocks;
     std::unique_ptr<LineOwner> m_pLineOwner;
-    std::unique_ptr<LoopClock> m_pLoopClock;
     CRequestLine m_line;
+    std::unique_ptr<StandardsOwner> m_pStandardsOwner;
+    CNewStandardTransfer m_standards;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};
     // The reading waiting for its clarity.
     Reading m_clarityReading;
-
-    int m_nStdBlockPending = -1;
 
     // The memory read.
     bool m_bMemoryReadRunning = false;

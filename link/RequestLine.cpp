@@ -30,7 +30,7 @@ bool isCalibration(const LinkRequest& r)
 
 // The time-out of a reading (a resend, then it fails) or of the clarity of
 // one (it fails).
-int readingTimeoutMs(const LinkRequest& r, const LinkTimings& t)
+int readingTimeoutMs(const LinkRequest& r, const CRequestLine::Timings& t)
 {
     if (r.family == wire::kFamilyBB && r.command == 0x01)
         return std::max(t.measureBBTimeoutMs, 0);
@@ -73,7 +73,7 @@ bool answersRequest(ReplyKind kind)
 
 } // namespace
 
-CRequestLine::CRequestLine(Owner& owner, Clock& clock, const LinkTimings& timings)
+CRequestLine::CRequestLine(Owner& owner, Clock& clock, const Timings& timings)
     : m_owner(owner), m_clock(&clock), m_timings(timings)
 {
 }

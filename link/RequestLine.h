@@ -33,30 +33,13 @@
 // asks that clock to wake it when its next time-out is due. The link gives
 // it a clock of the event loop; the conversation tests give it theirs.
 
+#include "LinkClock.h"
 #include "LinkProtocol.h"
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <utility>
-
-// Every interval of the link (tests shorten them).
-struct LinkTimings {
-    int calTimeoutMs = 15000;      // the clarity of a reading, a calibration no dialog waits for
-    int calWaitMs = 20000;         // the calibration dialogs' wait
-    int infoCalWaitMs = 25000;     // the instrument information's wait
-    int measureBBTimeoutMs = 5000;
-    int measureTimeoutMs = 8000;
-    int handshakeTimeoutMs = 3000;
-    int handshakeTries = 3;        // requests of one handshake piece before giving up
-    int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
-    int calStepMs = 1000;
-    int arrivalMs = 100;
-    int removalMs = 1;
-    int portPollMs = 1000;         // comparison of the port list
-    int transferWatchdogMs = 500;
-    int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
-};
 
 // One calibration or measurement request as sent.
 struct LinkRequest
@@ -87,6 +70,16 @@ struct LinkRequest
 class CRequestLine
 {
 public:
+    // The line's waits (tests shorten them).
+    struct Timings {
+        int calTimeoutMs = 15000;      // the clarity of a reading, a calibration no dialog waits for
+        int calWaitMs = 20000;         // the calibration dialogs' wait
+        int infoCalWaitMs = 25000;     // the instrument information's wait
+        int measureBBTimeoutMs = 5000; // a BB 01 reading
+        int measureTimeoutMs = 8000;   // a BC 02 or BD 02 reading
+        int calStepMs = 1000;          // the pause between the haze calibration's steps
+    };
+
     enum class Calibration { Zero, Haze, Clarity, BBZero, BBHaze, BBClarity };
     enum class CalResult { Done, Failed, TimedOut, LinkLost };
     // Whose wait a calibration runs under: the calibration dialogs' (and the
@@ -95,16 +88,7 @@ public:
     enum class CalWait { Calibration, Information, None };
 
     // The time and the line's wake-up call.
-    class Clock
-    {
-    public:
-        virtual ~Clock() = default;
-        // Milliseconds, never going back.
-        virtual int64_t Now() const = 0;
-        // Wake() is due at this time (-1: nothing is due); replaces the call
-        // asked for before. A call, once made, is over.
-        virtual void WakeAt(int64_t when) = 0;
-    };
+    using Clock = LinkClock;
 
     // What the line asks of the link it belongs to.
     class Owner
@@ -127,7 +111,7 @@ public:
     // calibration's whole wait and the pause between its steps.
     enum class Wait { Reading, Reply, CalibrationWait, StepPause };
 
-    CRequestLine(Owner& owner, Clock& clock, const LinkTimings& timings);
+    CRequestLine(Owner& owner, Clock& clock, const Timings& timings);
     CRequestLine(const CRequestLine&) = delete;
     CRequestLine& operator=(const CRequestLine&) = delete;
 
@@ -246,7 +230,7 @@ private:
 
     Owner& m_owner;
     Clock* m_clock;
-    const LinkTimings& m_timings;
+    const Timings& m_timings;
     int64_t m_armed = -1;
 
     std::deque<LinkRequest> m_requests;

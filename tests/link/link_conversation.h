@@ -58,13 +58,26 @@ namespace conversation {
 class Link : public CInstrumentLink
 {
 public:
-    // The request line's clock: the conversation's time, and when the line
-    // asked to be woken (-1: nothing due).
-    struct Clock : CRequestLine::Clock {
+    // A clock of the link's waits: the conversation's time, and when its
+    // wait asked to be woken (-1: nothing due).
+    struct Clock : LinkClock {
         const int64_t* now = nullptr;
         int64_t wake = -1;
+        std::function<void()> call;
         int64_t Now() const override { return *now; }
         void WakeAt(int64_t when) override { wake = when; }
+    };
+    struct Clocks : LinkClock::Source {
+        const int64_t* now = nullptr;
+        std::vector<Clock*> all;   // owned by the link
+        std::unique_ptr<LinkClock> Make(std::function<void()> wake) override
+        {
+            auto c = std::make_unique<Clock>();
+            c->now = now;
+            c->call = std::move(wake);
+            all.push_back(c.get());
+            return c;
+        }
     };
     std::vector<CommandFrame> sent;
     // Requests of the request line (calibrations, measurements and the
@@ -74,24 +87,24 @@ public:
     // last is due on it.
     int64_t now = 0;
     std::map<int, int64_t> due;
-    Clock clock;
+    Clocks clocks;
     Link()
     {
-        clock.now = &now;
-        useRequestClock(clock);
+        clocks.now = &now;
+        useClocks(clocks);
         setUp(true);
     }
+    // The clock of the request line (made first).
+    const Clock& LineClock() const { return *clocks.all[0]; }
     void WriteFrame(const CommandFrame& frame) override
     {
         // A link that is down writes nothing.
         if (IsUp())
             sent.push_back(frame);
-        else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x12))
+        else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x06 || frame[1] == 0x12))
                  || (frame[0] != wire::kFamilyBB && frame[1] <= 0x04))
             ++sentWhileDown;
     }
-    // The request line's wake-up call has come.
-    void WakeLine() { wakeRequestLine(); }
     void startLinkTimer(int id, int ms) override
     {
         CInstrumentLink::startLinkTimer(id, ms);
@@ -110,10 +123,8 @@ public:
 constexpr int kLinkTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
                                CInstrumentLink::IDT_CAL_STEP,        CInstrumentLink::IDT_CAL_WAIT,
                                CInstrumentLink::IDT_HANDSHAKE_TIMEOUT, CInstrumentLink::IDT_PARTIAL_FRAME,
-                               CInstrumentLink::IDT_STD_ACK,         CInstrumentLink::IDT_TRANSFER_WATCHDOG};
+                               CInstrumentLink::IDT_TRANSFER_WATCHDOG};
 constexpr int kRequestWaits = 4;
-// The request line's wake-up call, among the timers.
-constexpr int kLineWake = -1;
 
 using Spectrum = std::array<float, 43>;
 
@@ -286,7 +297,8 @@ public:
             return;
         if (std::any_of(std::begin(kLinkTimers), std::end(kLinkTimers),
                         [this](int id) { return link.IsTimerRunning(id); })
-            || link.clock.wake >= 0)
+            || std::any_of(link.clocks.all.begin(), link.clocks.all.end(),
+                           [](const Link::Clock* c) { return c->wake >= 0; }))
             fault = "a timer still runs with the line quiet";
         else if (outstanding() > 0)
             fault = "a request outstanding with the line quiet and every timer run out";
@@ -411,7 +423,7 @@ private:
         else if (link.sentWhileDown > 0)
             fault = "a request sent while the link is down";
         else if (!link.IsUp()
-                 && (link.clock.wake >= 0
+                 && (link.LineClock().wake >= 0
                      || std::any_of(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits,
                                     [this](int id) { return link.IsTimerRunning(id); })))
             fault = "a request's time-out runs while the link is down";
@@ -457,7 +469,7 @@ private:
             line.clear();
             m_lost = true;
             if (fault.empty()
-                && (link.StdBlockPending() >= 0 || link.IsTimerRunning(CInstrumentLink::IDT_STD_ACK)))
+                && (link.StdBlockPending() >= 0 || link.clocks.all[1]->wake >= 0))
                 fault = "a new standard still waits for its acknowledgement after the link was lost";
             else if (fault.empty() && (link.IsOutOfStep() || !link.Requests().empty()))
                 fault = "the line's state outlived the link";
@@ -638,13 +650,20 @@ private:
             link.OnTimer(id);
     }
     static constexpr int kNone = -2;
-    // When a timer (or the request line's wake-up call) is due.
-    int64_t dueOf(int id) { return id == kLineWake ? link.clock.wake : link.due[id]; }
-    // The timer due first, the request line's wake-up call among them;
-    // kNone when none runs.
+    // A timer, or (from -3 down) the wake-up call of one of the link's
+    // clocks.
+    static int clockId(size_t k) { return -3 - int(k); }
+    Link::Clock* clockOf(int id) { return id <= -3 ? link.clocks.all[size_t(-3 - id)] : nullptr; }
+    // When a timer (or a clock's wake-up call) is due.
+    int64_t dueOf(int id) { return id <= -3 ? clockOf(id)->wake : link.due[id]; }
+    // The timer due first, the clocks' wake-up calls among them; kNone when
+    // none runs.
     int dueTimer()
     {
-        int first = link.clock.wake >= 0 ? kLineWake : kNone;
+        int first = kNone;
+        for (size_t k = 0; k < link.clocks.all.size(); ++k)
+            if (link.clocks.all[k]->wake >= 0 && (first == kNone || link.clocks.all[k]->wake < dueOf(first)))
+                first = clockId(k);
         for (const int id : kLinkTimers) {
             if (std::find(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits, id)
                 != std::begin(kLinkTimers) + kRequestWaits)
@@ -656,12 +675,12 @@ private:
     }
     void fire(int id)
     {
-        if (id == kLineWake) {
-            link.clock.wake = -1;   // the call is made
-            link.WakeLine();
-        }
-        else
+        if (Link::Clock* c = clockOf(id)) {
+            c->wake = -1;   // the call is made
+            c->call();
+        } else {
             link.OnTimer(id);
+        }
     }
     // Time passes until the timer due first, which goes off; false when
     // none runs.

@@ -127,11 +127,11 @@ protected:
             StartInstrument(typeCode);
         Create(false);
         CInstrumentLink::Timings& t = frame->Link().m_timings;
-        t.calTimeoutMs = 5000;
-        t.measureBBTimeoutMs = 5000;
-        t.measureTimeoutMs = 5000;
+        t.line.calTimeoutMs = 5000;
+        t.line.measureBBTimeoutMs = 5000;
+        t.line.measureTimeoutMs = 5000;
         t.handshakeTimeoutMs = 1000;
-        t.calStepMs = 5;
+        t.line.calStepMs = 5;
         t.arrivalMs = 10;
         t.portPollMs = 20;
         frame->OnTimer(CMainFrame::IDT_LINK_START);
@@ -147,10 +147,10 @@ protected:
     void ShortenWaits(int measureMs, int calibrationMs, int dialogWaitMs)
     {
         CInstrumentLink::Timings& t = frame->Link().m_timings;
-        t.measureTimeoutMs = measureMs;
-        t.measureBBTimeoutMs = measureMs;
-        t.calTimeoutMs = calibrationMs;
-        t.calWaitMs = dialogWaitMs;
+        t.line.measureTimeoutMs = measureMs;
+        t.line.measureBBTimeoutMs = measureMs;
+        t.line.calTimeoutMs = calibrationMs;
+        t.line.calWaitMs = dialogWaitMs;
     }
 
     bool HandshakeDone() const

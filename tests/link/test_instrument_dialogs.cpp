@@ -218,7 +218,7 @@ TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTake
         ConnectPast(c.type);
         frame->Link().m_nWhiteCalDone = 0;
         ShortenWaits(5000, 300, 3000);
-        frame->Link().m_timings.infoCalWaitMs = 3000;
+        frame->Link().m_timings.line.infoCalWaitMs = 3000;
         instrument->DelayReplyTo(c.family, 0x01, 900, 0);
         bool closedItself = false;
         const auto calibrate = [&](QDialog& d, QPushButton* button) {

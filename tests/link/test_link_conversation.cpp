@@ -250,6 +250,28 @@ TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
     EXPECT_EQ(c.fault, "");
 }
 
+// A new standard confirmed while the link is down: nothing is written, it
+// is told not acknowledged at once, and the link that comes back has no
+// acknowledgement to wait for (a press is taken at once).
+TEST(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
+{
+    testsupport::EnsureApplication();
+    conversation::Conversation c;
+    c.Unplug();
+    c.SendNewStandard();
+    c.Settle();
+    EXPECT_EQ(c.link.sentWhileDown + int(c.link.sent.size()), 0);
+    EXPECT_EQ(c.standardsNotAcknowledged, 1) << "not told at once";
+    EXPECT_EQ(c.link.StdBlockPending(), -1);
+    c.Wait(1000);
+    c.Plug();
+    EXPECT_EQ(c.link.StdBlockPending(), -1) << "the new link waits for an acknowledgement";
+    c.Wait(10000);
+    EXPECT_EQ(c.standardsNotAcknowledged, 1);
+    c.Finish();
+    EXPECT_EQ(c.fault, "");
+}
+
 // A line out of step when the link is lost: the new line starts in
 // step, also when its handshake fails, and the next press goes out at once.
 TEST(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
@@ -356,7 +378,7 @@ TEST(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         C c;
-        c.link.m_timings.calStepMs = k.pauseMs;
+        c.link.m_timings.line.calStepMs = k.pauseMs;
         std::vector<std::pair<Result, int64_t>> ended;
         QObject::connect(&c.link, &CInstrumentLink::calibrationFinished, &c.link,
                          [&](CInstrumentLink::Calibration, Result r) { ended.emplace_back(r, c.link.now); });

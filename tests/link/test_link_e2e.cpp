@@ -135,7 +135,7 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     Connect(1281);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->Link().m_timings.measureTimeoutMs = 150;
+    frame->Link().m_timings.line.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
     QueueName(QStringLiteral("S"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
@@ -149,7 +149,7 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     // resend: the line is put back in step before it, so the reply after
     // it is the resend's own, and the second step pairs with that reading.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    frame->Link().m_timings.measureTimeoutMs = 400;
+    frame->Link().m_timings.line.measureTimeoutMs = 400;
     const int reading = instrument->readingIndex;
     MeasureStandard(QStringLiteral("T"));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
@@ -166,7 +166,7 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     Connect(1284);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->Link().m_timings.measureTimeoutMs = 150;
+    frame->Link().m_timings.line.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBD, 0x02, Fault::Drop, 1);
     MeasureStandard(QStringLiteral("S"));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);

@@ -8,6 +8,8 @@
 #include "reading_fixture.h"
 
 #include "InstrumentStrings.h"
+#include "NewStandDlg.h"
+#include "WriteStrings.h"
 
 namespace linktest {
 namespace {
@@ -227,6 +229,43 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         ExpectTakenReading(doc->m_listSamples.last());
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
     }
+}
+
+// A new standard confirmed after the instrument was pulled (its dialog
+// filled in, the cable out, OK): nothing is written, the failure is told at
+// once, and the instrument back a moment later has nothing of it left to
+// wait for: F5 measures, and no failure follows over the new link's
+// instrument information.
+TEST_F(LinkReplugTest, ANewStandardConfirmedAfterAnUnplugFailsAtOnceAndTheReplugLeavesNoWait)
+{
+    ConnectWithStandard();
+    bool pulled = false;
+    prompts.QueueModal([&](QDialog& d) {
+        pulled = Pulled();
+        auto& dlg = static_cast<NewStandDlg&>(d);
+        dlg.NameEdit()->setText(QStringLiteral("Pulled"));
+        dlg.HazeEdit()->setText(QStringLiteral("1"));
+        dlg.TransmittanceEdit()->setText(QStringLiteral("90"));
+        dlg.OnClickedOk();
+        return dlg.result();
+    });
+    const int blocks = instrument->CountReceived(0xBB, 0x06);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
+    ASSERT_TRUE(pulled);
+    EXPECT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }, 500)) << "not told at once";
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
+
+    const int references = instrument->CountReceived(0xBC, 0x19);
+    ASSERT_TRUE(instrument->Return());
+    LookForPorts();
+    ASSERT_TRUE(ShakenHandsAgain(references));
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1) << "the new link waits for an acknowledgement";
+    Calibrate();
+    MeasureStandard(QStringLiteral("After"));
+    // Past the acknowledgement's time-out: nothing more is told.
+    WaitFor([] { return false; }, 5500);
+    EXPECT_EQ(MessageCount(IDS_TRANSFER_FAILED), 1);
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), blocks);
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(WritesTest, AClashOrAFullMemoryEndsTheTransferAtBlockZero)
 TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneStartsNothing)
 {
     Connect(1284);
-    frame->Link().m_timings.standardAckMs = 150;
+    frame->Link().m_timings.newStandard.ackMs = 150;
     instrument->InjectFaultFor(0xBB, 0x06, Fault::Hold);
     QueueNewStandard(QStringLiteral("Lost"), QStringLiteral("1"), QStringLiteral("2"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
