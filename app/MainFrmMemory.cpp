@@ -68,7 +68,7 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
     // the link is given up first, so that no reply is filed among them.
     m_pLink->AbandonOutstandingRequest();
     if (memoryRead) {
-        dlg->m_pImage = m_pLink->m_bufInstrumentMemory.data();
+        dlg->m_pImage = m_pLink->MemoryRead().Image().data();
         dlg->m_fnStopRead = [this] { StopMemoryRead(); };
     }
     dlg->OnInitDialog();

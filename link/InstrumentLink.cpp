@@ -6,6 +6,7 @@
 #include "RecordContext.h"
 #include "SerialPort.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,13 +26,6 @@ constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;
 constexpr unsigned IDS_CAL_MEASURE_MISMATCH = 143;
 constexpr unsigned IDS_MEASURE_FAILED = 376;
 
-constexpr int kStopBlock = 0xFFFFFF;
-// What the dialog's Esc sets: the next request is the stop request.
-constexpr int kBlocksWhenStopped = 2000000;
-// 100 slots of 51,456 bytes. The blocks 0 to 98,952 hold all but the last 44
-// bytes; block 98,953 holds those 44 and padding.
-constexpr int kMemoryImageBytes = 100 * 51456;
-constexpr int kPaddedBlock = CInstrumentLink::kLastMemoryBlock + 1;
 
 } // namespace
 
@@ -108,6 +102,42 @@ private:
     CInstrumentLink& m_link;
 };
 
+// What the handshake asks of the link, and tells it.
+class CInstrumentLink::HandshakeOwner final : public CHandshake::Owner
+{
+public:
+    explicit HandshakeOwner(CInstrumentLink& link) : m_link(link) {}
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void DeviceInfoPieceAsked(int piece) override { m_link.m_line.HandshakePieceAsked(piece); }
+    void DeviceInfoArrived(const DeviceInfoRecord& info) override { emit m_link.deviceInfoArrived(info); }
+    void CalibrationParametersArrived(const CalibrationParameterBlock& params) override
+    {
+        emit m_link.calibrationParametersArrived(params);
+    }
+    void ReferenceDataArrived(const uint8_t* blocks) override { m_link.takeReferenceData(blocks); }
+    void Ended() override { m_link.m_line.HandshakeEnded(); }
+    void Failed() override { emit m_link.handshakeFailed(); }
+    void CalibrateAgain() override { emit m_link.calibrateAgain(); }
+
+private:
+    CInstrumentLink& m_link;
+};
+
+// What the memory read asks of the link, and tells it.
+class CInstrumentLink::MemoryOwner final : public CMemoryRead::Owner
+{
+public:
+    explicit MemoryOwner(CInstrumentLink& link) : m_link(link) {}
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void Flush() override { m_link.Flush(); }
+    void Progress(int position) override { emit m_link.memoryReadProgress(position); }
+    void Done() override { emit m_link.memoryReadDone(); }
+    void Stalled() override { emit m_link.memoryReadFailed(false); }
+
+private:
+    CInstrumentLink& m_link;
+};
+
 // The event loop's time: one clock reads it for every wait of the link, and
 // each wait's wake-up call is a timer of its own.
 class CInstrumentLink::LoopClocks final : public LinkClock::Source
@@ -150,6 +180,8 @@ CInstrumentLink::Clocks CInstrumentLink::makeClocks(LinkClock::Source& source)
 {
     Clocks c;
     c.line = source.Make([this] { m_line.Wake(); });
+    c.handshake = source.Make([this] { m_handshake.Wake(); });
+    c.memory = source.Make([this] { m_memory.Wake(); });
     c.standards = source.Make([this] { m_standards.Wake(); });
     return c;
 }
@@ -158,6 +190,8 @@ void CInstrumentLink::useClocks(LinkClock::Source& source)
 {
     Clocks c = makeClocks(source);
     m_line.SetClock(*c.line);
+    m_handshake.SetClock(*c.handshake);
+    m_memory.SetClock(*c.memory);
     m_standards.SetClock(*c.standards);
     m_clocks = std::move(c);
 }
@@ -165,11 +199,15 @@ void CInstrumentLink::useClocks(LinkClock::Source& source)
 CInstrumentLink::CInstrumentLink(QObject* parent)
     : QObject(parent), m_pLoopClocks(std::make_unique<LoopClocks>(this)), m_clocks(makeClocks(*m_pLoopClocks)),
       m_pLineOwner(std::make_unique<LineOwner>(*this)), m_line(*m_pLineOwner, *m_clocks.line, m_timings.line),
+      m_pHandshakeOwner(std::make_unique<HandshakeOwner>(*this)),
+      m_handshake(*m_pHandshakeOwner, *m_clocks.handshake, m_timings.handshake),
+      m_pMemoryOwner(std::make_unique<MemoryOwner>(*this)),
+      m_memory(*m_pMemoryOwner, *m_clocks.memory, m_timings.memoryRead),
       m_pStandardsOwner(std::make_unique<StandardsOwner>(*this)),
       m_standards(*m_pStandardsOwner, *m_clocks.standards, m_timings.newStandard)
 {
     qRegisterMetaType<CInstrumentLink::Reading>();
-    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME}) {
+    for (int id : {IDT_PARTIAL_FRAME}) {
         auto* t = new QTimer(this);
         t->setSingleShot(true);
         connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
@@ -261,26 +299,11 @@ void CInstrumentLink::OnTimer(int id)
     }
     killLinkTimer(id);
     switch (id) {
-    case IDT_HANDSHAKE_TIMEOUT:
-        if (m_nHandshakeStage == 0)
-            break;
-        if (m_nHandshakeTries < m_timings.handshakeTries) {
-            qCInfo(lcLink) << "handshake stage" << m_nHandshakeStage << "piece" << m_nHandshakePiece
-                           << "unanswered, asking again";
-            startHandshakeStep(m_nHandshakeStage, m_nHandshakePiece);
-        } else {
-            qCWarning(lcLink) << "handshake stage" << m_nHandshakeStage << "piece" << m_nHandshakePiece
-                              << "unanswered, giving up";
-            m_nHandshakeStage = 0;
-            emit handshakeFailed();
-        }
-        break;
     case IDT_PARTIAL_FRAME: {
         FrameQueue queue(this);
         m_assembler.Expire(queue);
         break;
     }
-    case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
     case IDT_DEVICE_ARRIVAL:
         if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
             if (m_bLinkUp)
@@ -347,10 +370,8 @@ void CInstrumentLink::linkOpened()
 {
     m_assembler.Reset();
     // Counters and requests start afresh with every link.
-    m_nRefRetry = 0;
     m_line.Reset();
     m_bSecondStep = false;
-    m_lastReferenceFrame = {};
     // No new standard of an earlier link waits for its acknowledgement here.
     const bool standardWaiting = m_standards.Abort();
     // Up before it is told: what the receivers ask of the link sees it up.
@@ -358,7 +379,7 @@ void CInstrumentLink::linkOpened()
     emit linkUp();
     if (standardWaiting)
         emit newStandardNotAcknowledged(true);
-    startHandshakeStep(1, 0);
+    m_handshake.Start();
 }
 
 void CInstrumentLink::OnLinkDown()
@@ -367,14 +388,12 @@ void CInstrumentLink::OnLinkDown()
     // Every request outstanding ends with the link: its reply, should it
     // come on a later link, is no answer to anything.
     const bool readingWaiting = HasLiveReading();
-    const bool readRunning = m_bMemoryReadRunning;
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
+    const bool readRunning = m_memory.Abort();
     const bool calibrationWaiting = m_line.CalibrationRunning();
     const Calibration calKind = m_line.CalibrationKind();
     const bool standardWaiting = m_standards.Abort();
-    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
-        killLinkTimer(id);
+    m_handshake.Abort();
+    killLinkTimer(IDT_PARTIAL_FRAME);
     // Frames read and not yet handled belong to the line that is gone; the
     // next line starts in step, with no request and no time-out of one.
     ++m_nLinkGeneration;
@@ -382,15 +401,11 @@ void CInstrumentLink::OnLinkDown()
     m_bSecondStep = false;
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
-    m_nHandshakeStage = 0;
     m_assembler.Reset();
     setUp(false);
     emit linkDown(readingWaiting);
-    if (readRunning) {
-        qCWarning(lcMemory) << "memory read ended by the loss of the link at block"
-                            << m_nBytesReceived / kMemoryBlockSize;
+    if (readRunning)
         emit memoryReadFailed(true);
-    }
     if (calibrationWaiting)
         emit calibrationFinished(calKind, CalResult::LinkLost);
     if (standardWaiting) {
@@ -546,44 +561,6 @@ bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
     return true;
 }
 
-void CInstrumentLink::RequestDeviceInfo(int piece)
-{
-    WriteFrame(wire::DeviceInfoRequest(piece));
-}
-
-void CInstrumentLink::RequestCalibrationTable(int piece)
-{
-    WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x20, uint8_t(piece)));
-}
-
-void CInstrumentLink::RequestReferenceData()
-{
-    WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x19));
-}
-
-void CInstrumentLink::startHandshakeStep(int stage, int piece)
-{
-    if (stage != m_nHandshakeStage || piece != m_nHandshakePiece)
-        m_nHandshakeTries = 0;
-    m_nHandshakeStage = stage;
-    m_nHandshakePiece = piece;
-    ++m_nHandshakeTries;
-    switch (stage) {
-    case 1:
-        // The handshake's pieces are out on the line too: an answer to one
-        // of them never puts the line back in step.
-        m_line.HandshakePieceAsked(piece);
-        RequestDeviceInfo(piece);
-        break;
-    case 2: RequestCalibrationTable(piece); break;
-    case 3:
-        RequestReferenceData();
-        break;
-    default: return;
-    }
-    startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
-}
-
 void CInstrumentLink::AbandonOutstandingRequest()
 {
     // Every request given up, and a reading's second step with it.
@@ -615,16 +592,14 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     if (count < wire::kFrameSize || !wire::HasValidTrailer(b)) {
         ++m_nFramesRejected;
         qCInfo(lcLink) << "frame failing its check dropped:" << FrameHead(b, 6);
-        // A memory block not stored: the awaited one is asked for again
-        // at once.
-        if (kind == ReplyKind::BBMemoryBlock && m_bMemoryReadRunning)
-            requestMemoryBlock();
+        if (kind == ReplyKind::BBMemoryBlock)
+            m_memory.OnBrokenBlock();
         return;
     }
 
     // The request line takes what is its own: the answer to a piece asked
     // to put it back in step, and replies that come before it is.
-    if (m_line.Screen(kind, b, kind == ReplyKind::BBDeviceInfo && m_nHandshakeStage == 1 && b[2] == m_nHandshakePiece))
+    if (m_line.Screen(kind, b, kind == ReplyKind::BBDeviceInfo && m_handshake.WaitsForDeviceInfoPiece(b[2])))
         return;
 
     switch (kind) {
@@ -641,9 +616,9 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BCMeasure: parseBCMeasure(b); break;
     case ReplyKind::BDMeasure: parseBDMeasure(b); break;
     case ReplyKind::BCClarityMeasure: parseBCClarity(b); break;
-    case ReplyKind::BBDeviceInfo: parseDeviceInfo(b); break;
-    case ReplyKind::BCCalibrationTable: parseCalibrationTable(b); break;
-    case ReplyKind::BCReferenceData: parseReferenceData(b); break;
+    case ReplyKind::BBDeviceInfo: m_handshake.OnDeviceInfo(b); break;
+    case ReplyKind::BCCalibrationTable: m_handshake.OnCalibrationTable(b); break;
+    case ReplyKind::BCReferenceData: m_handshake.OnReferenceData(b); break;
     case ReplyKind::BCZeroCal:
     case ReplyKind::BDZeroCal:
     case ReplyKind::BCHazeCal:
@@ -651,7 +626,7 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
     case ReplyKind::BBNewStandardAck: m_standards.OnAcknowledgement(b); break;
-    case ReplyKind::BBMemoryBlock: onMemoryBlock(b); break;
+    case ReplyKind::BBMemoryBlock: m_memory.OnBlock(b); break;
     default:
         break;
     }
@@ -936,240 +911,11 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
 }
 
-bool CInstrumentLink::gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage)
+void CInstrumentLink::takeReferenceData(const uint8_t* blocks)
 {
-    const int piece = b[2];
-    if (piece >= pieceCount)
-        return false;
-    // Only the piece the handshake asks for now: a stray or late piece would
-    // complete a record from a buffer that holds something else.
-    if (m_nHandshakeStage != stage || piece != m_nHandshakePiece) {
-        qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "not asked for, dropped";
-        return false;
-    }
-    std::memcpy(m_byInfoBuffer + wire::kInfoPieceSize * piece, b + 5, wire::kInfoPieceSize);
-    if (piece < pieceCount - 1) {
-        startHandshakeStep(stage, piece + 1);
-        return false;
-    }
-    return true;
-}
-
-void CInstrumentLink::parseDeviceInfo(const uint8_t* b)
-{
-    if (!gatherHandshakePiece(b, wire::kDeviceInfoPieces, 1))
-        return;
-    DeviceInfoRecord info;
-    std::memcpy(&info, m_byInfoBuffer, sizeof info);
-    emit deviceInfoArrived(info);
-    startHandshakeStep(2, 0);
-}
-
-void CInstrumentLink::parseCalibrationTable(const uint8_t* b)
-{
-    if (!gatherHandshakePiece(b, wire::kCalibrationPieces, 2))
-        return;
-    CalibrationParameterBlock params;
-    std::memcpy(&params, m_byInfoBuffer, sizeof params);
-    emit calibrationParametersArrived(params);
-    startHandshakeStep(3, 0);
-}
-
-bool CInstrumentLink::storeReferenceBlock(const uint8_t* b)
-{
-    const int block = b[3];
-    if (block == 0)
-        m_nRefBlocks = 0;
-    else if (!(m_nRefBlocks & 1u)) {
-        qCInfo(lcLink) << "reference block" << block << "without the start of its reply dropped";
-        return false;
-    }
-    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    m_nRefBlocks |= 1u << block;
-    if (block != wire::kReferenceBlocks - 1)
-        return false;
-    const bool whole = m_nRefBlocks == (2u << (wire::kReferenceBlocks - 1)) - 1;
-    m_nRefBlocks = 0;
-    if (!whole)
-        qCInfo(lcLink) << "reference data lost a block: not used";
-    return whole;
-}
-
-void CInstrumentLink::parseReferenceData(const uint8_t* b)
-{
-    const int block = b[3];
-    if (block >= wire::kReferenceBlocks)
-        return;
-    // The instrument sometimes sends a block twice: ask for the data again,
-    // and after the third time ask the user to calibrate.
-    if (std::memcmp(b, m_lastReferenceFrame.data(), m_lastReferenceFrame.size()) == 0) {
-        ++m_nRefRetry;
-        if (m_nRefRetry > 2) {
-            emit calibrateAgain();
-            return;
-        }
-        // The handshake's last stage runs once: a copy after it ended asks
-        // for nothing.
-        if (m_nHandshakeStage == 3)
-            startHandshakeStep(3, 0);
-        else
-            qCInfo(lcLink) << "reference block sent twice after the handshake, the copy dropped";
-        return;
-    }
-    std::memcpy(m_lastReferenceFrame.data(), b, m_lastReferenceFrame.size());
-    if (!storeReferenceBlock(b)) {
-        if (m_nHandshakeStage == 3)
-            startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
-        return;
-    }
-    wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
-    wire::WordsToSpectrum(m_arrBlockBuffer, 52, m_arrSpectrumSCE);
+    wire::WordsToSpectrum(blocks, 0, m_arrSpectrumSCI);
+    wire::WordsToSpectrum(blocks, 52, m_arrSpectrumSCE);
     colourPairs(GetRecordContext().m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
-    if (m_nHandshakeStage == 3) {
-        m_nHandshakeStage = 0;
-        killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
-        m_line.HandshakeEnded();
-    }
-}
-
-// --- memory read --------------------------------------------------------------------------------
-
-void CInstrumentLink::requestMemoryBlock()
-{
-    const int block = m_bAwaitingLastBlock                   ? kPaddedBlock
-                      : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
-                                                             : m_nBytesReceived / kMemoryBlockSize;
-    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
-    // The read is paced by the round trip: the request leaves at once.
-    Flush();
-}
-
-void CInstrumentLink::ClearMemoryImage()
-{
-    m_nBlocksReceived = 0;
-    m_nBytesReceived = 0;
-    m_nTransferStalls = 0;
-    m_nLastBytesSeen = 0;
-    m_bTransferDonePosted = false;
-    m_bAwaitingLastBlock = false;
-    m_bufInstrumentMemory.assign(size_t(kMemoryBufferSize), 0);
-}
-
-void CInstrumentLink::StartMemoryRead()
-{
-    m_bMemoryReadRunning = true;
-    m_lastBlockClock.invalidate();
-    requestMemoryBlock();
-    // The watchdog runs from the first request: a lost block 0 is asked
-    // for again like any other.
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
-}
-
-void CInstrumentLink::StopMemoryRead()
-{
-    if (!m_bMemoryReadRunning)
-        return;
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    m_nBlocksReceived = kBlocksWhenStopped;
-    requestMemoryBlock();
-}
-
-void CInstrumentLink::finishMemoryRead()
-{
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    requestMemoryBlock();   // the stop request
-    if (!m_bTransferDonePosted) {
-        m_bTransferDonePosted = true;
-        emit memoryReadDone();
-    }
-}
-
-void CInstrumentLink::onMemoryBlock(const uint8_t* b)
-{
-    const int n = b[2] << 16 | b[3] << 8 | b[4];
-    if (m_bAwaitingLastBlock && m_bMemoryReadRunning && n > kLastMemoryBlock) {
-        // The padded block: its first 44 bytes end the image. Any other
-        // answer is the instrument refusing it: the read ends with what it has.
-        if (n == kPaddedBlock) {
-            const size_t at = size_t(kPaddedBlock) * kMemoryBlockSize;
-            std::memcpy(m_bufInstrumentMemory.data() + at, b + wire::kPayloadOffset, size_t(kMemoryImageBytes) - at);
-            ++m_nBlocksReceived;
-            m_nBytesReceived += kMemoryImageBytes - int(at);
-        } else {
-            qCInfo(lcMemory) << "padded block refused:" << n;
-        }
-        finishMemoryRead();
-        return;
-    }
-    if (n == kStopBlock)
-        return;
-    if (n > kLastMemoryBlock) {
-        qCInfo(lcMemory) << "memory block" << n << "out of range ignored";
-        return;
-    }
-    if (m_bufInstrumentMemory.size() < size_t(kMemoryBufferSize))
-        return;  // no read was ever started
-    std::memcpy(m_bufInstrumentMemory.data() + size_t(n) * kMemoryBlockSize, b + wire::kPayloadOffset,
-                size_t(kMemoryBlockSize));
-    // Only the awaited block moves the read on; a repeated or stray one is
-    // stored where it belongs and asks for nothing.
-    if (!m_bMemoryReadRunning || n != m_nBytesReceived / kMemoryBlockSize)
-        return;
-    ++m_nBlocksReceived;
-    m_nBytesReceived += kMemoryBlockSize;
-    if (m_nBlocksReceived > kLastMemoryBlock) {
-        // Every whole block is in: the padded one follows, watched by one
-        // full watchdog interval.
-        m_bAwaitingLastBlock = true;
-        killLinkTimer(IDT_TRANSFER_WATCHDOG);
-        m_lastBlockClock.start();
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
-        requestMemoryBlock();
-        return;
-    }
-    // The watchdog counts from this block: instead of restarting its timer
-    // for every block, it looks at the time of the last one when it runs.
-    m_lastBlockClock.start();
-    if (!IsTimerRunning(IDT_TRANSFER_WATCHDOG))
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
-    // The bar moves in tens of blocks.
-    if (m_nBlocksReceived % 10 == 0)
-        emit memoryReadProgress(m_nBlocksReceived / 10);
-    requestMemoryBlock();
-}
-
-void CInstrumentLink::onTransferWatchdog()
-{
-    if (!m_bMemoryReadRunning)
-        return;
-    // Not yet the full interval after the last block: wait for the rest.
-    if (m_lastBlockClock.isValid()) {
-        const qint64 since = m_lastBlockClock.elapsed();
-        if (since < m_timings.transferWatchdogMs) {
-            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_timings.transferWatchdogMs - since));
-            return;
-        }
-    }
-    if (m_bAwaitingLastBlock) {
-        qCInfo(lcMemory) << "padded block not answered: the read ends without it";
-        finishMemoryRead();
-        return;
-    }
-    if (m_nLastBytesSeen == m_nBytesReceived)
-        ++m_nTransferStalls;
-    if (m_nTransferStalls > 4) {
-        qCWarning(lcMemory) << "memory read stalled at block" << m_nBytesReceived / kMemoryBlockSize;
-        m_bMemoryReadRunning = false;
-        emit memoryReadFailed(false);
-        return;
-    }
-    requestMemoryBlock();
-    m_nLastBytesSeen = m_nBytesReceived;
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
 }
 
 // --- new standards ------------------------------------------------------------------------

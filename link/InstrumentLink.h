@@ -16,12 +16,13 @@
 // failure, a calibration timed out.
 
 #include "DeviceRecords.h"
+#include "Handshake.h"
 #include "LinkClock.h"
 #include "LinkProtocol.h"
+#include "MemoryRead.h"
 #include "NewStandardTransfer.h"
 #include "RequestLine.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -40,10 +41,9 @@ class QTimer;
 // Every interval of the link, beside what each times (tests shorten them).
 struct LinkTimings {
     CRequestLine::Timings line;
+    CHandshake::Timings handshake;
+    CMemoryRead::Timings memoryRead;
     CNewStandardTransfer::Timings newStandard;
-    int handshakeTimeoutMs = 3000;
-    int handshakeTries = 3;        // requests of one handshake piece before giving up
-    int transferWatchdogMs = 500;
     int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
     int arrivalMs = 100;
     int removalMs = 1;
@@ -59,8 +59,6 @@ public:
     // of their own.
     static constexpr int IDT_CAL_TIMEOUT = 4;        // a calibration's request or a clarity
     static constexpr int IDT_MEASURE_TIMEOUT = 5;    // a reading: one resend, then failure
-    static constexpr int IDT_TRANSFER_WATCHDOG = 8;  // the memory read
-    static constexpr int IDT_HANDSHAKE_TIMEOUT = 9;  // a handshake request got no answer
     static constexpr int IDT_PARTIAL_FRAME = 10;     // a partial frame is left alone
     static constexpr int IDT_CAL_STEP = 11;          // pause between the haze calibration's steps
     static constexpr int IDT_CAL_WAIT = 12;          // a calibration's whole wait (its dialog's)
@@ -138,7 +136,7 @@ public:
     uint64_t FramesRejected() const { return m_nFramesRejected; }
     // The handshake: stage 0 none, 1 device information, 2 calibration
     // parameters, 3 reference data.
-    int HandshakeStage() const { return m_nHandshakeStage; }
+    int HandshakeStage() const { return m_handshake.Stage(); }
 
     // --- requests ----------------------------------------------------------------------
     // The link waits for something: a request live or held for the line to
@@ -183,26 +181,16 @@ public:
     int ResyncPiece() const { return m_line.ResyncPiece(); }
 
     // --- memory read -------------------------------------------------------------------
-    // The read asks for one block at a time. Each reply is stored at the
-    // block number it carries; only the awaited block moves the read on, so
-    // a late reply and the watchdog's repeated request never count one
-    // block twice.
-    static constexpr int kMemoryBufferSize = 8388608;
-    static constexpr int kLastMemoryBlock = 98952;
-    static constexpr int kMemoryBlockSize = 52;
+    // The read of the instrument's memory, a block at a time (MemoryRead.h).
     // Every read starts afresh: counters, stalls and the image.
-    void ClearMemoryImage();
-    // Asks for block 0 and starts the watchdog (timer 8).
-    void StartMemoryRead();
-    // Ends a running read: the stop request goes out, no timer is left.
-    void StopMemoryRead();
-    bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
-    // The memory image (allocated by ClearMemoryImage) and the read's counters.
-    std::vector<uint8_t> m_bufInstrumentMemory;
-    int m_nBlocksReceived = 0;
-    int m_nBytesReceived = 0;
-    int m_nTransferStalls = 0;
-    int m_nLastBytesSeen = 0;
+    void ClearMemoryImage() { m_memory.Clear(); }
+    // Asks for block 0 and starts the watchdog.
+    void StartMemoryRead() { m_memory.Start(); }
+    // Ends a running read: the stop request goes out, nothing waits.
+    void StopMemoryRead() { m_memory.Stop(); }
+    bool IsMemoryReadRunning() const { return m_memory.IsRunning(); }
+    // The image and the read's counters.
+    const CMemoryRead& MemoryRead() const { return m_memory; }
 
     // --- new standards (BB 06) ------------------------------------------------------------
     // Sends a record (256 bytes) to the instrument in five blocks, each
@@ -213,13 +201,9 @@ public:
     // The block sent last and not yet acknowledged; -1: no transfer.
     int StdBlockPending() const { return m_standards.PendingBlock(); }
 
-    // Unguarded frames: the handshake, the memory read, the writes. Every
-    // frame the link sends goes through here.
+    // Every frame the link sends goes through here.
     virtual void WriteFrame(const CommandFrame& frame);
     bool Flush();
-    void RequestDeviceInfo(int piece);
-    void RequestCalibrationTable(int piece);
-    void RequestReferenceData();
 
     // --- calibration state ----------------------------------------------------------------
     // The results of the last calibrations, non-zero = done: set by the
@@ -312,17 +296,20 @@ private:
     DocumentState documentState() const;
     bool openPort(bool sendFailure);
     QTimer* timer(int id) const;
-    void startHandshakeStep(int stage, int piece);
 
     // The request line's and the new standards' side of the link, and the
     // event loop's clocks.
     class LineOwner;
+    class HandshakeOwner;
+    class MemoryOwner;
     class StandardsOwner;
     class LoopClocks;
     friend class LineOwner;
+    friend class HandshakeOwner;
+    friend class MemoryOwner;
     friend class StandardsOwner;
     struct Clocks {
-        std::unique_ptr<LinkClock> line, standards;
+        std::unique_ptr<LinkClock> line, handshake, memory, standards;
     };
     Clocks makeClocks(LinkClock::Source& source);
     // A reading or a calibration asked of the line; asked while the link is
@@ -334,23 +321,13 @@ private:
     static bool lineWait(int id, CRequestLine::Wait* wait);
     int timestamp() const;
 
-    // The memory read.
-    void requestMemoryBlock();
-    void onMemoryBlock(const uint8_t* b);
-    void onTransferWatchdog();
-    void finishMemoryRead();
-
     // Parser branches.
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
     void parseBDMeasure(const uint8_t* b);
     void parseBCClarity(const uint8_t* b);
     void parseCalibration(const uint8_t* b, wire::ReplyKind kind);
-    bool gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage);
-    void parseDeviceInfo(const uint8_t* b);
-    void parseCalibrationTable(const uint8_t* b);
-    void parseReferenceData(const uint8_t* b);
-    bool storeReferenceBlock(const uint8_t* b);
+    void takeReferenceData(const uint8_t* blocks);
     void colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
                      const float* pSecond, int nTime, bool bothGeometries);
 
@@ -372,6 +349,10 @@ private:
     Clocks m_clocks;
     std::unique_ptr<LineOwner> m_pLineOwner;
     CRequestLine m_line;
+    std::unique_ptr<HandshakeOwner> m_pHandshakeOwner;
+    CHandshake m_handshake;
+    std::unique_ptr<MemoryOwner> m_pMemoryOwner;
+    CMemoryRead m_memory;
     std::unique_ptr<StandardsOwner> m_pStandardsOwner;
     CNewStandardTransfer m_standards;
     // The haze calibration's first step, held until the second came.
@@ -380,23 +361,6 @@ private:
     // The reading waiting for its clarity.
     Reading m_clarityReading;
 
-    // The memory read.
-    bool m_bMemoryReadRunning = false;
-    bool m_bTransferDonePosted = false;
-    // The padded block after the last whole one (the last 44 bytes of the
-    // memory) is asked for; an error or no answer within one watchdog
-    // interval ends the read with what it has.
-    bool m_bAwaitingLastBlock = false;
-    QElapsedTimer m_lastBlockClock;   // since the last block of the read
-
-    // The handshake.
-    uint8_t m_byInfoBuffer[4000] = {};
-    int m_nHandshakeStage = 0;
-    int m_nHandshakePiece = 0;
-    int m_nHandshakeTries = 0;
-    int m_nRefRetry = 0;
-    uint32_t m_nRefBlocks = 0;
-    CommandFrame m_lastReferenceFrame{};
 };
 
 Q_DECLARE_METATYPE(CInstrumentLink::Reading)

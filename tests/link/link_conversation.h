@@ -94,8 +94,10 @@ public:
         useClocks(clocks);
         setUp(true);
     }
-    // The clock of the request line (made first).
+    // The clocks of the request line and of a new standard (the link makes
+    // them in the order of its waits).
     const Clock& LineClock() const { return *clocks.all[0]; }
+    const Clock& StandardClock() const { return *clocks.all[3]; }
     void WriteFrame(const CommandFrame& frame) override
     {
         // A link that is down writes nothing.
@@ -122,8 +124,7 @@ public:
 // steps), then the timers of the conversations beside it.
 constexpr int kLinkTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
                                CInstrumentLink::IDT_CAL_STEP,        CInstrumentLink::IDT_CAL_WAIT,
-                               CInstrumentLink::IDT_HANDSHAKE_TIMEOUT, CInstrumentLink::IDT_PARTIAL_FRAME,
-                               CInstrumentLink::IDT_TRANSFER_WATCHDOG};
+                               CInstrumentLink::IDT_PARTIAL_FRAME};
 constexpr int kRequestWaits = 4;
 
 using Spectrum = std::array<float, 43>;
@@ -469,7 +470,7 @@ private:
             line.clear();
             m_lost = true;
             if (fault.empty()
-                && (link.StdBlockPending() >= 0 || link.clocks.all[1]->wake >= 0))
+                && (link.StdBlockPending() >= 0 || link.StandardClock().wake >= 0))
                 fault = "a new standard still waits for its acknowledgement after the link was lost";
             else if (fault.empty() && (link.IsOutOfStep() || !link.Requests().empty()))
                 fault = "the line's state outlived the link";

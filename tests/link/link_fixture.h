@@ -130,7 +130,7 @@ protected:
         t.line.calTimeoutMs = 5000;
         t.line.measureBBTimeoutMs = 5000;
         t.line.measureTimeoutMs = 5000;
-        t.handshakeTimeoutMs = 1000;
+        t.handshake.timeoutMs = 1000;
         t.line.calStepMs = 5;
         t.arrivalMs = 10;
         t.portPollMs = 20;

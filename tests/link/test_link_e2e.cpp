@@ -309,7 +309,7 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 1);
     Create(false);
-    frame->Link().m_timings.handshakeTimeoutMs = 100;
+    frame->Link().m_timings.handshake.timeoutMs = 100;
     frame->Link().m_timings.portPollMs = 20;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
@@ -322,8 +322,8 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBB, 0x12, Fault::Drop, 100);
     Create(false);
-    frame->Link().m_timings.handshakeTimeoutMs = 50;
-    frame->Link().m_timings.handshakeTries = 3;
+    frame->Link().m_timings.handshake.timeoutMs = 50;
+    frame->Link().m_timings.handshake.tries = 3;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_HANDSHAKE_FAILED); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 3);
@@ -365,7 +365,7 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
     // Busy: the next guarded request sends nothing; an unguarded one goes.
     EXPECT_FALSE(frame->SendMeasureBD(0));
     EXPECT_FALSE(frame->SendZeroCalibrationBD());
-    frame->Link().RequestReferenceData();
+    frame->WriteFitFrame(wire::BuildFrame(wire::kFamilyBC, 0x19));
     ASSERT_TRUE(arrived(0xBC, 0x19, 2));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x00), 0);
