@@ -108,7 +108,7 @@ void CMainFrame::SetTimerIntervalsForTesting(int linkStartMs, int secondMs)
     g_nTimer2Ms = secondMs > 0 ? secondMs : 900;
 }
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     g_pMainFrame = this;
@@ -128,7 +128,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
-    createLink();
+    createLink(std::move(link));
 }
 
 CMainFrame::~CMainFrame()

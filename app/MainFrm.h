@@ -56,7 +56,9 @@ public:
 
     static constexpr int kToolbarButtons = 19;
 
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // The frame drives the link it is given (tests give one of their own),
+    // else one it makes.
+    explicit CMainFrame(QWidget* parent = nullptr, std::unique_ptr<CInstrumentLink> link = nullptr);
     ~CMainFrame() override;
 
     // Creates the toolbar, the status bar and the menus and starts the
@@ -298,7 +300,7 @@ private:
     bool m_bStartupFilePending = false;
 
     // Link (MainFrmLink.cpp).
-    void createLink();
+    void createLink(std::unique_ptr<CInstrumentLink> link);
     // A handler of what the link tells, run through
     // CReportProgress::RunAfterPages: while report pages are made, what the
     // link delivers is kept (the arguments copied) and handled in order

@@ -51,12 +51,13 @@ void showMessage(unsigned textId, unsigned icon)
 
 // --- set-up ------------------------------------------------------------------------
 
-void CMainFrame::createLink()
+void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
 {
-    m_pLink = new CInstrumentLink(this);
+    m_pLink = link ? link.release() : new CInstrumentLink;
+    m_pLink->setParent(this);
     CInstrumentLink* l = m_pLink;
-    l->m_fnTimestamp = [] { return int(GetLocalTimestamp()); };
-    l->m_fnDocumentState = [this] {
+    l->SetTimestamp([] { return int(GetLocalTimestamp()); });
+    l->SetDocumentState([this] {
         CInstrumentLink::DocumentState s;
         const CKestrelDoc* doc = document();
         if (!doc)
@@ -72,7 +73,7 @@ void CMainFrame::createLink()
         s.calParams = &doc->m_calParams;
         s.averaging = IsAverageMode() && m_pAvgDlg;
         return s;
-    };
+    });
     connect(l, &CInstrumentLink::linkUp, this, afterReportPages(&CMainFrame::OnLinkUp));
     connect(l, &CInstrumentLink::linkDown, this, afterReportPages(&CMainFrame::OnLinkDown));
     connect(l, &CInstrumentLink::linkOpenFailed, this, afterReportPages(&CMainFrame::OnLinkOpenFailed));

@@ -11,12 +11,33 @@
 #include "RecordContext.h"
 #include "SourceColor.h"
 
+#include <QSignalBlocker>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
+
+// The frame's link, plugged in with no port (its handshake answered): what
+// the benchmark feeds its parser is what the instrument would send.
+struct BenchLink : CInstrumentLink {
+    void PlugIn()
+    {
+        linkOpened();
+        const auto feed = [this](uint8_t family, uint8_t command, int p2, int p3) {
+            const CommandFrame f = wire::BuildFrame(family, command, uint8_t(p2), uint8_t(p3));
+            OnInstrumentFrame(f.data(), int(f.size()));
+        };
+        for (int p = 0; p < wire::kDeviceInfoPieces; ++p)
+            feed(wire::kFamilyBB, 0x12, p, 0);
+        for (int p = 0; p < wire::kCalibrationPieces; ++p)
+            feed(wire::kFamilyBC, 0x20, p, 0);
+        for (int b = 0; b < wire::kReferenceBlocks; ++b)
+            feed(wire::kFamilyBC, 0x19, 0, b);
+    }
+};
 
 struct Direct : wire::FrameAssembler::Sink {
     CMainFrame* frame = nullptr;
@@ -31,11 +52,17 @@ struct Setup {
         BenchApplication();
         SetPromptService(&prompts);
         doc = std::make_unique<CKestrelDoc>();
-        frame = std::make_unique<CMainFrame>();
+        auto link = std::make_unique<BenchLink>();
+        BenchLink* bench = link.get();
+        frame = std::make_unique<CMainFrame>(nullptr, std::move(link));
         frame->SetActiveDocument(doc.get());
         frame->OnTimer(CMainFrame::IDT_LINK_START);
-        // No port: the link is up as far as the requests go.
-        frame->Link().SetUpForTesting(true);
+        {
+            // No port: the link is up, its handshake done, and the frame
+            // not told (as before it was created).
+            const QSignalBlocker quiet(bench);
+            bench->PlugIn();
+        }
         doc->m_nHazeMode = 0;
         std::vector<float> sci(43), sce(43);
         for (int i = 0; i < 43; ++i) {

@@ -183,6 +183,7 @@ CInstrumentLink::Clocks CInstrumentLink::makeClocks(LinkClock::Source& source)
     c.handshake = source.Make([this] { m_handshake.Wake(); });
     c.memory = source.Make([this] { m_memory.Wake(); });
     c.standards = source.Make([this] { m_standards.Wake(); });
+    c.partialFrame = source.Make([this] { partialFrameOver(); });
     return c;
 }
 
@@ -193,12 +194,14 @@ void CInstrumentLink::useClocks(LinkClock::Source& source)
     m_handshake.SetClock(*c.handshake);
     m_memory.SetClock(*c.memory);
     m_standards.SetClock(*c.standards);
+    m_partialFrame.SetClock(*c.partialFrame);
     m_clocks = std::move(c);
 }
 
 CInstrumentLink::CInstrumentLink(QObject* parent)
     : QObject(parent), m_pLoopClocks(std::make_unique<LoopClocks>(this)), m_clocks(makeClocks(*m_pLoopClocks)),
-      m_pLineOwner(std::make_unique<LineOwner>(*this)), m_line(*m_pLineOwner, *m_clocks.line, m_timings.line),
+      m_partialFrame(*m_clocks.partialFrame), m_pLineOwner(std::make_unique<LineOwner>(*this)),
+      m_line(*m_pLineOwner, *m_clocks.line, m_timings.line),
       m_pHandshakeOwner(std::make_unique<HandshakeOwner>(*this)),
       m_handshake(*m_pHandshakeOwner, *m_clocks.handshake, m_timings.handshake),
       m_pMemoryOwner(std::make_unique<MemoryOwner>(*this)),
@@ -207,21 +210,17 @@ CInstrumentLink::CInstrumentLink(QObject* parent)
       m_standards(*m_pStandardsOwner, *m_clocks.standards, m_timings.newStandard)
 {
     qRegisterMetaType<CInstrumentLink::Reading>();
-    for (int id : {IDT_PARTIAL_FRAME}) {
-        auto* t = new QTimer(this);
-        t->setSingleShot(true);
-        connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-        m_timers[size_t(id)] = t;
-    }
+    // A device came, or one went: looked at after a moment (several
+    // arrivals in a row give one look).
     m_pArrivalTimer = new QTimer(this);
     m_pArrivalTimer->setSingleShot(true);
-    connect(m_pArrivalTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_DEVICE_ARRIVAL); });
+    connect(m_pArrivalTimer, &QTimer::timeout, this, &CInstrumentLink::onDeviceArrival);
     m_pRemovalTimer = new QTimer(this);
     m_pRemovalTimer->setSingleShot(true);
-    connect(m_pRemovalTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_DEVICE_REMOVAL); });
+    connect(m_pRemovalTimer, &QTimer::timeout, this, &CInstrumentLink::onDeviceRemoval);
 
     m_pPort = new CSerialPort(this);
-    connect(m_pPort, &CSerialPort::DataWaiting, this, &CInstrumentLink::OnPortData);
+    connect(m_pPort, &CSerialPort::DataWaiting, this, &CInstrumentLink::onPortData);
     connect(m_pPort, &CSerialPort::DeviceLost, this, [this] {
         // The first failure is the loss: the port is closed at once, which
         // drops what is queued for it, so that no write is tried again on a
@@ -231,13 +230,13 @@ CInstrumentLink::CInstrumentLink(QObject* parent)
         m_bPortLost = true;
         qCWarning(lcLink) << "port" << m_strPort << "lost";
         m_pPort->Close();
-        startLinkTimer(IDT_DEVICE_REMOVAL, m_timings.removalMs);
+        m_pRemovalTimer->start(std::max(m_timings.removalMs, 0));
     });
     m_pPortWatcher = new CPortWatcher(this);
     connect(m_pPortWatcher, &CPortWatcher::DeviceArrived, this,
-            [this] { startLinkTimer(IDT_DEVICE_ARRIVAL, m_timings.arrivalMs); });
+            [this] { m_pArrivalTimer->start(std::max(m_timings.arrivalMs, 0)); });
     connect(m_pPortWatcher, &CPortWatcher::DeviceRemoved, this,
-            [this] { startLinkTimer(IDT_DEVICE_REMOVAL, m_timings.removalMs); });
+            [this] { m_pRemovalTimer->start(std::max(m_timings.removalMs, 0)); });
 }
 
 CInstrumentLink::~CInstrumentLink() = default;
@@ -247,94 +246,17 @@ CInstrumentLink::DocumentState CInstrumentLink::documentState() const
     return m_fnDocumentState ? m_fnDocumentState() : DocumentState{};
 }
 
-// --- timers -------------------------------------------------------------------------------
-
-QTimer* CInstrumentLink::timer(int id) const
+void CInstrumentLink::SetDocumentState(std::function<DocumentState()> state)
 {
-    if (id == IDT_DEVICE_ARRIVAL)
-        return m_pArrivalTimer;
-    if (id == IDT_DEVICE_REMOVAL)
-        return m_pRemovalTimer;
-    return (id >= 0 && id < int(m_timers.size())) ? m_timers[size_t(id)] : nullptr;
+    m_fnDocumentState = std::move(state);
 }
 
-void CInstrumentLink::startLinkTimer(int id, int ms)
+void CInstrumentLink::SetTimestamp(std::function<int()> timestamp)
 {
-    if (QTimer* t = timer(id))
-        t->start(std::max(ms, 0));
-}
-
-void CInstrumentLink::killLinkTimer(int id)
-{
-    if (QTimer* t = timer(id))
-        t->stop();
-}
-
-bool CInstrumentLink::lineWait(int id, CRequestLine::Wait* wait)
-{
-    switch (id) {
-    case IDT_MEASURE_TIMEOUT: *wait = CRequestLine::Wait::Reading; return true;
-    case IDT_CAL_TIMEOUT: *wait = CRequestLine::Wait::Reply; return true;
-    case IDT_CAL_WAIT: *wait = CRequestLine::Wait::CalibrationWait; return true;
-    case IDT_CAL_STEP: *wait = CRequestLine::Wait::StepPause; return true;
-    default: return false;
-    }
-}
-
-bool CInstrumentLink::IsTimerRunning(int id) const
-{
-    CRequestLine::Wait wait;
-    if (lineWait(id, &wait))
-        return m_line.IsWaiting(wait);
-    const QTimer* t = timer(id);
-    return t && t->isActive();
-}
-
-void CInstrumentLink::OnTimer(int id)
-{
-    CRequestLine::Wait wait;
-    if (lineWait(id, &wait)) {
-        m_line.Expire(wait);
-        return;
-    }
-    killLinkTimer(id);
-    switch (id) {
-    case IDT_PARTIAL_FRAME: {
-        FrameQueue queue(this);
-        m_assembler.Expire(queue);
-        break;
-    }
-    case IDT_DEVICE_ARRIVAL:
-        if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
-            if (m_bLinkUp)
-                return;
-            openPort(true);
-        }
-        break;
-    case IDT_DEVICE_REMOVAL: {
-        QString known;
-        QString current = m_strPort;
-        const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
-        // The port's own device went away under it (also when a port of
-        // the same name came back in the meantime).
-        if (m_bLinkUp && (gone || m_bPortLost)) {
-            m_nLinkKind = 0;
-            OnLinkDown();
-            m_pPortWatcher->Forget();
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    m_fnTimestamp = std::move(timestamp);
 }
 
 // --- life cycle ---------------------------------------------------------------------------
-
-void CInstrumentLink::setUp(bool up)
-{
-    m_bLinkUp = up;
-}
 
 void CInstrumentLink::OpenInstrumentLink()
 {
@@ -348,10 +270,30 @@ void CInstrumentLink::OpenInstrumentLink()
     m_pPortWatcher->Start(m_timings.portPollMs);
 }
 
+void CInstrumentLink::onDeviceArrival()
+{
+    if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort) && !m_bLinkUp)
+        openPort(true);
+}
+
+void CInstrumentLink::onDeviceRemoval()
+{
+    QString known;
+    QString current = m_strPort;
+    const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
+    // The port's own device went away under it (also when a port of the
+    // same name came back in the meantime).
+    if (m_bLinkUp && (gone || m_bPortLost)) {
+        m_nLinkKind = 0;
+        OnLinkDown();
+        m_pPortWatcher->Forget();
+    }
+}
+
 bool CInstrumentLink::openPort(bool sendFailure)
 {
     if (m_pPort->Open(m_strPort) != 0) {
-        setUp(false);
+        m_bLinkUp = false;
         if (sendFailure)
             emit linkOpenFailed();
         else
@@ -375,7 +317,7 @@ void CInstrumentLink::linkOpened()
     // No new standard of an earlier link waits for its acknowledgement here.
     const bool standardWaiting = m_standards.Abort();
     // Up before it is told: what the receivers ask of the link sees it up.
-    setUp(true);
+    m_bLinkUp = true;
     emit linkUp();
     if (standardWaiting)
         emit newStandardNotAcknowledged(true);
@@ -393,7 +335,7 @@ void CInstrumentLink::OnLinkDown()
     const Calibration calKind = m_line.CalibrationKind();
     const bool standardWaiting = m_standards.Abort();
     m_handshake.Abort();
-    killLinkTimer(IDT_PARTIAL_FRAME);
+    m_partialFrame.Stop();
     // Frames read and not yet handled belong to the line that is gone; the
     // next line starts in step, with no request and no time-out of one.
     ++m_nLinkGeneration;
@@ -402,7 +344,7 @@ void CInstrumentLink::OnLinkDown()
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
     m_assembler.Reset();
-    setUp(false);
+    m_bLinkUp = false;
     emit linkDown(readingWaiting);
     if (readRunning)
         emit memoryReadFailed(true);
@@ -416,7 +358,7 @@ void CInstrumentLink::OnLinkDown()
 
 // --- receive path ---------------------------------------------------------------------------
 
-void CInstrumentLink::OnPortData()
+void CInstrumentLink::onPortData()
 {
     uint8_t buffer[CSerialPort::kReadCapacity];
     for (;;) {
@@ -432,9 +374,16 @@ void CInstrumentLink::receive(const uint8_t* bytes, size_t count)
     FrameQueue queue(this);
     m_assembler.Push(bytes, count, queue);
     if (m_assembler.Pending() > 0)
-        startLinkTimer(IDT_PARTIAL_FRAME, m_timings.partialFrameMs);
+        m_partialFrame.After(m_timings.partialFrameMs);
     else
-        killLinkTimer(IDT_PARTIAL_FRAME);
+        m_partialFrame.Stop();
+}
+
+void CInstrumentLink::partialFrameOver()
+{
+    m_partialFrame.Rang();
+    FrameQueue queue(this);
+    m_assembler.Expire(queue);
 }
 
 // --- requests ---------------------------------------------------------------------------------

@@ -26,7 +26,6 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,19 +53,6 @@ class CInstrumentLink : public QObject
 {
     Q_OBJECT
 public:
-    // Timer ids of the link. The request line's waits go by their ids too
-    // (4, 5, 11, 12): they are the time-outs of its requests, not timers
-    // of their own.
-    static constexpr int IDT_CAL_TIMEOUT = 4;        // a calibration's request or a clarity
-    static constexpr int IDT_MEASURE_TIMEOUT = 5;    // a reading: one resend, then failure
-    static constexpr int IDT_PARTIAL_FRAME = 10;     // a partial frame is left alone
-    static constexpr int IDT_CAL_STEP = 11;          // pause between the haze calibration's steps
-    static constexpr int IDT_CAL_WAIT = 12;          // a calibration's whole wait (its dialog's)
-    static constexpr int IDT_DEVICE_ARRIVAL = 200;
-    static constexpr int IDT_DEVICE_REMOVAL = 201;
-
-    using Timings = LinkTimings;
-
     // What the link reads of the document at the moment it needs it.
     struct DocumentState {
         bool present = false;
@@ -81,9 +67,9 @@ public:
         // Readings go to the averaging dialog (it runs, in averaged mode).
         bool averaging = false;
     };
-    std::function<DocumentState()> m_fnDocumentState;
+    void SetDocumentState(std::function<DocumentState()> state);
     // The time stamp a reading takes when its last block arrives.
-    std::function<int()> m_fnTimestamp;
+    void SetTimestamp(std::function<int()> timestamp);
 
     // A reading the instrument delivered whole.
     struct Reading {
@@ -118,16 +104,11 @@ public:
     explicit CInstrumentLink(QObject* parent = nullptr);
     ~CInstrumentLink() override;
 
-    Timings m_timings;
-
     // --- life cycle ------------------------------------------------------------------
     // Finds and opens the instrument's port, then watches ports coming and
     // going.
     void OpenInstrumentLink();
     bool IsUp() const { return m_bLinkUp; }
-    // Sets the state alone, as an open or a lost port would, with no signal
-    // and nothing else changed: for tests and benches that have no port.
-    void SetUpForTesting(bool up) { setUp(up); }
     int LinkKind() const { return m_nLinkKind; }
     QString PortPath() const { return m_strPort; }
     CSerialPort* Port() const { return m_pPort; }
@@ -201,8 +182,8 @@ public:
     // The block sent last and not yet acknowledged; -1: no transfer.
     int StdBlockPending() const { return m_standards.PendingBlock(); }
 
-    // Every frame the link sends goes through here.
-    virtual void WriteFrame(const CommandFrame& frame);
+    // Hands what was written to the device now (the writes of the fitting
+    // tables); false when it cannot.
     bool Flush();
 
     // --- calibration state ----------------------------------------------------------------
@@ -227,18 +208,9 @@ public:
     float m_fInstrumentHaze = 0.0f;
     float m_fInstrumentTransmittance = 0.0f;
 
-    // Timer handler (tests run the timers this way too): for the request
-    // line's waits, the time-out of that kind due first comes now.
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
-
-    // The receive path: reads what waits and queues every whole frame.
-    void OnPortData();
-    // The reply parser: one 60-byte frame.
+    // The reply parser: one 60-byte frame (the receive path hands it every
+    // whole frame it reads).
     void OnInstrumentFrame(const uint8_t* bytes, int count);
-
-    // The link went down (also for tests): every request ends.
-    void OnLinkDown();
 
 signals:
     void linkUp();
@@ -272,22 +244,23 @@ signals:
     void newStandardNotAcknowledged(bool linkLost);
 
 protected:
-    void setUp(bool up);
-    // The link's timers are its own. Starting a timer that runs restarts
-    // it. (Virtual for the conversation tests, which keep a clock.)
-    virtual void startLinkTimer(int id, int ms);
-    // The link's waits take their clocks from this source from now on: the
-    // program's are timers of the event loop, the conversation tests give
-    // their own.
-    void useClocks(LinkClock::Source& source);
-    void killLinkTimer(int id);
-    // The second half of the receive path: bytes read from the port go
-    // through the frame reassembly, and every whole frame is queued for the
-    // parser (tests without a port feed bytes here).
-    void receive(const uint8_t* bytes, size_t count);
-    // A port was opened: the link is up, counters and requests start
-    // afresh, and the handshake begins (tests without a port call it).
+    // What the program's own paths do, and the tests drive: every frame the
+    // link sends goes through WriteFrame; a port opened (linkOpened: the
+    // link is up, counters and requests start afresh and the handshake
+    // begins) or lost (OnLinkDown: every request ends); the bytes read from
+    // the port (receive: through the frame reassembly, every whole frame is
+    // queued for the parser). The waits take their clocks from a source
+    // (useClocks: the program's are timers of the event loop, the
+    // conversation tests give their own). Tests without a port call these.
+    virtual void WriteFrame(const CommandFrame& frame);
     void linkOpened();
+    void OnLinkDown();
+    void receive(const uint8_t* bytes, size_t count);
+    void useClocks(LinkClock::Source& source);
+    // The request line, whose waits the tests drive; the intervals, which
+    // they shorten.
+    CRequestLine& line() { return m_line; }
+    LinkTimings m_timings;
 
 private:
     class FrameQueue;
@@ -295,7 +268,13 @@ private:
 
     DocumentState documentState() const;
     bool openPort(bool sendFailure);
-    QTimer* timer(int id) const;
+    // The port list changed: a device came, or one went.
+    void onDeviceArrival();
+    void onDeviceRemoval();
+    // The receive path: reads what waits and queues every whole frame.
+    void onPortData();
+    // The line paused within a frame for longer than a frame takes.
+    void partialFrameOver();
 
     // The request line's and the new standards' side of the link, and the
     // event loop's clocks.
@@ -308,8 +287,9 @@ private:
     friend class HandshakeOwner;
     friend class MemoryOwner;
     friend class StandardsOwner;
+    // One clock for each wait, made in this order.
     struct Clocks {
-        std::unique_ptr<LinkClock> line, handshake, memory, standards;
+        std::unique_ptr<LinkClock> line, handshake, memory, standards, partialFrame;
     };
     Clocks makeClocks(LinkClock::Source& source);
     // A reading or a calibration asked of the line; asked while the link is
@@ -318,7 +298,6 @@ private:
                     bool referencePass = false, bool firstStepHeld = false);
     bool askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                         const uint8_t (&params)[4]);
-    static bool lineWait(int id, CRequestLine::Wait* wait);
     int timestamp() const;
 
     // Parser branches.
@@ -333,7 +312,6 @@ private:
 
     CSerialPort* m_pPort = nullptr;
     CPortWatcher* m_pPortWatcher = nullptr;
-    std::array<QTimer*, 14> m_timers{};
     QTimer* m_pArrivalTimer = nullptr;
     QTimer* m_pRemovalTimer = nullptr;
     wire::FrameAssembler m_assembler;
@@ -345,8 +323,12 @@ private:
     uint64_t m_nLinkGeneration = 0;
     uint64_t m_nFramesRejected = 0;
 
+    std::function<DocumentState()> m_fnDocumentState;
+    std::function<int()> m_fnTimestamp;
+
     std::unique_ptr<LoopClocks> m_pLoopClocks;
     Clocks m_clocks;
+    LinkAlarm m_partialFrame;
     std::unique_ptr<LineOwner> m_pLineOwner;
     CRequestLine m_line;
     std::unique_ptr<HandshakeOwner> m_pHandshakeOwner;

@@ -38,6 +38,7 @@
 #include "InstrumentLink.h"
 #include "LinkProtocol.h"
 #include "RecordContext.h"
+#include "probed_link.h"
 
 #include <QCoreApplication>
 
@@ -54,8 +55,8 @@
 namespace conversation {
 
 // A link without a port: the frames it sends go to the instrument model,
-// and its clock is the conversation's.
-class Link : public CInstrumentLink
+// and its clocks read the conversation's time.
+class Link : public linktest::ProbedLink
 {
 public:
     // A clock of the link's waits: the conversation's time, and when its
@@ -83,21 +84,18 @@ public:
     // Requests of the request line (calibrations, measurements and the
     // device-information pieces) written while the link was down.
     int sentWhileDown = 0;
-    // The conversation's clock (ms), and when each timer the link started
-    // last is due on it.
+    // The conversation's time (ms), and the clocks of the link's waits,
+    // made in the order of its waits: the request line's, the
+    // handshake's, the memory read's, a new standard's, a partial frame's.
     int64_t now = 0;
-    std::map<int, int64_t> due;
     Clocks clocks;
+    enum { kLineClock, kHandshakeClock, kMemoryClock, kStandardClock, kPartialFrameClock };
     Link()
     {
         clocks.now = &now;
         useClocks(clocks);
-        setUp(true);
     }
-    // The clocks of the request line and of a new standard (the link makes
-    // them in the order of its waits).
-    const Clock& LineClock() const { return *clocks.all[0]; }
-    const Clock& StandardClock() const { return *clocks.all[3]; }
+    Clock& ClockOf(int which) { return *clocks.all[size_t(which)]; }
     void WriteFrame(const CommandFrame& frame) override
     {
         // A link that is down writes nothing.
@@ -107,25 +105,12 @@ public:
                  || (frame[0] != wire::kFamilyBB && frame[1] <= 0x04))
             ++sentWhileDown;
     }
-    void startLinkTimer(int id, int ms) override
-    {
-        CInstrumentLink::startLinkTimer(id, ms);
-        due[id] = now + std::max(ms, 0);
-    }
-    // Bytes read from the port: whole frames are queued for the parser,
-    // which handles them once the event loop runs.
-    void Receive(const uint8_t* bytes, size_t count) { receive(bytes, count); }
-    // The port came (again): the link is up and shakes hands.
-    void Plug() { linkOpened(); }
 };
 
-// Every wait of the link: the request line's (a reading's time-out, the
-// calibration time-out, a calibration's wait and the pause between its
-// steps), then the timers of the conversations beside it.
-constexpr int kLinkTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
-                               CInstrumentLink::IDT_CAL_STEP,        CInstrumentLink::IDT_CAL_WAIT,
-                               CInstrumentLink::IDT_PARTIAL_FRAME};
-constexpr int kRequestWaits = 4;
+// The waits of the request line: a reading's time-out, the calibration
+// time-out, a calibration's whole wait and the pause between its steps.
+constexpr CRequestLine::Wait kRequestWaits[] = {CRequestLine::Wait::Reading, CRequestLine::Wait::Reply,
+                                                CRequestLine::Wait::StepPause, CRequestLine::Wait::CalibrationWait};
 
 using Spectrum = std::array<float, 43>;
 
@@ -194,13 +179,13 @@ public:
 
     Conversation()
     {
-        link.m_fnDocumentState = [] {
+        link.SetDocumentState([] {
             CInstrumentLink::DocumentState d;
             d.present = true;
             d.modelCode = 1281;
             d.testMode = 2;
             return d;
-        };
+        });
         QObject::connect(&link, &CInstrumentLink::readingArrived, &link,
                          [this](const CInstrumentLink::Reading& r) { onReading(r); });
         QObject::connect(&link, &CInstrumentLink::calibrationFinished, &link,
@@ -223,6 +208,17 @@ public:
         });
         std::copy_n(GetRecordContext().m_arrCalSpectrum1, 43, m_refs[0].begin());
         std::copy_n(GetRecordContext().m_arrCalSpectrum2, 43, m_refs[1].begin());
+        // The instrument is plugged in and answers the handshake; what the
+        // conversation counts starts after it.
+        link.Plug();
+        answer();
+        for (int i = 0; i < 100 && link.HandshakeStage() != 0; ++i) {
+            deliver(-1, 1);
+            answer();
+        }
+        check();
+        requests = 0;
+        asked.clear();
     }
 
     // One operation byte.
@@ -296,8 +292,8 @@ public:
             fault = "a press whose request was answered whole filed nothing";
         if (!fault.empty())
             return;
-        if (std::any_of(std::begin(kLinkTimers), std::end(kLinkTimers),
-                        [this](int id) { return link.IsTimerRunning(id); })
+        if (std::any_of(std::begin(kRequestWaits), std::end(kRequestWaits),
+                        [this](CRequestLine::Wait w) { return link.Line().IsWaiting(w); })
             || std::any_of(link.clocks.all.begin(), link.clocks.all.end(),
                            [](const Link::Clock* c) { return c->wake >= 0; }))
             fault = "a timer still runs with the line quiet";
@@ -424,9 +420,9 @@ private:
         else if (link.sentWhileDown > 0)
             fault = "a request sent while the link is down";
         else if (!link.IsUp()
-                 && (link.LineClock().wake >= 0
-                     || std::any_of(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits,
-                                    [this](int id) { return link.IsTimerRunning(id); })))
+                 && (link.ClockOf(Link::kLineClock).wake >= 0
+                     || std::any_of(std::begin(kRequestWaits), std::end(kRequestWaits),
+                                    [this](CRequestLine::Wait w) { return link.Line().IsWaiting(w); })))
             fault = "a request's time-out runs while the link is down";
         trackHandshake();
     }
@@ -466,11 +462,11 @@ private:
             // The port went away: what the instrument had not sent is gone
             // (it took the requests written before).
             answer();
-            link.OnLinkDown();
+            link.Unplug();
             line.clear();
             m_lost = true;
             if (fault.empty()
-                && (link.StdBlockPending() >= 0 || link.StandardClock().wake >= 0))
+                && (link.StdBlockPending() >= 0 || link.ClockOf(Link::kStandardClock).wake >= 0))
                 fault = "a new standard still waits for its acknowledgement after the link was lost";
             else if (fault.empty() && (link.IsOutOfStep() || !link.Requests().empty()))
                 fault = "the line's state outlived the link";
@@ -503,7 +499,7 @@ private:
             const Reply r = line.front();
             line.pop_front();
             for (const CommandFrame& f : r.frames)
-                link.Receive(f.data(), f.size());
+                link.Read(f.data(), f.size());
             expirePartialFrame();
             break;
         }
@@ -513,7 +509,7 @@ private:
             if (!link.IsUp())
                 break;
             const uint8_t key[wire::kFrameSize] = {};
-            link.Receive(key, sizeof key);
+            link.Read(key, sizeof key);
             expirePartialFrame();
             break;
         }
@@ -531,9 +527,11 @@ private:
 
     void expirePartialFrame()
     {
-        if (link.IsTimerRunning(CInstrumentLink::IDT_PARTIAL_FRAME)) {
-            link.now = std::max(link.now, link.due[CInstrumentLink::IDT_PARTIAL_FRAME]);
-            link.OnTimer(CInstrumentLink::IDT_PARTIAL_FRAME);
+        Link::Clock& c = link.ClockOf(Link::kPartialFrameClock);
+        if (c.wake >= 0) {
+            link.now = std::max(link.now, c.wake);
+            c.wake = -1;
+            c.call();
         }
     }
 
@@ -646,42 +644,26 @@ private:
     // A running wait of the request line ends, whenever it is due.
     void timer(int which)
     {
-        const int id = kLinkTimers[which % kRequestWaits];
-        if (link.IsTimerRunning(id))
-            link.OnTimer(id);
+        const CRequestLine::Wait wait = kRequestWaits[size_t(which) % std::size(kRequestWaits)];
+        if (link.Line().IsWaiting(wait))
+            link.Line().Expire(wait);
     }
-    static constexpr int kNone = -2;
-    // A timer, or (from -3 down) the wake-up call of one of the link's
-    // clocks.
-    static int clockId(size_t k) { return -3 - int(k); }
-    Link::Clock* clockOf(int id) { return id <= -3 ? link.clocks.all[size_t(-3 - id)] : nullptr; }
-    // When a timer (or a clock's wake-up call) is due.
-    int64_t dueOf(int id) { return id <= -3 ? clockOf(id)->wake : link.due[id]; }
-    // The timer due first, the clocks' wake-up calls among them; kNone when
-    // none runs.
+    static constexpr int kNone = -1;
+    // The clock whose wake-up call is due first; kNone when none is.
     int dueTimer()
     {
         int first = kNone;
         for (size_t k = 0; k < link.clocks.all.size(); ++k)
             if (link.clocks.all[k]->wake >= 0 && (first == kNone || link.clocks.all[k]->wake < dueOf(first)))
-                first = clockId(k);
-        for (const int id : kLinkTimers) {
-            if (std::find(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits, id)
-                != std::begin(kLinkTimers) + kRequestWaits)
-                continue;   // the request line's: its wake-up call
-            if (link.IsTimerRunning(id) && (first == kNone || link.due[id] < dueOf(first)))
-                first = id;
-        }
+                first = int(k);
         return first;
     }
-    void fire(int id)
+    int64_t dueOf(int k) { return link.ClockOf(k).wake; }
+    void fire(int k)
     {
-        if (Link::Clock* c = clockOf(id)) {
-            c->wake = -1;   // the call is made
-            c->call();
-        } else {
-            link.OnTimer(id);
-        }
+        Link::Clock& c = link.ClockOf(k);
+        c.wake = -1;   // the call is made
+        c.call();
     }
     // Time passes until the timer due first, which goes off; false when
     // none runs.

@@ -126,7 +126,7 @@ protected:
         if (!instrument)
             StartInstrument(typeCode);
         Create(false);
-        CInstrumentLink::Timings& t = frame->Link().m_timings;
+        LinkTimings& t = link->Timings();
         t.line.calTimeoutMs = 5000;
         t.line.measureBBTimeoutMs = 5000;
         t.line.measureTimeoutMs = 5000;
@@ -146,7 +146,7 @@ protected:
     // calibration's whole wait (its dialog's). Read when a request is sent.
     void ShortenWaits(int measureMs, int calibrationMs, int dialogWaitMs)
     {
-        CInstrumentLink::Timings& t = frame->Link().m_timings;
+        LinkTimings& t = link->Timings();
         t.line.measureTimeoutMs = measureMs;
         t.line.measureBBTimeoutMs = measureMs;
         t.line.calTimeoutMs = calibrationMs;

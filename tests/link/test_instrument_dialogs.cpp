@@ -180,7 +180,7 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     EXPECT_TRUE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x00) == 1; }));
-    frame->Link().OnTimer(CInstrumentLink::IDT_CAL_WAIT);
+    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
     EXPECT_FALSE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
     EXPECT_TRUE(dlg.isVisible());
@@ -193,7 +193,7 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     CWhiteCalibrationDlg white(*frame);
     white.show();
     white.CalibrateButton()->click();
-    frame->Link().OnTimer(CInstrumentLink::IDT_CAL_WAIT);
+    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
     EXPECT_FALSE(white.IsWaiting());
     EXPECT_EQ(white.windowTitle(), LoadResString(IDS_HAZE_CAL_TIMEOUT));
     EXPECT_FALSE(white.StatusIconDone());
@@ -218,7 +218,7 @@ TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTake
         ConnectPast(c.type);
         frame->Link().m_nWhiteCalDone = 0;
         ShortenWaits(5000, 300, 3000);
-        frame->Link().m_timings.line.infoCalWaitMs = 3000;
+        link->Timings().line.infoCalWaitMs = 3000;
         instrument->DelayReplyTo(c.family, 0x01, 900, 0);
         bool closedItself = false;
         const auto calibrate = [&](QDialog& d, QPushButton* button) {
@@ -293,7 +293,7 @@ TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
     // The late reply answers a calibration given up: it changes nothing.
     const size_t sent = instrument->BytesSent();
     instrument->Release();
@@ -551,7 +551,7 @@ TEST_F(InstrumentDialogTest, AnAveragingDialogLeftWithAReadingOutstanding)
     frame->RunAveragedMeasurement();
     EXPECT_EQ(frame->m_pAvgDlg, nullptr);
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_EQ(doc->m_pStandard, nullptr);
     // The cancel gave the reading up: its late reply files nothing, and the
     // next press takes its own reading.

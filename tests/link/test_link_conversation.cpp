@@ -115,12 +115,12 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     EXPECT_EQ(c.LiveRequests(), 1) << "the calibration's request given up before its dialog's wait ran out";
     c.Wait(4500);
     c.Deliver();   // step 0's reply at 19.5 s: taken, the pause begins
-    EXPECT_TRUE(c.link.IsTimerRunning(CInstrumentLink::IDT_CAL_STEP));
+    EXPECT_TRUE(c.link.Line().IsWaiting(CRequestLine::Wait::StepPause));
     c.Wait(1000);  // the whole wait runs out at 20 s
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
     EXPECT_EQ(c.hazeCalibrations[Result::Done], 0);
     EXPECT_FALSE(c.link.IsBusy()) << "busy with nothing outstanding after the calibration timed out";
-    EXPECT_FALSE(c.link.IsTimerRunning(CInstrumentLink::IDT_CAL_STEP));
+    EXPECT_FALSE(c.link.Line().IsWaiting(CRequestLine::Wait::StepPause));
     PressFiles(c);
     c.Finish();
     EXPECT_EQ(c.fault, "");
@@ -378,7 +378,7 @@ TEST(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         C c;
-        c.link.m_timings.line.calStepMs = k.pauseMs;
+        c.link.Timings().line.calStepMs = k.pauseMs;
         std::vector<std::pair<Result, int64_t>> ended;
         QObject::connect(&c.link, &CInstrumentLink::calibrationFinished, &c.link,
                          [&](CInstrumentLink::Calibration, Result r) { ended.emplace_back(r, c.link.now); });
@@ -432,9 +432,8 @@ TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
         EXPECT_FALSE(k.ask(c.link));
         EXPECT_EQ(c.link.sentWhileDown, 0);
         EXPECT_FALSE(c.link.IsBusy());
-        for (int id : {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
-                       CInstrumentLink::IDT_CAL_STEP, CInstrumentLink::IDT_CAL_WAIT})
-            EXPECT_FALSE(c.link.IsTimerRunning(id)) << "timer " << id;
+        for (CRequestLine::Wait wait : conversation::kRequestWaits)
+            EXPECT_FALSE(c.link.Line().IsWaiting(wait)) << "wait " << int(wait);
         c.Settle();
         EXPECT_EQ(c.measurementsFailed, k.reading ? 1 : 0);
         EXPECT_EQ(timedOut, k.reading ? 0 : 1);

@@ -135,21 +135,21 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     Connect(1281);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->Link().m_timings.line.measureTimeoutMs = 150;
+    link->Timings().line.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
     QueueName(QStringLiteral("S"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);  // the request and one resend
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_EQ(doc->m_pStandard, nullptr);
 
     // One lost step-0 reply of this two-step reading is made good by the
     // resend: the line is put back in step before it, so the reply after
     // it is the resend's own, and the second step pairs with that reading.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    frame->Link().m_timings.line.measureTimeoutMs = 400;
+    link->Timings().line.measureTimeoutMs = 400;
     const int reading = instrument->readingIndex;
     MeasureStandard(QStringLiteral("T"));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
@@ -166,7 +166,7 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     Connect(1284);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->Link().m_timings.line.measureTimeoutMs = 150;
+    link->Timings().line.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBD, 0x02, Fault::Drop, 1);
     MeasureStandard(QStringLiteral("S"));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);
@@ -309,8 +309,8 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 1);
     Create(false);
-    frame->Link().m_timings.handshake.timeoutMs = 100;
-    frame->Link().m_timings.portPollMs = 20;
+    link->Timings().handshake.timeoutMs = 100;
+    link->Timings().portPollMs = 20;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 55);
@@ -322,8 +322,8 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBB, 0x12, Fault::Drop, 100);
     Create(false);
-    frame->Link().m_timings.handshake.timeoutMs = 50;
-    frame->Link().m_timings.handshake.tries = 3;
+    link->Timings().handshake.timeoutMs = 50;
+    link->Timings().handshake.tries = 3;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_HANDSHAKE_FAILED); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 3);

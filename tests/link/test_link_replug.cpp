@@ -145,7 +145,7 @@ TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_SAMPLE));
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
 
     ASSERT_TRUE(Back());
     LookForPorts();
@@ -206,8 +206,8 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
             << "no failure told at once";
         EXPECT_EQ(instrument->received.size(), asked + (clarity ? 2 : 0));   // the reading's two steps
         EXPECT_TRUE(frame->Link().Requests().empty());
-        for (int id : {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT})
-            EXPECT_FALSE(frame->Link().IsTimerRunning(id)) << "timer " << id;
+        for (CRequestLine::Wait wait : {CRequestLine::Wait::Reading, CRequestLine::Wait::Reply})
+            EXPECT_FALSE(link->Line().IsWaiting(wait)) << "wait " << int(wait);
         EXPECT_EQ(Samples(), 0);
 
         // Back: the next F6 files its own reading, and nothing more is told.

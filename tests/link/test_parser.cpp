@@ -39,7 +39,7 @@ protected:
         Create();
         // No port: the link is up as far as the requests go, and the frames
         // are fed to its parser.
-        frame->Link().SetUpForTesting(true);
+        LinkQuietly(true);
         frame->SetActiveView(&view);
         frame->m_pView = &view;
         doc->SetViewServices(&view);
@@ -95,11 +95,11 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
     ASSERT_TRUE(frame->SendMeasureBB(0));
     const auto blocks = sim::WordBlocks(0xBB, 0x01, 0, std::vector<uint16_t>(43, 5000), 2, 0x01);
     Feed(blocks[0]);
-    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_TRUE(frame->IsBusy());
     EXPECT_EQ(doc->m_pStandard, nullptr);
     Feed(blocks[1]);
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_FALSE(frame->IsBusy());
     ASSERT_NE(doc->m_pStandard, nullptr);
     EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[20], 50.0f);
@@ -137,7 +137,7 @@ TEST_F(ParserTest, MeasurementErrorsEndTheReadingWithTheirMessage)
         EXPECT_EQ(LastMessageIcon(), MB_ICONERROR);
         EXPECT_FALSE(frame->IsBusy());
         // No resend follows an answer.
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
         EXPECT_FALSE(frame->Link().HasLiveReading());
     }
 }
@@ -149,12 +149,12 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
         SCOPED_TRACE(int(family));
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 1, Int32s(1234, 0)));
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
         EXPECT_FALSE(frame->IsBusy());
         EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 0));
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
         EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
     }
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 2);
@@ -224,7 +224,7 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(frame->SendMeasureBC(0));
-        frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);  // time-out: resend
+        link->Line().Expire(CRequestLine::Wait::Reading);  // time-out: resend
         ASSERT_EQ(frame->Link().Requests().size(), 2u);
         EXPECT_EQ(frame->Link().Requests().front().state, LinkRequest::State::Superseded);
         EXPECT_EQ(frame->Link().Requests().back().state, LinkRequest::State::Resync);
@@ -244,8 +244,8 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     // Two time-outs of one reading: the failure message, and the link is free.
     ASSERT_TRUE(frame->SendMeasureBC(0));
-    frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);
-    frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);
+    link->Line().Expire(CRequestLine::Wait::Reading);
+    link->Line().Expire(CRequestLine::Wait::Reading);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_FALSE(frame->Link().HasLiveReading());
@@ -302,7 +302,7 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
         case 1: frame->SendMeasureBB(int(rng() % 2)); break;
         case 2: frame->SendMeasureBD(int(rng() % 2)); break;
         case 3: frame->SendHazeCalibrationBC(int(rng() % 2)); break;
-        case 4: frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT); break;
+        case 4: link->Line().Expire(CRequestLine::Wait::Reading); break;
         case 5: frame->Link().AbandonOutstandingRequest(); break;
         default: break;
         }
@@ -374,7 +374,6 @@ protected:
     void SetUp() override
     {
         ParserTest::SetUp();
-        frame->Link().SetUpForTesting(true);
         frame->UpdateCommandUI();
         doc->m_nHazeStandard = 0;
         frame->Link().m_nWhiteCalDone = 1;
@@ -487,7 +486,7 @@ TEST_F(MeasureCommandTest, MeasureKeyIsIgnoredWhileTheNameIsAsked)
 
 TEST_F(MeasureCommandTest, F3ToF6DoNothingWhileTheLinkIsDown)
 {
-    frame->Link().SetUpForTesting(false);
+    link->Unplug();
     frame->UpdateCommandUI();
     frame->show();
     for (unsigned id : {ID_CMD_BLACK_CAL, ID_CMD_WHITE_CAL, ID_CMD_MEASURE_STANDARD, ID_CMD_MEASURE_SAMPLE}) {

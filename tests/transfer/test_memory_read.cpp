@@ -68,7 +68,7 @@ protected:
         StartInstrument(1281);
         Connect(1281);
         UseDialog();
-        frame->Link().m_timings.memoryRead.watchdogMs = 40;
+        link->Timings().memoryRead.watchdogMs = 40;
     }
     bool ReadStopped() const { return !frame->IsMemoryReadRunning(); }
 };
@@ -77,7 +77,7 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
 {
     instrument->memory = fullImage();
     // No block is asked for twice here, however slow the machine.
-    frame->Link().m_timings.memoryRead.watchdogMs = 10000;
+    link->Timings().memoryRead.watchdogMs = 10000;
     const std::vector<uint8_t>& image = instrument->memory;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 100; }, 120000));
@@ -148,7 +148,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     // A damaged frame alone on the line waits out the partial-frame window
     // (200 ms) before it is known to be damaged and asked for again: the
     // watchdog's interval is longer, as the program's own (500 ms) is.
-    frame->Link().m_timings.memoryRead.watchdogMs = 300;
+    link->Timings().memoryRead.watchdogMs = 300;
     instrument->lateMs = 400;   // after the watchdog has asked again
     // Block 0 lost, block 700 late (so answered twice), blocks 1000, 5000
     // and the padded one damaged on the line (asked again, never stored),
@@ -470,7 +470,7 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
 
     // One lost reply in the next read is one stall of that read only (an
     // interval that a busy machine's round trips stay well inside).
-    frame->Link().m_timings.memoryRead.watchdogMs = 300;
+    link->Timings().memoryRead.watchdogMs = 300;
     instrument->memory = fewRecords();
     instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 1);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
@@ -488,7 +488,7 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
 // next read is whole.
 TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
 {
-    frame->Link().m_timings.memoryRead.watchdogMs = 500;
+    link->Timings().memoryRead.watchdogMs = 500;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 500; }));
         instrument->Vanish();

@@ -371,7 +371,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
         ASSERT_TRUE(d->WriteArchive(lus, nullptr));
     }
     UseHazeDocument(1286);
-    frame->Link().SetUpForTesting(true);
+    LinkQuietly(true);
     GetRecordContext().m_bLinkUp = true;
     const auto kept = [](const CSourceColor& r) {
         return r.m_fHaze[0] == 79.58f && r.m_fHaze[1] == 79.58f && r.m_fHaze[2] == 79.58f
@@ -401,7 +401,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
     for (auto* list : {&f->m_arrStandards, &f->m_arrSamples})
         for (auto& r : *list)
             EXPECT_TRUE(kept(*r)) << r->m_strName.toStdString() << " " << r->m_fHaze[1];
-    frame->Link().SetUpForTesting(false);
+    LinkQuietly(false);
     GetRecordContext().m_bLinkUp = false;
 }
 
@@ -439,7 +439,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
         for (bool linkUp : {true, false}) {
             SCOPED_TRACE(std::string(text == hazeFile ? "haze file" : "colour file")
                          + (linkUp ? ", link up" : ", link down"));
-            frame->Link().SetUpForTesting(linkUp);
+            LinkQuietly(linkUp);
             ctx.m_bLinkUp = linkUp;
             ASSERT_TRUE(writeAll(cpx, text));
             auto d = NewDialog();
@@ -459,7 +459,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
             EXPECT_TRUE(kept(*doc->m_pStandardColor, 79.58f, 20.29f));
             EXPECT_TRUE(kept(*doc->m_listSamples[0], 61.25f, 35.5f)) << doc->m_listSamples[0]->m_fHaze[1];
         }
-    frame->Link().SetUpForTesting(false);
+    LinkQuietly(false);
     ctx.m_bLinkUp = false;
 }
 
@@ -861,7 +861,7 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
         return std::unique_ptr<CRecordListBase>(std::move(d));
     };
     for (bool linkUp : {false, true}) {
-        frame->Link().SetUpForTesting(linkUp);
+        LinkQuietly(linkUp);
         ctx.m_bLinkUp = linkUp;
         for (const QString& path : {cpx, lus}) {
             // Read with the link up, a .cpx record is recomputed at once;
@@ -923,7 +923,7 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
             }
         }
     }
-    frame->Link().SetUpForTesting(false);
+    LinkQuietly(false);
     ctx.m_bLinkUp = false;
     frame->m_pView = &listView;
     doc->SetViewServices(&listView);
