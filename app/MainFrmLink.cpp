@@ -381,9 +381,9 @@ void CMainFrame::measure(bool standard)
                              MB_OK | MB_ICONINFORMATION);
     // The haze calibration first (the ISO haze test calibrates in its own
     // steps).
-    if ((doc->IsHazeModel() || doc->m_nHazeStandard == 0) && m_pLink->m_nWhiteCalDone == 0) {
+    if ((doc->IsHazeModel() || doc->m_nHazeStandard == 0) && m_pLink->WhiteCalDone() == 0) {
         RunWhiteCalibrationDialog();
-        if (m_pLink->m_nWhiteCalDone == 0)
+        if (m_pLink->WhiteCalDone() == 0)
             return;
     }
     SetMeasureStandard(standard);

@@ -227,7 +227,7 @@ bool CBlackCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
 
 int CBlackCalibrationDlg::calibrationFlag() const
 {
-    return m_frame.Link().m_nBlackCalDone;
+    return m_frame.Link().BlackCalDone();
 }
 
 QString CBlackCalibrationDlg::outcomeText(bool timedOut, bool done) const
@@ -287,7 +287,7 @@ bool CWhiteCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
 
 int CWhiteCalibrationDlg::calibrationFlag() const
 {
-    return m_frame.Link().m_nWhiteCalDone;
+    return m_frame.Link().WhiteCalDone();
 }
 
 QString CWhiteCalibrationDlg::outcomeText(bool timedOut, bool done) const

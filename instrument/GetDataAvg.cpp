@@ -185,9 +185,9 @@ void CGetDataAvg::OnMeasureOnce()
     // No reading under a calibration that is gone (the link was lost, or
     // the calibration failed since): it is asked for again first, as the
     // measure commands do. The haze test under ISO calibrates in its steps.
-    if ((hazeOnly || !iso) && m_frame.Link().m_nWhiteCalDone == 0) {
+    if ((hazeOnly || !iso) && m_frame.Link().WhiteCalDone() == 0) {
         m_frame.RunWhiteCalibration();
-        if (m_frame.Link().m_nWhiteCalDone == 0)
+        if (m_frame.Link().WhiteCalDone() == 0)
             return;
     }
     if (iso) {

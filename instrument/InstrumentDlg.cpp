@@ -143,8 +143,8 @@ void CInstrumentDlg::OnCalibrationFinished(CInstrumentLink::Calibration kind, CI
 {
     if (kind != CInstrumentLink::Calibration::Haze || !waitEnds())
         return;
-    m_nBlackResult = m_frame.Link().m_nBlackCalDone;
-    m_nWhiteResult = m_frame.Link().m_nWhiteCalDone;
+    m_nBlackResult = m_frame.Link().BlackCalDone();
+    m_nWhiteResult = m_frame.Link().WhiteCalDone();
     unsigned caption = result == CInstrumentLink::CalResult::Done && m_nWhiteResult != 0 ? IDS_INFO_CAL_DONE
                                                                                          : IDS_INFO_CAL_FAILED;
     if (result == CInstrumentLink::CalResult::TimedOut)

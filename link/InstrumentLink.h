@@ -187,26 +187,17 @@ public:
     bool Flush();
 
     // --- calibration state ----------------------------------------------------------------
-    // The results of the last calibrations, non-zero = done: set by the
-    // calibration replies; the frame and the dialogs read them and ask for
-    // changes through the two calls below.
-    int m_nBlackCalDone = 0;
-    int m_nWhiteCalDone = 0;
+    // The results of the last 0 % and haze calibrations, non-zero = done:
+    // set by the calibration replies, cleared by a link loss; the frame and
+    // the dialogs read them and ask for changes through the two calls below.
+    int BlackCalDone() const { return m_nBlackCalDone; }
+    int WhiteCalDone() const { return m_nWhiteCalDone; }
     // The calibrations no longer hold (the aperture or the haze test
     // standard changed).
     void ForgetCalibrations();
     // The results the instrument information hands back when the user takes
     // or skips it: those it last read, or those it was given.
     void TakeCalibrationResults(int black, int white);
-
-    // --- reading data ------------------------------------------------------------------------
-    uint8_t m_arrBlockBuffer[260] = {};
-    float m_arrSpectrumSCI[43] = {};
-    float m_arrSpectrumSCE[43] = {};
-    float m_arrSavedSpectra[100] = {};
-    bool m_bSecondStep = false;
-    float m_fInstrumentHaze = 0.0f;
-    float m_fInstrumentTransmittance = 0.0f;
 
     // The reply parser: one 60-byte frame (the receive path hands it every
     // whole frame it reads).
@@ -337,6 +328,20 @@ private:
     CMemoryRead m_memory;
     std::unique_ptr<StandardsOwner> m_pStandardsOwner;
     CNewStandardTransfer m_standards;
+    // The calibration results.
+    int m_nBlackCalDone = 0;
+    int m_nWhiteCalDone = 0;
+    // The blocks of the reply being gathered (block n at 52 × n), the
+    // spectra of the last reading, the first step of a two-step reading
+    // (both spectra), and its second step asked for.
+    uint8_t m_arrBlockBuffer[5 * wire::kPayloadSize] = {};
+    float m_arrSpectrumSCI[43] = {};
+    float m_arrSpectrumSCE[43] = {};
+    float m_arrSavedSpectra[100] = {};
+    bool m_bSecondStep = false;
+    // The haze and total transmittance of the last BD reading (percent).
+    float m_fInstrumentHaze = 0.0f;
+    float m_fInstrumentTransmittance = 0.0f;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};

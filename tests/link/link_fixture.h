@@ -162,12 +162,12 @@ protected:
     // The haze calibration of the instrument's family, done.
     void Calibrate()
     {
-        frame->Link().m_nWhiteCalDone = 0;
+        frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
         if (doc->IsHazeModel())
             ASSERT_TRUE(frame->SendHazeCalibrationBD());
         else
             ASSERT_TRUE(frame->SendHazeCalibrationBC(0));
-        ASSERT_TRUE(WaitFor([this] { return frame->Link().m_nWhiteCalDone == 1 && !frame->IsBusy(); }));
+        ASSERT_TRUE(WaitFor([this] { return frame->Link().WhiteCalDone() == 1 && !frame->IsBusy(); }));
     }
 
     void QueueName(const QString& name) { QueueRecordName(prompts, name); }

@@ -78,8 +78,7 @@ TEST_F(InstrumentScreenshots, DISABLED_EachDialogInBothLanguages)
         }
         {
             doc->m_nHazeStandard = 1;
-            frame->Link().m_nBlackCalDone = 1;
-            frame->Link().m_nWhiteCalDone = 1;
+            frame->Link().TakeCalibrationResults(1, 1);
             CHazeDlg dlg(*frame);
             shoot(dlg, QStringLiteral("haze-test-dialog"), lang);
         }

@@ -120,7 +120,6 @@ TEST_F(LinkE2ETest, TwoStepReadingInTransmissionWithHaze)
     EXPECT_EQ(first[4] & 1, 0);
     EXPECT_EQ(second[4] & 1, 1);
     EXPECT_EQ(second[3], 1);
-    EXPECT_FALSE(frame->Link().m_bSecondStep);
     // The record carries the first step's spectrum; the pairs hold both steps.
     const auto sent = sim::AsReceivedFull(instrument->readings[0].first);
     for (int i = 0; i < 43; ++i)
@@ -128,6 +127,10 @@ TEST_F(LinkE2ETest, TwoStepReadingInTransmissionWithHaze)
     EXPECT_GT(frame->m_arrHazeCalData[3][0], 0.0f);
     EXPECT_GT(frame->m_arrHazeCalData[3][1], 0.0f);
     EXPECT_FALSE(frame->Link().HasLiveReading());
+    // The next reading starts with its first step again.
+    ASSERT_TRUE(frame->SendMeasureBB(0));
+    ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBB, 0x01) == 3; }));
+    EXPECT_EQ(instrument->received.back()[4] & 1, 0);
 }
 
 TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
@@ -268,7 +271,7 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_DISCONNECTED));
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
     EXPECT_FALSE(GetRecordContext().m_bLinkUp);

@@ -82,7 +82,7 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
             LookForPorts();
             ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }, 2000));
         }
-        if (frame->Link().m_nWhiteCalDone == 0)
+        if (frame->Link().WhiteCalDone() == 0)
             Calibrate();
         const int references = instrument->CountReceived(0xBC, 0x19);
         const QString tty = QFile::symLinkTarget(portPath);
@@ -100,7 +100,7 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
             Calibrate();
         else
             ADD_FAILURE() << "no handshake on the new port";
-        if (frame->Link().m_nWhiteCalDone == 0)
+        if (frame->Link().WhiteCalDone() == 0)
             continue;
         const int before = Samples();
         const int failures = MessageCount(IDS_MEASURE_FAILED);

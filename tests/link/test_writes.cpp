@@ -338,7 +338,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
     };
     for (const Case& c : cases) {
         doc->m_nHazeCaliber = c.stored;
-        frame->Link().m_nBlackCalDone = frame->Link().m_nWhiteCalDone = 1;
+        frame->Link().TakeCalibrationResults(1, 1);
         frame->m_bShowInstrumentInfo = false;
         if (c.linkUp)
             LinkQuietly(true);
@@ -350,7 +350,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
         dlg.OnClickedOk();
         EXPECT_EQ(dlg.result(), IDOK);
         EXPECT_EQ(doc->m_nHazeCaliber, c.want);
-        EXPECT_EQ(frame->Link().m_nWhiteCalDone, c.changed ? 0 : 1) << c.stored;
+        EXPECT_EQ(frame->Link().WhiteCalDone(), c.changed ? 0 : 1) << c.stored;
         EXPECT_EQ(frame->m_bShowInstrumentInfo, c.changed);
         EXPECT_EQ(shown.count(), c.changed && c.linkUp ? 1 : 0) << c.stored;
     }
