@@ -9,8 +9,10 @@
 #include "Color.h"
 #include "KestrelDoc.h"
 #include "Language.h"
+#include "LinkHandOns.h"
 #include "ParamTable.h"
 #include "Prompt.h"
+#include "RecordContext.h"
 #include "ResultFormat.h"
 #include "Settings.h"
 #include "SettingsDialogs.h"
@@ -133,6 +135,8 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link) :
 
 CMainFrame::~CMainFrame()
 {
+    if (GetRecordContext().m_pInstrument == m_pLinkHandOns.get())
+        GetRecordContext().m_pInstrument = nullptr;
     if (g_hwndStatusBar == m_wndStatusBar)
         g_hwndStatusBar = nullptr;
     if (g_pMainFrame == this)

@@ -39,6 +39,7 @@ class QToolButton;
 class CRecordListBase;
 class CHazeDlg;
 class CAverageDlg;
+class CLinkHandOns;
 class CSerialPort;
 class CPortWatcher;
 class ISettingsDialogs;
@@ -339,9 +340,10 @@ private:
     // The link gives up the request that waits for its reply (the reply is
     // dropped, the line put back in step before the next request).
     void GiveUpWhatWaits();
-    void setLinkUpFlag(bool up);
 
     CInstrumentLink* m_pLink = nullptr;
+    // What the link hands on for the records (installed in their context).
+    std::unique_ptr<CLinkHandOns> m_pLinkHandOns;
     std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };
 

@@ -15,10 +15,12 @@
 #include "Language.h"
 #include "KestrelDoc.h"
 #include "LinkDialogs.h"
+#include "LinkHandOns.h"
 #include "LinkStrings.h"
 #include "WriteStrings.h"
 #include "Prompt.h"
 #include "RECNameDlg.h"
+#include "RecordContext.h"
 #include "ReportProgress.h"
 #include "SerialPort.h"
 #include "SourceColor.h"
@@ -56,6 +58,9 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     m_pLink = link ? link.release() : new CInstrumentLink;
     m_pLink->setParent(this);
     CInstrumentLink* l = m_pLink;
+    // The records read what the link hands on from one owner.
+    m_pLinkHandOns = std::make_unique<CLinkHandOns>(*l);
+    GetRecordContext().m_pInstrument = m_pLinkHandOns.get();
     l->SetTimestamp([] { return int(GetLocalTimestamp()); });
     l->SetDocumentState([this] {
         CInstrumentLink::DocumentState s;
@@ -102,6 +107,8 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
                 if (CKestrelDoc* doc = document())
                     doc->SetCalibrationParameters(p);
             }));
+    connect(l, &CInstrumentLink::hazeReferencesChanged, this,
+            afterReportPages([this](const HazeReferences& r) { m_pLinkHandOns->Take(r); }));
     connect(l, &CInstrumentLink::calibrateAgain, this, afterReportPages([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
     }));
@@ -128,16 +135,10 @@ void CMainFrame::wireLinkHandlers()
 
 // --- what the link tells ----------------------------------------------------------------
 
-void CMainFrame::setLinkUpFlag(bool up)
-{
-    GetRecordContext().m_bLinkUp = up;
-    UpdateCommandUI();
-}
-
 void CMainFrame::OnLinkUp()
 {
     SetPaneText(3, LoadResString(IDS_USB_CONNECTED));
-    setLinkUpFlag(true);
+    UpdateCommandUI();
 }
 
 void CMainFrame::OnLinkDown(bool measurementOutstanding)
@@ -147,7 +148,7 @@ void CMainFrame::OnLinkDown(bool measurementOutstanding)
         doc->SetModel(LoadResString(IDS_LINK_DISCONNECTED));
         doc->SetSerial(LoadResString(IDS_LINK_DISCONNECTED));
     }
-    setLinkUpFlag(false);
+    UpdateCommandUI();
     // The failures are told once the link is down (not from inside it): a
     // press that was waiting for its reading is told it failed.
     if (measurementOutstanding)
@@ -157,7 +158,7 @@ void CMainFrame::OnLinkDown(bool measurementOutstanding)
 
 void CMainFrame::OnLinkOpenFailed()
 {
-    setLinkUpFlag(false);
+    UpdateCommandUI();
     Prompts().MessageBox(LoadResString(IDS_NOT_CONNECTED), QString(), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -8,7 +8,6 @@
 #include "LinkProtocol.h"
 #include "MainFrm.h"
 #include "Prompt.h"
-#include "RecordContext.h"
 #include "SourceColor.h"
 
 #include <QSignalBlocker>
@@ -147,10 +146,12 @@ void BM_HazeReadingReadToFiled(benchmark::State& state)
     DeviceInfoRecord info{};
     info.m_nTypeCode = 1283;
     s.doc->SetDeviceInfo(info);
-    for (int k = 0; k < 3; ++k) {  // as after a haze calibration
-        GetRecordContext().m_arrHazeCalData[k][0] = 100.0f;
-        GetRecordContext().m_arrHazeCalData[k][1] = 0.5f;
-    }
+    // A haze calibration first: its pair (100 %, 0.5 %).
+    const uint8_t pair[8] = {0x40, 0x42, 0x0F, 0x00, 0x88, 0x13, 0x00, 0x00};
+    const CommandFrame cal = wire::BuildFrame(0xBD, 0x01, 0, 0, 0, 1, pair, sizeof pair);
+    s.frame->Link().AbandonOutstandingRequest();
+    s.frame->SendHazeCalibrationBD();
+    s.frame->Link().OnInstrumentFrame(cal.data(), int(cal.size()));
     const uint8_t payload[8] = {0x80, 0x6d, 0x0d, 0x00, 0x80, 0x3e, 0x00, 0x00};
     const CommandFrame f = wire::BuildFrame(0xBD, 0x02, 0, 0, 0, 0, payload, sizeof payload);
     runReadings(state, s, f.data(), f.size());

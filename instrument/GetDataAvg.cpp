@@ -135,7 +135,7 @@ void CGetDataAvg::AddMeasurement(const float* pFirst, const float* pSecond, int 
     CKestrelDoc* doc = m_frame.document();
     if (doc)
         doc->SyncRecordContext();
-    const CSourceColor record(nTestMode, pFirst, pSecond, m_frame.m_arrCalSpectrum1, m_frame.m_arrCalSpectrum2,
+    const CSourceColor record(nTestMode, pFirst, pSecond, m_frame.References().m_arrCalSpectrum1, m_frame.References().m_arrCalSpectrum2,
                               nTime, m_frame.m_strStandardName);
     appendReading(std::make_unique<CColor>(record, doc ? doc->m_nDegreeMode[0] : 0, doc ? doc->m_nGyType[0] : 0,
                                            nullptr));

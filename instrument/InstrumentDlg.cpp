@@ -127,16 +127,15 @@ void CInstrumentDlg::OnHazeCalibration()
     // This dialog waits 50 ticks of 500 ms for its calibration.
     const auto wait = CInstrumentLink::CalWait::Information;
     QString running = LoadResString(IDS_INFO_CAL_RUNNING);
-    bool sent = false;
     if (IsHazeModel(m_frame)) {
         running = WithoutHundredPercent(running);
-        sent = m_frame.SendHazeCalibrationBD(wait);
+        m_frame.SendHazeCalibrationBD(wait);
     } else {
-        sent = m_frame.SendHazeCalibrationBC(0, wait);
+        m_frame.SendHazeCalibrationBC(0, wait);
     }
     setWindowTitle(running);
     m_bHazeCalRunning = true;
-    startWait(sent, CInstrumentLink::Calibration::Haze, wait);
+    startWait();
 }
 
 void CInstrumentDlg::OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)

@@ -3,7 +3,6 @@
 #include "Color.h"
 #include "Haze.h"
 #include "LinkLog.h"
-#include "RecordContext.h"
 #include "SerialPort.h"
 
 #include <QElapsedTimer>
@@ -331,8 +330,7 @@ void CInstrumentLink::OnLinkDown()
     // come on a later link, is no answer to anything.
     const bool readingWaiting = HasLiveReading();
     const bool readRunning = m_memory.Abort();
-    const bool calibrationWaiting = m_line.CalibrationRunning();
-    const Calibration calKind = m_line.CalibrationKind();
+    const std::vector<Calibration> calibrationsWaiting = m_line.WaitingCalibrations();
     const bool standardWaiting = m_standards.Abort();
     m_handshake.Abort();
     m_partialFrame.Stop();
@@ -348,8 +346,8 @@ void CInstrumentLink::OnLinkDown()
     emit linkDown(readingWaiting);
     if (readRunning)
         emit memoryReadFailed(true);
-    if (calibrationWaiting)
-        emit calibrationFinished(calKind, CalResult::LinkLost);
+    for (Calibration kind : calibrationsWaiting)
+        emit calibrationFinished(kind, CalResult::LinkLost);
     if (standardWaiting) {
         qCWarning(lcLink) << "new standard ended by the loss of the link";
         emit newStandardNotAcknowledged(true);
@@ -416,6 +414,8 @@ bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t 
 bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                                      const uint8_t (&params)[4])
 {
+    // Busy: nothing is sent; the wait of a dialog that asked runs on the
+    // line all the same.
     switch (m_line.AskCalibration(kind, wait, newRun, family, command, params)) {
     case CRequestLine::Asked::Sent: return true;
     case CRequestLine::Asked::Busy: return false;
@@ -627,11 +627,11 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         return;
     }
     if (twoStep) {
-        RecordContext& rc = GetRecordContext();
         if ((b[4] & 1) == 0) {
             // First step: the light through the specimen; the second step
             // follows before anything is handed over.
-            colourPairs(rc.m_arrHazeCalData, 3, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+            colourPairs(m_refs.m_arrHazeCalData, 3, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+            handOnReferences();
             std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
             std::copy_n(m_arrSpectrumSCE, 43, m_arrSavedSpectra + 43);
             m_bSecondStep = true;
@@ -642,7 +642,8 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
             qCInfo(lcLink) << "second step without its first dropped";
             return;
         }
-        colourPairs(rc.m_arrHazeCalData, 3, 1, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        colourPairs(m_refs.m_arrHazeCalData, 3, 1, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        handOnReferences();
         m_bSecondStep = false;
         // The first step's spectrum, then the second step's.
         r.source = Reading::Source::BBTwoStep;
@@ -674,9 +675,9 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 
     if (referencePass) {
         // Reference pass of the haze test.
-        RecordContext& rc = GetRecordContext();
-        std::copy_n(m_arrSpectrumSCI, 43, rc.m_arrCalSpectrum1);
-        colourPairs(rc.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        std::copy_n(m_arrSpectrumSCI, 43, m_refs.m_arrCalSpectrum1);
+        colourPairs(m_refs.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        handOnReferences();
         r.source = Reading::Source::BCReference;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         emit readingArrived(r);
@@ -715,32 +716,32 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     std::fill_n(m_arrSpectrumSCI, 43, 0.0f);
     std::fill_n(m_arrSpectrumSCE, 43, 0.0f);
     const bool iso = d.hazeStandard == 1;
-    RecordContext& rc = GetRecordContext();
     Reading r;
     r.kind = Reading::Kind::Haze;
 
     if (b[3] == 0xFB) {
         // The instrument computed haze and total transmittance itself.
-        rc.m_bHazeFromInstrument = true;
+        m_refs.m_bHazeFromInstrument = true;
         m_fInstrumentHaze = float(wire::ReadInt32(b, 6) / 100.0);
         m_fInstrumentTransmittance = float(wire::ReadInt32(b, 10) / 100.0);
         r.source = Reading::Source::BDInstrument;
     } else {
         for (int k = 3; k < 6; ++k) {
-            rc.m_arrHazeCalData[k][0] = a;
-            rc.m_arrHazeCalData[k][1] = t;
+            m_refs.m_arrHazeCalData[k][0] = a;
+            m_refs.m_arrHazeCalData[k][1] = t;
         }
         // This reading's haze and total transmittance from the pairs (slot
         // C), not those of an earlier reply.
-        const float z = d.hazeModel ? rc.m_fZeroCalValue : 0.0f;
-        const float T1 = rc.m_arrHazeCalData[1][0] - z, T3 = rc.m_arrHazeCalData[1][1] - z;
-        const float T2 = rc.m_arrHazeCalData[4][0] - z, T4 = rc.m_arrHazeCalData[4][1] - z;
+        const float z = d.hazeModel ? m_refs.m_fZeroCalValue : 0.0f;
+        const float T1 = m_refs.m_arrHazeCalData[1][0] - z, T3 = m_refs.m_arrHazeCalData[1][1] - z;
+        const float T2 = m_refs.m_arrHazeCalData[4][0] - z, T4 = m_refs.m_arrHazeCalData[4][1] - z;
         const CalibrationParameterBlock none{};
         const CalibrationParameterBlock& params = d.calParams ? *d.calParams : none;
         m_fInstrumentHaze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, iso ? 1 : 0), !iso);
         m_fInstrumentTransmittance = TotalTransFromReadings(T1, T2);
         r.source = Reading::Source::BD;
     }
+    handOnReferences();
     r.time = timestamp();
     r.haze = m_fInstrumentHaze;
     r.transmittance = m_fInstrumentTransmittance;
@@ -760,17 +761,17 @@ void CInstrumentLink::parseBCClarity(const uint8_t* b)
 
 void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
 {
-    RecordContext& rc = GetRecordContext();
     LinkRequest asked;
     switch (kind) {
     case ReplyKind::BDZeroCal:
     case ReplyKind::BCZeroCal: {
         if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
-
             return;
         // The zero is taken only from a calibration that succeeded.
-        if (kind == ReplyKind::BDZeroCal && b[5] == 1)
-            rc.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
+        if (kind == ReplyKind::BDZeroCal && b[5] == 1) {
+            m_refs.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
+            handOnReferences();
+        }
         m_nBlackCalDone = b[5] == 1 ? 1 : 0;
         m_line.FinishCalibration(Calibration::Zero, b[5] == 1 ? CalResult::Done : CalResult::Failed);
         break;
@@ -803,11 +804,12 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
             qCInfo(lcLink) << "second calibration step of no calibration dropped";
             return;
         }
-        std::copy_n(m_arrCalStep0, 43, rc.m_arrCalSpectrum1);
-        std::copy_n(spectrum, 43, rc.m_arrCalSpectrum2);
+        std::copy_n(m_arrCalStep0, 43, m_refs.m_arrCalSpectrum1);
+        std::copy_n(spectrum, 43, m_refs.m_arrCalSpectrum2);
         for (int k = 0; k < 3; ++k)
-            rc.m_arrHazeCalData[k][0] = m_arrCalStep0Pairs[k];
-        colourPairs(rc.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
+            m_refs.m_arrHazeCalData[k][0] = m_arrCalStep0Pairs[k];
+        colourPairs(m_refs.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
+        handOnReferences();
         m_nBlackCalDone = 1;
         m_nWhiteCalDone = 1;
         m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
@@ -815,15 +817,15 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
     case ReplyKind::BDHazeCal: {
         if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
-
             return;
         const float a = float(wire::ReadInt32(b, 6) * 0.0001);
         const float t = float(wire::ReadInt32(b, 10) * 0.0001);
         if (b[5] != 0) {
             for (int k = 0; k < 3; ++k) {
-                rc.m_arrHazeCalData[k][0] = a;
-                rc.m_arrHazeCalData[k][1] = t;
+                m_refs.m_arrHazeCalData[k][0] = a;
+                m_refs.m_arrHazeCalData[k][1] = t;
             }
+            handOnReferences();
             m_nWhiteCalDone = 1;
             m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
         } else {
@@ -835,7 +837,6 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
     case ReplyKind::BCClarityCal:
         if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
-
             return;
         // The result byte as for the other calibrations: 0 failed.
         m_line.FinishCalibration(Calibration::Clarity, b[5] != 0 ? CalResult::Done : CalResult::Failed);
@@ -864,7 +865,13 @@ void CInstrumentLink::takeReferenceData(const uint8_t* blocks)
 {
     wire::WordsToSpectrum(blocks, 0, m_arrSpectrumSCI);
     wire::WordsToSpectrum(blocks, 52, m_arrSpectrumSCE);
-    colourPairs(GetRecordContext().m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
+    colourPairs(m_refs.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
+    handOnReferences();
+}
+
+void CInstrumentLink::handOnReferences()
+{
+    emit hazeReferencesChanged(m_refs);
 }
 
 // --- new standards ------------------------------------------------------------------------

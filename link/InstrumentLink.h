@@ -17,6 +17,7 @@
 
 #include "DeviceRecords.h"
 #include "Handshake.h"
+#include "InstrumentState.h"
 #include "LinkClock.h"
 #include "LinkProtocol.h"
 #include "MemoryRead.h"
@@ -99,7 +100,6 @@ public:
     using Calibration = CRequestLine::Calibration;
     using CalResult = CRequestLine::CalResult;
     using CalWait = CRequestLine::CalWait;
-    int CalibrationWaitMs(CalWait wait) const { return m_line.WaitMs(wait); }
 
     explicit CInstrumentLink(QObject* parent = nullptr);
     ~CInstrumentLink() override;
@@ -126,7 +126,9 @@ public:
     // Guarded builders: false and nothing sent while the instrument is busy
     // or the link is down. Asked while the link is down, the press ends at
     // once, told once the caller has returned: a reading (its clarity too)
-    // with the measurement failure, a calibration timed out.
+    // with the measurement failure, a calibration timed out. A calibration
+    // asked while the link is busy ends when its dialog's wait is over
+    // (timed out), or with the next result of its kind.
     bool SendMeasureBB(int arg);
     // secondSamplePass: the haze test's second pass (under ISO the first
     // pass is its reference pass).
@@ -186,6 +188,12 @@ public:
     // tables); false when it cannot.
     bool Flush();
 
+    // --- references -----------------------------------------------------------------------
+    // The references of the haze computation as the calibrations, the
+    // reference data and the readings left them: the link's own, handed on
+    // by hazeReferencesChanged whenever they change.
+    const HazeReferences& References() const { return m_refs; }
+
     // --- calibration state ----------------------------------------------------------------
     // The results of the last 0 % and haze calibrations, non-zero = done:
     // set by the calibration replies, cleared by a link loss; the frame and
@@ -213,6 +221,9 @@ signals:
     void measureKeyPressed();
     void deviceInfoArrived(const DeviceInfoRecord& info);
     void calibrationParametersArrived(const CalibrationParameterBlock& params);
+    // The references changed (before what follows from them is told: the
+    // reading or the calibration result).
+    void hazeReferencesChanged(const HazeReferences& references);
     // Reference data doubled for the third time.
     void calibrateAgain();
     void readingArrived(const CInstrumentLink::Reading& reading);
@@ -298,6 +309,7 @@ private:
     void parseBCClarity(const uint8_t* b);
     void parseCalibration(const uint8_t* b, wire::ReplyKind kind);
     void takeReferenceData(const uint8_t* blocks);
+    void handOnReferences();
     void colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
                      const float* pSecond, int nTime, bool bothGeometries);
 
@@ -328,6 +340,7 @@ private:
     CMemoryRead m_memory;
     std::unique_ptr<StandardsOwner> m_pStandardsOwner;
     CNewStandardTransfer m_standards;
+    HazeReferences m_refs;
     // The calibration results.
     int m_nBlackCalDone = 0;
     int m_nWhiteCalDone = 0;

@@ -111,8 +111,13 @@ CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait,
 {
     if (!m_owner.LineIsUp())
         return Asked::LinkDown;
-    if (IsBusy())
+    if (IsBusy()) {
+        if (wait != CalWait::None) {
+            m_refused.push_back({kind, now() + std::max(WaitMs(wait), 0)});
+            rearm();
+        }
         return Asked::Busy;
+    }
     if (newRun || !CalibrationRunning(kind))
         m_run = Run{true, kind, now() + std::max(WaitMs(wait), 0), -1};
     LinkRequest r;
@@ -169,6 +174,7 @@ void CRequestLine::Abandon()
         qCInfo(lcLink) << "outstanding request given up by the user";
     giveUpAll();
     m_run = Run{};
+    m_refused.clear();
     rearm();
 }
 
@@ -176,6 +182,7 @@ void CRequestLine::Reset()
 {
     m_requests.clear();
     m_run = Run{};
+    m_refused.clear();
     m_bOutOfStep = false;
     m_probes.clear();
     m_nLastProbeAnswer = -1;
@@ -210,7 +217,7 @@ bool CRequestLine::IsWaiting(Wait wait) const
     case Wait::Reply:
         return std::any_of(m_requests.begin(), m_requests.end(),
                            [wait](const LinkRequest& r) { return waitsAs(r, wait); });
-    case Wait::CalibrationWait: return m_run.waitDue >= 0;
+    case Wait::CalibrationWait: return m_run.waitDue >= 0 || !m_refused.empty();
     case Wait::StepPause: return m_run.pauseDue >= 0;
     }
     return false;
@@ -238,6 +245,8 @@ CRequestLine::Due CRequestLine::nextDue() const
         take(Due::Request, r.due, r.id);
     take(Due::RunWait, m_run.waitDue);
     take(Due::Pause, m_run.pauseDue);
+    for (size_t i = 0; i < m_refused.size(); ++i)
+        take(Due::RefusedWait, m_refused[i].due, i);
     return next;
 }
 
@@ -253,6 +262,7 @@ void CRequestLine::runDue()
         case Due::Request: requestTimedOut(next.id); break;
         case Due::RunWait: runWaitOver(); break;
         case Due::Pause: pauseOver(); break;
+        case Due::RefusedWait: refusedWaitOver(size_t(next.id)); break;
         case Due::None: break;
         }
     }
@@ -273,10 +283,17 @@ void CRequestLine::Expire(Wait wait)
             first->due = std::min(first->due, t);
         break;
     }
-    case Wait::CalibrationWait:
-        if (m_run.waitDue >= 0)
-            m_run.waitDue = std::min(m_run.waitDue, t);
+    case Wait::CalibrationWait: {
+        // The calibration's wait due first: the running one's, or one not
+        // sent.
+        int64_t* first = m_run.waitDue >= 0 ? &m_run.waitDue : nullptr;
+        for (RefusedWait& w : m_refused)
+            if (!first || w.due < *first)
+                first = &w.due;
+        if (first)
+            *first = std::min(*first, t);
         break;
+    }
     case Wait::StepPause:
         if (m_run.pauseDue >= 0)
             m_run.pauseDue = std::min(m_run.pauseDue, t);
@@ -364,6 +381,15 @@ void CRequestLine::requestTimedOut(uint64_t id)
 void CRequestLine::runWaitOver()
 {
     FinishCalibration(m_run.kind, CalResult::TimedOut);
+}
+
+void CRequestLine::refusedWaitOver(size_t index)
+{
+    const Calibration kind = m_refused[index].kind;
+    m_refused.erase(m_refused.begin() + std::ptrdiff_t(index));
+    qCInfo(lcLink) << "the wait of a calibration asked while the line was busy is over";
+    rearm();
+    m_owner.CalibrationFinished(kind, CalResult::TimedOut);
 }
 
 void CRequestLine::pauseOver()
@@ -454,9 +480,24 @@ void CRequestLine::FinishCalibration(Calibration kind, CalResult result)
         m_run = Run{};
         if (giveUp(isCalibration))
             qCInfo(lcLink) << "calibration over: its request given up";
-        rearm();
     }
+    // A wait of a calibration of this kind not sent has its answer too.
+    m_refused.erase(std::remove_if(m_refused.begin(), m_refused.end(),
+                                   [kind](const RefusedWait& w) { return w.kind == kind; }),
+                    m_refused.end());
+    rearm();
     m_owner.CalibrationFinished(kind, result);
+}
+
+std::vector<CRequestLine::Calibration> CRequestLine::WaitingCalibrations() const
+{
+    std::vector<Calibration> kinds;
+    if (m_run.running)
+        kinds.push_back(m_run.kind);
+    for (const RefusedWait& w : m_refused)
+        if (std::find(kinds.begin(), kinds.end(), w.kind) == kinds.end())
+            kinds.push_back(w.kind);
+    return kinds;
 }
 
 // --- putting the line back in step ---------------------------------------------------------------

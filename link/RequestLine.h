@@ -25,7 +25,10 @@
 // (one resend, then it fails); a calibration waits as long as the user waits
 // for it (its dialog's wait, from the press), the calibration's wait ending
 // with it, or, when no dialog waits for it, the calibration time-out; the
-// clarity of a reading waits the calibration time-out. Nothing
+// clarity of a reading waits the calibration time-out. A calibration that a
+// dialog asks for while the line is busy is not sent, but the dialog's wait
+// runs all the same, on the line's clock: it ends timed out, unless a
+// calibration of its kind ends first (whose result answers it). Nothing
 // is asked while the link is down, and a lost or new link starts the line
 // afresh: no time-out outlives it.
 //
@@ -40,6 +43,7 @@
 #include <deque>
 #include <map>
 #include <utility>
+#include <vector>
 
 // One calibration or measurement request as sent.
 struct LinkRequest
@@ -126,14 +130,15 @@ public:
               bool referencePass = false, bool firstStepHeld = false);
     // A calibration's request; a new run of that calibration starts with it
     // (its wait, counted from now) unless it is the next step of the one
-    // running.
+    // running. Busy: nothing is sent, and a wait that a dialog runs (not
+    // CalWait::None) still runs its time.
     Asked AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                          const uint8_t (&params)[4]);
     // How long a calibration run under a wait waits.
     int WaitMs(CalWait wait) const;
     // What waits is given up: a live request's reply will be dropped (the
     // line is out of step), one held for the line is dropped, a calibration
-    // ends without a word.
+    // and the wait of one not sent end without a word.
     void Abandon();
     // The link was lost or opened: nothing of the line before is left.
     void Reset();
@@ -149,8 +154,9 @@ public:
     bool IsWaiting(Wait wait) const;
     // A calibration run of this kind is on (its wait runs).
     bool CalibrationRunning(Calibration kind) const { return m_run.running && m_run.kind == kind; }
-    bool CalibrationRunning() const { return m_run.running; }
-    Calibration CalibrationKind() const { return m_run.kind; }
+    // The calibrations that the user waits for: the one running, and those
+    // asked while the line was busy whose wait runs.
+    std::vector<Calibration> WaitingCalibrations() const;
 
     // --- time --------------------------------------------------------------------------
     // Every time-out due by now runs, in the order due.
@@ -198,6 +204,11 @@ private:
         int64_t waitDue = -1;     // its dialog's wait ends
         int64_t pauseDue = -1;    // the haze calibration's second step is asked
     };
+    // The wait of a calibration asked while the line was busy.
+    struct RefusedWait {
+        Calibration kind = Calibration::Zero;
+        int64_t due = -1;
+    };
 
     int64_t now() const { return m_clock->Now(); }
     // The request is made, with its time-out.
@@ -216,11 +227,12 @@ private:
     void requestTimedOut(uint64_t id);
     void runWaitOver();
     void pauseOver();
+    void refusedWaitOver(size_t index);
     // The time-out due first (None: nothing is due).
     struct Due {
-        enum What { None, Request, RunWait, Pause } what = None;
+        enum What { None, Request, RunWait, Pause, RefusedWait } what = None;
         int64_t when = -1;
-        uint64_t id = 0;   // the request's
+        uint64_t id = 0;   // the request's, or the index of a refused wait
     };
     Due nextDue() const;
     // Every time-out due by now runs, in the order due.
@@ -236,6 +248,7 @@ private:
     std::deque<LinkRequest> m_requests;
     uint64_t m_nextId = 0;
     Run m_run;
+    std::vector<RefusedWait> m_refused;
     bool m_bOutOfStep = false;
     // The device-information pieces asked for to put the line back in step
     // whose answers have not come, oldest first. The line is in order: an

@@ -37,7 +37,6 @@
 
 #include "InstrumentLink.h"
 #include "LinkProtocol.h"
-#include "RecordContext.h"
 #include "probed_link.h"
 
 #include <QCoreApplication>
@@ -206,8 +205,8 @@ public:
             afterLoss("the instrument's key");
             press();
         });
-        std::copy_n(GetRecordContext().m_arrCalSpectrum1, 43, m_refs[0].begin());
-        std::copy_n(GetRecordContext().m_arrCalSpectrum2, 43, m_refs[1].begin());
+        std::copy_n(link.References().m_arrCalSpectrum1, 43, m_refs[0].begin());
+        std::copy_n(link.References().m_arrCalSpectrum2, 43, m_refs[1].begin());
         // The instrument is plugged in and answers the handshake; what the
         // conversation counts starts after it.
         link.Plug();
@@ -409,7 +408,7 @@ private:
         if (!fault.empty())
             return;
         // The references change only with a calibration reported done.
-        const RecordContext& rc = GetRecordContext();
+        const HazeReferences& rc = link.References();
         if (!std::equal(m_refs[0].begin(), m_refs[0].end(), rc.m_arrCalSpectrum1)
             || !std::equal(m_refs[1].begin(), m_refs[1].end(), rc.m_arrCalSpectrum2))
             fault = "the references changed with no calibration done";
@@ -704,7 +703,7 @@ private:
         ++hazeCalibrations[result];
         if (result == CInstrumentLink::CalResult::Done || result == CInstrumentLink::CalResult::Failed)
             afterLoss("a calibration's result");
-        const RecordContext& rc = GetRecordContext();
+        const HazeReferences& rc = link.References();
         if (result == CInstrumentLink::CalResult::Done) {
             ++calibrationsDone;
             if (m_hazeOnlyCalibration)

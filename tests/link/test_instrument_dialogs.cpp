@@ -199,6 +199,27 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     EXPECT_TRUE(white.isVisible());
 }
 
+// "校正" while the link is busy with a reading: nothing is sent, the dialog
+// waits, and the link's calibration wait ends it with the time-out text.
+TEST_F(InstrumentDialogTest, ACalibrationPressedWhileTheLinkIsBusyEndsWithTheLinksWait)
+{
+    ConnectPast(1281);
+    frame->Link().TakeCalibrationResults(0, frame->Link().WhiteCalDone());
+    instrument->InjectFault(Fault::Hold);
+    ASSERT_TRUE(frame->SendMeasureBC(0));
+    CBlackCalibrationDlg dlg(*frame);
+    dlg.show();
+    dlg.CalibrateButton()->click();
+    EXPECT_TRUE(dlg.IsWaiting());
+    EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
+    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
+    EXPECT_FALSE(dlg.IsWaiting());
+    EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), 0);
+    EXPECT_TRUE(frame->Link().HasLiveReading()) << "the reading was given up";
+}
+
 // A calibration's reply that comes after the link's calibration time-out,
 // inside the dialog's wait, completes the calibration: F4's dialog of both
 // families (the spectral types' first step late) and the instrument

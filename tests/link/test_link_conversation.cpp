@@ -148,6 +148,42 @@ TEST(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
     EXPECT_EQ(c.fault, "");
 }
 
+// F4 (or F3) pressed while a reading waits: nothing is sent, and the
+// dialog's wait runs on the line's clock all the same: it ends timed out 20 s
+// after the press, once; pressed while a calibration of its kind runs, that
+// calibration's result answers it, and no time-out follows.
+TEST(LinkConversation, ACalibrationAskedWhileBusyWaitsOnTheLinesClock)
+{
+    testsupport::EnsureApplication();
+    conversation::Conversation c;
+    c.Press();
+    c.Wait(1000);
+    c.Calibrate();
+    EXPECT_EQ(c.asked[0xBC01], 0);
+    c.Wait(19999);
+    EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 0) << "ended before its wait";
+    c.Wait(1);
+    EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1) << "its wait did not end it";
+    c.Wait(30000);
+    EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
+    c.Finish();
+    EXPECT_EQ(c.fault, "");
+
+    conversation::Conversation twice;
+    twice.Calibrate();
+    twice.Wait(5000);
+    twice.Calibrate();   // pressed again: refused, the first one runs
+    EXPECT_EQ(twice.asked[0xBC01], 1);
+    twice.Deliver();
+    twice.Wait(1000);
+    twice.Deliver();
+    EXPECT_EQ(twice.hazeCalibrations[Result::Done], 1);
+    twice.Wait(30000);
+    EXPECT_EQ(twice.hazeCalibrations[Result::TimedOut], 0) << "the answered press timed out as well";
+    twice.Finish();
+    EXPECT_EQ(twice.fault, "");
+}
+
 // File > New while a reading waits for its reply: what waits is
 // given up, a press after it is not taken beside it, the late reply is
 // dropped and the new press files its own reading.

@@ -48,8 +48,8 @@ TEST_F(LinkE2ETest, HandshakeForEveryTypeAdaptsTheWindow)
         // Reference pairs from the reference data (Y of both spectra under A, C, D65).
         CColor ref(sim::AsReceivedFull(instrument->refFirst).data(), sim::AsReceivedFull(instrument->refSecond).data(),
                    0, 1, 0, nullptr, 0);
-        EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[0][0], ref.m_resSci.m_fY);
-        EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[0][1], ref.m_resSce.m_fY);
+        EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[0][0], ref.m_resSci.m_fY);
+        EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[0][1], ref.m_resSce.m_fY);
     }
 }
 
@@ -124,8 +124,8 @@ TEST_F(LinkE2ETest, TwoStepReadingInTransmissionWithHaze)
     const auto sent = sim::AsReceivedFull(instrument->readings[0].first);
     for (int i = 0; i < 43; ++i)
         EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[i], sent[size_t(i)]) << i;
-    EXPECT_GT(frame->m_arrHazeCalData[3][0], 0.0f);
-    EXPECT_GT(frame->m_arrHazeCalData[3][1], 0.0f);
+    EXPECT_GT(frame->References().m_arrHazeCalData[3][0], 0.0f);
+    EXPECT_GT(frame->References().m_arrHazeCalData[3][1], 0.0f);
     EXPECT_FALSE(frame->Link().HasLiveReading());
     // The next reading starts with its first step again.
     ASSERT_TRUE(frame->SendMeasureBB(0));
@@ -274,7 +274,7 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
-    EXPECT_FALSE(GetRecordContext().m_bLinkUp);
+    EXPECT_FALSE(GetRecordContext().IsLinkUp());
 
     instrument->received.clear();
     ASSERT_TRUE(instrument->Return());
@@ -283,7 +283,7 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 54);
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
     EXPECT_TRUE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
-    EXPECT_TRUE(GetRecordContext().m_bLinkUp);
+    EXPECT_TRUE(GetRecordContext().IsLinkUp());
 }
 
 // The window follows the link the moment a returning port opens, before any
@@ -301,7 +301,7 @@ TEST_F(LinkE2ETest, TheWindowFollowsTheLinkAsSoonAsItOpens)
         ++told;
         EXPECT_TRUE(commands().Action(ID_CMD_MEASURE_STANDARD)->isEnabled());
         EXPECT_TRUE(frame->ToolbarButton(7)->isEnabled());
-        EXPECT_TRUE(GetRecordContext().m_bLinkUp);
+        EXPECT_TRUE(GetRecordContext().IsLinkUp());
     });
     ASSERT_TRUE(instrument->Return());
     ASSERT_TRUE(WaitFor([&] { return told == 1; }));

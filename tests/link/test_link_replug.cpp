@@ -9,6 +9,7 @@
 
 #include "InstrumentStrings.h"
 #include "NewStandDlg.h"
+#include "ReportProgress.h"
 #include "WriteStrings.h"
 
 namespace linktest {
@@ -229,6 +230,47 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         ExpectTakenReading(doc->m_listSamples.last());
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
     }
+}
+
+// Copies of a measured record made while report pages are made, when the
+// frame holds what the link tells until the last page: a copy is given
+// freshly computed haze values exactly while the link is up, as the link
+// itself has it, whatever the frame has been told so far.
+TEST_F(LinkReplugTest, ACopyMadeWhilePagesAreMadeFollowsTheLinksOwnState)
+{
+    ConnectWithStandard();
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->SyncRecordContext();
+    float t2[43], t4[43], t1[43], t3[43];
+    for (int i = 0; i < 43; ++i) {
+        t1[i] = 100.0f;
+        t2[i] = 90.0f;
+        t3[i] = 1.0f;
+        t4[i] = 10.0f;
+    }
+    CSourceColor measured(0, t2, t4, t1, t3, 0, QStringLiteral("M"));
+    ASSERT_GT(measured.m_fHaze[1], 0.0f);
+    measured.m_fHaze[1] = 77.0f;
+    const auto recomputed = [&] {
+        const CSourceColor copy(measured);
+        return copy.m_fHaze[1] != 77.0f;
+    };
+    ASSERT_TRUE(recomputed());
+    {
+        CReportProgress report(nullptr);
+        report.Begin(2);
+        ASSERT_TRUE(report.Page(1));
+        ASSERT_TRUE(Pulled());
+        EXPECT_FALSE(recomputed()) << "a copy made with the link down was recomputed";
+        ASSERT_TRUE(instrument->Return());
+        LookForPorts();
+        ASSERT_TRUE(WaitFor([this] { return frame->Link().IsUp(); }));
+        EXPECT_TRUE(recomputed()) << "a copy made with the link up kept its values";
+        EXPECT_TRUE(report.Page(2));
+    }
+    ASSERT_TRUE(Pulled());
+    EXPECT_FALSE(recomputed());
 }
 
 // A new standard confirmed after the instrument was pulled (its dialog

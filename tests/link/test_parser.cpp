@@ -165,14 +165,14 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
     }
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 2);
     // The failed BD 00 left the zero of the one that succeeded.
-    EXPECT_FLOAT_EQ(frame->m_fZeroCalValue, 0.1234f);
+    EXPECT_FLOAT_EQ(frame->References().m_fZeroCalValue, 0.1234f);
 
     // A failed haze calibration of the BD family undoes an earlier success.
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 1, Int32s(1000000, 5000)));
     EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
-    EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[2][0], 100.0f);
-    EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[2][1], 0.5f);
+    EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[2][0], 100.0f);
+    EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[2][1], 0.5f);
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 0, Int32s(0, 0)));
     EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
@@ -269,7 +269,7 @@ TEST_F(ParserTest, ReferenceDataTwiceAsksAgainThenAsksForACalibration)
     }
     EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("Please calibrate again!")});
     Feed(blocks[3]);
-    EXPECT_GT(frame->m_arrHazeCalData[0][0], 50.0f);
+    EXPECT_GT(frame->References().m_arrHazeCalData[0][0], 50.0f);
 }
 
 // Bounded random input, always run (the fuzz target goes further): frames

@@ -314,7 +314,7 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
     doc->SyncRecordContext();
     // The reference spectra of a haze calibration.
     Calibrate();
-    const float* reference = GetRecordContext().m_arrCalSpectrum1;
+    const float* reference = GetRecordContext().References().m_arrCalSpectrum1;
     ASSERT_FALSE(std::all_of(reference, reference + 43, [](float v) { return v == 0.0f; }));
     // The instrument corrects ISO haze by +5 and ASTM haze not at all.
     doc->m_calParams.m_fK[1] = 1.0f;
