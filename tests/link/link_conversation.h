@@ -173,8 +173,16 @@ public:
     // reported failed; standards stored; the instrument's key.
     std::map<CInstrumentLink::CalResult, int> hazeCalibrations;
     int measurementsFailed = 0;
-    int standardsStored = 0, standardsNotAcknowledged = 0;
+    int standardsStored = 0, standardsNotAcknowledged = 0, standardsRefused = 0;
     int keys = 0;
+    // What the conversations beside the requests told since the first
+    // handshake: the handshake's records and its failures, the memory read's
+    // end (whole, or failed: by the link's loss or not).
+    int deviceInfos = 0, calibrationTables = 0, handshakesFailed = 0;
+    int memoryReadsDone = 0, memoryReadsFailed = 0, memoryReadsLost = 0;
+    // The instrument refuses new standards (1 a name it holds, 2 its memory
+    // full; 0 it takes them).
+    int refuseStandards = 0;
 
     Conversation()
     {
@@ -198,6 +206,15 @@ public:
         });
         QObject::connect(&link, &CInstrumentLink::newStandardNotAcknowledged, &link,
                          [this] { ++standardsNotAcknowledged; });
+        QObject::connect(&link, &CInstrumentLink::newStandardRefused, &link, [this] { ++standardsRefused; });
+        QObject::connect(&link, &CInstrumentLink::deviceInfoArrived, &link, [this] { ++deviceInfos; });
+        QObject::connect(&link, &CInstrumentLink::calibrationParametersArrived, &link, [this] { ++calibrationTables; });
+        QObject::connect(&link, &CInstrumentLink::handshakeFailed, &link, [this] { ++handshakesFailed; });
+        QObject::connect(&link, &CInstrumentLink::memoryReadDone, &link, [this] { ++memoryReadsDone; });
+        QObject::connect(&link, &CInstrumentLink::memoryReadFailed, &link, [this](bool linkLost) {
+            ++memoryReadsFailed;
+            memoryReadsLost += linkLost ? 1 : 0;
+        });
         // The instrument's key, as the frame takes it: a press when the
         // link is free.
         QObject::connect(&link, &CInstrumentLink::measureKeyPressed, &link, [this] {
@@ -218,6 +235,7 @@ public:
         check();
         requests = 0;
         asked.clear();
+        deviceInfos = calibrationTables = 0;
     }
 
     // One operation byte.
@@ -357,6 +375,23 @@ public:
     void ReadReply() { event(4); }
     void ReadKey() { event(5); }
     void SendNewStandard() { event(7); answer(); check(); }
+    // The memory read (its image cleared first), as the record list dialog
+    // starts it.
+    void ReadMemory()
+    {
+        link.ClearMemoryImage();
+        link.StartMemoryRead();
+        answer();
+        check();
+    }
+    // The bytes of the instrument's memory in block n.
+    static std::array<uint8_t, wire::kPayloadSize> MemoryBlock(int n)
+    {
+        std::array<uint8_t, wire::kPayloadSize> b{};
+        for (int i = 0; i < wire::kPayloadSize; ++i)
+            b[size_t(i)] = uint8_t(n * 7 + i * 13 + (n >> 8));
+        return b;
+    }
     int LiveRequests() const { return outstanding(); }
 
 private:
@@ -573,9 +608,22 @@ private:
             Reply r;
             r.id = id;
             if (f[0] == wire::kFamilyBB && (f[1] == 0x12 || f[1] == 0x06)) {
-                // A device-information piece; a new standard's block taken.
-                r.frames.push_back(f[1] == 0x12 ? wire::BuildFrame(wire::kFamilyBB, 0x12, f[2])
-                                                : wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, f[4]));
+                // A device-information piece; a new standard's block taken
+                // (or refused).
+                r.frames.push_back(f[1] == 0x12        ? wire::BuildFrame(wire::kFamilyBB, 0x12, f[2])
+                                   : refuseStandards ? wire::BuildFrame(wire::kFamilyBB, 0x06, 0, uint8_t(refuseStandards))
+                                                     : wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, f[4]));
+                line.push_back(std::move(r));
+                continue;
+            }
+            if (f[0] == wire::kFamilyBB && f[1] == 0x03) {
+                // A block of the memory; the stop request has no answer.
+                const int n = f[2] << 16 | f[3] << 8 | f[4];
+                if (n == 0xFFFFFF)
+                    continue;
+                const std::array<uint8_t, wire::kPayloadSize> block = MemoryBlock(n);
+                r.frames.push_back(
+                    wire::BuildFrame(wire::kFamilyBB, 0x03, f[2], f[3], f[4], 0, block.data(), block.size()));
                 line.push_back(std::move(r));
                 continue;
             }
