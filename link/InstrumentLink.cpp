@@ -25,7 +25,6 @@ constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;
 constexpr unsigned IDS_CAL_MEASURE_MISMATCH = 143;
 constexpr unsigned IDS_MEASURE_FAILED = 376;
 
-
 } // namespace
 
 // Hands every whole frame to the parser through the event loop, so that
@@ -84,7 +83,6 @@ public:
 private:
     CInstrumentLink& m_link;
 };
-
 
 // What a new standard on its way asks of the link, and tells it.
 class CInstrumentLink::StandardsOwner final : public CNewStandardTransfer::Owner
@@ -722,8 +720,8 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     if (b[3] == 0xFB) {
         // The instrument computed haze and total transmittance itself.
         m_refs.m_bHazeFromInstrument = true;
-        m_fInstrumentHaze = float(wire::ReadInt32(b, 6) / 100.0);
-        m_fInstrumentTransmittance = float(wire::ReadInt32(b, 10) / 100.0);
+        r.haze = float(wire::ReadInt32(b, 6) / 100.0);
+        r.transmittance = float(wire::ReadInt32(b, 10) / 100.0);
         r.source = Reading::Source::BDInstrument;
     } else {
         for (int k = 3; k < 6; ++k) {
@@ -737,14 +735,12 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
         const float T2 = m_refs.m_arrHazeCalData[4][0] - z, T4 = m_refs.m_arrHazeCalData[4][1] - z;
         const CalibrationParameterBlock none{};
         const CalibrationParameterBlock& params = d.calParams ? *d.calParams : none;
-        m_fInstrumentHaze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, iso ? 1 : 0), !iso);
-        m_fInstrumentTransmittance = TotalTransFromReadings(T1, T2);
+        r.haze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, iso ? 1 : 0), !iso);
+        r.transmittance = TotalTransFromReadings(T1, T2);
         r.source = Reading::Source::BD;
     }
     handOnReferences();
     r.time = timestamp();
-    r.haze = m_fInstrumentHaze;
-    r.transmittance = m_fInstrumentTransmittance;
     emit readingArrived(r);
 }
 

@@ -1,19 +1,23 @@
 #pragma once
-// The conversation with the instrument as one object: the port and its life
-// cycle (plug, unplug), the handshake, the guarded requests with their
-// time-outs and resends, and the reply parser. It knows no window and no
-// document: what it needs of the document it asks through a callback
+// The conversation with the instrument as one object. It knows no window and
+// no document: what it needs of the document it asks through a callback
 // (DocumentState), and what it learns it tells by signals. The main frame
 // files the readings it hands over and shows what the user is told; the
 // dialogs connect to its signals.
 //
-// The calibration and measurement requests go through the request line
-// (RequestLine.h): their records, the way back into step, their time-outs
-// and whether the link is busy. The link keeps the port, the decoding of the
-// replies and the three conversations beside the requests: the handshake,
-// the memory read and the new standards. Nothing is asked while the link is
-// down: a press that comes then ends at once, a reading with the measurement
-// failure, a calibration timed out.
+// The link keeps the port and its life cycle (plug, unplug), the decoding of
+// the bytes into frames and the dispatch of each reply. What it asks goes
+// through parts of their own, each waiting on a clock of its own
+// (LinkClock.h): the calibration and measurement requests through the
+// request line (RequestLine.h: their records, the way back into step, their
+// time-outs, busy), and beside it three conversations: the handshake
+// (Handshake.h), the memory read (MemoryRead.h) and the new standards
+// (NewStandardTransfer.h). The calibration results and the references of the
+// haze computation are the link's; the references are handed on by a
+// signal to the one owner the records read (InstrumentState.h). Nothing is
+// asked while the link is down: a press that comes then ends at once, a
+// reading with the measurement failure, a calibration timed out, a new
+// standard not acknowledged.
 
 #include "DeviceRecords.h"
 #include "Handshake.h"
@@ -30,9 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <vector>
 
 class CSerialPort;
 class CPortWatcher;
@@ -278,8 +280,7 @@ private:
     // The line paused within a frame for longer than a frame takes.
     void partialFrameOver();
 
-    // The request line's and the new standards' side of the link, and the
-    // event loop's clocks.
+    // What each part asks of the link, and the event loop's clocks.
     class LineOwner;
     class HandshakeOwner;
     class MemoryOwner;
@@ -352,15 +353,11 @@ private:
     float m_arrSpectrumSCE[43] = {};
     float m_arrSavedSpectra[100] = {};
     bool m_bSecondStep = false;
-    // The haze and total transmittance of the last BD reading (percent).
-    float m_fInstrumentHaze = 0.0f;
-    float m_fInstrumentTransmittance = 0.0f;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};
     // The reading waiting for its clarity.
     Reading m_clarityReading;
-
 };
 
 Q_DECLARE_METATYPE(CInstrumentLink::Reading)

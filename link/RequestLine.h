@@ -110,9 +110,9 @@ public:
     };
 
     enum class Asked { Sent, Busy, LinkDown };
-    // The kinds of wait, as the link names its timers: a reading's time-out,
-    // the calibration time-out (a calibration's request, a clarity), a
-    // calibration's whole wait and the pause between its steps.
+    // The kinds of wait: a reading's time-out, the calibration time-out (a
+    // calibration's request, a clarity), a calibration's whole wait (also of
+    // one asked while the line was busy) and the pause between its steps.
     enum class Wait { Reading, Reply, CalibrationWait, StepPause };
 
     CRequestLine(Owner& owner, Clock& clock, const Timings& timings);
@@ -134,8 +134,6 @@ public:
     // CalWait::None) still runs its time.
     Asked AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                          const uint8_t (&params)[4]);
-    // How long a calibration run under a wait waits.
-    int WaitMs(CalWait wait) const;
     // What waits is given up: a live request's reply will be dropped (the
     // line is out of step), one held for the line is dropped, a calibration
     // and the wait of one not sent end without a word.
@@ -161,8 +159,8 @@ public:
     // --- time --------------------------------------------------------------------------
     // Every time-out due by now runs, in the order due.
     void Wake();
-    // The wait of a kind comes now (the one due first), as if its time had
-    // come: the link's timer handler, which tests call.
+    // The wait of a kind due first comes now, as if its time had come (the
+    // tests that drive the line end a wait this way).
     void Expire(Wait wait);
 
     // --- replies -------------------------------------------------------------------------
@@ -211,6 +209,8 @@ private:
     };
 
     int64_t now() const { return m_clock->Now(); }
+    // How long a calibration run under a wait waits.
+    int WaitMs(CalWait wait) const;
     // The request is made, with its time-out.
     Asked make(LinkRequest r, int64_t due);
     void sendRequest(LinkRequest r);
