@@ -717,14 +717,18 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     Reading r;
     r.kind = Reading::Kind::Haze;
 
+    // The references are handed on when this reading changed them.
+    bool changed = false;
     if (b[3] == 0xFB) {
         // The instrument computed haze and total transmittance itself.
+        changed = !m_refs.m_bHazeFromInstrument;
         m_refs.m_bHazeFromInstrument = true;
         r.haze = float(wire::ReadInt32(b, 6) / 100.0);
         r.transmittance = float(wire::ReadInt32(b, 10) / 100.0);
         r.source = Reading::Source::BDInstrument;
     } else {
         for (int k = 3; k < 6; ++k) {
+            changed = changed || m_refs.m_arrHazeCalData[k][0] != a || m_refs.m_arrHazeCalData[k][1] != t;
             m_refs.m_arrHazeCalData[k][0] = a;
             m_refs.m_arrHazeCalData[k][1] = t;
         }
@@ -739,7 +743,8 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
         r.transmittance = TotalTransFromReadings(T1, T2);
         r.source = Reading::Source::BD;
     }
-    handOnReferences();
+    if (changed)
+        handOnReferences();
     r.time = timestamp();
     emit readingArrived(r);
 }
