@@ -13,6 +13,7 @@
 #include "ParamTable.h"
 #include "Prompt.h"
 #include "RecordContext.h"
+#include "ReportProgress.h"
 #include "ResultFormat.h"
 #include "Settings.h"
 #include "SettingsDialogs.h"
@@ -131,10 +132,23 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link) :
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
     createLink(std::move(link));
+    // A report's pages come from one state of the document, and no window
+    // opens over their progress: what the link delivers meanwhile is held.
+    CReportProgress::SetPagesObserver([this](bool making) {
+        if (making)
+            m_hold.Begin();
+        else
+            m_hold.End();
+    });
 }
 
 CMainFrame::~CMainFrame()
 {
+    // Nothing the link tells from here on reaches the hold, which goes
+    // before the link does.
+    disconnect(m_pLink, nullptr, this, nullptr);
+    if (g_pMainFrame == this)
+        CReportProgress::SetPagesObserver({});
     if (GetRecordContext().m_pInstrument == m_pLinkHandOns.get())
         GetRecordContext().m_pInstrument = nullptr;
     if (g_hwndStatusBar == m_wndStatusBar)
@@ -593,17 +607,17 @@ void CMainFrame::OnNew()
 {
     if (!m_pView || !m_pDoc)
         return;
-    if (!m_pDoc->PromptSaveChanges([this] { GiveUpWhatWaits(); }))
+    const CLinkHold::Scope hold(m_hold);
+    // Cancel, or a save cancelled or failed: the document stays, and what
+    // came meanwhile is filed into it once the hold ends.
+    if (!m_pDoc->PromptSaveChanges())
         return;
+    // The document was emptied: a press still on its way is given up.
+    m_hold.DocumentReplaced();
     m_bAutoNameSamples = false;
     UpdateMainTitle();
     m_pView->RebuildResultList();
     m_pView->RefreshDisplays();
-}
-
-void CMainFrame::GiveUpWhatWaits()
-{
-    m_pLink->AbandonOutstandingRequest();
 }
 
 void CMainFrame::OnSave()

@@ -12,9 +12,9 @@
 // what the user is told.
 
 #include "InstrumentLink.h"
+#include "LinkHold.h"
 #include "LinkProtocol.h"
 #include "Prompt.h"
-#include "ReportProgress.h"
 #include "StdDbFrame.h"
 
 #include <QMainWindow>
@@ -154,11 +154,14 @@ public:
     void ApplyLanguage();
 
     // --- command handlers ----------------------------------------------------
-    // New, Open and the memory read give up what waits on the link once the
-    // user has answered their question about unsaved data with Yes or No (at
-    // once when nothing is asked), before the save asked for runs: a reply
-    // that comes later is filed neither into the document being saved nor
-    // into the one that replaces it. Cancel keeps what waits.
+    // New, Open and the memory read hold what the link delivers (m_hold)
+    // while their question about unsaved data, their dialogs and the record
+    // list of a file are open. The press on its way is given up only when
+    // the document is emptied or replaced (New going ahead, a file's records
+    // loaded) or, for the memory read, which needs the link, when its
+    // transfer starts; a command the user backs out of (Cancel, a cancelled
+    // or failed save, the file dialog or the record list closed) leaves it,
+    // and its reading is filed into the document that stays.
     void OnNew();
     void OnSave();
     void OnSaveAs();
@@ -302,22 +305,21 @@ private:
 
     // Link (MainFrmLink.cpp).
     void createLink(std::unique_ptr<CInstrumentLink> link);
-    // A handler of what the link tells, run through
-    // CReportProgress::RunAfterPages: while report pages are made, what the
-    // link delivers is kept (the arguments copied) and handled in order
-    // after them, so that the pages come from one state of the document and
-    // no window opens over their progress.
+    // A handler of what the link tells, run through the frame's hold: while
+    // something holds, the arguments are copied and the handler runs after
+    // it, in order (Kind::Press for the outcome of a press, which is dropped
+    // when its document was replaced).
     template <class Handler>
-    auto afterReportPages(Handler handler)
+    auto throughHold(Handler handler, CLinkHold::Kind kind = CLinkHold::Kind::Other)
     {
-        return [this, handler](const auto&... args) {
-            CReportProgress::RunAfterPages(this, [handler, args...] { handler(args...); });
+        return [this, handler, kind](const auto&... args) {
+            m_hold.Deliver(kind, [handler, args...] { handler(args...); });
         };
     }
     template <class... Args>
-    auto afterReportPages(void (CMainFrame::*handler)(Args...))
+    auto throughHold(void (CMainFrame::*handler)(Args...), CLinkHold::Kind kind = CLinkHold::Kind::Other)
     {
-        return afterReportPages([this, handler](Args... args) { (this->*handler)(args...); });
+        return throughHold([this, handler](Args... args) { (this->*handler)(args...); }, kind);
     }
     void wireLinkHandlers();
     void wireWritesHandlers();  // MainFrmWrites.cpp
@@ -337,13 +339,12 @@ private:
     bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
                            bool rebuildForStandard);
     void setWizardStep(int step, bool update = true);
-    // The link gives up the request that waits for its reply (the reply is
-    // dropped, the line put back in step before the next request).
-    void GiveUpWhatWaits();
-
     CInstrumentLink* m_pLink = nullptr;
     // What the link hands on for the records (installed in their context).
     std::unique_ptr<CLinkHandOns> m_pLinkHandOns;
+    // What the link delivers while report pages are made or New, Open and
+    // the memory read have their dialogs open (LinkHold.h).
+    CLinkHold m_hold{this, [this] { m_pLink->AbandonOutstandingRequest(); }};
     std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };
 

@@ -21,7 +21,6 @@
 #include "Prompt.h"
 #include "RECNameDlg.h"
 #include "RecordContext.h"
-#include "ReportProgress.h"
 #include "SerialPort.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -79,11 +78,11 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
         s.averaging = IsAverageMode() && m_pAvgDlg;
         return s;
     });
-    connect(l, &CInstrumentLink::linkUp, this, afterReportPages(&CMainFrame::OnLinkUp));
-    connect(l, &CInstrumentLink::linkDown, this, afterReportPages(&CMainFrame::OnLinkDown));
-    connect(l, &CInstrumentLink::linkOpenFailed, this, afterReportPages(&CMainFrame::OnLinkOpenFailed));
+    connect(l, &CInstrumentLink::linkUp, this, throughHold(&CMainFrame::OnLinkUp));
+    connect(l, &CInstrumentLink::linkDown, this, throughHold(&CMainFrame::OnLinkDown));
+    connect(l, &CInstrumentLink::linkOpenFailed, this, throughHold(&CMainFrame::OnLinkOpenFailed));
     connect(l, &CInstrumentLink::handshakeFailed, this,
-            afterReportPages([this] { SetPaneText(3, LoadResString(IDS_HANDSHAKE_FAILED)); }));
+            throughHold([this] { SetPaneText(3, LoadResString(IDS_HANDSHAKE_FAILED)); }));
     connect(l, &CInstrumentLink::measureKeyPressed, this, [this] {
         // Nothing starts while a measurement or a calibration runs.
         if (IsMeasurementUnderway())
@@ -91,7 +90,7 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
         const CKestrelDoc* doc = document();
         PostCommand(doc && doc->m_pStandardColor ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD);
     });
-    connect(l, &CInstrumentLink::deviceInfoArrived, this, afterReportPages([this](const DeviceInfoRecord& info) {
+    connect(l, &CInstrumentLink::deviceInfoArrived, this, throughHold([this](const DeviceInfoRecord& info) {
         if (CKestrelDoc* doc = document()) {
             doc->SetDeviceInfo(info);
             const auto text = [](const char* s, size_t n) {
@@ -103,25 +102,26 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
         ShowDeviceInfo();
     }));
     connect(l, &CInstrumentLink::calibrationParametersArrived, this,
-            afterReportPages([this](const CalibrationParameterBlock& p) {
+            throughHold([this](const CalibrationParameterBlock& p) {
                 if (CKestrelDoc* doc = document())
                     doc->SetCalibrationParameters(p);
             }));
     connect(l, &CInstrumentLink::hazeReferencesChanged, this,
-            afterReportPages([this](const HazeReferences& r) { m_pLinkHandOns->Take(r); }));
-    connect(l, &CInstrumentLink::calibrateAgain, this, afterReportPages([] {
+            throughHold([this](const HazeReferences& r) { m_pLinkHandOns->Take(r); }));
+    connect(l, &CInstrumentLink::calibrateAgain, this, throughHold([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
     }));
-    connect(l, &CInstrumentLink::readingArrived, this, afterReportPages(&CMainFrame::OnReading));
-    connect(l, &CInstrumentLink::measurementFailed, this, afterReportPages(&CMainFrame::OnMeasurementFailed));
-    connect(l, &CInstrumentLink::calibrationFinished, this, afterReportPages(&CMainFrame::OnCalibrationFinished));
-    connect(l, &CInstrumentLink::memoryReadProgress, this, afterReportPages(&CMainFrame::OnMemoryReadProgress));
-    connect(l, &CInstrumentLink::memoryReadDone, this, afterReportPages(&CMainFrame::OnMemoryReadDone));
-    connect(l, &CInstrumentLink::memoryReadFailed, this, afterReportPages(&CMainFrame::OnMemoryReadFailed));
-    connect(l, &CInstrumentLink::newStandardStored, this, afterReportPages(&CMainFrame::OnNewStandardStored));
-    connect(l, &CInstrumentLink::newStandardRefused, this, afterReportPages(&CMainFrame::OnNewStandardRefused));
+    connect(l, &CInstrumentLink::readingArrived, this, throughHold(&CMainFrame::OnReading, CLinkHold::Kind::Press));
+    connect(l, &CInstrumentLink::measurementFailed, this,
+            throughHold(&CMainFrame::OnMeasurementFailed, CLinkHold::Kind::Press));
+    connect(l, &CInstrumentLink::calibrationFinished, this, throughHold(&CMainFrame::OnCalibrationFinished));
+    connect(l, &CInstrumentLink::memoryReadProgress, this, throughHold(&CMainFrame::OnMemoryReadProgress));
+    connect(l, &CInstrumentLink::memoryReadDone, this, throughHold(&CMainFrame::OnMemoryReadDone));
+    connect(l, &CInstrumentLink::memoryReadFailed, this, throughHold(&CMainFrame::OnMemoryReadFailed));
+    connect(l, &CInstrumentLink::newStandardStored, this, throughHold(&CMainFrame::OnNewStandardStored));
+    connect(l, &CInstrumentLink::newStandardRefused, this, throughHold(&CMainFrame::OnNewStandardRefused));
     connect(l, &CInstrumentLink::newStandardNotAcknowledged, this,
-            afterReportPages(&CMainFrame::OnNewStandardNotAcknowledged));
+            throughHold(&CMainFrame::OnNewStandardNotAcknowledged));
 }
 
 void CMainFrame::wireLinkHandlers()
@@ -362,7 +362,7 @@ bool CMainFrame::IsMeasurementUnderway() const
     const CInstrumentLink& l = *m_pLink;
     return l.IsBusy() || l.IsMemoryReadRunning() || l.StdBlockPending() >= 0 || m_bMeasureCommandRunning
            || m_bNameDialogOpen || m_bClarityPromptOpen || m_pAvgDlg || m_pHazeDlg || instrumentDialogShown()
-           || CReportProgress::IsHolding();
+           || m_hold.IsHolding();
 }
 
 void CMainFrame::measure(bool standard)

@@ -43,9 +43,16 @@ void CMainFrame::wireMemoryHandlers()
 
 void CMainFrame::OnGetInstrumentData()
 {
-    // The records read may replace unsaved ones: asked first, as New and Open do.
-    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified([this] { GiveUpWhatWaits(); }))
-        return;
+    {
+        const CLinkHold::Scope hold(m_hold);
+        // The records read may replace unsaved ones: asked first, as New and
+        // Open do. Backed out of, the document stays with what came meanwhile.
+        if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
+            return;
+        // The read needs the link: a press still on its way is given up as
+        // the transfer starts.
+        m_hold.DocumentReplaced();
+    }
     LogInfo(LoadResString(IDS_LOG_OPEN_GET_DATA));
     // Every read starts afresh: counters, stalls and the image.
     m_pLink->ClearMemoryImage();
@@ -64,9 +71,10 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
         return;
     if (load && !load(*dlg))
         return;
-    // The dialog's transfers replace the document's records: what waits on
-    // the link is given up first, so that no reply is filed among them.
-    m_pLink->AbandonOutstandingRequest();
+    // A load replaces the document's records: what the link still delivers
+    // for the records it replaces is given up, so that none is filed among
+    // the new ones.
+    dlg->m_fnReplacingRecords = [this] { m_hold.DocumentReplaced(); };
     if (memoryRead) {
         dlg->m_pImage = m_pLink->MemoryRead().Image().data();
         dlg->m_fnStopRead = [this] { StopMemoryRead(); };
@@ -121,7 +129,10 @@ void CMainFrame::OnMemoryReadFailed(bool linkLost)
 
 void CMainFrame::OnOpen()
 {
-    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified([this] { GiveUpWhatWaits(); }))
+    // The document stays until a file's records are loaded into it: backed
+    // out of before that, what came meanwhile is filed into it.
+    const CLinkHold::Scope hold(m_hold);
+    if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
         return;
     const QString path = Prompts().GetOpenFileName(QString(), QString(), LoadResString(IDS_OPEN_FILTER));
     if (path.isEmpty())
@@ -131,6 +142,7 @@ void CMainFrame::OnOpen()
 
 void CMainFrame::OpenRecordFile(const QString& path)
 {
+    const CLinkHold::Scope hold(m_hold);
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool archive = ext == QLatin1String("lus");
     if (!archive && ext != QLatin1String("cpx")) {

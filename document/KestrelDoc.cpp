@@ -142,23 +142,20 @@ void CKestrelDoc::SetTitle(const QString&)
     m_strTitle = LoadResString(IDS_DOC_TITLE);
 }
 
-bool CKestrelDoc::SaveModified(const std::function<void()>& committed)
+bool CKestrelDoc::SaveModified()
 {
-    int answer = IDNO;
-    if (m_bDirty) {
-        answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
-                                      MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-    }
-    if (committed)
-        committed();
+    if (!m_bDirty)
+        return true;
+    const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
+                                            MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
     return answer != IDYES || SaveAs(true);
 }
 
-bool CKestrelDoc::PromptSaveChanges(const std::function<void()>& committed)
+bool CKestrelDoc::PromptSaveChanges()
 {
-    if (!SaveModified(committed))
+    if (!SaveModified())
         return false;
     OnNewDocument();
     return true;
@@ -423,8 +420,7 @@ void CKestrelDoc::SetCalibrationParameters(const CalibrationParameterBlock& para
 void CKestrelDoc::LoadSetup()
 {
     InstallDefaultSetupIni();
-    ProfileFile ini;
-    ini.Load(SetupIniPath());
+    const ProfileFile ini = m_settingsFiles.LoadSetupIni(SetupIniPath());
     // Each value as the profile functions give it to a 256-character buffer.
     const auto text = [&ini](const char* section, const char* key, const char* def) {
         return ini.Value(QLatin1String(section), QLatin1String(key), QLatin1String(def)).left(255);
@@ -454,31 +450,25 @@ void CKestrelDoc::LoadSetup()
     SyncRecordContext();
 }
 
-void CKestrelDoc::SaveSetup()
+bool CKestrelDoc::SaveSetup()
 {
     SyncRecordContext();
-    const QString path = SetupIniPath();
-    ProfileFile ini;
-    if (!ini.Load(path)) {
-        qWarning("setup.ini cannot be read; settings not saved");
-        return;
-    }
     const QString setup = QStringLiteral("setup");
-    ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("l"), SettingsFloatText(m_fCmcL));
-    ini.SetValue(QStringLiteral("DEcmc"), QStringLiteral("c"), SettingsFloatText(m_fCmcC));
-    ini.SetValue(setup, QStringLiteral("measure_method"), SettingsIntText(m_nMeasureMethod));
-    ini.SetValue(setup, QStringLiteral("test_mode"), SettingsIntText(m_nTestMode));
-    ini.SetValue(setup, QStringLiteral("hazeMode"), SettingsIntText(m_nHazeMode));
-    ini.SetValue(setup, QStringLiteral("hazeStand"), SettingsIntText(m_nHazeStandard));
-    ini.SetValue(setup, QStringLiteral("hazeCaliber"), SettingsIntText(m_nHazeCaliber));
-    if (!ini.Save(path))
-        qWarning("setup.ini cannot be written; settings not saved");
+    return m_settingsFiles.WriteSetupKeys({
+        {QStringLiteral("DEcmc"), QStringLiteral("l"), SettingsFloatText(m_fCmcL)},
+        {QStringLiteral("DEcmc"), QStringLiteral("c"), SettingsFloatText(m_fCmcC)},
+        {setup, QStringLiteral("measure_method"), SettingsIntText(m_nMeasureMethod)},
+        {setup, QStringLiteral("test_mode"), SettingsIntText(m_nTestMode)},
+        {setup, QStringLiteral("hazeMode"), SettingsIntText(m_nHazeMode)},
+        {setup, QStringLiteral("hazeStand"), SettingsIntText(m_nHazeStandard)},
+        {setup, QStringLiteral("hazeCaliber"), SettingsIntText(m_nHazeCaliber)},
+    });
 }
 
 void CKestrelDoc::LoadPrintSettings()
 {
     ReportTexts texts;
-    if (!ReadPrintSettingsFile(PrintSettingsPath(g_nLanguage), &texts, m_pNorm))
+    if (!m_settingsFiles.ReadPrintSettings(PrintSettingsPath(g_nLanguage), &texts, m_pNorm))
         return;
     m_strReportTitle = texts.m_strReportTitle;
     m_strSampleName = texts.m_strSampleName;
@@ -487,17 +477,20 @@ void CKestrelDoc::LoadPrintSettings()
     m_strTester = texts.m_strTester;
 }
 
-void CKestrelDoc::SavePrintSettings()
+bool CKestrelDoc::SavePrintSettings()
 {
     SyncRecordContext();
     const QString path = PrintSettingsPath(g_nLanguage);
     if (path.isEmpty())
-        return;
+        return false;
     const ReportTexts texts{m_strReportTitle, m_strSampleName, m_strCompany, m_strDepartment,
                             m_strTester};
     QString error;
-    if (!WritePrintSettingsFile(path, texts, *m_pNorm, &error))
+    if (!m_settingsFiles.WritePrintSettings(path, texts, *m_pNorm, &error)) {
         qWarning("print settings not saved: %s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 // --- reference colours -----------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "DeviceRecords.h"
 #include "RecordContext.h"
 #include "LusArchive.h"
+#include "Settings.h"
 
 #include <QList>
 #include <QString>
@@ -67,13 +68,10 @@ public:
     // Cancel; Yes saves with SaveAs(true)); asks nothing when it is not
     // changed. False when the user cancelled or the save failed. The
     // commands that replace the document's records ask this first.
-    // committed runs once the user has gone on past the question (Yes or No,
-    // or at once when nothing is asked), before anything is saved: the
-    // command is then under way, whatever becomes of the save.
-    bool SaveModified(const std::function<void()>& committed = {});
+    bool SaveModified();
     // SaveModified, then clears the document. False when the user cancelled
     // or the save failed; the document is then unchanged.
-    bool PromptSaveChanges(const std::function<void()>& committed = {});
+    bool PromptSaveChanges();
 
     // --- path --------------------------------------------------------------
     QString GetPathName() const { return m_strPathName; }
@@ -151,10 +149,16 @@ public:
     void SetSerial(const QString& s) { m_strSerial = s; }
 
     // --- settings files --------------------------------------------------------
+    // The writers answer whether the file holds the document's values; the
+    // document keeps them either way. The readers read what is in force: what
+    // this run could not write, over the files (SettingsFiles()).
     void LoadSetup();
-    void SaveSetup();
+    bool SaveSetup();
     void LoadPrintSettings();
-    void SavePrintSettings();
+    bool SavePrintSettings();
+    // The settings files as this run has them; the readers and writers of
+    // setup.ini and of the print-settings file go through them.
+    CSettingsFiles& SettingsFiles() { return m_settingsFiles; }
 
     // --- reference colours -----------------------------------------------------
     // Loads up to 66 colours from the reference database.
@@ -241,6 +245,8 @@ private:
     // rebuilds the file only while it still holds exactly that.
     qint64 m_nAppendWrittenSize = -1;
     QByteArray m_appendWrittenHash;
+    // What this run chose that the settings files could not take.
+    CSettingsFiles m_settingsFiles;
     // False when the remembered file was changed since this document wrote
     // it (another program or copy added to it).
     bool appendFileUnchanged() const;

@@ -105,17 +105,12 @@ QString PrintSettingsPath(int language)
     }
 }
 
-bool ReadPrintSettingsFile(const QString& path, ReportTexts* texts, CNorm* norm)
-{
-    if (path.isEmpty())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
+namespace {
 
+// A print-settings file's bytes into texts and *norm, which change only
+// when the whole file was read.
+bool parsePrintSettings(const QByteArray& bytes, ReportTexts* texts, CNorm* norm)
+{
     ReportTexts read;
     CNorm readNorm(*norm);
     try {
@@ -131,8 +126,19 @@ bool ReadPrintSettingsFile(const QString& path, ReportTexts* texts, CNorm* norm)
     return true;
 }
 
-bool WritePrintSettingsFile(const QString& path, const ReportTexts& texts, const CNorm& norm,
-                            QString* error)
+QByteArray printSettingsBytes(const ReportTexts& texts, const CNorm& norm)
+{
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        ar << texts.m_strReportTitle << texts.m_strSampleName << texts.m_strCompany
+           << texts.m_strDepartment << texts.m_strTester;
+        const_cast<CNorm&>(norm).Serialize(ar);
+    }
+    return bytes;
+}
+
+bool writePrintSettingsBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     if (path.isEmpty())
         return false;
@@ -142,12 +148,108 @@ bool WritePrintSettingsFile(const QString& path, const ReportTexts& texts, const
                          .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
         return false;
     }
-    QByteArray bytes;
-    {
-        CArchive ar(&bytes);
-        ar << texts.m_strReportTitle << texts.m_strSampleName << texts.m_strCompany
-           << texts.m_strDepartment << texts.m_strTester;
-        const_cast<CNorm&>(norm).Serialize(ar);
-    }
     return WriteFileReplacing(path, bytes, error);
+}
+
+// The key of a file in the store: its absolute path.
+QString keptAs(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool sameKey(const SetupKey& a, const SetupKey& b)
+{
+    return a.section.compare(b.section, Qt::CaseInsensitive) == 0
+           && a.key.compare(b.key, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool ReadPrintSettingsFile(const QString& path, ReportTexts* texts, CNorm* norm)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return parsePrintSettings(bytes, texts, norm);
+}
+
+bool WritePrintSettingsFile(const QString& path, const ReportTexts& texts, const CNorm& norm,
+                            QString* error)
+{
+    if (path.isEmpty())
+        return false;
+    return writePrintSettingsBytes(path, printSettingsBytes(texts, norm), error);
+}
+
+// --- the settings in force -----------------------------------------------------------
+
+ProfileFile CSettingsFiles::LoadSetupIni(const QString& path) const
+{
+    ProfileFile ini;
+    ini.Load(path);
+    const auto kept = m_keptKeys.constFind(keptAs(path));
+    if (kept != m_keptKeys.cend()) {
+        for (const SetupKey& k : *kept)
+            ini.SetValue(k.section, k.key, k.value);
+    }
+    return ini;
+}
+
+bool CSettingsFiles::WriteSetupKeys(const std::vector<SetupKey>& keys)
+{
+    InstallDefaultSetupIni();
+    const QString path = SetupIniPath();
+    ProfileFile ini;
+    bool stored = ini.Load(path);
+    if (!stored) {
+        qWarning("setup.ini cannot be read; settings not saved");
+    } else {
+        for (const SetupKey& k : keys)
+            ini.SetValue(k.section, k.key, k.value);
+        stored = ini.Save(path);
+        if (!stored)
+            qWarning("setup.ini cannot be written; settings not saved");
+    }
+    // Kept when not stored; forgotten when the file holds them now.
+    const QString file = keptAs(path);
+    if (stored && !m_keptKeys.contains(file))
+        return true;
+    std::vector<SetupKey>& kept = m_keptKeys[file];
+    for (const SetupKey& k : keys) {
+        std::erase_if(kept, [&](const SetupKey& old) { return sameKey(old, k); });
+        if (!stored)
+            kept.push_back(k);
+    }
+    if (kept.empty())
+        m_keptKeys.remove(file);
+    return stored;
+}
+
+bool CSettingsFiles::ReadPrintSettings(const QString& path, ReportTexts* texts, CNorm* norm) const
+{
+    if (path.isEmpty())
+        return false;
+    const auto kept = m_keptPrintSettings.constFind(keptAs(path));
+    if (kept != m_keptPrintSettings.cend())
+        return parsePrintSettings(*kept, texts, norm);
+    return ReadPrintSettingsFile(path, texts, norm);
+}
+
+bool CSettingsFiles::WritePrintSettings(const QString& path, const ReportTexts& texts,
+                                        const CNorm& norm, QString* error)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray bytes = printSettingsBytes(texts, norm);
+    const bool stored = writePrintSettingsBytes(path, bytes, error);
+    if (stored)
+        m_keptPrintSettings.remove(keptAs(path));
+    else
+        m_keptPrintSettings.insert(keptAs(path), bytes);
+    return stored;
 }

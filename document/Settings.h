@@ -3,9 +3,13 @@
 // list and print columns) and the print-settings files under data/ (report
 // header texts and the tolerance record).
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <vector>
 
 class CNorm;
+class ProfileFile;
 
 // AppFolder() + "setup.ini".
 QString SetupIniPath();
@@ -63,3 +67,42 @@ bool ReadPrintSettingsFile(const QString& path, ReportTexts* texts, CNorm* norm)
 // creating data/ when missing. False (old file whole) on failure.
 bool WritePrintSettingsFile(const QString& path, const ReportTexts& texts, const CNorm& norm,
                             QString* error = nullptr);
+
+// One key of setup.ini and the text it is given.
+struct SetupKey
+{
+    QString section;
+    QString key;
+    QString value;
+};
+
+// The settings files as a run uses them. A write the file cannot take (a
+// program folder the user may not write) leaves the file whole, and what it
+// would have written is kept here and read over the file until the run ends,
+// so that every reader (the document at New, the result list, the dialogs)
+// finds what the user chose in force; start-up has said that settings are
+// not kept. Kept by the file's path. The document owns the run's store: a
+// document made anew starts from the files as they are.
+class CSettingsFiles
+{
+public:
+    // setup.ini at path as it is in force: the file, with the keys this run
+    // could not store in it over it.
+    ProfileFile LoadSetupIni(const QString& path) const;
+    // Writes the keys to setup.ini in one go (the other lines of the file
+    // stay as they are), putting the default file there first when there is
+    // none; true when the file holds them. Otherwise they are kept for the
+    // run, and the failure is noted in the program's warnings.
+    bool WriteSetupKeys(const std::vector<SetupKey>& keys);
+
+    // The print-settings file at path as it is in force: what this run could
+    // not write there, or the file (ReadPrintSettingsFile).
+    bool ReadPrintSettings(const QString& path, ReportTexts* texts, CNorm* norm) const;
+    // WritePrintSettingsFile; what the file cannot take is kept for the run.
+    bool WritePrintSettings(const QString& path, const ReportTexts& texts, const CNorm& norm,
+                            QString* error = nullptr);
+
+private:
+    QHash<QString, std::vector<SetupKey>> m_keptKeys;      // by file, in the order chosen
+    QHash<QString, QByteArray> m_keptPrintSettings;        // by file: the file's bytes
+};

@@ -5,21 +5,21 @@
 // The file's lines are joined without their line ends, so a text split over
 // lines (outside strings) reads as the same text on one line.
 //
-// Strings: the files of names in code page 936 hold the text as it was in
-// the code page, its bytes escaped there, turned into UTF-8 (CpxWriter.h).
-// So the text is read as turned back into the code page: a character whose
-// second byte there is a backslash (淺 is 9C 5C) starts an escape with that
-// byte (the text "淺\藍" reads 淺藍; "淺n", as earlier builds wrote 淺n,
-// reads 9C and a line feed, U+FFFD and a line feed). Where no such
+// Strings (CpxEncoding.h): the files of names in code page 936 hold the text
+// as it was in the code page, its bytes escaped there, turned into UTF-8
+// (CpxWriter.h). So the text is read as turned back into the code page: a
+// character whose second byte there is a backslash (淺 is 9C 5C) starts an
+// escape with that byte (the text "淺\藍" reads 淺藍; "淺n", as earlier builds
+// wrote 淺n, reads 9C and a line feed, U+FFFD and a line feed). Where no such
 // character stands this is the same as reading UTF-8. The text is read as
 // UTF-8 instead when it holds a character beyond the code page (a file of
-// such names is written character by character), when the code page finds
-// no .cpx text in it, or when it was saved in the code page (more of its
+// such names is written character by character), when the code page finds no
+// .cpx text in it, or when it was saved in the code page (more of its
 // strings with bytes beyond ASCII are no UTF-8 than are; their bytes are
-// then read as the code page's). Otherwise a byte that is no part of a
-// UTF-8 character reads as U+FFFD, in its own string only. A \uXXXX escape
-// reads as the character it names (a pair of surrogates as one character,
-// a lone surrogate as U+FFFD).
+// then read as the code page's). Otherwise a byte that is no part of a UTF-8
+// character reads as U+FFFD, in its own string only. A \uXXXX escape reads
+// as the character it names (a pair of surrogates as one character, a lone
+// surrogate as U+FFFD).
 //
 // - Haze file: the root is one object with a non-null "haze_A", the
 //   standard; the objects of its array "sampleList" are its samples. Keys:
@@ -50,10 +50,11 @@
 // A file that breaks either, that is no JSON of one of the two shapes, or
 // that holds no standard is damaged: nothing of it is read.
 //
-// The file is read whole and parsed in one pass, with no tree of it in
-// memory: strict JSON, containers nested at most 1024 deep, every number
-// within a double's range (a non-zero number that would read 0 too; a zero
-// is 0 whatever its exponent); a key given twice counts with its last value.
+// The file is read whole and parsed in one pass (CpxJson.h), with no tree
+// of it in memory: strict JSON, containers nested at most 1024 deep, every
+// number within a double's range (a non-zero number that would read 0 too;
+// a zero is 0 whatever its exponent); a key given twice counts with its
+// last value.
 
 #include <QByteArray>
 #include <QString>

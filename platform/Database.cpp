@@ -9,9 +9,11 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QThread>
+
+#include <algorithm>
+#include <utility>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -239,78 +241,6 @@ QString columnName(sqlite3_stmt* stmt, int column)
     return engineText16(sqlite3_column_name16(stmt, column));
 }
 
-// One statement run on the engine: the text must hold one statement, the
-// values must be as many as its parameters, and running it takes the first
-// step. Finalized when it goes.
-class EngineStatement
-{
-public:
-    explicit EngineStatement(sqlite3* db) : m_db(db) {}
-    ~EngineStatement() { sqlite3_finalize(m_stmt); }
-    EngineStatement(const EngineStatement&) = delete;
-    EngineStatement& operator=(const EngineStatement&) = delete;
-
-    bool Prepare(const QString& sql)
-    {
-        if (!m_db)
-            return failed(QStringLiteral("the database is not open"), SQLITE_OK);
-        bool moreText = false;
-        const int rc = prepareStatement(m_db, sql, &m_stmt, &moreText);
-        if (rc != SQLITE_OK)
-            return failed(engineMessage(m_db), rc);
-        if (moreText)
-            return failed(QStringLiteral("Unable to execute multiple statements at a time"), SQLITE_MISUSE);
-        return true;
-    }
-
-    // Binds the values in order and takes the first step.
-    bool Run(const QVariantList& values)
-    {
-        m_row = false;
-        const int parameters = m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
-        if (parameters != values.size())
-            return failed(QStringLiteral("Parameter count mismatch"), SQLITE_OK);
-        if (!m_stmt)  // blank text
-            return failed(QStringLiteral("No query"), SQLITE_OK);
-        sqlite3_reset(m_stmt);
-        const int rc = bindAll(m_stmt, values);
-        if (rc != SQLITE_OK)
-            return failed(engineMessage(m_db), rc);
-        return Step();
-    }
-
-    // Takes the next step: true with a row (HasRow) or at the end.
-    bool Step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        m_row = rc == SQLITE_ROW;
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-            return true;
-        return failed(engineMessage(m_db), rc);
-    }
-
-    bool HasRow() const { return m_row; }
-    sqlite3_stmt* Handle() const { return m_stmt; }
-    sqlite3* Db() const { return m_db; }
-    const QString& ErrorText() const { return m_error; }
-    DbFailure Failure() const { return m_failure; }
-
-private:
-    bool failed(const QString& text, int rc)
-    {
-        m_error = text;
-        m_failure = failureOf(rc, text);
-        m_row = false;
-        return false;
-    }
-
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    bool m_row = false;
-    QString m_error;
-    DbFailure m_failure = DbFailure::None;
-};
-
 } // namespace
 
 // --- CDbRecordset -------------------------------------------------------------
@@ -395,63 +325,133 @@ QString SqliteFileUri(const QString& path, bool readOnly)
     return QString::fromLatin1(uri);
 }
 
-bool CheckStoredTable(QSqlDatabase& db, const QString& table, QString* error)
+// --- CDbStatementCore -----------------------------------------------------------------
+
+CDbStatementCore::~CDbStatementCore()
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // Views and virtual tables have no pages of their own (root page 0).
-    q.prepare(QStringLiteral("SELECT type, rootpage FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
-    if (!q.exec()) {
-        setError(error, errorText(q.lastError()));
-        return false;
+    Finalize();
+}
+
+bool CDbStatementCore::failed(const QString& text, int code)
+{
+    m_error = text;
+    m_failure = failureOf(code, text);
+    m_row = false;
+    return false;
+}
+
+bool CDbStatementCore::notPrepared()
+{
+    return failed(m_closed ? QStringLiteral("the database is not open") : QStringLiteral("the statement is not prepared"),
+                  SQLITE_OK);
+}
+
+bool CDbStatementCore::Prepare(CDbConnection& connection, const QString& sql)
+{
+    Finalize();
+    m_closed = false;
+    m_error.clear();
+    m_failure = DbFailure::None;
+    sqlite3* db = connection.m_db;
+    if (!db)
+        return failed(QStringLiteral("the database is not open"), SQLITE_OK);
+    bool moreText = false;
+    const int rc = prepareStatement(db, sql, &m_stmt, &moreText);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return failed(engineMessage(db), rc);
     }
-    if (!q.next()) {
-        setError(error, QStringLiteral("no table %1").arg(table));
-        return false;
+    if (moreText) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return failed(QStringLiteral("Unable to execute multiple statements at a time"), SQLITE_MISUSE);
     }
-    if (q.value(0).toString() != QLatin1String("table") || q.value(1).toLongLong() <= 0) {
-        setError(error, QStringLiteral("%1 is not a stored table").arg(table));
-        return false;
-    }
-    // Column 6 of table_xinfo ("hidden") is 2 or 3 for a computed column.
-    QString quoted = table;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    if (!q.exec(QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(quoted))) {
-        setError(error, errorText(q.lastError()));
-        return false;
-    }
-    while (q.next()) {
-        if (q.value(6).toInt() >= 2) {
-            setError(error, QStringLiteral("%1 has a computed column (%2)").arg(table, q.value(1).toString()));
-            return false;
-        }
-    }
+    if (!m_stmt)  // blank text, or a comment alone
+        return failed(QStringLiteral("No query"), SQLITE_OK);
+    m_connection = &connection;
+    connection.m_statements.push_back(this);
     return true;
+}
+
+bool CDbStatementCore::Bind(const QVariantList& values)
+{
+    m_row = false;
+    if (!m_stmt)
+        return notPrepared();
+    if (sqlite3_bind_parameter_count(m_stmt) != values.size())
+        return failed(QStringLiteral("Parameter count mismatch"), SQLITE_OK);
+    sqlite3_reset(m_stmt);
+    // Every parameter gets a value: nothing of an earlier run is left.
+    const int rc = bindAll(m_stmt, values);
+    if (rc != SQLITE_OK)
+        return failed(engineMessage(m_connection->m_db), rc);
+    return true;
+}
+
+bool CDbStatementCore::Step()
+{
+    if (!m_stmt)
+        return notPrepared();
+    const int rc = sqlite3_step(m_stmt);
+    m_row = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return true;
+    return failed(engineMessage(m_connection->m_db), rc);
+}
+
+void CDbStatementCore::Reset()
+{
+    m_row = false;
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+void CDbStatementCore::Finalize()
+{
+    m_row = false;
+    if (!m_stmt)
+        return;
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    std::vector<CDbStatementCore*>& live = m_connection->m_statements;
+    const auto it = std::find(live.begin(), live.end(), this);
+    if (it != live.end()) {
+        *it = live.back();
+        live.pop_back();
+    }
+    m_connection = nullptr;
+}
+
+void CDbStatementCore::ConnectionClosed()
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_connection = nullptr;
+    m_row = false;
+    m_closed = true;
+    failed(QStringLiteral("the database is not open"), SQLITE_OK);
 }
 
 // --- CDbCursor -------------------------------------------------------------------------
 
-CDbCursor::CDbCursor() = default;
-
-CDbCursor::~CDbCursor()
-{
-    Finish();
-}
-
 bool CDbCursor::Next()
 {
-    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
-    if (!stmt)
+    if (!m_statement.IsPrepared()) {
+        // Rows that the connection's Close() cut short end with its error.
+        if (m_statement.WasClosed() && m_error.isEmpty()) {
+            m_error = m_statement.ErrorText();
+            m_failure = m_statement.Failure();
+        }
         return false;
+    }
     BusyCursorScope scope;
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE) {
-        sqlite3* db = sqlite3_db_handle(stmt);
-        m_error = engineMessage(db);
-        m_failure = failureOf(rc, m_error);
+    if (m_statement.Step()) {
+        if (m_statement.HasRow())
+            return true;
+    } else {
+        m_error = m_statement.ErrorText();
+        m_failure = m_statement.Failure();
     }
     Finish();
     return false;
@@ -459,17 +459,16 @@ bool CDbCursor::Next()
 
 QVariant CDbCursor::Value(int column) const
 {
-    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
-    if (!stmt || column < 0 || column >= m_columns.size())
+    if (!m_statement.HasRow() || column < 0 || column >= m_columns.size())
         return QVariant();
-    return columnValue(stmt, column);
+    return columnValue(m_statement.Handle(), column);
 }
 
 double CDbCursor::Number(int column) const
 {
-    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
-    if (!stmt || column < 0 || column >= m_columns.size())
+    if (!m_statement.HasRow() || column < 0 || column >= m_columns.size())
         return 0.0;
+    sqlite3_stmt* stmt = m_statement.Handle();
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_NULL:
         return 0.0;
@@ -490,66 +489,35 @@ int CDbCursor::ColumnIndex(const QString& name) const
     return -1;
 }
 
-void CDbCursor::Finish()
-{
-    if (m_stmt)
-        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
-    m_stmt = nullptr;
-}
-
 // --- CDbStatement ----------------------------------------------------------------------
-
-CDbStatement::CDbStatement() = default;
-
-CDbStatement::~CDbStatement()
-{
-    if (m_stmt)
-        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
-}
 
 bool CDbStatement::Prepare(CDbConnection& connection, const QString& sql, QString* error)
 {
-    if (m_stmt)
-        sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
-    m_stmt = nullptr;
-    m_connection = &connection;
+    m_statement.Finalize();
     if (!connection.requireOpen(error))
         return false;
     BusyCursorScope scope;
-    sqlite3* db = nativeHandle(connection.database());
-    if (!db)
-        return connection.fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = prepareStatement(db, sql, &stmt);
-    if (rc != SQLITE_OK) {
-        const QString message = engineMessage(db);
-        return connection.fail(error, message, failureOf(rc, message));
-    }
-    m_stmt = stmt;
+    if (!m_statement.Prepare(connection, sql))
+        return connection.fail(error, m_statement);
+    connection.m_failure = DbFailure::None;
     return true;
 }
 
 bool CDbStatement::Run(const QVariantList& values, QString* error)
 {
-    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
-    if (!stmt || !m_connection) {
-        setError(error, QStringLiteral("the statement is not prepared"));
+    BusyCursorScope scope;
+    CDbConnection* connection = m_statement.Connection();
+    const bool ok = m_statement.Run(values);
+    // The run ends here: no lock stays with the statement between runs.
+    m_statement.Reset();
+    if (!connection) {
+        setError(error, m_statement.ErrorText());
         return false;
     }
-    BusyCursorScope scope;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    int rc = bindAll(stmt, values);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-            sqlite3_reset(stmt);
-            return true;
-        }
-    }
-    const QString message = engineMessage(sqlite3_db_handle(stmt));
-    sqlite3_reset(stmt);
-    return m_connection->fail(error, message, failureOf(rc, message));
+    if (!ok)
+        return connection->fail(error, m_statement);
+    connection->m_failure = DbFailure::None;
+    return true;
 }
 
 // --- CDbConnection ----------------------------------------------------------------
@@ -586,6 +554,11 @@ bool CDbConnection::fail(QString* error, const QString& text, DbFailure failure)
     return false;
 }
 
+bool CDbConnection::fail(QString* error, const CDbStatementCore& statement)
+{
+    return fail(error, statement.ErrorText(), statement.Failure());
+}
+
 bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
 {
     Close();
@@ -596,7 +569,6 @@ bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
         return false;
     }
     const QString name = newConnectionName(m_prefix);
-    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(SqliteFileUri(path, mode == ReadOnly));
@@ -608,29 +580,40 @@ bool CDbConnection::Open(const QString& path, QString* error, OpenMode mode)
             fail(error, QStringLiteral("%1: %2").arg(path, errorText(db.lastError())), failureOf(db.lastError()));
         } else {
             installBusyHandler(db);
-            QSqlQuery q(db);
-            // Reading the schema proves the file is a database, not only its
-            // header. The journal mode stays the file's own.
-            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                fail(error, QStringLiteral("%1: %2").arg(path, errorText(q.lastError())), failureOf(q.lastError()));
-            else
-                ok = true;
+            m_db = nativeHandle(db);
+            if (!m_db)
+                fail(error, QStringLiteral("%1: the database is not open").arg(path), DbFailure::Other);
         }
-        if (!ok)
+        if (!m_db)
             db.close();
     }
-    if (!ok) {
+    if (!m_db) {
         QSqlDatabase::removeDatabase(name);
         return false;
     }
     m_name = name;
     m_path = path;
+    // Reading the schema proves the file is a database, not only its
+    // header. The journal mode stays the file's own.
+    CDbStatementCore s;
+    if (!s.Prepare(*this, QStringLiteral("SELECT count(*) FROM sqlite_master")) || !s.Run({})) {
+        const QString text = QStringLiteral("%1: %2").arg(path, s.ErrorText());
+        const DbFailure failure = s.Failure();
+        s.Finalize();
+        Close();
+        return fail(error, text, failure);
+    }
     m_failure = DbFailure::None;
     return true;
 }
 
 void CDbConnection::Close()
 {
+    // The engine keeps the file open while any statement is prepared on it:
+    // those still alive end first.
+    for (CDbStatementCore* s : std::exchange(m_statements, {}))
+        s->ConnectionClosed();
+    m_db = nullptr;
     if (m_name.isEmpty())
         return;
     {
@@ -644,7 +627,7 @@ void CDbConnection::Close()
 
 bool CDbConnection::IsOpen() const
 {
-    return !m_name.isEmpty() && database().isOpen();
+    return m_db && database().isOpen();
 }
 
 bool CDbConnection::requireOpen(QString* error)
@@ -660,11 +643,11 @@ bool CDbConnection::Execute(const QString& sql, const QVariantList& values, QStr
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    EngineStatement s(nativeHandle(database()));
-    if (!s.Prepare(sql) || !s.Run(values))
-        return fail(error, s.ErrorText(), s.Failure());
+    CDbStatementCore s;
+    if (!s.Prepare(*this, sql) || !s.Run(values))
+        return fail(error, s);
     if (rowsAffected)
-        *rowsAffected = sqlite3_changes(s.Db());
+        *rowsAffected = sqlite3_changes(m_db);
     m_failure = DbFailure::None;
     return true;
 }
@@ -675,15 +658,15 @@ bool CDbConnection::ExecuteEach(const QString& sql, int count,
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    EngineStatement s(nativeHandle(database()));
-    if (!s.Prepare(sql))
-        return fail(error, s.ErrorText(), s.Failure());
+    CDbStatementCore s;
+    if (!s.Prepare(*this, sql))
+        return fail(error, s);
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         values.clear();
         fill(i, values);
         if (!s.Run(values))
-            return fail(error, s.ErrorText(), s.Failure());
+            return fail(error, s);
     }
     m_failure = DbFailure::None;
     return true;
@@ -698,26 +681,15 @@ bool CDbConnection::OpenCursor(const QString& sql, const QVariantList& values, C
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    sqlite3* db = nativeHandle(database());
-    if (!db)
-        return fail(error, QStringLiteral("the database is not open"), DbFailure::Other);
-    sqlite3_stmt* stmt = nullptr;
-    auto engineFailed = [&](int rc) {
-        const QString message = engineMessage(db);
-        if (stmt)
-            sqlite3_finalize(stmt);
-        return fail(error, message, failureOf(rc, message));
-    };
-    int rc = prepareStatement(db, sql, &stmt);
-    if (rc != SQLITE_OK)
-        return engineFailed(rc);
-    rc = bindAll(stmt, values);
-    if (rc != SQLITE_OK)
-        return engineFailed(rc);
-    const int n = sqlite3_column_count(stmt);
+    CDbStatementCore& s = cursor.m_statement;
+    if (!s.Prepare(*this, sql) || !s.Bind(values)) {
+        fail(error, s);
+        s.Finalize();
+        return false;
+    }
+    const int n = sqlite3_column_count(s.Handle());
     for (int c = 0; c < n; ++c)
-        cursor.m_columns << columnName(stmt, c);
-    cursor.m_stmt = stmt;
+        cursor.m_columns << columnName(s.Handle(), c);
     m_failure = DbFailure::None;
     return true;
 }
@@ -729,9 +701,9 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    EngineStatement s(nativeHandle(database()));
-    if (!s.Prepare(sql) || !s.Run(values))
-        return fail(error, s.ErrorText(), s.Failure());
+    CDbStatementCore s;
+    if (!s.Prepare(*this, sql) || !s.Run(values))
+        return fail(error, s);
     sqlite3_stmt* stmt = s.Handle();
     const int n = sqlite3_column_count(stmt);
     // A recordset's column names leave out double quotes.
@@ -747,7 +719,7 @@ bool CDbConnection::Query(const QString& sql, const QVariantList& values, CDbRec
         rs.m_rows.push_back(std::move(row));
         if (!s.Step()) {
             rs.Clear();
-            return fail(error, s.ErrorText(), s.Failure());
+            return fail(error, s);
         }
     }
     m_failure = DbFailure::None;
@@ -761,9 +733,9 @@ bool CDbConnection::QueryValue(const QString& sql, const QVariantList& values, Q
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    EngineStatement s(nativeHandle(database()));
-    if (!s.Prepare(sql) || !s.Run(values))
-        return fail(error, s.ErrorText(), s.Failure());
+    CDbStatementCore s;
+    if (!s.Prepare(*this, sql) || !s.Run(values))
+        return fail(error, s);
     if (s.HasRow() && sqlite3_column_count(s.Handle()) > 0)
         value = nullAsString(columnValue(s.Handle(), 0));
     m_failure = DbFailure::None;
@@ -775,21 +747,35 @@ bool CDbConnection::CheckStoredTable(const QString& table, QString* error)
     if (!requireOpen(error))
         return false;
     BusyCursorScope scope;
-    QSqlDatabase db = database();
-    if (::CheckStoredTable(db, table, error)) {
-        m_failure = DbFailure::None;
-        return true;
+    // A schema that cannot be read says why (locked, damaged); one that reads
+    // but lacks the table, or holds it in another form, is not ours.
+    auto refused = [&](const QString& text, DbFailure failure) {
+        return fail(error, text,
+                    failure == DbFailure::Busy || failure == DbFailure::Damaged ? failure : DbFailure::NotDatabase);
+    };
+    CDbStatementCore s;
+    // Views and virtual tables have no pages of their own (root page 0).
+    if (!s.Prepare(*this, QStringLiteral("SELECT type, rootpage FROM sqlite_master WHERE name = ? COLLATE NOCASE"))
+        || !s.Run({table}))
+        return refused(s.ErrorText(), s.Failure());
+    if (!s.HasRow())
+        return refused(QStringLiteral("no table %1").arg(table), DbFailure::NotDatabase);
+    if (columnValue(s.Handle(), 0).toString() != QLatin1String("table") || sqlite3_column_int64(s.Handle(), 1) <= 0)
+        return refused(QStringLiteral("%1 is not a stored table").arg(table), DbFailure::NotDatabase);
+    // Column 6 of table_xinfo ("hidden") is 2 or 3 for a computed column.
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    if (!s.Prepare(*this, QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(quoted)) || !s.Run({}))
+        return refused(s.ErrorText(), s.Failure());
+    for (; s.HasRow(); s.Step()) {
+        if (sqlite3_column_int(s.Handle(), 6) >= 2)
+            return refused(QStringLiteral("%1 has a computed column (%2)").arg(table, columnValue(s.Handle(), 1).toString()),
+                           DbFailure::NotDatabase);
     }
-    // A schema that cannot be read says why; one that reads but lacks the
-    // table, or holds it in another form, is not ours.
-    const QString text = error ? *error : QString();
-    if (text.contains(QLatin1String("database is locked")))
-        m_failure = DbFailure::Busy;
-    else if (text.contains(QLatin1String("malformed")))
-        m_failure = DbFailure::Damaged;
-    else
-        m_failure = DbFailure::NotDatabase;
-    return false;
+    if (!s.ErrorText().isEmpty())
+        return refused(s.ErrorText(), s.Failure());
+    m_failure = DbFailure::None;
+    return true;
 }
 
 bool CDbConnection::BeginTransaction(QString* error)

@@ -8,7 +8,8 @@
 //   Its statements run on the engine's handle of that connection.
 // - Every value goes into a statement as a bound value; a null QString is
 //   NULL. Text comes back as stored, a leading U+FEFF or U+FFFE included.
-// - A statement text holds one statement, with as many "?" as values given.
+// - A statement text holds one statement, with as many "?" as values given;
+//   every call that runs SQL makes these checks alike (CDbStatementCore).
 // - CDbTransaction makes several statements one change: rolled back unless
 //   committed.
 // - Every call answers success; the error text goes to the caller, and the
@@ -29,7 +30,6 @@
 #include <vector>
 
 class QSqlDatabase;
-class QSqlQuery;
 
 // What kind of failure the last failed call met.
 enum class DbFailure {
@@ -40,18 +40,78 @@ enum class DbFailure {
     Other
 };
 
+class CDbConnection;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One statement on the engine: the core under every call that runs SQL
+// (Execute, ExecuteEach, Query, QueryValue, CDbStatement, CDbCursor), so that
+// all of them make the same checks and answer the same texts:
+// - the text holds one statement ("Unable to execute multiple statements at
+//   a time") and not none ("No query");
+// - the values are as many as the statement's parameters ("Parameter count
+//   mismatch"), bound in order.
+// Its connection knows it while it is prepared and finalizes it on Close();
+// a statement so ended answers "the database is not open" from then on, also
+// after its connection opened again.
+class CDbStatementCore
+{
+public:
+    CDbStatementCore() = default;
+    ~CDbStatementCore();
+    CDbStatementCore(const CDbStatementCore&) = delete;
+    CDbStatementCore& operator=(const CDbStatementCore&) = delete;
+
+    bool Prepare(CDbConnection& connection, const QString& sql);
+    // Binds the values to a statement set back to its start; no step.
+    bool Bind(const QVariantList& values);
+    // Takes the next step: true with a row (HasRow) or at the end.
+    bool Step();
+    // Binds the values and takes the first step.
+    bool Run(const QVariantList& values) { return Bind(values) && Step(); }
+    // Sets the statement back to its start (the locks of its run go).
+    void Reset();
+    // Ends the statement.
+    void Finalize();
+
+    bool IsPrepared() const { return m_stmt != nullptr; }
+    // True when the connection's Close() ended the statement.
+    bool WasClosed() const { return m_closed; }
+    // The connection the statement is prepared on; null when it is not.
+    CDbConnection* Connection() const { return m_connection; }
+    bool HasRow() const { return m_row; }
+    sqlite3_stmt* Handle() const { return m_stmt; }
+    // The failure of the last call.
+    const QString& ErrorText() const { return m_error; }
+    DbFailure Failure() const { return m_failure; }
+
+private:
+    friend class CDbConnection;
+    // The connection closes: the statement ends for good.
+    void ConnectionClosed();
+    bool failed(const QString& text, int code);
+    bool notPrepared();
+
+    CDbConnection* m_connection = nullptr;  // while prepared
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_row = false;
+    bool m_closed = false;  // ended by its connection's Close()
+    QString m_error;
+    DbFailure m_failure = DbFailure::None;
+};
+
 // The rows of one query read one at a time (forward only): nothing of the
 // result is held but the current row, and only the values asked for are
 // read from it.
 class CDbCursor
 {
 public:
-    CDbCursor();
-    ~CDbCursor();
+    CDbCursor() = default;
     CDbCursor(const CDbCursor&) = delete;
     CDbCursor& operator=(const CDbCursor&) = delete;
 
-    // Moves to the next row; false at the end or on an error (Error()).
+    // Moves to the next row; false at the end or on an error (Error()), also
+    // when the connection was closed under the cursor.
     bool Next();
     QVariant Value(int column) const;
     // The value as a number, as Value(column).toDouble() gives it (0 for
@@ -63,13 +123,12 @@ public:
     QString Error() const { return m_error; }
     DbFailure Failure() const { return m_failure; }
     // Ends the statement (its locks go with it).
-    void Finish();
+    void Finish() { m_statement.Finalize(); }
 
 private:
     friend class CDbConnection;
-    // The engine's statement (sqlite3_stmt), stepped directly: no row is
-    // copied but the values asked for.
-    void* m_stmt = nullptr;
+    // Stepped directly: no row is copied but the values asked for.
+    CDbStatementCore m_statement;
     QStringList m_columns;
     QString m_error;
     DbFailure m_failure = DbFailure::None;
@@ -113,14 +172,11 @@ private:
     size_t m_pos = 0;
 };
 
-class CDbConnection;
-
 // One statement prepared once and run for many rows of values.
 class CDbStatement
 {
 public:
-    CDbStatement();
-    ~CDbStatement();
+    CDbStatement() = default;
     CDbStatement(const CDbStatement&) = delete;
     CDbStatement& operator=(const CDbStatement&) = delete;
 
@@ -129,8 +185,7 @@ public:
     bool Run(const QVariantList& values, QString* error);
 
 private:
-    CDbConnection* m_connection = nullptr;
-    void* m_stmt = nullptr;  // the engine's statement (sqlite3_stmt)
+    CDbStatementCore m_statement;
 };
 
 class CDbConnection
@@ -151,6 +206,8 @@ public:
     // is a separate file removed after each change, so a copy of the
     // database file alone is always whole.
     bool Open(const QString& path, QString* error, OpenMode mode = ReadWrite);
+    // Closes the file. Statements and cursors still prepared on the
+    // connection end here, so that the file is let go whatever is alive.
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }
@@ -193,13 +250,18 @@ public:
 
 private:
     friend class CDbStatement;
+    friend class CDbStatementCore;
     QSqlDatabase database() const;
     bool requireOpen(QString* error);
     bool fail(QString* error, const QString& text, DbFailure failure);
+    bool fail(QString* error, const CDbStatementCore& statement);
 
     QString m_prefix;
     QString m_name;
     QString m_path;
+    sqlite3* m_db = nullptr;  // the engine's handle while open
+    // The statements prepared on the connection, ended by Close().
+    std::vector<CDbStatementCore*> m_statements;
     DbFailure m_failure = DbFailure::None;
 };
 
@@ -232,6 +294,3 @@ bool IsSqliteFile(const QString& path, QString* error);
 
 // The file: URI of a local path with every special character escaped.
 QString SqliteFileUri(const QString& path, bool readOnly);
-
-// The same check on a QSqlDatabase of the caller's.
-bool CheckStoredTable(QSqlDatabase& db, const QString& table, QString* error);

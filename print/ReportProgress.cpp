@@ -28,17 +28,17 @@ constexpr int kTextEveryMs = 50;
 } // namespace
 
 int CReportProgress::s_running = 0;
-std::deque<CReportProgress::Held> CReportProgress::s_held;
+std::function<void(bool)> CReportProgress::s_observer;
 
 CReportProgress::CReportProgress(QWidget* parent) : m_parent(parent) {}
 
 CReportProgress::~CReportProgress()
 {
-    if (m_counted && --s_running == 0 && !s_held.empty())
-        postRunHeld();
     delete m_dialog.data();
     if (m_busy)
         QGuiApplication::restoreOverrideCursor();
+    if (m_counted && --s_running == 0 && s_observer)
+        s_observer(false);
 }
 
 QProgressDialog* CReportProgress::Dialog() const
@@ -51,8 +51,9 @@ void CReportProgress::Begin(int pages)
     m_pages = pages;
     m_stopped = false;
     if (!m_counted) {
-        ++s_running;
         m_counted = true;
+        if (s_running++ == 0 && s_observer)
+            s_observer(true);
     }
     if (!m_busy) {
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
@@ -97,32 +98,9 @@ bool CReportProgress::Page(int page)
     return !m_stopped;
 }
 
-void CReportProgress::RunAfterPages(QObject* context, std::function<void()> what)
+void CReportProgress::SetPagesObserver(std::function<void(bool making)> observer)
 {
-    if (!IsHolding()) {
-        what();
-        return;
-    }
-    s_held.push_back({context, std::move(what)});
-}
-
-void CReportProgress::postRunHeld()
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &CReportProgress::runHeld, Qt::QueuedConnection);
-}
-
-void CReportProgress::runHeld()
-{
-    if (IsRunning() || s_held.empty())
-        return;
-    Held next = std::move(s_held.front());
-    s_held.pop_front();
-    // The rest follows from the event loop, also when this piece opens a
-    // window of its own and runs its loop.
-    if (!s_held.empty())
-        postRunHeld();
-    if (next.context)
-        next.what();
+    s_observer = std::move(observer);
 }
 
 void CReportProgress::turnEventLoop()

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <deque>
 #include <functional>
 
 class CKestrelView;
@@ -39,26 +38,16 @@ public:
     // meanwhile, but nothing may change the document under them.
     static bool IsRunning() { return s_running > 0; }
 
-    // What changes the document or opens a window from outside the user's
-    // commands (what the instrument delivers) runs through here, so that a
-    // report's pages come from one state of the document: at once when no
-    // report is being made and nothing kept earlier still waits; else it is
-    // kept, and what was kept runs in its order once the last report has
-    // ended (its last page made, or stopped), one piece a turn of the event
-    // loop, as it would have come. A piece whose context has gone is
-    // dropped.
-    static void RunAfterPages(QObject* context, std::function<void()> what);
-    // Pages are being made, or what came meanwhile still waits to run.
-    static bool IsHolding() { return s_running > 0 || !s_held.empty(); }
+    // Who is told when the first report begins making pages (true) and when
+    // the last one has ended (false): the frame keeps what the instrument
+    // delivers meanwhile. One observer; an empty function removes it.
+    static void SetPagesObserver(std::function<void(bool making)> observer);
 
     // The progress dialog while it exists (for tests).
     QProgressDialog* Dialog() const;
 
 private:
     void turnEventLoop();
-    // Runs the first piece kept, unless a report is being made.
-    static void runHeld();
-    static void postRunHeld();
 
     QWidget* m_parent;
     QPointer<QProgressDialog> m_dialog;
@@ -68,11 +57,7 @@ private:
     bool m_busy = false;
     bool m_counted = false;
     static int s_running;
-    struct Held {
-        QPointer<QObject> context;
-        std::function<void()> what;
-    };
-    static std::deque<Held> s_held;
+    static std::function<void(bool)> s_observer;
 };
 
 // How a run of report pages ended.

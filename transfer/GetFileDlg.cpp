@@ -374,15 +374,22 @@ void ThGetFileDlg::refuseDamagedFile(const QString& path)
     AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound, bool tooBig)
+bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)
 {
-    if (!tooBig && QFileInfo(path).size() <= bound)
+    if (QFileInfo(path).size() <= bound)
         return false;
     clearRecords();
     AfxMessageBox(LoadResString(IDS_FILE_TOO_BIG)
                       .arg(QDir::toNativeSeparators(path), QString::number(bound >> 20)),
                   MB_OK | MB_ICONEXCLAMATION);
     return true;
+}
+
+void ThGetFileDlg::refuseTooManyRecords(const QString& path)
+{
+    clearRecords();
+    AfxMessageBox(LoadResString(IDS_FILE_TOO_MANY_RECORDS).arg(QDir::toNativeSeparators(path)),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ThGetFileDlg::LoadArchiveFile(const QString& path)
@@ -439,7 +446,7 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
     if (status == CpxReader::ReadStatus::TooBig) {
         // More records than a file of its size holds: refused before they
         // fill the memory.
-        refuseTooBigFile(path, CpxReader::kMaxFileBytes, true);
+        refuseTooManyRecords(path);
         return false;
     }
     if (status != CpxReader::ReadStatus::Ok) {
@@ -490,6 +497,8 @@ void ThGetFileDlg::OnLoadSelected()
         Prompts().MessageBox(LoadResString(IDS_TEST_MODE_WRONG), caption(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    if (m_fnReplacingRecords)
+        m_fnReplacingRecords();
     auto copy = std::make_unique<CSourceColor>(chosen);
     std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
     if (m_pFrame)
@@ -509,6 +518,8 @@ void ThGetFileDlg::OnLoadAll()
 {
     if (!m_pDoc || listedStandard(0) < 0)
         return;
+    if (m_fnReplacingRecords)
+        m_fnReplacingRecords();
     auto copy = std::make_unique<CSourceColor>(*m_arrStandards[0]);
     std::unique_ptr<CColor> color = colorOf(*copy, nullptr);
     if (m_pFrame)

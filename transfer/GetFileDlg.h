@@ -103,9 +103,12 @@ private:
     void clearRecords();
     // Nothing read is kept; the message names the file.
     void refuseDamagedFile(const QString& path);
-    // A file above bound (or one the reader found too big): said, nothing
-    // kept; true when refused.
-    bool refuseTooBigFile(const QString& path, qint64 bound, bool tooBig = false);
+    // A file above bound: said with the bound, nothing kept; true when
+    // refused.
+    bool refuseTooBigFile(const QString& path, qint64 bound);
+    // A file that would make more records than a file of its size holds:
+    // said, nothing kept.
+    void refuseTooManyRecords(const QString& path);
     // Index of the first sample of standard k.
     int firstSample(int k) const;
     // The listed standard of list-box row s, or -1 when it has no record yet.

@@ -16,6 +16,10 @@ constexpr unsigned IDS_FILE_DAMAGED = 21305;
 // bound in MB): a file above its format's bound (LusArchive::kMaxFileBytes,
 // CpxReader::kMaxFileBytes), refused unread.
 constexpr unsigned IDS_FILE_TOO_BIG = 21314;
+// "The file holds too many records to open:\n%1" (the path): a .cpx file
+// within the size bound that would make more records than a file of its
+// size holds (CpxReader::ReadStatus::TooBig), refused before they are made.
+constexpr unsigned IDS_FILE_TOO_MANY_RECORDS = 21315;
 
 class CRecordListBase : public QDialog
 {
@@ -27,6 +31,9 @@ public:
     const uint8_t* m_pImage = nullptr;
     // Ends a running memory read; called however the dialog ends.
     std::function<void()> m_fnStopRead;
+    // Called as a load is about to replace the document's standard and
+    // samples (after its checks passed).
+    std::function<void()> m_fnReplacingRecords;
 
     // Columns, progress range and, for records read from a file, the listing.
     virtual void OnInitDialog() = 0;

@@ -22,6 +22,11 @@ QStringList ReadColumnSection(const QString& path, const QString& section)
 {
     ProfileFile ini;
     ini.Load(path);
+    return ReadColumnSection(ini, section);
+}
+
+QStringList ReadColumnSection(const ProfileFile& ini, const QString& section)
+{
     const int n = std::clamp(ProfileStringToInt(ini.Value(section, QStringLiteral("ncount"))), 0,
                              kMaxSectionColumns);
     QStringList captions;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class ProfileFile;
+
 // "strsetnor" for type 1281, "strsetbel" for 1282 and 1286, "strsettav" for
 // every other type.
 QString ResultColumnSection(int nModelCode);
@@ -20,3 +22,5 @@ bool ResultColumnShowsObserver(int nModelCode);
 // up to kMaxSectionColumns.
 constexpr int kMaxSectionColumns = 1000;
 QStringList ReadColumnSection(const QString& path, const QString& section);
+// The same from a settings file already read.
+QStringList ReadColumnSection(const ProfileFile& ini, const QString& section);

@@ -15,6 +15,7 @@
 #include "KestrelDoc.h"
 #include "LightSource.h"
 #include "Norm.h"
+#include "ProfileFile.h"
 #include "Prompt.h"
 #include "StringTable.h"
 
@@ -317,6 +318,10 @@ void CKestrelView::CreatePanels()
     }
     layoutControls();
     m_pTrendPanel->FitChartToClient();
+    // The other panels paint from the document; the trend's points are made
+    // by Replot. Records that came before the panels (a file opened at once)
+    // are plotted now, not at the next refresh.
+    m_pTrendPanel->Replot();
     show();
 }
 
@@ -486,7 +491,15 @@ void CKestrelView::LoadParameterColumns()
     if (ResultColumnShowsObserver(type))
         m_modelResult.SetColumnCaption(2, LoadResString(IDS_COL_ILLUMINANT) + u'/'
                                               + LoadResString(IDS_COL_OBSERVER));
-    m_modelResult.SetParameterColumns(ReadColumnSection(SetupIniPath(), ResultColumnSection(type)));
+    // The columns in force: those of setup.ini, or those chosen this run
+    // when the file could not take them.
+    const QString path = SetupIniPath();
+    ProfileFile ini;
+    if (m_pDoc)
+        ini = m_pDoc->SettingsFiles().LoadSetupIni(path);
+    else
+        ini.Load(path);
+    m_modelResult.SetParameterColumns(ReadColumnSection(ini, ResultColumnSection(type)));
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
         m_listResult->setColumnWidth(c, kParameterWidth);
     AutoSizeResultColumns();

@@ -157,8 +157,7 @@ void CLIGHTDEGREESET::FillHazeIlluminants()
 
 void CLIGHTDEGREESET::LoadSettings()
 {
-    ProfileFile ini;
-    ini.Load(SetupIniPath());
+    const ProfileFile ini = m_doc.SettingsFiles().LoadSetupIni(SetupIniPath());
     // A key the file does not hold (a first start) takes the value every
     // result is computed under, so that OK without a change changes nothing.
     const int inEffect[8] = {m_doc.m_nGyType[0], m_doc.m_nDegreeMode[0], m_doc.m_nDataStyle[0],
@@ -173,14 +172,14 @@ void CLIGHTDEGREESET::LoadSettings()
     }
 }
 
-void CLIGHTDEGREESET::SaveSettings()
+bool CLIGHTDEGREESET::SaveSettings()
 {
     const int values[8] = {m_nGyType, m_nDegreeMode, m_nDataStyle2, m_nGyType2,
                            m_nDegreeMode2, m_nDataStyle3, m_nGyType3, m_nDegreeMode3};
-    std::vector<std::pair<QString, QString>> keys;
+    std::vector<SetupKey> keys;
     for (int i = 0; i < 8; ++i)
-        keys.emplace_back(QLatin1String(kKeys[i]), SettingsIntText(values[i]));
-    settings::WriteSetupKeys(QStringLiteral("setup"), keys);
+        keys.push_back({QStringLiteral("setup"), QLatin1String(kKeys[i]), SettingsIntText(values[i])});
+    const bool stored = m_doc.SettingsFiles().WriteSetupKeys(keys);
 
     m_doc.m_nGyType[0] = m_nGyType;
     m_doc.m_nDegreeMode[0] = m_nDegreeMode;
@@ -190,6 +189,7 @@ void CLIGHTDEGREESET::SaveSettings()
     m_doc.m_nDataStyle[1] = m_nDataStyle3;
     m_doc.m_nGyType[2] = m_nGyType3;
     m_doc.m_nDegreeMode[2] = m_nDegreeMode3;
+    return stored;
 }
 
 void CLIGHTDEGREESET::enableSets23(bool enable)
@@ -243,8 +243,9 @@ void CLIGHTDEGREESET::OnOK()
     m_nDegreeMode3 = observer(m_lists[5]);
     m_nDataStyle2 = m_pSet2->isChecked() ? 1 : 0;
     m_nDataStyle3 = m_pSet3->isChecked() ? 1 : 0;
-    SaveSettings();
-    Log(IDS_LOG_SAVED);
+    // In force either way; "saved" only when setup.ini holds the values.
+    if (SaveSettings())
+        Log(IDS_LOG_SAVED);
     accept();
 }
 

@@ -24,10 +24,13 @@ public:
     explicit CLIGHTDEGREESET(CKestrelDoc& doc, QWidget* parent = nullptr);
 
     void FillHazeIlluminants();
-    // The eight keys of section "setup"; a missing key gives the document's
-    // value in effect.
+    // The eight keys of section "setup" (with those chosen this run that
+    // setup.ini could not take); a missing key gives the document's value
+    // in effect.
     void LoadSettings();
-    void SaveSettings();
+    // Writes the eight values and puts them in force in the document; true
+    // when setup.ini holds them.
+    bool SaveSettings();
     void OnOK();
     void reject() override;
     void OnClickSet2();

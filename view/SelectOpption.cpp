@@ -3,6 +3,7 @@
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
 #include "InstrumentFrame.h"
+#include "ProfileFile.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "SettingsSupport.h"
@@ -320,7 +321,12 @@ void CSelectOpption::LoadColumns()
 {
     if (m_strIniPath.isEmpty())
         m_strIniPath = SetupIniPath();
-    const QStringList captions = ReadColumnSection(m_strIniPath, section());
+    ProfileFile ini;
+    if (CKestrelDoc* doc = m_frame.document())
+        ini = doc->SettingsFiles().LoadSetupIni(m_strIniPath);
+    else
+        ini.Load(m_strIniPath);
+    const QStringList captions = ReadColumnSection(ini, section());
     m_listSelected->addItems(captions);
     // The frame's table has CFrameContext::kPrintParamCapacity places: a longer
     // (hand-edited) section fills the chosen list but not more places.
@@ -331,18 +337,23 @@ void CSelectOpption::LoadColumns()
     }
 }
 
-void CSelectOpption::SaveColumns()
+bool CSelectOpption::SaveColumns()
 {
     if (m_strIniPath.isEmpty())
         m_strIniPath = SetupIniPath();
     const QStringList chosen = ChosenCaptions();
     if (printMode())
         m_frame.m_nPrintParamCount = std::min(int(chosen.size()), int(CFrameContext::kPrintParamCapacity));
-    std::vector<std::pair<QString, QString>> keys;
-    keys.emplace_back(QStringLiteral("ncount"), SettingsIntText(int(chosen.size())));
+    const QString name = section();
+    std::vector<SetupKey> keys;
+    keys.push_back({name, QStringLiteral("ncount"), SettingsIntText(int(chosen.size()))});
     for (int i = 0; i < chosen.size(); ++i)
-        keys.emplace_back(QString::number(i), chosen[i]);
-    settings::WriteSetupKeys(section(), keys);
+        keys.push_back({name, QString::number(i), chosen[i]});
+    // Without a document (a dialog made on its own) nothing is kept for the
+    // run.
+    CSettingsFiles alone;
+    CKestrelDoc* doc = m_frame.document();
+    return (doc ? doc->SettingsFiles() : alone).WriteSetupKeys(keys);
 }
 
 void CSelectOpption::fillCategory(int category)
@@ -492,10 +503,11 @@ void CSelectOpption::OnMoveDown() { moveByOne(1); }
 
 void CSelectOpption::OnOK()
 {
-    SaveColumns();
+    const bool saved = SaveColumns();
     if (!printMode()) {
-        // The result list takes the new columns from the section just
-        // written, and its rows are written again.
+        // The result list takes the new columns from the section in force
+        // (written, or kept for the run when setup.ini could not take it),
+        // and its rows are written again.
         if (IViewServices* view = m_frame.view()) {
             view->LoadParameterColumns();
             view->RebuildResultList();
@@ -505,7 +517,9 @@ void CSelectOpption::OnOK()
         for (int i = 0; i < CFrameContext::kPrintParamCapacity; ++i)
             m_frame.m_strPrintParams[size_t(i)] = i < chosen.size() ? chosen[i] : QString();
     }
-    Log(IDS_LOG_SAVED);
+    // "Saved" only when setup.ini holds the choice.
+    if (saved)
+        Log(IDS_LOG_SAVED);
     accept();
 }
 

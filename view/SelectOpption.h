@@ -42,7 +42,9 @@ public:
     void OnInitDialog();
 
     void LoadColumns();
-    void SaveColumns();
+    // True when setup.ini holds the choice; otherwise it is in force for
+    // the run only.
+    bool SaveColumns();
     void OnOK();
     void reject() override;
     void FillSpectral();

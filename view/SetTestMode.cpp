@@ -219,7 +219,9 @@ void Csettestmode::OnOK()
             }
         }
     }
-    m_doc.SaveSetup();
-    Log(IDS_LOG_SAVED);
+    // The document holds the choice either way; "saved" only when setup.ini
+    // does too.
+    if (m_doc.SaveSetup())
+        Log(IDS_LOG_SAVED);
     done(IDOK);
 }

@@ -1,9 +1,7 @@
 #include "SettingsSupport.h"
 
 #include "AuditLog.h"
-#include "ProfileFile.h"
 #include "Prompt.h"
-#include "Settings.h"
 #include "StringTable.h"
 
 #include <QDialog>
@@ -21,24 +19,6 @@ QString Text(unsigned id)
 void Log(unsigned id, const QString& tail)
 {
     LogInfo(LoadResString(id) + tail);
-}
-
-bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys)
-{
-    InstallDefaultSetupIni();
-    const QString path = SetupIniPath();
-    ProfileFile ini;
-    if (!ini.Load(path)) {
-        qWarning("setup.ini cannot be read; [%s] not saved", qPrintable(section));
-        return false;
-    }
-    for (const auto& [key, value] : keys)
-        ini.SetValue(section, key, value);
-    if (!ini.Save(path)) {
-        qWarning("setup.ini cannot be written; [%s] not saved", qPrintable(section));
-        return false;
-    }
-    return true;
 }
 
 void SetControlId(QWidget* widget, int id)

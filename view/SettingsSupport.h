@@ -2,8 +2,6 @@
 // Small pieces shared by the settings dialogs.
 
 #include <QString>
-#include <utility>
-#include <vector>
 
 class QDialog;
 class QDialogButtonBox;
@@ -22,12 +20,6 @@ QString Text(unsigned id);
 // Writes the text of a string id as one audit line, optionally followed by
 // more text.
 void Log(unsigned id, const QString& tail = QString());
-
-// Writes keys of one section of setup.ini in one go (the other lines of the
-// file stay as they are). A file that cannot be written is left whole and
-// the failure only noted in the program's warnings, as for every other
-// setup.ini writer.
-bool WriteSetupKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys);
 
 // Names a control for tests and screenshots: "IDC_<id>".
 void SetControlId(QWidget* widget, int id);

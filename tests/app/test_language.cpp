@@ -210,8 +210,9 @@ TEST_F(LanguageTest, HelpSaysOnlyThatTheOpenerCannotStartOrFindsNoProgram)
         ASSERT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
         EXPECT_EQ(prompts.MessageTexts(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
         // It was given the manual's path and nothing else.
-        if (c.script)
+        if (c.script) {
             EXPECT_EQ(ReadAll(given), "1:" + QFile::encodeName(manual) + "\n");
+        }
     }
     qputenv("PATH", savedPath);
 }

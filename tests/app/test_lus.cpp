@@ -111,8 +111,9 @@ TEST_F(LusTest, AppendKeepsTheFileAndAddsTheGroup)
     // One question before the file is written: the program's own, whose
     // "Yes" appends; the file dialog is told not to ask its "replace?" first.
     for (const ScriptedPrompts::Call& call : prompts.calls)
-        if (call.kind == ScriptedPrompts::Kind::SaveFile)
+        if (call.kind == ScriptedPrompts::Kind::SaveFile) {
             EXPECT_FALSE(call.dialogAsksOverwrite);
+        }
 
     const QByteArray bytes = ReadAll(path(QStringLiteral("x.lus")));
     const QByteArray expected = int32Bytes(241) + int32Bytes(2) + first.mid(8)

@@ -3,10 +3,13 @@
 // fails, and an instrument plugged in meanwhile change nothing and open
 // nothing until the report has ended (its last page, or the user's stop);
 // then the reading is filed, the failure told and the instrument
-// information shown, in the order they came.
+// information shown, in the order they came. A reading held over the pages
+// still belongs to the document it was asked for when New is typed during
+// them.
 
 #include "reading_fixture.h"
 
+#include "LusArchive.h"
 #include "ReportProgress.h"
 
 #include <QProgressDialog>
@@ -71,6 +74,65 @@ TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
         }
         ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1; })) << "the reading was lost";
         EXPECT_EQ(LastSample()->m_strName, QStringLiteral("asked before"));
+    }
+}
+
+// F6 whose reply comes whole while Ctrl+P's pages are made, and Ctrl+N typed
+// during them, which runs before what the pages held (a modal message turns
+// the event loop as the real one does). The reading belongs to the document
+// it was asked for: answered Cancel, it is filed into it once New has backed
+// out; answered Yes, it is in neither the file saved nor the new document,
+// and nothing is said of it.
+TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedDuringThem)
+{
+    for (const int answer : {IDCANCEL, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "New answered Yes" : "New cancelled");
+        ConnectWithStandard(1281);
+        const int before = Samples();
+        instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+        const int requests = instrument->CountReceived(0xBC, 0x02);
+        QueueName(QStringLiteral("asked before"));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
+        {
+            CReportProgress report(nullptr);
+            report.Begin(2);
+            ASSERT_TRUE(report.Page(1));
+            instrument->Release();
+            ASSERT_TRUE(WaitFor([&] {
+                return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0 && !frame->IsBusy();
+            }));
+            Turn();
+            ASSERT_TRUE(report.Page(2));
+        }
+        HookedPrompts hooked(prompts);
+        ScopedPromptService scope(&hooked);
+        hooked.whileOpen = [&](const QString& text) {
+            Turn();
+            EXPECT_EQ(Samples(), before) << "filed while this was open: " << text.toStdString();
+        };
+        const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
+        prompts.QueueAnswer(answer);
+        if (answer == IDYES)
+            prompts.QueuePath(savedPath);
+        prompts.calls.clear();
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+        hooked.whileOpen = nullptr;
+        Turn();
+        if (answer == IDCANCEL) {
+            ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1; })) << "the reading was lost";
+            Turn();
+            EXPECT_EQ(Samples(), before + 1);
+            EXPECT_EQ(LastSample()->m_strName, QStringLiteral("asked before"));
+            continue;
+        }
+        EXPECT_EQ(Samples(), 0);
+        EXPECT_FALSE(doc->m_pStandard);
+        EXPECT_EQ(prompts.MessageTexts(),
+                  (std::vector<QString>{LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_SAVE_SUCCESS)}));
+        LusArchive::Contents saved;
+        ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
+        EXPECT_EQ(int(saved.samples.size()), before);
     }
 }
 

@@ -213,8 +213,9 @@ TEST(ChartRender, LabelsAndMarksAtTheEdgesStayWhole)
     const std::vector<QPoint> marks = differences(base, withMarks);
     ASSERT_FALSE(marks.empty());
     for (const QPoint& p : marks)
-        if ((withMarks.pixel(p) | 0xFF000000u) == qRgb(255, 255, 225))
+        if ((withMarks.pixel(p) | 0xFF000000u) == qRgb(255, 255, 225)) {
             EXPECT_GT(p.x(), axis) << p.x() << "," << p.y();
+        }
 }
 
 // A value mark is its text with room on both sides inside the frame, and the

@@ -133,8 +133,9 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
             for (const QString& own : {docs.path(), runtime.path()})
                 ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kNobody, kNobody), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(portDir.path()).constData(), 0755), 0);
-            if (instrument)   // the pseudo-terminal the link leads to
+            if (instrument) {   // the pseudo-terminal the link leads to
                 ASSERT_EQ(::chmod(QFile::encodeName(portPath).constData(), 0666), 0);
+            }
         } else {
             ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
             if (QFileInfo(home.path()).isWritable())

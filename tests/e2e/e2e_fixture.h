@@ -33,7 +33,7 @@ struct ProgramOptions
     // is, counts as its main window.
     bool onlyTheExecutable = false;
     // A folder searched first for the programs it starts (PATH).
-    QString pathFirst;
+    QString pathFirst = {};
     // The program runs as a user who may not write its folder (an install
     // owned by another user): as root, as the user nobody, the folder
     // staying root's and the documents, runtime and port given to nobody; as

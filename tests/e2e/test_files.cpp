@@ -291,9 +291,9 @@ TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGo
 // A .cpx as a program that works in code page 936 writes it: a character
 // whose second byte there is a backslash is followed by one (淺藍 is
 // "淺\藍", 錦 at the end "錦\"). The record list shows the names as they
-// were written. A small file that would make a million records says it is
-// too big, and the program goes on.
-TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsTooBig)
+// were written. A small file that would make a million records is refused
+// with a message that says so (and names no size), and the program goes on.
+TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsRefused)
 {
     const QString shallow = documentsPath() + QStringLiteral("/shallow.cpx");
     QByteArray text = ColourArchive(1);
@@ -328,8 +328,10 @@ TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsTooBig)
 
     const auto message = open(many);
     ASSERT_TRUE(message) << "nothing opened" << DescribeWindows();
-    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("文件太大")}, QStringLiteral("too-many-records")))
-        << "no message that the file is too big";
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("记录太多")}, QStringLiteral("too-many-records")))
+        << "no message that the file holds too many records";
+    EXPECT_FALSE(WaitForTexts(message->id, {QStringLiteral("MB")}, QStringLiteral("too-many-records-no-size"), 500))
+        << "the message speaks of a size";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     EXPECT_TRUE(WaitForClose(message->id));
     EXPECT_FALSE(WaitForDialog({}, 1500)) << "a window opened after the message" << DescribeWindows();

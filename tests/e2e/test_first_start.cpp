@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -33,6 +34,20 @@ protected:
         if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+d"), QStringLiteral("Return")}))
             return std::nullopt;
         return WaitForDialog();
+    }
+
+    // Start-up's word that the folder cannot be written, once, before the
+    // main window: answered with Enter, and mainWindow is the main window.
+    void PassTheReadOnlyMessage(const QString& pictureName)
+    {
+        const Window box = mainWindow;
+        ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, pictureName))
+            << "start-up says nothing of the folder" << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(box.id));
+        const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
+        ASSERT_TRUE(main) << "no main window after the message";
+        mainWindow = *main;
     }
 
     // The picture of a dialog once it shows text (it is drawn a moment
@@ -161,15 +176,9 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheValuesAndTheManual)
         return;
     const QStringList before = QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    // Start-up's word, once, before the main window.
-    const Window box = mainWindow;
-    ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, QStringLiteral("folder-read-only-message")))
-        << "start-up says nothing of the folder" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(box.id));
-    const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
-    ASSERT_TRUE(main) << "no main window after the message";
-    mainWindow = *main;
+    PassTheReadOnlyMessage(QStringLiteral("folder-read-only-message"));
+    if (HasFatalFailure())
+        return;
 
     WaitForHandshake();
     AnswerInstrumentInformation(false);
@@ -191,6 +200,134 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheValuesAndTheManual)
               QFile::encodeName(QDir::cleanPath(homePath()) + QStringLiteral("/resources/help/Language0.html")) + '\n');
     EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
     EXPECT_EQ(QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// An install the user may not write: 设置 > 列表选项, 400nm added with "->"
+// and 确定. The result list shows the column chosen (setup.ini could not
+// take it), and the audit log has the column added but no line that the
+// settings were saved.
+TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheColumnChosen)
+{
+    StartDesktop();
+    ProgramOptions options;
+    options.withInstrument = false;
+    options.userWhoMayNotWrite = true;
+    StartProgram(options);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PassTheReadOnlyMessage(QStringLiteral("columns-read-only-message"));
+    if (HasFatalFailure())
+        return;
+    // The result list's last default column, and the row of its captions.
+    QImage before;
+    std::optional<QPoint> last;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = MainWindowPicture();
+        last = FindText(before, QStringLiteral("Total Tran"), ListFont());
+        return last.has_value();
+    })) << "the result list shows no default columns";
+    const QRect rightOfTheCaptions(last->x() + 60, last->y() - 8, before.width() - last->x() - 60, 30);
+    ASSERT_FALSE(FindText(before, QStringLiteral("400nm"), ListFont(), rightOfTheCaptions));
+
+    // Settings (Alt+S), its sixth item.
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+s")));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const auto dialog = WaitForDialog();
+    ASSERT_TRUE(dialog) << "no dialog" << DescribeWindows();
+    ASSERT_EQ(dialog->title, QStringLiteral("列表选项"));
+    bool shown = false;
+    DialogPicture(*dialog, QStringLiteral("400nm"), &shown);
+    ASSERT_TRUE(shown) << "the dialog offers no 400nm";
+    // The focus starts on 确定; past 取消 and the three category buttons
+    // lies the list of what can be chosen, whose first entry (Home) is
+    // 400nm; past the tab above it, "->" (Space). Back in the list, Enter
+    // is 确定.
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                             QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Tab"),
+                             QStringLiteral("Tab"), QStringLiteral("space")}));
+    // The chosen list (the column of captions that ends in Total Tran)
+    // takes it.
+    QImage chosen;
+    EXPECT_TRUE(WaitUntil([&] {
+        chosen = desktop.Grab(desktop.ClientGeometry(dialog->id));
+        const auto end = FindText(chosen, QStringLiteral("Total Tran"), ListFont());
+        return end && FindText(chosen, QStringLiteral("400nm"), ListFont(), QRect(end->x() - 10, end->y() + 8, 120, 30));
+    })) << "400nm is not added to the chosen columns";
+    KeepPicture(chosen, QStringLiteral("folder-read-only-column-added"));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+
+    QImage after;
+    EXPECT_TRUE(WaitUntil([&] {
+        after = MainWindowPicture();
+        return FindText(after, QStringLiteral("400nm"), ListFont(), rightOfTheCaptions).has_value();
+    })) << "the result list shows no 400nm column";
+    KeepPicture(after, QStringLiteral("folder-read-only-column-chosen"));
+
+    // The audit log of the month (code page 936).
+    QString log;
+    QStringDecoder gbk("GBK");
+    ASSERT_TRUE(gbk.isValid());
+    const QDir logs(documentsPath() + QStringLiteral("/Lumetra/SoftwareData"));
+    for (const QString& name : logs.entryList({QStringLiteral("*.sd")}, QDir::Files)) {
+        QFile f(logs.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        log += gbk.decode(f.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("增加显示或打印参数：400nm"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("设置保存成功"))) << log.toStdString();
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// An install the user may not write: 设置 > 光源设置, D65 for set 1 and 确定,
+// then 新建 (Ctrl+N) and a file loaded. The results are computed under D65,
+// the illuminant chosen, though setup.ini could not take it.
+TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteKeepsTheIlluminantChosenThroughNew)
+{
+    const QString archive = documentsPath() + QStringLiteral("/film.cpx");
+    ASSERT_TRUE(WriteFile(archive, ColourArchive(2)));
+    StartDesktop();
+    StartProgram({.withInstrument = false, .userWhoMayNotWrite = true});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PassTheReadOnlyMessage(QStringLiteral("illuminant-read-only-message"));
+    if (HasFatalFailure())
+        return;
+    // The commands act once the window shows its result list.
+    ASSERT_TRUE(WaitUntil([&] { return FindText(MainWindowPicture(), QStringLiteral("Total Tran"), ListFont()).has_value(); }))
+        << "the result list is not shown";
+
+    const auto dialog = OpenIlluminantDialog();
+    ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();
+    // The focus starts in set 1's illuminant list (left of the first "10"
+    // from the top), whose last entry is D65.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("End")));
+    QImage shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = desktop.Grab(desktop.ClientGeometry(dialog->id));
+        const auto observer = FindText(shot, QStringLiteral("10"), ListFont());
+        return observer
+               && FindText(shot, QStringLiteral("D65"), ListFont(), QRect(0, observer->y() - 8, observer->x() - 10, 28));
+    }, 10000)) << "set 1 does not show D65";
+    KeepPicture(shot, QStringLiteral("folder-read-only-d65-chosen"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    OpenArchive(archive);
+    if (HasFatalFailure())
+        return;
+    QImage after;
+    EXPECT_TRUE(WaitUntil([&] {
+        after = MainWindowPicture();
+        return FindText(after, QStringLiteral("D65/10°"), ListFont()).has_value();
+    })) << "the results are not computed under D65" << DescribeWindows();
+    KeepPicture(after, QStringLiteral("folder-read-only-d65-after-new"));
+    EXPECT_FALSE(FindText(after, QStringLiteral("A/10°"), ListFont())) << "the results are computed under A";
     EXPECT_TRUE(ProgramRunning());
 }
 
@@ -219,7 +356,10 @@ TEST_F(FirstStartOnDesktop, TheStandardDatabaseOpenedIsRemembered)
     ASSERT_TRUE(shown) << "the database is not shown as open";
 
     // Closed with the window's close button (Alt+F4 through the window
-    // manager), then opened again.
+    // manager), then opened again. The key goes to the window that has the
+    // focus: the dialog, once the window manager gave it back.
+    ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }))
+        << "the dialog does not get the focus back" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("alt+F4")));
     ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays";
     dialog = OpenDatabaseDialog();
@@ -244,12 +384,24 @@ TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
     OpenArchive(archive);
     if (HasFatalFailure())
         return;
-    // The window as it settles: two pictures alike, the results under A/10°.
+    // The window once it shows what was loaded: the results listed under
+    // A/10°, the trend plotting both samples (their names under its axis,
+    // below its caption), and two pictures alike.
+    const auto trendShowsTheSamples = [](const QImage& picture) {
+        const auto caption = FindText(picture, QStringLiteral("DHaze:"), ListFont());
+        if (!caption)
+            return false;
+        const QRect below(0, caption->y() + 10, picture.width(), picture.height() - caption->y() - 10);
+        return FindText(picture, QStringLiteral("S1"), ListFont(), below).has_value()
+               && FindText(picture, QStringLiteral("S2"), ListFont(), below).has_value();
+    };
     QImage before, previous;
     ASSERT_TRUE(WaitUntil([&] {
         previous = std::exchange(before, MainWindowPicture());
-        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value();
-    })) << "the results are not listed under A/10°";
+        return before == previous && FindText(before, QStringLiteral("A/10°"), ListFont()).has_value()
+               && trendShowsTheSamples(before);
+    })) << "the results are not listed under A/10° with their trend";
+    KeepPicture(before, QStringLiteral("first-start-illuminant-before"));
 
     const auto dialog = OpenIlluminantDialog();
     ASSERT_TRUE(dialog) << "no illuminant dialog" << DescribeWindows();

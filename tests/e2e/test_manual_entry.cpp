@@ -96,8 +96,9 @@ TEST_P(ManualEntryOnDesktop, EveryLayoutStaysOnTheScreen)
             const QImage shot = desktop.Grab(desktop.FrameGeometry(dialog->id));
             KeepPicture(shot, QStringLiteral("manual-entry-spectral-sci-sce"));
             const QString docs = qEnvironmentVariable("ORVELA_SCREENSHOTS");
-            if (!docs.isEmpty())
+            if (!docs.isEmpty()) {
                 EXPECT_TRUE(shot.save(docs + QStringLiteral("/manual-entry-spectral-sci-sce.png")));
+            }
         }
     }
     // Cancel closes it; the program goes on.

@@ -62,8 +62,9 @@ TEST_P(MeasureOnDesktop, TargetAndSampleCurvesAppearInTheSpectralPanel)
     EXPECT_TRUE(red) << "no Sample curve beside the Target curve after F6";
     // The picture of the main window for the README and the manual.
     const QString docs = qEnvironmentVariable("ORVELA_SCREENSHOTS");
-    if (red && type == 1286 && !docs.isEmpty())
+    if (red && type == 1286 && !docs.isEmpty()) {
         EXPECT_TRUE(desktop.Grab(desktop.FrameGeometry(mainWindow.id)).save(docs + QStringLiteral("/main-window.png")));
+    }
     EXPECT_TRUE(ProgramRunning());
 }
 

@@ -1,8 +1,8 @@
 // File > New answered Yes while a reading's reply is on its way, as a user
-// meets it on a desktop: the press is given up once the question is
-// answered, before the save; the reply, coming while "保存成功" is open, is
-// taken by nothing. The file saved holds the document as it was, and the new
-// document starts empty.
+// meets it on a desktop: the reply, coming while "保存成功" is open, is taken
+// and held (nothing is filed, nothing opens over the message); New then
+// empties the document and the reading is given up with it. The file saved
+// holds the document as it was, and the new document starts empty.
 
 #include "e2e_fixture.h"
 
@@ -51,11 +51,11 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     const auto done = WaitForDialog();
     ASSERT_TRUE(done) << "no message after the save" << DescribeWindows();
 
-    // The reply comes and is read while the message is open; had it been
-    // taken, its second step would be asked at once.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 15000)) << "the reply did not come";
-    EXPECT_FALSE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 2000))
-        << "the reply was taken behind the message";
+    // The reply comes while the message is open: the link takes it and asks
+    // its second step; the reading waits behind the message.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0; },
+                          15000))
+        << "the reply did not come";
     KeepPicture(desktop.Grab(), QStringLiteral("new-saved-reply-behind-message"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
@@ -70,7 +70,7 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     KeepPicture(picture, QStringLiteral("new-after-saving"));
     EXPECT_TRUE(empty) << "the new document shows a record";
     EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 3) << "the standard's two steps and the sample's first";
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
 
     // The file saved holds the standard and no sample.
     QFile f(saved);

@@ -185,8 +185,9 @@ TEST_F(ViewOnDesktop, TheWindowFitsA1024x768ScreenAndTheFormScrolls)
     KeepPicture(start, QStringLiteral("main-1024x768-start"));
     // The picture of the window as it opens on this screen, for the README.
     const QString docs = qEnvironmentVariable("ORVELA_SCREENSHOTS");
-    if (fits && !docs.isEmpty())
+    if (fits && !docs.isEmpty()) {
         EXPECT_TRUE(desktop.Grab(frame).save(docs + QStringLiteral("/main-window-1024x768.png")));
+    }
     const auto header = ListHeader(start);
     ASSERT_TRUE(header) << "no result list";
 

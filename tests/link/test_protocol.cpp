@@ -216,8 +216,7 @@ TEST(FrameAssemblerTest, RandomInputIsAccountedFor)
 TEST(PortDiscoveryTest, TheInstrumentsPortAndNoOther)
 {
     const PortCandidate modem{QStringLiteral("/dev/ttyACM0"), true, 0x1234, 0x5740, QStringLiteral("00000000050C")};
-    PortCandidate plain;
-    plain.location = QStringLiteral("/dev/ttyS0");
+    const PortCandidate plain{QStringLiteral("/dev/ttyS0"), false, 0, 0, QString()};
     const PortCandidate other{QStringLiteral("/dev/ttyACM1"), true, 0x0483, 0x5740, QStringLiteral("99")};
     const PortCandidate ours{QStringLiteral("/dev/ttyACM2"), true, 0x0483, 0x5740, QStringLiteral("00000000050c")};
     EXPECT_EQ(ChooseInstrumentPort({}), QString());

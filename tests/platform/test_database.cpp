@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -30,6 +34,22 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// How many descriptors of this process are open on the file at path (or on
+// its journal).
+int openDescriptors(const QString& path)
+{
+    namespace fs = std::filesystem;
+    const std::string file = fs::weakly_canonical(fs::path(QFile::encodeName(path).toStdString())).string();
+    int n = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(file, 0) == 0)
+            ++n;
+    }
+    return n;
 }
 
 class DatabaseTest : public ::testing::Test
@@ -232,6 +252,131 @@ TEST_F(DatabaseTest, ReadOnlyOpenWritesNothing)
     QString error;
     ASSERT_TRUE(c.Open(path, &error, CDbConnection::ReadOnly));
     EXPECT_FALSE(c.Execute(QStringLiteral("INSERT INTO database1 (name) VALUES ('x')"), {}, &error));
+}
+
+// Every way of running SQL makes the same checks with the same texts, and
+// refuses before anything is run.
+TEST_F(DatabaseTest, EveryEntryPointRefusesTheSameWay)
+{
+    CDbConnection c;
+    QString error;
+    ASSERT_TRUE(c.Open(path, &error));
+    using Run = std::function<bool(const QString&, const QVariantList&, QString*)>;
+    const std::vector<std::pair<const char*, Run>> entries = {
+        {"Execute", [&](const QString& sql, const QVariantList& v, QString* e) { return c.Execute(sql, v, e); }},
+        {"ExecuteEach",
+         [&](const QString& sql, const QVariantList& v, QString* e) {
+             return c.ExecuteEach(sql, 1, [&](int, QVariantList& row) { row = v; }, e);
+         }},
+        {"Query",
+         [&](const QString& sql, const QVariantList& v, QString* e) {
+             CDbRecordset rs;
+             return c.Query(sql, v, rs, e);
+         }},
+        {"QueryValue",
+         [&](const QString& sql, const QVariantList& v, QString* e) {
+             QVariant value;
+             return c.QueryValue(sql, v, value, e);
+         }},
+        {"CDbStatement",
+         [&](const QString& sql, const QVariantList& v, QString* e) {
+             CDbStatement s;
+             return s.Prepare(c, sql, e) && s.Run(v, e);
+         }},
+        {"OpenCursor",
+         [&](const QString& sql, const QVariantList& v, QString* e) {
+             CDbCursor cursor;
+             if (!c.OpenCursor(sql, v, cursor, e))
+                 return false;
+             while (cursor.Next()) {
+             }
+             *e = cursor.Error();
+             return e->isEmpty();
+         }},
+    };
+    const QString insertOne = QStringLiteral("INSERT INTO database1 (name) VALUES (?)");
+    const QString insertTwo = QStringLiteral("INSERT INTO database1 (name, v) VALUES (?, ?)");
+    const struct {
+        const char* what;
+        QString sql;
+        QVariantList values;
+        QString message;
+    } cases[] = {
+        {"two statements", insertOne + QStringLiteral("; ") + insertOne, {QStringLiteral("a")},
+         QStringLiteral("Unable to execute multiple statements at a time")},
+        {"a value missing", insertTwo, {QStringLiteral("a")}, QStringLiteral("Parameter count mismatch")},
+        {"no value at all", insertTwo, {}, QStringLiteral("Parameter count mismatch")},
+        {"a value too many", insertOne, {QStringLiteral("a"), 1}, QStringLiteral("Parameter count mismatch")},
+        {"blank text", QStringLiteral("  "), {}, QStringLiteral("No query")},
+    };
+    for (const auto& [entry, run] : entries) {
+        for (const auto& k : cases) {
+            error.clear();
+            EXPECT_FALSE(run(k.sql, k.values, &error)) << entry << ", " << k.what;
+            EXPECT_EQ(error.toStdString(), k.message.toStdString()) << entry << ", " << k.what;
+        }
+    }
+    QVariant rows;
+    ASSERT_TRUE(c.QueryValue(QStringLiteral("SELECT count(*) FROM database1"), {}, rows, &error));
+    EXPECT_EQ(rows.toInt(), 0);
+}
+
+// Close ends the statements and cursors still alive on the connection: the
+// file is let go (no descriptor left, no lock held), and what is left of
+// them answers an error, also on a connection opened again.
+TEST_F(DatabaseTest, CloseLetsTheFileGoWhateverIsStillPrepared)
+{
+    const int timeout = CDbConnection::BusyTimeout();
+    CDbConnection::SetBusyTimeout(50);
+    auto c = std::make_unique<CDbConnection>();
+    QString error;
+    ASSERT_TRUE(c->Open(path, &error));
+    const QString insert = QStringLiteral("INSERT INTO database1 (name) VALUES (?)");
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(c->Execute(insert, {QString::fromLatin1(name)}, &error));
+
+    CDbStatement statement;
+    ASSERT_TRUE(statement.Prepare(*c, insert, &error)) << error.toStdString();
+    ASSERT_TRUE(statement.Run({QStringLiteral("d")}, &error));
+    CDbCursor cursor;
+    ASSERT_TRUE(c->OpenCursor(QStringLiteral("SELECT name FROM database1 ORDER BY ID"), {}, cursor, &error));
+    ASSERT_TRUE(cursor.Next());  // in the middle of its rows: the file is read-locked
+    ASSERT_GT(openDescriptors(path), 0);
+
+    c->Close();
+    EXPECT_FALSE(c->IsOpen());
+    EXPECT_EQ(openDescriptors(path), 0);
+
+    // The file is free to write through another connection.
+    {
+        CDbConnection other;
+        ASSERT_TRUE(other.Open(path, &error)) << error.toStdString();
+        EXPECT_TRUE(other.Execute(insert, {QStringLiteral("e")}, &error)) << error.toStdString();
+    }
+
+    // What was left of the statement and the cursor answers an error, and
+    // stays dead when the connection opens again.
+    ASSERT_TRUE(c->Open(path, &error));
+    EXPECT_FALSE(statement.Run({QStringLiteral("lost")}, &error));
+    EXPECT_EQ(error.toStdString(), "the database is not open");
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_EQ(cursor.Error().toStdString(), "the database is not open");
+    EXPECT_FALSE(cursor.Value(0).isValid());
+    QVariant names;
+    ASSERT_TRUE(c->QueryValue(QStringLiteral("SELECT group_concat(name, '') FROM database1"), {}, names, &error));
+    EXPECT_EQ(names.toString().toStdString(), "abcde");
+
+    // A statement and a cursor alive when their connection goes.
+    ASSERT_TRUE(statement.Prepare(*c, insert, &error));
+    ASSERT_TRUE(c->OpenCursor(QStringLiteral("SELECT name FROM database1"), {}, cursor, &error));
+    ASSERT_TRUE(cursor.Next());
+    c.reset();
+    EXPECT_EQ(openDescriptors(path), 0);
+    EXPECT_FALSE(statement.Run({QStringLiteral("lost")}, &error));
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_TRUE(QFile::remove(path));
+    EXPECT_EQ(openDescriptors(path), 0);
+    CDbConnection::SetBusyTimeout(timeout);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The list and print column options dialog and its two commands.
 
 #include "settings_fixture.h"
+#include "../app/user_who_may_not_write.h"
 
+#include "ColumnSections.h"
 #include "SelectOpption.h"
 #include "ViewSettingsDialogs.h"
 
@@ -334,6 +336,48 @@ TEST_F(SelectOpptionViewTest, ListColumnsFollowAfterOk)
     EXPECT_EQ(frame->m_nPrintParamCount, 1);
     EXPECT_EQ(AuditLinesFrom(print).first(), Res(189));
     EXPECT_EQ(AuditLinesFrom(print).last(), Res(190));
+}
+
+// A program folder the user may not write (an install of another user):
+// the columns chosen are the result list's for the run, also when the list
+// loads its columns again (as it does once the instrument has said its
+// type), and the dialog opened again shows them; setup.ini stays as it was,
+// and the log does not say that the settings were saved.
+TEST_F(SelectOpptionViewTest, ColumnsChosenWhereSetupIniCannotBeWrittenAreInForceForTheRun)
+{
+    frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
+    const QStringList chosen = ReadColumnSection(SetupIniPath(), ResultColumnSection(1286)) << "400nm";
+    ASSERT_GT(chosen.size(), 1);
+    const QByteArray file = ReadAll(SetupIniPath());
+    frametest::UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+    if (!user.Active())
+        GTEST_SKIP() << user.why.toStdString();
+
+    const qsizetype before = AuditLines().size();
+    prompts.QueueModal([](QDialog& d) {
+        auto& dlg = dynamic_cast<CSelectOpption&>(d);
+        const auto found = dlg.Available()->findItems("400nm", Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty())
+            found.first()->setSelected(true);
+        dlg.Button(CSelectOpption::IDC_ADD)->click();
+        return Click(dlg, "IDOK");
+    });
+    frame->OnListOptions();
+    EXPECT_EQ(Captions().mid(4), chosen);
+    EXPECT_EQ(AuditLinesFrom(before), (QStringList{Res(187), Res(295) + "400nm", Res(188)}));
+    EXPECT_EQ(ReadAll(SetupIniPath()), file);
+
+    realView->LoadParameterColumns();
+    EXPECT_EQ(Captions().mid(4), chosen);
+    QStringList shown;
+    prompts.QueueModal([&shown](QDialog& d) {
+        shown = dynamic_cast<CSelectOpption&>(d).ChosenCaptions();
+        return Click(d, "IDCANCEL");
+    });
+    frame->OnListOptions();
+    EXPECT_EQ(shown, chosen);
+    EXPECT_EQ(Captions().mid(4), chosen);
 }
 
 } // namespace

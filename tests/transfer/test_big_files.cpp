@@ -204,9 +204,9 @@ TEST_F(BigFileTest, AFileAboveTheBoundIsRefusedBeforeItIsRead)
 }
 
 // A small file that would make more records than a file of its size holds
-// (a million samples {"a": 0} in 10 MB: 1.3 GB of records) is refused as too
-// big before they fill the memory.
-TEST_F(BigFileTest, AFileOfMoreRecordsThanItsSizeHoldsIsRefusedAsTooBig)
+// (a million samples {"a": 0} in 10 MB: 1.3 GB of records) is refused for
+// its records before they fill the memory.
+TEST_F(BigFileTest, AFileOfMoreRecordsThanItsSizeHoldsIsRefusedForItsRecords)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more than any limit would allow";
@@ -214,11 +214,10 @@ TEST_F(BigFileTest, AFileOfMoreRecordsThanItsSizeHoldsIsRefusedAsTooBig)
         return writeRepeated(file, R"({"name": "H", "haze_A": 1, "sampleList": [)", R"({"a": 0})", ", ", 1'000'000,
                              "]}");
     };
-    const auto tooBig = [](const QString& file) {
-        return LoadResString(IDS_FILE_TOO_BIG)
-            .arg(QDir::toNativeSeparators(file), QString::number(CpxReader::kMaxFileBytes >> 20));
+    const auto tooMany = [](const QString& file) {
+        return LoadResString(IDS_FILE_TOO_MANY_RECORDS).arg(QDir::toNativeSeparators(file));
     };
-    OpenInChild(QStringLiteral("many.cpx"), many, rlim_t(256) << 20, tooBig);
+    OpenInChild(QStringLiteral("many.cpx"), many, rlim_t(256) << 20, tooMany);
 }
 
 // A file within the bound whose records do not fit in the memory left: the

@@ -642,13 +642,22 @@ TEST_F(RecordListTest, RefusedFilesOpenNothingAndKeepTheLastPath)
     }
     QByteArray otherVersion = readAll(prev);
     otherVersion[0] = char(0xF2);
+    // 3,001 haze records in 72 kB: more than a file of its size holds.
+    QByteArray manyRecords = R"({"name":"H","haze_A":1,"sampleList":[)";
+    for (int i = 0; i < 3000; ++i)
+        manyRecords += QByteArray(i ? "," : "") + R"({"name":"h","haze_A":1})";
+    manyRecords += "]}";
     struct Case {
         const char* what;
         const char* name;
-        QByteArray bytes;
-        unsigned message;   // 325 the version message, else the damaged-file message
+        QByteArray bytes;   // empty: a file one byte above the size bound
+        // 325 the version message, 21314 the size bound's, 21315 the
+        // records', else the damaged-file message
+        unsigned message;
     } cases[] = {
         {"archive of another version", "other.lus", otherVersion, 325},
+        {"more records than its size holds", "many.cpx", manyRecords, 21315},
+        {"above the size bound", "big.cpx", QByteArray(), 21314},
         {"standardId beyond int", "a.cpx", R"([{"name":"C1","standardId":1e300}])", 21305},
         {"m_dataType beyond int", "b.cpx", R"([{"name":"C1","m_dataType":-1e300}])", 21305},
         {"m_dataType just past int", "c.cpx", R"([{"name":"C1","m_dataType":2147483648}])", 21305},
@@ -668,13 +677,22 @@ TEST_F(RecordListTest, RefusedFilesOpenNothingAndKeepTheLastPath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = file(QString::fromLatin1(c.name));
-        ASSERT_TRUE(writeAll(path, c.bytes));
-        const QString shown = c.message == 325 ? LoadResString(325) : LoadResString(21305).arg(path);
+        if (c.bytes.isEmpty()) {
+            QFile sparse(path);
+            ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(CpxReader::kMaxFileBytes + 1));
+        } else {
+            ASSERT_TRUE(writeAll(path, c.bytes));
+        }
+        const QString shown = c.message == 325     ? LoadResString(325)
+                              : c.message == 21314 ? LoadResString(21314).arg(path).arg(CpxReader::kMaxFileBytes >> 20)
+                                                   : LoadResString(c.message).arg(path);
 
         // The readers keep nothing.
-        if (c.message != 325) {
+        if (c.message == 21305 || c.message == 21315) {
             CpxReader::Contents contents;
-            EXPECT_EQ(CpxReader::Read(path, {}, &contents), CpxReader::ReadStatus::Damaged);
+            EXPECT_EQ(CpxReader::Read(path, {}, &contents),
+                      c.message == 21315 ? CpxReader::ReadStatus::TooBig : CpxReader::ReadStatus::Damaged);
+            EXPECT_TRUE(contents.standards.empty() && contents.samples.empty());
         }
         prompts.calls.clear();
         auto d = NewDialog();

@@ -46,6 +46,20 @@ TEST_F(Panels, NoPanelsBeforeTimerOne)
     SUCCEED();
 }
 
+// Records that came before the panels (a file opened at once, with its
+// refresh) are in the trend the moment it exists: it is not left empty
+// until the next refresh.
+TEST_F(Panels, TheTrendShowsTheRowsThatCameBeforeIt)
+{
+    MakeDocument(0, {0, 0});
+    View().RebuildResultList();
+    View().RefreshDisplays();   // no panels yet: the lists only
+    CKestrelView& v = Created(1400, 900);
+    EXPECT_EQ(v.m_pTrendPanel->m_nSampleCount, 2);
+    EXPECT_EQ(trendSeries().Count(), 2);
+    EXPECT_EQ(v.m_pTrendPanel->m_chartTrend->Model().AnnotationText(), QStringLiteral("DHaze:"));
+}
+
 TEST_F(Panels, LayoutAtNarrowAndWideClients)
 {
     struct Case { int w, h; } cases[] = {{1024, 700}, {1920, 1000}};

@@ -270,8 +270,9 @@ TEST_F(ParameterColumns, EveryNameUpToTheCountIsAColumn)
             captions << View().ResultColumnCaption(col);
         EXPECT_EQ(captions, c.captions);
         for (int col = CResultListModel::kFixedColumns; col < View().ResultColumnCount(); ++col)
-            if (captions[col - CResultListModel::kFixedColumns] != QStringLiteral("DE*ab"))
+            if (captions[col - CResultListModel::kFixedColumns] != QStringLiteral("DE*ab")) {
                 EXPECT_EQ(View().ResultCellText(0, col), QString()) << col;
+            }
         ASSERT_TRUE(doc.OnNewDocument());
     }
 

@@ -1,0 +1,413 @@
+// New, Open and the memory read over the pty with the simulator, while the
+// reply to F6 is held on the line. A reading on its way belongs to the
+// document it was asked for: nothing is filed while the command's question,
+// its dialogs or the record list of a file are open. When the user backs out
+// (Cancel, the save dialog cancelled, the save failing, the file dialog
+// cancelled, the record list closed without loading, or nothing to ask and
+// the file dialog cancelled), the reading is filed into the document that
+// stays, once. When the command goes ahead (New, a file's records loaded,
+// the memory read's transfer), the press is given up: its reading is in
+// neither the file saved on the way nor the document that replaces it, and
+// it is not asked for again.
+
+#include "reading_fixture.h"
+
+#include "GetFileDlg.h"
+#include "LusArchive.h"
+
+namespace linktest {
+namespace {
+
+using Fault = InstrumentSimulator::Fault;
+
+const QString kOpenDialog = QStringLiteral("<open dialog>");
+const QString kSaveDialog = QStringLiteral("<save dialog>");
+
+// The test's prompts, with a step run while each one is open (before it is
+// answered as scripted): given the text of a message box, or kOpenDialog /
+// kSaveDialog.
+class StepPrompts : public IPromptService
+{
+public:
+    explicit StepPrompts(ScriptedPrompts& inner) : m_inner(inner) {}
+    std::function<void(const QString& shown)> whileOpen;
+
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        step(text);
+        return m_inner.MessageBox(text, caption, type);
+    }
+    QString GetOpenFileName(const QString& c, const QString& d, const QString& f) override
+    {
+        step(kOpenDialog);
+        return m_inner.GetOpenFileName(c, d, f);
+    }
+    QString GetSaveFileName(const QString& c, const QString& d, const QString& f, QString* chosen,
+                            OverwriteQuestion o) override
+    {
+        step(kSaveDialog);
+        return m_inner.GetSaveFileName(c, d, f, chosen, o);
+    }
+    QString GetExistingDirectory(const QString& c, const QString& d) override
+    {
+        return m_inner.GetExistingDirectory(c, d);
+    }
+    int RunModal(QDialog& dialog) override { return m_inner.RunModal(dialog); }
+
+private:
+    void step(const QString& shown)
+    {
+        if (whileOpen)
+            whileOpen(shown);
+    }
+    ScriptedPrompts& m_inner;
+};
+
+std::string CommandName(unsigned command)
+{
+    return command == ID_CMD_NEW ? "New" : command == ID_CMD_OPEN ? "Open" : "MemoryRead";
+}
+
+class PressOnItsWayTest : public ReadingTest
+{
+protected:
+    // A calibrated instrument, a document with a standard and records.lus
+    // holding it alone.
+    void SetUpDocument()
+    {
+        ConnectWithStandard(1281);
+        file = docs.path() + QStringLiteral("/records.lus");
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
+    }
+    // F6, its reply held on the line; the requests of its first step so far.
+    void PressHeld()
+    {
+        instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+        firstSteps = instrument->CountReceived(0xBC, 0x02);
+        firstReceived = int(instrument->received.size());
+        QueueName(QStringLiteral("on its way"));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == firstSteps + 1; }));
+        ASSERT_TRUE(frame->IsBusy());
+    }
+    // The held reply goes out; the link has read what came and is free
+    // (both steps of the reading taken, or the reply dropped).
+    void Release()
+    {
+        released = true;
+        instrument->Release();
+        EXPECT_TRUE(WaitFor([&] { return instrument->Unread() == 0 && !frame->IsBusy(); }));
+        Turn();
+    }
+    static void Turn()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    // The requests of a step of the reading since the press.
+    int Steps(int step) const
+    {
+        int n = 0;
+        const auto& received = instrument->received;
+        for (size_t i = 0; i < received.size(); ++i)
+            n += int(i) >= firstReceived && received[i][0] == 0xBC && received[i][1] == 0x02 && received[i][2] == step;
+        return n;
+    }
+    bool HasReadingOnItsWay() const
+    {
+        const auto& samples = doc->m_listSamples;
+        return std::any_of(samples.cbegin(), samples.cend(),
+                           [](const CSourceColor* s) { return s->m_strName == QLatin1String("on its way"); });
+    }
+    // The records list dialog of a file: listed, then loaded whole.
+    static void LoadAll(ThGetFileDlg& dlg)
+    {
+        dlg.OnTimer(ThGetFileDlg::IDT_START_READER);
+        dlg.FillStandardList();
+        dlg.OnLoadAll();
+    }
+
+    QString file;
+    int firstSteps = 0;
+    int firstReceived = 0;
+    bool released = false;
+};
+
+// --- backing out --------------------------------------------------------------------------
+
+enum class BackOut { Cancel, SaveDialogCancelled, SaveFailed, FileDialogCancelled, RecordListClosed, Unchanged };
+
+struct BackOutCase {
+    unsigned command;
+    BackOut step;
+};
+
+std::string CaseText(const BackOutCase& c)
+{
+    static const char* const steps[] = {"Cancelled",         "SaveDialogCancelled", "SaveFailed",
+                                        "FileDialogCancelled", "RecordListClosed",  "UnchangedDocument"};
+    return CommandName(c.command) + steps[int(c.step)];
+}
+void PrintTo(const BackOutCase& c, std::ostream* out) { *out << CaseText(c); }
+
+class BackOutTest : public PressOnItsWayTest, public ::testing::WithParamInterface<BackOutCase>
+{
+};
+
+// The reply comes while the last dialog of the command is open; the user
+// then backs out, and the reading is filed into the document that stays.
+TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
+{
+    const BackOutCase c = GetParam();
+    SetUpDocument();
+    if (c.step == BackOut::Unchanged)
+        doc->ClearDirty();
+    else
+        doc->SetDirty();
+    const int before = Samples();
+    PressHeld();
+
+    StepPrompts steps(prompts);
+    ScopedPromptService scope(&steps);
+    QString releaseAt;
+    switch (c.step) {
+    case BackOut::Cancel:
+        prompts.QueueAnswer(IDCANCEL);
+        releaseAt = LoadResString(IDS_ASK_SAVE_CHANGES);
+        break;
+    case BackOut::SaveDialogCancelled:
+        prompts.QueueAnswer(IDYES);
+        prompts.QueuePath(QString());
+        releaseAt = kSaveDialog;
+        break;
+    case BackOut::SaveFailed:
+        // A folder that is not there: the write fails, with its message.
+        prompts.QueueAnswer(IDYES);
+        prompts.QueuePath(docs.path() + QStringLiteral("/missing/saved.lus"));
+        releaseAt = kSaveDialog;
+        break;
+    case BackOut::FileDialogCancelled:
+        prompts.QueueAnswer(IDNO);
+        prompts.QueuePath(QString());
+        releaseAt = kOpenDialog;
+        break;
+    case BackOut::RecordListClosed:
+        prompts.QueueAnswer(IDNO);
+        prompts.QueuePath(file);
+        prompts.QueueModal([&](QDialog& d) {
+            EXPECT_TRUE(As<ThGetFileDlg>(d));
+            Release();
+            EXPECT_EQ(Samples(), before) << "filed while the record list was open";
+            return IDCANCEL;
+        });
+        break;
+    case BackOut::Unchanged:
+        prompts.QueuePath(QString());
+        releaseAt = kOpenDialog;
+        break;
+    }
+    steps.whileOpen = [&](const QString& shown) {
+        if (shown == releaseAt)
+            Release();
+        EXPECT_EQ(Samples(), before) << "filed while this was open: " << shown.toStdString();
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    steps.whileOpen = nullptr;
+    ASSERT_TRUE(released) << "the command did not open the dialog expected";
+
+    // Filed once the command has ended, into the document as it was.
+    ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1; })) << "the reading was lost";
+    Turn();
+    EXPECT_EQ(Samples(), before + 1);
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("on its way"));
+    EXPECT_TRUE(doc->IsDirty()) << "the reading did not change the document";
+    EXPECT_EQ(doc->GetPathName(), QString());
+    // Both steps of the one press, asked once.
+    EXPECT_EQ(Steps(0), 1);
+    EXPECT_EQ(Steps(1), 1);
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_EQ(MessageCount(IDS_SAVE_SUCCESS), 0);
+    // The next press files its own reading.
+    MeasureSample(QStringLiteral("next"));
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("next"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BackOutTest,
+    ::testing::Values(BackOutCase{ID_CMD_NEW, BackOut::Cancel}, BackOutCase{ID_CMD_NEW, BackOut::SaveDialogCancelled},
+                      BackOutCase{ID_CMD_NEW, BackOut::SaveFailed}, BackOutCase{ID_CMD_OPEN, BackOut::Cancel},
+                      BackOutCase{ID_CMD_OPEN, BackOut::SaveDialogCancelled},
+                      BackOutCase{ID_CMD_OPEN, BackOut::SaveFailed},
+                      BackOutCase{ID_CMD_OPEN, BackOut::FileDialogCancelled},
+                      BackOutCase{ID_CMD_OPEN, BackOut::RecordListClosed},
+                      BackOutCase{ID_CMD_OPEN, BackOut::Unchanged},
+                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::Cancel},
+                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveDialogCancelled},
+                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveFailed}),
+    [](const ::testing::TestParamInfo<BackOutCase>& info) { return CaseText(info.param); });
+
+// Type 1286 with a clarity column, whose reading asks for its clarity: the
+// reply comes while Open's file dialog is open, and the instrument's key is
+// pressed then. The key starts nothing, the clarity prompt waits until the
+// user has backed out, is shown once, and the reading is filed with its
+// clarity.
+TEST_F(PressOnItsWayTest, AReadingThatWaitsForItsClarityAsksForItOnceTheCommandHasEnded)
+{
+    ConnectWithStandard(1286, true);
+    ClarityView clarityView;
+    frame->SetActiveView(&clarityView);
+    frame->m_pView = &clarityView;
+    doc->SetViewServices(&clarityView);
+    const int before = Samples();
+    const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
+    PressHeld();
+
+    StepPrompts steps(prompts);
+    ScopedPromptService scope(&steps);
+    prompts.QueueAnswer(IDNO);
+    prompts.QueuePath(QString());
+    int keys = 0;
+    const auto seen = QObject::connect(&frame->Link(), &CInstrumentLink::measureKeyPressed, [&] { ++keys; });
+    steps.whileOpen = [&](const QString& shown) {
+        EXPECT_NE(shown, LoadResString(IDS_CLARITY_PORT_PROMPT)) << "asked while the command's dialog was open";
+        if (shown != kOpenDialog)
+            return;
+        Release();
+        // A measurement the key started would go through this name.
+        QueueName(QStringLiteral("key"));
+        instrument->PressMeasureKey();
+        EXPECT_TRUE(WaitFor([&] { return keys > 0; }));
+        Turn();
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_OPEN));
+    steps.whileOpen = nullptr;
+    QObject::disconnect(seen);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1 && !frame->IsBusy(); })) << "the reading was lost";
+    Turn();
+    EXPECT_EQ(Samples(), before + 1);
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("on its way"));
+    EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 1);
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests + 1);
+    EXPECT_EQ(Steps(0), 1) << "the key started a measurement";
+}
+
+// --- going ahead --------------------------------------------------------------------------
+
+struct AheadCase {
+    unsigned command;
+    int answer;  // IDYES, IDNO, or 0: an unchanged document, nothing asked
+};
+
+std::string CaseText(const AheadCase& c)
+{
+    return CommandName(c.command)
+           + (c.answer == IDYES ? "AnsweredYes" : c.answer == IDNO ? "AnsweredNo" : "UnchangedDocument");
+}
+void PrintTo(const AheadCase& c, std::ostream* out) { *out << CaseText(c); }
+
+class AheadTest : public PressOnItsWayTest, public ::testing::WithParamInterface<AheadCase>
+{
+};
+
+// The reply comes after the command's own save was written (while its
+// message is open), or while the record list of the file is open before the
+// load, or after the command: the reading is filed neither into the file
+// saved nor into the document that replaces the one it was asked for, and
+// nothing is said of it.
+TEST_P(AheadTest, ThePressIsGivenUpWhenTheDocumentIsReplaced)
+{
+    const AheadCase c = GetParam();
+    SetUpDocument();
+    // The document now differs from the file: the standard and one sample.
+    MeasureSample(QStringLiteral("kept"));
+    if (c.answer == 0)
+        doc->ClearDirty();
+    ASSERT_EQ(doc->IsDirty(), c.answer != 0);
+    const int before = Samples();
+    PressHeld();
+
+    StepPrompts steps(prompts);
+    ScopedPromptService scope(&steps);
+    const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
+    if (c.answer != 0)
+        prompts.QueueAnswer(c.answer);
+    if (c.answer == IDYES)
+        prompts.QueuePath(savedPath);
+    if (c.command == ID_CMD_OPEN) {
+        prompts.QueuePath(file);
+        prompts.QueueModal([&](QDialog& d) {
+            if (auto* dlg = As<ThGetFileDlg>(d)) {
+                if (!released)
+                    Release();
+                EXPECT_EQ(Samples(), before) << "filed while the record list was open";
+                LoadAll(*dlg);
+                Turn();
+            }
+            return IDCANCEL;
+        });
+    }
+    steps.whileOpen = [&](const QString& shown) {
+        if (shown == LoadResString(IDS_SAVE_SUCCESS))
+            Release();
+        EXPECT_FALSE(HasReadingOnItsWay()) << "filed while this was open: " << shown.toStdString();
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    steps.whileOpen = nullptr;
+    if (!released)
+        Release();
+    Turn();
+
+    EXPECT_FALSE(HasReadingOnItsWay());
+    if (c.command == ID_CMD_NEW) {
+        EXPECT_EQ(Samples(), 0);
+        EXPECT_FALSE(doc->m_pStandard);
+    } else if (c.command == ID_CMD_OPEN) {
+        // The file's records: its standard alone.
+        EXPECT_EQ(doc->GetPathName(), file);
+        EXPECT_EQ(Samples(), 0);
+        ASSERT_TRUE(doc->m_pStandard);
+    } else {
+        EXPECT_EQ(Samples(), before);
+    }
+    // Nothing said of it; the press was not asked for again.
+    for (const QString& text : prompts.MessageTexts())
+        EXPECT_TRUE(text == LoadResString(IDS_ASK_SAVE_CHANGES) || text == LoadResString(IDS_SAVE_SUCCESS))
+            << text.toStdString();
+    EXPECT_EQ(Steps(0), 1) << "the press was asked for again";
+    EXPECT_LE(Steps(1), 1);
+    EXPECT_FALSE(frame->IsBusy());
+    if (c.answer == IDYES) {
+        // The file saved holds the document as it was when the save ran.
+        LusArchive::Contents saved;
+        ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
+        ASSERT_EQ(saved.standards.size(), 1u);
+        EXPECT_EQ(saved.standards[0]->m_strName, QStringLiteral("Std"));
+        ASSERT_EQ(int(saved.samples.size()), before);
+        EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("kept"));
+    }
+    // The next press files its own reading.
+    if (c.command == ID_CMD_NEW) {
+        MeasureStandard(QStringLiteral("next"));
+    } else {
+        MeasureSample(QStringLiteral("next"));
+        EXPECT_EQ(LastSample()->m_strName, QStringLiteral("next"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AheadTest,
+                         ::testing::Values(AheadCase{ID_CMD_NEW, IDYES}, AheadCase{ID_CMD_NEW, IDNO},
+                                           AheadCase{ID_CMD_NEW, 0}, AheadCase{ID_CMD_OPEN, IDYES},
+                                           AheadCase{ID_CMD_OPEN, IDNO},
+                                           AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDYES},
+                                           AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDNO},
+                                           AheadCase{ID_CMD_GET_INSTRUMENT_DATA, 0}),
+                         [](const ::testing::TestParamInfo<AheadCase>& info) { return CaseText(info.param); });
+
+} // namespace
+} // namespace linktest

@@ -1,0 +1,110 @@
+// Backing out of Open and New while a reading's reply is on its way, as a
+// user meets it on a desktop: the press lives on, and its reading is filed
+// into the document that stays when it comes, once the command has ended.
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+class BackOutOnDesktop : public DesktopTest
+{
+protected:
+    // A standard filed; F6 through its name dialog, its reply 6 s after the
+    // request. panel, blueEmpty, redEmpty: the spectral panel and its blue
+    // and red before anything was filed.
+    void PressAnsweredLate(QRect& panel, int& blueEmpty, int& redEmpty)
+    {
+        StartCalibratedProgram();
+        if (HasFatalFailure())
+            return;
+        const QImage picture = SpectralPanelPicture(panel);
+        blueEmpty = CountPixels(picture, kTargetBlue, panel);
+        redEmpty = CountPixels(picture, kSampleRed, panel);
+        FileAStandardThenPressAnsweredLate("F6", 6000, panel, blueEmpty);
+    }
+    // The sample's curve shows on the panel once the reply has come; the
+    // picture is kept under name.
+    bool SampleFiled(const QRect& panel, int redEmpty, const QString& name)
+    {
+        QImage picture;
+        const bool filed = WaitUntil([&] {
+            picture = MainWindowPicture();
+            return CountPixels(picture, kSampleRed, panel) > redEmpty + 100;
+        }, 15000);
+        KeepPicture(picture, name);
+        return filed;
+    }
+};
+
+// F6 answered late; Ctrl+O, "否", Esc in the 打开 dialog at once: the reply
+// comes after, and the sample is filed into the document that stayed.
+TEST_F(BackOutOnDesktop, OpenBackedOutAfterNoFilesTheReadingWhenItComes)
+{
+    QRect panel;
+    int blueEmpty = 0, redEmpty = 0;
+    PressAnsweredLate(panel, blueEmpty, redEmpty);
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "no question before Open" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
+    ASSERT_TRUE(WaitForClose(question->id));
+    const auto files = WaitForDialog();
+    ASSERT_TRUE(files) << "no file dialog" << DescribeWindows();
+    KeepPicture(desktop.Grab(), QStringLiteral("open-backed-out-file-dialog"));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(files->id));
+
+    // The reply comes; both steps are asked and the sample is filed.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+        << "the reply was not taken";
+    EXPECT_TRUE(SampleFiled(panel, redEmpty, QStringLiteral("open-backed-out-reading-filed")))
+        << "the reading was lost";
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
+}
+
+// F6 answered late; Ctrl+N, "是", and the save dialog left open until the
+// reply has come, then Esc: nothing is filed while the dialog is open, and
+// the sample is filed into the document that stayed once it has closed.
+TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentThatStays)
+{
+    QRect panel;
+    int blueEmpty = 0, redEmpty = 0;
+    PressAnsweredLate(panel, blueEmpty, redEmpty);
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+y")));
+    ASSERT_TRUE(WaitForClose(question->id));
+    const auto files = WaitForDialog();
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+
+    // The reply comes while the save dialog is open: the link takes it and
+    // asks its second step; the reading waits, and nothing else opens.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0; },
+                          15000))
+        << "the reply was not taken";
+    KeepPicture(desktop.Grab(), QStringLiteral("new-save-dialog-reading-held"));
+    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+    EXPECT_EQ(desktop.ActiveWindow(), files->id) << "the save dialog lost the focus";
+
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(files->id));
+    EXPECT_TRUE(SampleFiled(panel, redEmpty, QStringLiteral("new-save-cancelled-reading-filed")))
+        << "the reading was lost";
+    EXPECT_GT(CountPixels(MainWindowPicture(), kTargetBlue, panel), blueEmpty + 100) << "the standard is gone";
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
+}
+
+} // namespace
+} // namespace e2e
