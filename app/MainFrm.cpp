@@ -9,8 +9,10 @@
 #include "Color.h"
 #include "KestrelDoc.h"
 #include "Language.h"
+#include "LinkHandOns.h"
 #include "ParamTable.h"
 #include "Prompt.h"
+#include "RecordContext.h"
 #include "ReportProgress.h"
 #include "ResultFormat.h"
 #include "Settings.h"
@@ -109,7 +111,7 @@ void CMainFrame::SetTimerIntervalsForTesting(int linkStartMs, int secondMs)
     g_nTimer2Ms = secondMs > 0 ? secondMs : 900;
 }
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     g_pMainFrame = this;
@@ -129,7 +131,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
-    createLink();
+    createLink(std::move(link));
     // A report's pages come from one state of the document, and no window
     // opens over their progress: what the link delivers meanwhile is held.
     CReportProgress::SetPagesObserver([this](bool making) {
@@ -147,6 +149,8 @@ CMainFrame::~CMainFrame()
     disconnect(m_pLink, nullptr, this, nullptr);
     if (g_pMainFrame == this)
         CReportProgress::SetPagesObserver({});
+    if (GetRecordContext().m_pInstrument == m_pLinkHandOns.get())
+        GetRecordContext().m_pInstrument = nullptr;
     if (g_hwndStatusBar == m_wndStatusBar)
         g_hwndStatusBar = nullptr;
     if (g_pMainFrame == this)

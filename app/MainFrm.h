@@ -39,6 +39,7 @@ class QToolButton;
 class CRecordListBase;
 class CHazeDlg;
 class CAverageDlg;
+class CLinkHandOns;
 class CSerialPort;
 class CPortWatcher;
 class ISettingsDialogs;
@@ -56,7 +57,9 @@ public:
 
     static constexpr int kToolbarButtons = 19;
 
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // The frame drives the link it is given (tests give one of their own),
+    // else one it makes.
+    explicit CMainFrame(QWidget* parent = nullptr, std::unique_ptr<CInstrumentLink> link = nullptr);
     ~CMainFrame() override;
 
     // Creates the toolbar, the status bar and the menus and starts the
@@ -301,7 +304,7 @@ private:
     bool m_bStartupFilePending = false;
 
     // Link (MainFrmLink.cpp).
-    void createLink();
+    void createLink(std::unique_ptr<CInstrumentLink> link);
     // A handler of what the link tells, run through the frame's hold: while
     // something holds, the arguments are copied and the handler runs after
     // it, in order (Kind::Press for the outcome of a press, which is dropped
@@ -336,9 +339,9 @@ private:
     bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
                            bool rebuildForStandard);
     void setWizardStep(int step, bool update = true);
-    void setLinkUpFlag(bool up);
-
     CInstrumentLink* m_pLink = nullptr;
+    // What the link hands on for the records (installed in their context).
+    std::unique_ptr<CLinkHandOns> m_pLinkHandOns;
     // What the link delivers while report pages are made or New, Open and
     // the memory read have their dialogs open (LinkHold.h).
     CLinkHold m_hold{this, [this] { m_pLink->AbandonOutstandingRequest(); }};

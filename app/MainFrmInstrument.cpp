@@ -58,13 +58,13 @@ void runCalibrationCommand(CMainFrame& frame, int flag, unsigned openLog, unsign
 
 void CMainFrame::OnBlackCalibration()
 {
-    runCalibrationCommand<CBlackCalibrationDlg>(*this, m_pLink->m_nBlackCalDone, IDS_LOG_OPEN_ZERO_CAL,
+    runCalibrationCommand<CBlackCalibrationDlg>(*this, m_pLink->BlackCalDone(), IDS_LOG_OPEN_ZERO_CAL,
                                                 IDS_LOG_CLOSE_ZERO_CAL);
 }
 
 void CMainFrame::OnWhiteCalibration()
 {
-    runCalibrationCommand<CWhiteCalibrationDlg>(*this, m_pLink->m_nWhiteCalDone, IDS_LOG_OPEN_HAZE_CAL,
+    runCalibrationCommand<CWhiteCalibrationDlg>(*this, m_pLink->WhiteCalDone(), IDS_LOG_OPEN_HAZE_CAL,
                                                 IDS_LOG_CLOSE_HAZE_CAL);
 }
 
@@ -81,8 +81,8 @@ void CMainFrame::OnShowInstrumentInfo()
         dialog.m_strModel = doc->GetModel();
         dialog.m_strSerial = doc->GetSerial();
     }
-    dialog.m_nBlackResult = m_pLink->m_nBlackCalDone;
-    dialog.m_nWhiteResult = m_pLink->m_nWhiteCalDone;
+    dialog.m_nBlackResult = m_pLink->BlackCalDone();
+    dialog.m_nWhiteResult = m_pLink->WhiteCalDone();
     if (!m_bShowInstrumentInfo)
         return;
     m_bShowInstrumentInfo = false;

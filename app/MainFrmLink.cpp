@@ -15,10 +15,12 @@
 #include "Language.h"
 #include "KestrelDoc.h"
 #include "LinkDialogs.h"
+#include "LinkHandOns.h"
 #include "LinkStrings.h"
 #include "WriteStrings.h"
 #include "Prompt.h"
 #include "RECNameDlg.h"
+#include "RecordContext.h"
 #include "SerialPort.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -50,12 +52,16 @@ void showMessage(unsigned textId, unsigned icon)
 
 // --- set-up ------------------------------------------------------------------------
 
-void CMainFrame::createLink()
+void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
 {
-    m_pLink = new CInstrumentLink(this);
+    m_pLink = link ? link.release() : new CInstrumentLink;
+    m_pLink->setParent(this);
     CInstrumentLink* l = m_pLink;
-    l->m_fnTimestamp = [] { return int(GetLocalTimestamp()); };
-    l->m_fnDocumentState = [this] {
+    // The records read what the link hands on from one owner.
+    m_pLinkHandOns = std::make_unique<CLinkHandOns>(*l);
+    GetRecordContext().m_pInstrument = m_pLinkHandOns.get();
+    l->SetTimestamp([] { return int(GetLocalTimestamp()); });
+    l->SetDocumentState([this] {
         CInstrumentLink::DocumentState s;
         const CKestrelDoc* doc = document();
         if (!doc)
@@ -71,7 +77,7 @@ void CMainFrame::createLink()
         s.calParams = &doc->m_calParams;
         s.averaging = IsAverageMode() && m_pAvgDlg;
         return s;
-    };
+    });
     connect(l, &CInstrumentLink::linkUp, this, throughHold(&CMainFrame::OnLinkUp));
     connect(l, &CInstrumentLink::linkDown, this, throughHold(&CMainFrame::OnLinkDown));
     connect(l, &CInstrumentLink::linkOpenFailed, this, throughHold(&CMainFrame::OnLinkOpenFailed));
@@ -100,6 +106,8 @@ void CMainFrame::createLink()
                 if (CKestrelDoc* doc = document())
                     doc->SetCalibrationParameters(p);
             }));
+    connect(l, &CInstrumentLink::hazeReferencesChanged, this,
+            throughHold([this](const HazeReferences& r) { m_pLinkHandOns->Take(r); }));
     connect(l, &CInstrumentLink::calibrateAgain, this, throughHold([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
     }));
@@ -127,16 +135,10 @@ void CMainFrame::wireLinkHandlers()
 
 // --- what the link tells ----------------------------------------------------------------
 
-void CMainFrame::setLinkUpFlag(bool up)
-{
-    GetRecordContext().m_bLinkUp = up;
-    UpdateCommandUI();
-}
-
 void CMainFrame::OnLinkUp()
 {
     SetPaneText(3, LoadResString(IDS_USB_CONNECTED));
-    setLinkUpFlag(true);
+    UpdateCommandUI();
 }
 
 void CMainFrame::OnLinkDown(bool measurementOutstanding)
@@ -146,7 +148,7 @@ void CMainFrame::OnLinkDown(bool measurementOutstanding)
         doc->SetModel(LoadResString(IDS_LINK_DISCONNECTED));
         doc->SetSerial(LoadResString(IDS_LINK_DISCONNECTED));
     }
-    setLinkUpFlag(false);
+    UpdateCommandUI();
     // The failures are told once the link is down (not from inside it): a
     // press that was waiting for its reading is told it failed.
     if (measurementOutstanding)
@@ -156,7 +158,7 @@ void CMainFrame::OnLinkDown(bool measurementOutstanding)
 
 void CMainFrame::OnLinkOpenFailed()
 {
-    setLinkUpFlag(false);
+    UpdateCommandUI();
     Prompts().MessageBox(LoadResString(IDS_NOT_CONNECTED), QString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -380,9 +382,9 @@ void CMainFrame::measure(bool standard)
                              MB_OK | MB_ICONINFORMATION);
     // The haze calibration first (the ISO haze test calibrates in its own
     // steps).
-    if ((doc->IsHazeModel() || doc->m_nHazeStandard == 0) && m_pLink->m_nWhiteCalDone == 0) {
+    if ((doc->IsHazeModel() || doc->m_nHazeStandard == 0) && m_pLink->WhiteCalDone() == 0) {
         RunWhiteCalibrationDialog();
-        if (m_pLink->m_nWhiteCalDone == 0)
+        if (m_pLink->WhiteCalDone() == 0)
             return;
     }
     SetMeasureStandard(standard);

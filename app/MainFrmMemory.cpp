@@ -76,7 +76,7 @@ void CMainFrame::runRecordList(bool memoryRead, const std::function<bool(CRecord
     // the new ones.
     dlg->m_fnReplacingRecords = [this] { m_hold.DocumentReplaced(); };
     if (memoryRead) {
-        dlg->m_pImage = m_pLink->m_bufInstrumentMemory.data();
+        dlg->m_pImage = m_pLink->MemoryRead().Image().data();
         dlg->m_fnStopRead = [this] { StopMemoryRead(); };
     }
     dlg->OnInitDialog();

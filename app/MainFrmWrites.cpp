@@ -83,7 +83,8 @@ void CMainFrame::OnManualStandard()
         float sci[43] = {}, sce[43] = {};
         std::copy_n(dialog.m_fSpectrumSci, 39, sci + 4);
         std::copy_n(dialog.m_fSpectrumSce, 39, sce + 4);
-        record = new CSourceColor(dialog.m_nTestMode, sci, sce, m_arrCalSpectrum1, m_arrCalSpectrum2, nTime,
+        const HazeReferences& refs = References();
+        record = new CSourceColor(dialog.m_nTestMode, sci, sce, refs.m_arrCalSpectrum1, refs.m_arrCalSpectrum2, nTime,
                                   dialog.m_strName);
     } else {
         // In SCE mode the shown group holds the SCE values and the hidden

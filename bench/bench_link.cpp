@@ -8,8 +8,9 @@
 #include "LinkProtocol.h"
 #include "MainFrm.h"
 #include "Prompt.h"
-#include "RecordContext.h"
 #include "SourceColor.h"
+
+#include <QSignalBlocker>
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,25 @@
 #include <vector>
 
 namespace {
+
+// The frame's link, plugged in with no port (its handshake answered): what
+// the benchmark feeds its parser is what the instrument would send.
+struct BenchLink : CInstrumentLink {
+    void PlugIn()
+    {
+        linkOpened();
+        const auto feed = [this](uint8_t family, uint8_t command, int p2, int p3) {
+            const CommandFrame f = wire::BuildFrame(family, command, uint8_t(p2), uint8_t(p3));
+            OnInstrumentFrame(f.data(), int(f.size()));
+        };
+        for (int p = 0; p < wire::kDeviceInfoPieces; ++p)
+            feed(wire::kFamilyBB, 0x12, p, 0);
+        for (int p = 0; p < wire::kCalibrationPieces; ++p)
+            feed(wire::kFamilyBC, 0x20, p, 0);
+        for (int b = 0; b < wire::kReferenceBlocks; ++b)
+            feed(wire::kFamilyBC, 0x19, 0, b);
+    }
+};
 
 struct Direct : wire::FrameAssembler::Sink {
     CMainFrame* frame = nullptr;
@@ -31,11 +51,17 @@ struct Setup {
         BenchApplication();
         SetPromptService(&prompts);
         doc = std::make_unique<CKestrelDoc>();
-        frame = std::make_unique<CMainFrame>();
+        auto link = std::make_unique<BenchLink>();
+        BenchLink* bench = link.get();
+        frame = std::make_unique<CMainFrame>(nullptr, std::move(link));
         frame->SetActiveDocument(doc.get());
         frame->OnTimer(CMainFrame::IDT_LINK_START);
-        // No port: the link is up as far as the requests go.
-        frame->Link().SetUpForTesting(true);
+        {
+            // No port: the link is up, its handshake done, and the frame
+            // not told (as before it was created).
+            const QSignalBlocker quiet(bench);
+            bench->PlugIn();
+        }
         doc->m_nHazeMode = 0;
         std::vector<float> sci(43), sce(43);
         for (int i = 0; i < 43; ++i) {
@@ -120,10 +146,12 @@ void BM_HazeReadingReadToFiled(benchmark::State& state)
     DeviceInfoRecord info{};
     info.m_nTypeCode = 1283;
     s.doc->SetDeviceInfo(info);
-    for (int k = 0; k < 3; ++k) {  // as after a haze calibration
-        GetRecordContext().m_arrHazeCalData[k][0] = 100.0f;
-        GetRecordContext().m_arrHazeCalData[k][1] = 0.5f;
-    }
+    // A haze calibration first: its pair (100 %, 0.5 %).
+    const uint8_t pair[8] = {0x40, 0x42, 0x0F, 0x00, 0x88, 0x13, 0x00, 0x00};
+    const CommandFrame cal = wire::BuildFrame(0xBD, 0x01, 0, 0, 0, 1, pair, sizeof pair);
+    s.frame->Link().AbandonOutstandingRequest();
+    s.frame->SendHazeCalibrationBD();
+    s.frame->Link().OnInstrumentFrame(cal.data(), int(cal.size()));
     const uint8_t payload[8] = {0x80, 0x6d, 0x0d, 0x00, 0x80, 0x3e, 0x00, 0x00};
     const CommandFrame f = wire::BuildFrame(0xBD, 0x02, 0, 0, 0, 0, payload, sizeof payload);
     runReadings(state, s, f.data(), f.size());

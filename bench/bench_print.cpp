@@ -13,6 +13,7 @@
 #include "ParamTable.h"
 #include "ReportProgress.h"
 #include "RecordContext.h"
+#include "../tests/fixed_instrument.h"
 #include "SourceColor.h"
 #include "StringTable.h"
 #include "ViewServices.h"
@@ -40,21 +41,24 @@ struct Setup
     std::unique_ptr<CKestrelDoc> doc;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CKestrelView> view;
+    std::unique_ptr<FixedInstrument> instrument;
 
     Setup()
     {
         SetAppFolderForTesting(folder.path());
         LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);
         ResetRecordContext();
-        RecordContext& ctx = GetRecordContext();
-        for (int i = 0; i < kSpectrumPoints; ++i) {
-            ctx.m_arrCalSpectrum1[i] = 92.0f;
-            ctx.m_arrCalSpectrum2[i] = 1.5f;
-        }
         doc = std::make_unique<CKestrelDoc>();
         doc->SetFrameServices(&services);
-        doc->OnNewDocument();
         frame = std::make_unique<CMainFrame>();
+        // The reference spectra of a haze calibration, as the link handed
+        // them on.
+        instrument = std::make_unique<FixedInstrument>();
+        for (int i = 0; i < kSpectrumPoints; ++i) {
+            instrument->refs.m_arrCalSpectrum1[i] = 92.0f;
+            instrument->refs.m_arrCalSpectrum2[i] = 1.5f;
+        }
+        doc->OnNewDocument();
         frame->m_pDoc = doc.get();
         const QStringList columns = {QStringLiteral("L*"), QStringLiteral("a*"), QStringLiteral("b*"),
                                      QStringLiteral("DE*ab"), QStringLiteral("DEcmc"), QStringLiteral("c*"),

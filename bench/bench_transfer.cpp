@@ -330,7 +330,7 @@ void BM_FullReadOverPty(benchmark::State& state)
         state.counters["program_cpu_s"] = cpu;
         state.counters["simulator_cpu_s"] = cpuSeconds(RUSAGE_CHILDREN);
         state.counters["wall_s"] = wall;
-        state.counters["blocks"] = w.frame->Link().m_nBlocksReceived;
+        state.counters["blocks"] = w.frame->Link().MemoryRead().BlocksReceived();
     }
 }
 BENCHMARK(BM_FullReadOverPty)->Unit(benchmark::kSecond)->Iterations(1);

@@ -248,9 +248,8 @@ CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float*
                                                  int nTestMode, int nTime,
                                                  const QString& name) const
 {
-    const RecordContext& ctx = GetRecordContext();
-    return new CSourceColor(nTestMode, pSci, pSce, ctx.m_arrCalSpectrum1, ctx.m_arrCalSpectrum2,
-                            nTime, name);
+    const HazeReferences& refs = GetRecordContext().References();
+    return new CSourceColor(nTestMode, pSci, pSce, refs.m_arrCalSpectrum1, refs.m_arrCalSpectrum2, nTime, name);
 }
 
 void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime)

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace instrumentdlg {
@@ -27,7 +26,8 @@ bool IsHazeModel(const CInstrumentFrame& frame)
 
 bool IsOneStepFlow(const CInstrumentFrame& frame)
 {
-    return IsHazeModel(frame) && frame.Link().m_bNewFamilyFlow;
+    // The haze-only family calibrates in one step, always.
+    return IsHazeModel(frame);
 }
 
 namespace {
@@ -96,14 +96,9 @@ void CInstrumentDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void CInstrumentDialog::startWait(bool sent, CInstrumentLink::Calibration kind, CInstrumentLink::CalWait wait)
+void CInstrumentDialog::startWait()
 {
     m_bWaiting = true;
-    if (!sent)
-        QTimer::singleShot(m_frame.Link().CalibrationWaitMs(wait), this, [this, kind] {
-            if (m_bWaiting)
-                OnCalibrationFinished(kind, CInstrumentLink::CalResult::TimedOut);
-        });
 }
 
 bool CInstrumentDialog::waitEnds()
@@ -167,11 +162,10 @@ void CCalibrationDlgBase::setStatusIcon(bool done)
     SetStatusIcon(m_pStatus, done);
 }
 
-void CCalibrationDlgBase::startWait(const QString& runningText, bool sent)
+void CCalibrationDlgBase::startWait(const QString& runningText)
 {
     setWindowTitle(runningText);
-    CInstrumentDialog::startWait(sent, isMine(CInstrumentLink::Calibration::Zero) ? CInstrumentLink::Calibration::Zero
-                                                                                   : CInstrumentLink::Calibration::Haze);
+    CInstrumentDialog::startWait();
 }
 
 void CCalibrationDlgBase::OnCalibrationFinished(CInstrumentLink::Calibration kind,
@@ -213,10 +207,10 @@ void CBlackCalibrationDlg::OnInitDialog()
 
 void CBlackCalibrationDlg::OnOK()
 {
-    // A busy link sends nothing; the wait then ends with the time-out
-    // (the link times the wait out only for what it sent).
-    const bool sent = IsHazeModel(m_frame) ? m_frame.SendZeroCalibrationBD() : m_frame.SendZeroCalibrationBC();
-    startWait(LoadResString(IDS_ZERO_CAL_RUNNING), sent);
+    // A busy link sends nothing: the wait then runs on the link all the
+    // same and ends timed out, unless a calibration of this kind ends first.
+    IsHazeModel(m_frame) ? m_frame.SendZeroCalibrationBD() : m_frame.SendZeroCalibrationBC();
+    startWait(LoadResString(IDS_ZERO_CAL_RUNNING));
 }
 
 bool CBlackCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
@@ -226,7 +220,7 @@ bool CBlackCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
 
 int CBlackCalibrationDlg::calibrationFlag() const
 {
-    return m_frame.Link().m_nBlackCalDone;
+    return m_frame.Link().BlackCalDone();
 }
 
 QString CBlackCalibrationDlg::outcomeText(bool timedOut, bool done) const
@@ -268,15 +262,14 @@ void CWhiteCalibrationDlg::OnInitDialog()
 void CWhiteCalibrationDlg::OnOK()
 {
     QString running = LoadResString(IDS_HAZE_CAL_RUNNING);
-    bool sent = false;
     if (IsHazeModel(m_frame)) {
-        sent = m_frame.SendHazeCalibrationBD();
+        m_frame.SendHazeCalibrationBD();
         running = WithoutHundredPercent(running);
     } else {
         // Step 0; the link sends step 1 itself.
-        sent = m_frame.SendHazeCalibrationBC(0);
+        m_frame.SendHazeCalibrationBC(0);
     }
-    startWait(running, sent);
+    startWait(running);
 }
 
 bool CWhiteCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
@@ -286,7 +279,7 @@ bool CWhiteCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
 
 int CWhiteCalibrationDlg::calibrationFlag() const
 {
-    return m_frame.Link().m_nWhiteCalDone;
+    return m_frame.Link().WhiteCalDone();
 }
 
 QString CWhiteCalibrationDlg::outcomeText(bool timedOut, bool done) const

@@ -2,8 +2,9 @@
 // The 0 % calibration (CBlackCalibrationDlg) and the haze calibration
 // (CWhiteCalibrationDlg), which for the haze-only instruments is their one
 // calibration. Neither dialog reads the port: "校正" sends through the
-// frame's builders, then a poll timer watches the flags the reply parser sets
-// (m_bCalReplyArrived and the done flag) for at most 40 ticks.
+// frame's builders, then waits for the link to say how the calibration
+// ended: its result, its wait over (20 s from the press, timed on the link
+// also for a press it could not send while busy), or the link lost.
 //
 // Also what the instrument dialogs share: CInstrumentDialog.
 
@@ -52,11 +53,10 @@ protected:
     // framework's OK.
     void keyPressEvent(QKeyEvent* event) override;
     void done(int r) override;
-    // A calibration wait starts; when nothing was sent (the link was busy)
-    // it times out after the calibration's wait. waitEnds answers whether
-    // one was on and ends it.
-    void startWait(bool sent, CInstrumentLink::Calibration kind,
-                   CInstrumentLink::CalWait wait = CInstrumentLink::CalWait::Calibration);
+    // A calibration wait starts: the link says when it ends (its result,
+    // its wait over, the link lost), also for a press it did not send while
+    // it was busy. waitEnds answers whether one was on and ends it.
+    void startWait();
     bool waitEnds();
 
     CInstrumentFrame& m_frame;
@@ -94,7 +94,7 @@ protected:
     void initDialog();
     void setStatusIcon(bool done);
     // Caption of a new wait.
-    void startWait(const QString& runningText, bool sent);
+    void startWait(const QString& runningText);
     // The calibrations the dialog waits for.
     virtual bool isMine(CInstrumentLink::Calibration kind) const = 0;
     // The link's flag the dialog shows when its wait ends, and the outcome

@@ -135,7 +135,7 @@ void CGetDataAvg::AddMeasurement(const float* pFirst, const float* pSecond, int 
     CKestrelDoc* doc = m_frame.document();
     if (doc)
         doc->SyncRecordContext();
-    const CSourceColor record(nTestMode, pFirst, pSecond, m_frame.m_arrCalSpectrum1, m_frame.m_arrCalSpectrum2,
+    const CSourceColor record(nTestMode, pFirst, pSecond, m_frame.References().m_arrCalSpectrum1, m_frame.References().m_arrCalSpectrum2,
                               nTime, m_frame.m_strStandardName);
     appendReading(std::make_unique<CColor>(record, doc ? doc->m_nDegreeMode[0] : 0, doc ? doc->m_nGyType[0] : 0,
                                            nullptr));
@@ -185,9 +185,9 @@ void CGetDataAvg::OnMeasureOnce()
     // No reading under a calibration that is gone (the link was lost, or
     // the calibration failed since): it is asked for again first, as the
     // measure commands do. The haze test under ISO calibrates in its steps.
-    if ((hazeOnly || !iso) && m_frame.Link().m_nWhiteCalDone == 0) {
+    if ((hazeOnly || !iso) && m_frame.Link().WhiteCalDone() == 0) {
         m_frame.RunWhiteCalibration();
-        if (m_frame.Link().m_nWhiteCalDone == 0)
+        if (m_frame.Link().WhiteCalDone() == 0)
             return;
     }
     if (iso) {

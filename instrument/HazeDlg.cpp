@@ -52,7 +52,7 @@ void CHazeDlg::reject()
 
 void CHazeDlg::OnInitDialog()
 {
-    m_nStep = (m_frame.Link().m_nBlackCalDone != 0 && m_frame.Link().m_nWhiteCalDone != 0) ? 3 : 0;
+    m_nStep = (m_frame.Link().BlackCalDone() != 0 && m_frame.Link().WhiteCalDone() != 0) ? 3 : 0;
     UpdateStep();
 }
 
@@ -88,7 +88,7 @@ void CHazeDlg::OnStepAction()
     // calibration failed since): back to the first step to take it again,
     // with nothing measured under the lost one.
     const CInstrumentLink& link = m_frame.Link();
-    const bool calibrated = link.m_nWhiteCalDone != 0 && (m_nStep == 2 || link.m_nBlackCalDone != 0);
+    const bool calibrated = link.WhiteCalDone() != 0 && (m_nStep == 2 || link.BlackCalDone() != 0);
     if (m_nStep >= 2 && !calibrated) {
         m_nStep = 0;
         UpdateStep();

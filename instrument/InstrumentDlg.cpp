@@ -127,24 +127,23 @@ void CInstrumentDlg::OnHazeCalibration()
     // This dialog waits 50 ticks of 500 ms for its calibration.
     const auto wait = CInstrumentLink::CalWait::Information;
     QString running = LoadResString(IDS_INFO_CAL_RUNNING);
-    bool sent = false;
     if (IsHazeModel(m_frame)) {
         running = WithoutHundredPercent(running);
-        sent = m_frame.SendHazeCalibrationBD(wait);
+        m_frame.SendHazeCalibrationBD(wait);
     } else {
-        sent = m_frame.SendHazeCalibrationBC(0, wait);
+        m_frame.SendHazeCalibrationBC(0, wait);
     }
     setWindowTitle(running);
     m_bHazeCalRunning = true;
-    startWait(sent, CInstrumentLink::Calibration::Haze, wait);
+    startWait();
 }
 
 void CInstrumentDlg::OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)
 {
     if (kind != CInstrumentLink::Calibration::Haze || !waitEnds())
         return;
-    m_nBlackResult = m_frame.Link().m_nBlackCalDone;
-    m_nWhiteResult = m_frame.Link().m_nWhiteCalDone;
+    m_nBlackResult = m_frame.Link().BlackCalDone();
+    m_nWhiteResult = m_frame.Link().WhiteCalDone();
     unsigned caption = result == CInstrumentLink::CalResult::Done && m_nWhiteResult != 0 ? IDS_INFO_CAL_DONE
                                                                                          : IDS_INFO_CAL_FAILED;
     if (result == CInstrumentLink::CalResult::TimedOut)

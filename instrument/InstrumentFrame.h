@@ -67,13 +67,9 @@ public:
     // The mean spectra of the averaging dialog (percent, 360..780 nm).
     float m_arrAvgSCI[43] = {};
     float m_arrAvgSCE[43] = {};
-    // The haze pairs, zero value, the instrument-haze flag and the reference
-    // spectra are those the records read; the link sets them.
-    const float (&m_arrHazeCalData)[6][2] = GetRecordContext().m_arrHazeCalData;
-    const float (&m_arrCalSpectrum1)[50] = GetRecordContext().m_arrCalSpectrum1;
-    const float (&m_arrCalSpectrum2)[50] = GetRecordContext().m_arrCalSpectrum2;
-    const float& m_fZeroCalValue = GetRecordContext().m_fZeroCalValue;
-    const bool& m_bHazeFromInstrument = GetRecordContext().m_bHazeFromInstrument;
+    // The haze pairs, the zero value, the instrument-haze flag and the
+    // reference spectra, as the records read them (what the link handed on).
+    const HazeReferences& References() const { return GetRecordContext().References(); }
 
     // --- writes to the instrument ----------------------------------------------------
     // Intervals of the writes (the new standards' acknowledgement time-out

@@ -2,10 +2,10 @@
 
 #include "Color.h"
 #include "Haze.h"
-#include "RecordContext.h"
+#include "LinkLog.h"
 #include "SerialPort.h"
 
-#include <QLoggingCategory>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,17 +13,9 @@
 #include <limits>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcLink, "orvela.link")
-Q_LOGGING_CATEGORY(lcMemory, "orvela.link.memory")
-
 using wire::ReplyKind;
 
 namespace {
-
-constexpr int kInfoPieceSize = 50;
-constexpr int kDeviceInfoPieces = 4;
-constexpr int kCalibrationPieces = 54;
-constexpr int kReferenceBlocks = 4;
 
 // Illuminant codes of the three haze slots: A, C, D65.
 constexpr int kHazeSlotIlluminants[3] = {0, 1, 4};
@@ -32,19 +24,6 @@ constexpr unsigned IDS_MEASURE_ERROR = 141;
 constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;
 constexpr unsigned IDS_CAL_MEASURE_MISMATCH = 143;
 constexpr unsigned IDS_MEASURE_FAILED = 376;
-
-constexpr int kStopBlock = 0xFFFFFF;
-// What the dialog's Esc sets: the next request is the stop request.
-constexpr int kBlocksWhenStopped = 2000000;
-// 100 slots of 51,456 bytes. The blocks 0 to 98,952 hold all but the last 44
-// bytes; block 98,953 holds those 44 and padding.
-constexpr int kMemoryImageBytes = 100 * 51456;
-constexpr int kPaddedBlock = CInstrumentLink::kLastMemoryBlock + 1;
-
-QByteArray head(const uint8_t* b, int n)
-{
-    return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
-}
 
 } // namespace
 
@@ -57,7 +36,7 @@ public:
     void OnFrame(const uint8_t* bytes, bool trailerOk) override
     {
         if (!trailerOk)
-            qCInfo(lcLink) << "frame with a wrong trailer:" << head(bytes, 6);
+            qCInfo(lcLink) << "frame with a wrong trailer:" << FrameHead(bytes, 6);
         CommandFrame frame;
         std::memcpy(frame.data(), bytes, frame.size());
         CInstrumentLink* l = m_link;
@@ -68,7 +47,7 @@ public:
             l,
             [l, frame, generation] {
                 if (generation != l->m_nLinkGeneration) {
-                    qCInfo(lcLink) << "frame read before the link was lost dropped:" << head(frame.data(), 6);
+                    qCInfo(lcLink) << "frame read before the link was lost dropped:" << FrameHead(frame.data(), 6);
                     return;
                 }
                 l->OnInstrumentFrame(frame.data(), int(frame.size()));
@@ -105,52 +84,140 @@ private:
     CInstrumentLink& m_link;
 };
 
-// The event loop's time: one timer wakes the request line when its next
-// time-out is due.
-class CInstrumentLink::LoopClock final : public CRequestLine::Clock
+// What a new standard on its way asks of the link, and tells it.
+class CInstrumentLink::StandardsOwner final : public CNewStandardTransfer::Owner
 {
 public:
-    explicit LoopClock(CInstrumentLink& link)
+    explicit StandardsOwner(CInstrumentLink& link) : m_link(link) {}
+    bool LineIsUp() const override { return m_link.IsUp(); }
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void Stored() override { emit m_link.newStandardStored(); }
+    void Refused(int reason) override { emit m_link.newStandardRefused(reason); }
+    void NotAcknowledged() override { emit m_link.newStandardNotAcknowledged(false); }
+
+private:
+    CInstrumentLink& m_link;
+};
+
+// What the handshake asks of the link, and tells it.
+class CInstrumentLink::HandshakeOwner final : public CHandshake::Owner
+{
+public:
+    explicit HandshakeOwner(CInstrumentLink& link) : m_link(link) {}
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void DeviceInfoPieceAsked(int piece) override { m_link.m_line.HandshakePieceAsked(piece); }
+    void DeviceInfoArrived(const DeviceInfoRecord& info) override { emit m_link.deviceInfoArrived(info); }
+    void CalibrationParametersArrived(const CalibrationParameterBlock& params) override
     {
-        m_elapsed.start();
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, &link, [&link] { link.m_line.Wake(); });
+        emit m_link.calibrationParametersArrived(params);
     }
-    int64_t Now() const override { return m_elapsed.elapsed(); }
-    void WakeAt(int64_t when) override
+    void ReferenceDataArrived(const uint8_t* blocks) override { m_link.takeReferenceData(blocks); }
+    void Ended() override { m_link.m_line.HandshakeEnded(); }
+    void Failed() override { emit m_link.handshakeFailed(); }
+    void CalibrateAgain() override { emit m_link.calibrateAgain(); }
+
+private:
+    CInstrumentLink& m_link;
+};
+
+// What the memory read asks of the link, and tells it.
+class CInstrumentLink::MemoryOwner final : public CMemoryRead::Owner
+{
+public:
+    explicit MemoryOwner(CInstrumentLink& link) : m_link(link) {}
+    void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
+    void Flush() override { m_link.Flush(); }
+    void Progress(int position) override { emit m_link.memoryReadProgress(position); }
+    void Done() override { emit m_link.memoryReadDone(); }
+    void Stalled() override { emit m_link.memoryReadFailed(false); }
+
+private:
+    CInstrumentLink& m_link;
+};
+
+// The event loop's time: one clock reads it for every wait of the link, and
+// each wait's wake-up call is a timer of its own.
+class CInstrumentLink::LoopClocks final : public LinkClock::Source
+{
+public:
+    explicit LoopClocks(QObject* context) : m_context(context) { m_elapsed.start(); }
+    std::unique_ptr<LinkClock> Make(std::function<void()> wake) override
     {
-        if (when < 0)
-            m_timer.stop();
-        else
-            m_timer.start(int(std::clamp<int64_t>(when - Now(), 0, std::numeric_limits<int>::max())));
+        return std::make_unique<Clock>(m_elapsed, m_context, std::move(wake));
     }
 
 private:
+    class Clock final : public LinkClock
+    {
+    public:
+        Clock(const QElapsedTimer& elapsed, QObject* context, std::function<void()> wake) : m_elapsed(elapsed)
+        {
+            m_timer.setSingleShot(true);
+            m_timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&m_timer, &QTimer::timeout, context, std::move(wake));
+        }
+        int64_t Now() const override { return m_elapsed.elapsed(); }
+        void WakeAt(int64_t when) override
+        {
+            if (when < 0)
+                m_timer.stop();
+            else
+                m_timer.start(int(std::clamp<int64_t>(when - Now(), 0, std::numeric_limits<int>::max())));
+        }
+
+    private:
+        const QElapsedTimer& m_elapsed;
+        QTimer m_timer;
+    };
     QElapsedTimer m_elapsed;
-    QTimer m_timer;
+    QObject* m_context;
 };
 
+CInstrumentLink::Clocks CInstrumentLink::makeClocks(LinkClock::Source& source)
+{
+    Clocks c;
+    c.line = source.Make([this] { m_line.Wake(); });
+    c.handshake = source.Make([this] { m_handshake.Wake(); });
+    c.memory = source.Make([this] { m_memory.Wake(); });
+    c.standards = source.Make([this] { m_standards.Wake(); });
+    c.partialFrame = source.Make([this] { partialFrameOver(); });
+    return c;
+}
+
+void CInstrumentLink::useClocks(LinkClock::Source& source)
+{
+    Clocks c = makeClocks(source);
+    m_line.SetClock(*c.line);
+    m_handshake.SetClock(*c.handshake);
+    m_memory.SetClock(*c.memory);
+    m_standards.SetClock(*c.standards);
+    m_partialFrame.SetClock(*c.partialFrame);
+    m_clocks = std::move(c);
+}
+
 CInstrumentLink::CInstrumentLink(QObject* parent)
-    : QObject(parent), m_pLineOwner(std::make_unique<LineOwner>(*this)),
-      m_pLoopClock(std::make_unique<LoopClock>(*this)), m_line(*m_pLineOwner, *m_pLoopClock, m_timings)
+    : QObject(parent), m_pLoopClocks(std::make_unique<LoopClocks>(this)), m_clocks(makeClocks(*m_pLoopClocks)),
+      m_partialFrame(*m_clocks.partialFrame), m_pLineOwner(std::make_unique<LineOwner>(*this)),
+      m_line(*m_pLineOwner, *m_clocks.line, m_timings.line),
+      m_pHandshakeOwner(std::make_unique<HandshakeOwner>(*this)),
+      m_handshake(*m_pHandshakeOwner, *m_clocks.handshake, m_timings.handshake),
+      m_pMemoryOwner(std::make_unique<MemoryOwner>(*this)),
+      m_memory(*m_pMemoryOwner, *m_clocks.memory, m_timings.memoryRead),
+      m_pStandardsOwner(std::make_unique<StandardsOwner>(*this)),
+      m_standards(*m_pStandardsOwner, *m_clocks.standards, m_timings.newStandard)
 {
     qRegisterMetaType<CInstrumentLink::Reading>();
-    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME, IDT_STD_ACK}) {
-        auto* t = new QTimer(this);
-        t->setSingleShot(true);
-        connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-        m_timers[size_t(id)] = t;
-    }
+    // A device came, or one went: looked at after a moment (several
+    // arrivals in a row give one look).
     m_pArrivalTimer = new QTimer(this);
     m_pArrivalTimer->setSingleShot(true);
-    connect(m_pArrivalTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_DEVICE_ARRIVAL); });
+    connect(m_pArrivalTimer, &QTimer::timeout, this, &CInstrumentLink::onDeviceArrival);
     m_pRemovalTimer = new QTimer(this);
     m_pRemovalTimer->setSingleShot(true);
-    connect(m_pRemovalTimer, &QTimer::timeout, this, [this] { OnTimer(IDT_DEVICE_REMOVAL); });
+    connect(m_pRemovalTimer, &QTimer::timeout, this, &CInstrumentLink::onDeviceRemoval);
 
     m_pPort = new CSerialPort(this);
-    connect(m_pPort, &CSerialPort::DataWaiting, this, &CInstrumentLink::OnPortData);
+    connect(m_pPort, &CSerialPort::DataWaiting, this, &CInstrumentLink::onPortData);
     connect(m_pPort, &CSerialPort::DeviceLost, this, [this] {
         // The first failure is the loss: the port is closed at once, which
         // drops what is queued for it, so that no write is tried again on a
@@ -160,13 +227,13 @@ CInstrumentLink::CInstrumentLink(QObject* parent)
         m_bPortLost = true;
         qCWarning(lcLink) << "port" << m_strPort << "lost";
         m_pPort->Close();
-        startLinkTimer(IDT_DEVICE_REMOVAL, m_timings.removalMs);
+        m_pRemovalTimer->start(std::max(m_timings.removalMs, 0));
     });
     m_pPortWatcher = new CPortWatcher(this);
     connect(m_pPortWatcher, &CPortWatcher::DeviceArrived, this,
-            [this] { startLinkTimer(IDT_DEVICE_ARRIVAL, m_timings.arrivalMs); });
+            [this] { m_pArrivalTimer->start(std::max(m_timings.arrivalMs, 0)); });
     connect(m_pPortWatcher, &CPortWatcher::DeviceRemoved, this,
-            [this] { startLinkTimer(IDT_DEVICE_REMOVAL, m_timings.removalMs); });
+            [this] { m_pRemovalTimer->start(std::max(m_timings.removalMs, 0)); });
 }
 
 CInstrumentLink::~CInstrumentLink() = default;
@@ -176,116 +243,17 @@ CInstrumentLink::DocumentState CInstrumentLink::documentState() const
     return m_fnDocumentState ? m_fnDocumentState() : DocumentState{};
 }
 
-// --- timers -------------------------------------------------------------------------------
-
-QTimer* CInstrumentLink::timer(int id) const
+void CInstrumentLink::SetDocumentState(std::function<DocumentState()> state)
 {
-    if (id == IDT_DEVICE_ARRIVAL)
-        return m_pArrivalTimer;
-    if (id == IDT_DEVICE_REMOVAL)
-        return m_pRemovalTimer;
-    return (id >= 0 && id < int(m_timers.size())) ? m_timers[size_t(id)] : nullptr;
+    m_fnDocumentState = std::move(state);
 }
 
-void CInstrumentLink::startLinkTimer(int id, int ms)
+void CInstrumentLink::SetTimestamp(std::function<int()> timestamp)
 {
-    if (QTimer* t = timer(id))
-        t->start(std::max(ms, 0));
-}
-
-void CInstrumentLink::killLinkTimer(int id)
-{
-    if (QTimer* t = timer(id))
-        t->stop();
-}
-
-bool CInstrumentLink::lineWait(int id, CRequestLine::Wait* wait)
-{
-    switch (id) {
-    case IDT_MEASURE_TIMEOUT: *wait = CRequestLine::Wait::Reading; return true;
-    case IDT_CAL_TIMEOUT: *wait = CRequestLine::Wait::Reply; return true;
-    case IDT_CAL_WAIT: *wait = CRequestLine::Wait::CalibrationWait; return true;
-    case IDT_CAL_STEP: *wait = CRequestLine::Wait::StepPause; return true;
-    default: return false;
-    }
-}
-
-bool CInstrumentLink::IsTimerRunning(int id) const
-{
-    CRequestLine::Wait wait;
-    if (lineWait(id, &wait))
-        return m_line.IsWaiting(wait);
-    const QTimer* t = timer(id);
-    return t && t->isActive();
-}
-
-void CInstrumentLink::OnTimer(int id)
-{
-    CRequestLine::Wait wait;
-    if (lineWait(id, &wait)) {
-        m_line.Expire(wait);
-        return;
-    }
-    killLinkTimer(id);
-    switch (id) {
-    case IDT_HANDSHAKE_TIMEOUT:
-        if (m_nHandshakeStage == 0)
-            break;
-        if (m_nHandshakeTries < m_timings.handshakeTries) {
-            qCInfo(lcLink) << "handshake stage" << m_nHandshakeStage << "piece" << m_nHandshakePiece
-                           << "unanswered, asking again";
-            startHandshakeStep(m_nHandshakeStage, m_nHandshakePiece);
-        } else {
-            qCWarning(lcLink) << "handshake stage" << m_nHandshakeStage << "piece" << m_nHandshakePiece
-                              << "unanswered, giving up";
-            m_nHandshakeStage = 0;
-            emit handshakeFailed();
-        }
-        break;
-    case IDT_PARTIAL_FRAME: {
-        FrameQueue queue(this);
-        m_assembler.Expire(queue);
-        break;
-    }
-    case IDT_TRANSFER_WATCHDOG: onTransferWatchdog(); break;
-    case IDT_STD_ACK:
-        if (m_nStdBlockPending < 0)
-            break;
-        qCWarning(lcLink) << "new standard: block" << m_nStdBlockPending << "not acknowledged";
-        endNewStandard();
-        emit newStandardNotAcknowledged(false);
-        break;
-    case IDT_DEVICE_ARRIVAL:
-        if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort)) {
-            if (m_bLinkUp)
-                return;
-            openPort(true);
-        }
-        break;
-    case IDT_DEVICE_REMOVAL: {
-        QString known;
-        QString current = m_strPort;
-        const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
-        // The port's own device went away under it (also when a port of
-        // the same name came back in the meantime).
-        if (m_bLinkUp && (gone || m_bPortLost)) {
-            m_nLinkKind = 0;
-            OnLinkDown();
-            m_pPortWatcher->Forget();
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    m_fnTimestamp = std::move(timestamp);
 }
 
 // --- life cycle ---------------------------------------------------------------------------
-
-void CInstrumentLink::setUp(bool up)
-{
-    m_bLinkUp = up;
-}
 
 void CInstrumentLink::OpenInstrumentLink()
 {
@@ -299,10 +267,30 @@ void CInstrumentLink::OpenInstrumentLink()
     m_pPortWatcher->Start(m_timings.portPollMs);
 }
 
+void CInstrumentLink::onDeviceArrival()
+{
+    if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort) && !m_bLinkUp)
+        openPort(true);
+}
+
+void CInstrumentLink::onDeviceRemoval()
+{
+    QString known;
+    QString current = m_strPort;
+    const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
+    // The port's own device went away under it (also when a port of the
+    // same name came back in the meantime).
+    if (m_bLinkUp && (gone || m_bPortLost)) {
+        m_nLinkKind = 0;
+        OnLinkDown();
+        m_pPortWatcher->Forget();
+    }
+}
+
 bool CInstrumentLink::openPort(bool sendFailure)
 {
     if (m_pPort->Open(m_strPort) != 0) {
-        setUp(false);
+        m_bLinkUp = false;
         if (sendFailure)
             emit linkOpenFailed();
         else
@@ -321,14 +309,16 @@ void CInstrumentLink::linkOpened()
 {
     m_assembler.Reset();
     // Counters and requests start afresh with every link.
-    m_nRefRetry = 0;
     m_line.Reset();
     m_bSecondStep = false;
-    m_lastReferenceFrame = {};
+    // No new standard of an earlier link waits for its acknowledgement here.
+    const bool standardWaiting = m_standards.Abort();
     // Up before it is told: what the receivers ask of the link sees it up.
-    setUp(true);
+    m_bLinkUp = true;
     emit linkUp();
-    startHandshakeStep(1, 0);
+    if (standardWaiting)
+        emit newStandardNotAcknowledged(true);
+    m_handshake.Start();
 }
 
 void CInstrumentLink::OnLinkDown()
@@ -337,15 +327,11 @@ void CInstrumentLink::OnLinkDown()
     // Every request outstanding ends with the link: its reply, should it
     // come on a later link, is no answer to anything.
     const bool readingWaiting = HasLiveReading();
-    const bool readRunning = m_bMemoryReadRunning;
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    const bool calibrationWaiting = m_line.CalibrationRunning();
-    const Calibration calKind = m_line.CalibrationKind();
-    const bool standardWaiting = m_nStdBlockPending >= 0;
-    for (int id : {IDT_TRANSFER_WATCHDOG, IDT_HANDSHAKE_TIMEOUT, IDT_PARTIAL_FRAME})
-        killLinkTimer(id);
-    endNewStandard();
+    const bool readRunning = m_memory.Abort();
+    const std::vector<Calibration> calibrationsWaiting = m_line.WaitingCalibrations();
+    const bool standardWaiting = m_standards.Abort();
+    m_handshake.Abort();
+    m_partialFrame.Stop();
     // Frames read and not yet handled belong to the line that is gone; the
     // next line starts in step, with no request and no time-out of one.
     ++m_nLinkGeneration;
@@ -353,17 +339,13 @@ void CInstrumentLink::OnLinkDown()
     m_bSecondStep = false;
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
-    m_nHandshakeStage = 0;
     m_assembler.Reset();
-    setUp(false);
+    m_bLinkUp = false;
     emit linkDown(readingWaiting);
-    if (readRunning) {
-        qCWarning(lcMemory) << "memory read ended by the loss of the link at block"
-                            << m_nBytesReceived / kMemoryBlockSize;
+    if (readRunning)
         emit memoryReadFailed(true);
-    }
-    if (calibrationWaiting)
-        emit calibrationFinished(calKind, CalResult::LinkLost);
+    for (Calibration kind : calibrationsWaiting)
+        emit calibrationFinished(kind, CalResult::LinkLost);
     if (standardWaiting) {
         qCWarning(lcLink) << "new standard ended by the loss of the link";
         emit newStandardNotAcknowledged(true);
@@ -372,7 +354,7 @@ void CInstrumentLink::OnLinkDown()
 
 // --- receive path ---------------------------------------------------------------------------
 
-void CInstrumentLink::OnPortData()
+void CInstrumentLink::onPortData()
 {
     uint8_t buffer[CSerialPort::kReadCapacity];
     for (;;) {
@@ -388,9 +370,16 @@ void CInstrumentLink::receive(const uint8_t* bytes, size_t count)
     FrameQueue queue(this);
     m_assembler.Push(bytes, count, queue);
     if (m_assembler.Pending() > 0)
-        startLinkTimer(IDT_PARTIAL_FRAME, m_timings.partialFrameMs);
+        m_partialFrame.After(m_timings.partialFrameMs);
     else
-        killLinkTimer(IDT_PARTIAL_FRAME);
+        m_partialFrame.Stop();
+}
+
+void CInstrumentLink::partialFrameOver()
+{
+    m_partialFrame.Rang();
+    FrameQueue queue(this);
+    m_assembler.Expire(queue);
 }
 
 // --- requests ---------------------------------------------------------------------------------
@@ -414,7 +403,7 @@ bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t 
     case CRequestLine::Asked::Busy: return false;
     case CRequestLine::Asked::LinkDown: break;
     }
-    qCInfo(lcLink) << "link down:" << head(&family, 1) << head(&command, 1) << "not sent, the reading fails";
+    qCInfo(lcLink) << "link down:" << FrameHead(&family, 1) << FrameHead(&command, 1) << "not sent, the reading fails";
     QMetaObject::invokeMethod(
         this, [this] { emit measurementFailed(IDS_MEASURE_FAILED); }, Qt::QueuedConnection);
     return false;
@@ -423,13 +412,15 @@ bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t 
 bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                                      const uint8_t (&params)[4])
 {
+    // Busy: nothing is sent; the wait of a dialog that asked runs on the
+    // line all the same.
     switch (m_line.AskCalibration(kind, wait, newRun, family, command, params)) {
     case CRequestLine::Asked::Sent: return true;
     case CRequestLine::Asked::Busy: return false;
     case CRequestLine::Asked::LinkDown: break;
     }
     // As a calibration that nothing answers: its wait ends, here at once.
-    qCInfo(lcLink) << "link down:" << head(&family, 1) << head(&command, 1) << "not sent, the calibration times out";
+    qCInfo(lcLink) << "link down:" << FrameHead(&family, 1) << FrameHead(&command, 1) << "not sent, the calibration times out";
     QMetaObject::invokeMethod(
         this, [this, kind] { emit calibrationFinished(kind, CalResult::TimedOut); }, Qt::QueuedConnection);
     return false;
@@ -517,53 +508,11 @@ bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
     return true;
 }
 
-void CInstrumentLink::RequestDeviceInfo(int piece)
-{
-    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(piece)));
-}
-
-void CInstrumentLink::RequestCalibrationTable(int piece)
-{
-    WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x20, uint8_t(piece)));
-}
-
-void CInstrumentLink::RequestReferenceData()
-{
-    WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x19));
-}
-
-void CInstrumentLink::startHandshakeStep(int stage, int piece)
-{
-    if (stage != m_nHandshakeStage || piece != m_nHandshakePiece)
-        m_nHandshakeTries = 0;
-    m_nHandshakeStage = stage;
-    m_nHandshakePiece = piece;
-    ++m_nHandshakeTries;
-    switch (stage) {
-    case 1:
-        // The handshake's pieces are out on the line too: an answer to one
-        // of them never puts the line back in step.
-        m_line.HandshakePieceAsked(piece);
-        RequestDeviceInfo(piece);
-        break;
-    case 2: RequestCalibrationTable(piece); break;
-    case 3:
-        RequestReferenceData();
-        break;
-    default: return;
-    }
-    startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
-}
-
-void CInstrumentLink::giveUpLive()
-{
-    m_line.Abandon();
-    m_bSecondStep = false;
-}
-
 void CInstrumentLink::AbandonOutstandingRequest()
 {
-    giveUpLive();
+    // Every request given up, and a reading's second step with it.
+    m_line.Abandon();
+    m_bSecondStep = false;
 }
 
 int CInstrumentLink::timestamp() const
@@ -589,17 +538,15 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     // resend, the handshake's own time-out or the memory read take over.
     if (count < wire::kFrameSize || !wire::HasValidTrailer(b)) {
         ++m_nFramesRejected;
-        qCInfo(lcLink) << "frame failing its check dropped:" << head(b, 6);
-        // A memory block not stored: the awaited one is asked for again
-        // at once.
-        if (kind == ReplyKind::BBMemoryBlock && m_bMemoryReadRunning)
-            requestMemoryBlock();
+        qCInfo(lcLink) << "frame failing its check dropped:" << FrameHead(b, 6);
+        if (kind == ReplyKind::BBMemoryBlock)
+            m_memory.OnBrokenBlock();
         return;
     }
 
     // The request line takes what is its own: the answer to a piece asked
     // to put it back in step, and replies that come before it is.
-    if (m_line.Screen(kind, b, kind == ReplyKind::BBDeviceInfo && m_nHandshakeStage == 1 && b[2] == m_nHandshakePiece))
+    if (m_line.Screen(kind, b, kind == ReplyKind::BBDeviceInfo && m_handshake.WaitsForDeviceInfoPiece(b[2])))
         return;
 
     switch (kind) {
@@ -616,17 +563,17 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
     case ReplyKind::BCMeasure: parseBCMeasure(b); break;
     case ReplyKind::BDMeasure: parseBDMeasure(b); break;
     case ReplyKind::BCClarityMeasure: parseBCClarity(b); break;
-    case ReplyKind::BBDeviceInfo: parseDeviceInfo(b); break;
-    case ReplyKind::BCCalibrationTable: parseCalibrationTable(b); break;
-    case ReplyKind::BCReferenceData: parseReferenceData(b); break;
+    case ReplyKind::BBDeviceInfo: m_handshake.OnDeviceInfo(b); break;
+    case ReplyKind::BCCalibrationTable: m_handshake.OnCalibrationTable(b); break;
+    case ReplyKind::BCReferenceData: m_handshake.OnReferenceData(b); break;
     case ReplyKind::BCZeroCal:
     case ReplyKind::BDZeroCal:
     case ReplyKind::BCHazeCal:
     case ReplyKind::BDHazeCal:
     case ReplyKind::BCClarityCal:
     case ReplyKind::BBCalibrationResult: parseCalibration(b, kind); break;
-    case ReplyKind::BBNewStandardAck: onNewStandardAck(b); break;
-    case ReplyKind::BBMemoryBlock: onMemoryBlock(b); break;
+    case ReplyKind::BBNewStandardAck: m_standards.OnAcknowledgement(b); break;
+    case ReplyKind::BBMemoryBlock: m_memory.OnBlock(b); break;
     default:
         break;
     }
@@ -646,11 +593,6 @@ void CInstrumentLink::colourPairs(float (&pairs)[6][2], int firstPair, int eleme
             pairs[firstPair + k][element] = color.m_resSci.m_fY;
         }
     }
-}
-
-void CInstrumentLink::emitReading(Reading& r)
-{
-    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBBReading(const uint8_t* b)
@@ -673,21 +615,21 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         r.source = Reading::Source::BBBoth;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         std::copy_n(m_arrSpectrumSCE, 43, r.second);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     if (d.averaging) {
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         std::copy_n(geometry == 0 ? m_arrSpectrumSCE : m_arrSpectrumSCI, 43, r.second);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     if (twoStep) {
-        RecordContext& rc = GetRecordContext();
         if ((b[4] & 1) == 0) {
             // First step: the light through the specimen; the second step
             // follows before anything is handed over.
-            colourPairs(rc.m_arrHazeCalData, 3, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+            colourPairs(m_refs.m_arrHazeCalData, 3, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+            handOnReferences();
             std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
             std::copy_n(m_arrSpectrumSCE, 43, m_arrSavedSpectra + 43);
             m_bSecondStep = true;
@@ -698,25 +640,26 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
             qCInfo(lcLink) << "second step without its first dropped";
             return;
         }
-        colourPairs(rc.m_arrHazeCalData, 3, 1, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        colourPairs(m_refs.m_arrHazeCalData, 3, 1, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        handOnReferences();
         m_bSecondStep = false;
         // The first step's spectrum, then the second step's.
         r.source = Reading::Source::BBTwoStep;
         std::copy_n(m_arrSavedSpectra, 43, r.first);
         std::copy_n(m_arrSpectrumSCI, 43, r.second);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, r.first);
     std::copy_n(m_arrSpectrumSCI, 43, r.second);
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 {
     const int step = b[2];
     if (step > 1) {
-        qCInfo(lcLink) << "reading of an unknown step dropped:" << head(b, 6);
+        qCInfo(lcLink) << "reading of an unknown step dropped:" << FrameHead(b, 6);
         return;
     }
     // Which request it answers decides whether it is a reference pass.
@@ -730,12 +673,12 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
 
     if (referencePass) {
         // Reference pass of the haze test.
-        RecordContext& rc = GetRecordContext();
-        std::copy_n(m_arrSpectrumSCI, 43, rc.m_arrCalSpectrum1);
-        colourPairs(rc.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        std::copy_n(m_arrSpectrumSCI, 43, m_refs.m_arrCalSpectrum1);
+        colourPairs(m_refs.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
+        handOnReferences();
         r.source = Reading::Source::BCReference;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
-        emitReading(r);
+        emit readingArrived(r);
         return;
     }
     if (step == 0) {
@@ -750,14 +693,14 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     if (!asked.firstStepHeld) {
         // A second step asked with no first step of its own: it has no
         // reading to complete.
-        qCInfo(lcLink) << "second step of no first step held dropped:" << head(b, 6);
+        qCInfo(lcLink) << "second step of no first step held dropped:" << FrameHead(b, 6);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
     r.source = Reading::Source::BCTwoStep;
     std::copy_n(m_arrSavedSpectra, 43, r.first);
     std::copy_n(m_arrSavedSpectra + 43, 43, r.second);
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBDMeasure(const uint8_t* b)
@@ -771,36 +714,39 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     std::fill_n(m_arrSpectrumSCI, 43, 0.0f);
     std::fill_n(m_arrSpectrumSCE, 43, 0.0f);
     const bool iso = d.hazeStandard == 1;
-    RecordContext& rc = GetRecordContext();
     Reading r;
     r.kind = Reading::Kind::Haze;
 
+    // The references are handed on when this reading changed them.
+    bool changed = false;
     if (b[3] == 0xFB) {
         // The instrument computed haze and total transmittance itself.
-        rc.m_bHazeFromInstrument = true;
-        m_fInstrumentHaze = float(wire::ReadInt32(b, 6) / 100.0);
-        m_fInstrumentTransmittance = float(wire::ReadInt32(b, 10) / 100.0);
+        changed = !m_refs.m_bHazeFromInstrument;
+        m_refs.m_bHazeFromInstrument = true;
+        r.haze = float(wire::ReadInt32(b, 6) / 100.0);
+        r.transmittance = float(wire::ReadInt32(b, 10) / 100.0);
         r.source = Reading::Source::BDInstrument;
     } else {
         for (int k = 3; k < 6; ++k) {
-            rc.m_arrHazeCalData[k][0] = a;
-            rc.m_arrHazeCalData[k][1] = t;
+            changed = changed || m_refs.m_arrHazeCalData[k][0] != a || m_refs.m_arrHazeCalData[k][1] != t;
+            m_refs.m_arrHazeCalData[k][0] = a;
+            m_refs.m_arrHazeCalData[k][1] = t;
         }
         // This reading's haze and total transmittance from the pairs (slot
         // C), not those of an earlier reply.
-        const float z = d.hazeModel ? rc.m_fZeroCalValue : 0.0f;
-        const float T1 = rc.m_arrHazeCalData[1][0] - z, T3 = rc.m_arrHazeCalData[1][1] - z;
-        const float T2 = rc.m_arrHazeCalData[4][0] - z, T4 = rc.m_arrHazeCalData[4][1] - z;
+        const float z = d.hazeModel ? m_refs.m_fZeroCalValue : 0.0f;
+        const float T1 = m_refs.m_arrHazeCalData[1][0] - z, T3 = m_refs.m_arrHazeCalData[1][1] - z;
+        const float T2 = m_refs.m_arrHazeCalData[4][0] - z, T4 = m_refs.m_arrHazeCalData[4][1] - z;
         const CalibrationParameterBlock none{};
         const CalibrationParameterBlock& params = d.calParams ? *d.calParams : none;
-        m_fInstrumentHaze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, iso ? 1 : 0), !iso);
-        m_fInstrumentTransmittance = TotalTransFromReadings(T1, T2);
+        r.haze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, iso ? 1 : 0), !iso);
+        r.transmittance = TotalTransFromReadings(T1, T2);
         r.source = Reading::Source::BD;
     }
+    if (changed)
+        handOnReferences();
     r.time = timestamp();
-    r.haze = m_fInstrumentHaze;
-    r.transmittance = m_fInstrumentTransmittance;
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseBCClarity(const uint8_t* b)
@@ -811,22 +757,22 @@ void CInstrumentLink::parseBCClarity(const uint8_t* b)
     Reading r = m_clarityReading;
     r.hasClarity = true;
     r.clarity = float(wire::ReadInt32(b, 13) / 100.0);
-    emitReading(r);
+    emit readingArrived(r);
 }
 
 void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
 {
-    RecordContext& rc = GetRecordContext();
     LinkRequest asked;
     switch (kind) {
     case ReplyKind::BDZeroCal:
     case ReplyKind::BCZeroCal: {
         if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
-
             return;
         // The zero is taken only from a calibration that succeeded.
-        if (kind == ReplyKind::BDZeroCal && b[5] == 1)
-            rc.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
+        if (kind == ReplyKind::BDZeroCal && b[5] == 1) {
+            m_refs.m_fZeroCalValue = float(wire::ReadInt32(b, 6) * 0.0001);
+            handOnReferences();
+        }
         m_nBlackCalDone = b[5] == 1 ? 1 : 0;
         m_line.FinishCalibration(Calibration::Zero, b[5] == 1 ? CalResult::Done : CalResult::Failed);
         break;
@@ -859,11 +805,12 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
             qCInfo(lcLink) << "second calibration step of no calibration dropped";
             return;
         }
-        std::copy_n(m_arrCalStep0, 43, rc.m_arrCalSpectrum1);
-        std::copy_n(spectrum, 43, rc.m_arrCalSpectrum2);
+        std::copy_n(m_arrCalStep0, 43, m_refs.m_arrCalSpectrum1);
+        std::copy_n(spectrum, 43, m_refs.m_arrCalSpectrum2);
         for (int k = 0; k < 3; ++k)
-            rc.m_arrHazeCalData[k][0] = m_arrCalStep0Pairs[k];
-        colourPairs(rc.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
+            m_refs.m_arrHazeCalData[k][0] = m_arrCalStep0Pairs[k];
+        colourPairs(m_refs.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
+        handOnReferences();
         m_nBlackCalDone = 1;
         m_nWhiteCalDone = 1;
         m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
@@ -871,15 +818,15 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
     case ReplyKind::BDHazeCal: {
         if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
-
             return;
         const float a = float(wire::ReadInt32(b, 6) * 0.0001);
         const float t = float(wire::ReadInt32(b, 10) * 0.0001);
         if (b[5] != 0) {
             for (int k = 0; k < 3; ++k) {
-                rc.m_arrHazeCalData[k][0] = a;
-                rc.m_arrHazeCalData[k][1] = t;
+                m_refs.m_arrHazeCalData[k][0] = a;
+                m_refs.m_arrHazeCalData[k][1] = t;
             }
+            handOnReferences();
             m_nWhiteCalDone = 1;
             m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
         } else {
@@ -891,7 +838,6 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
     case ReplyKind::BCClarityCal:
         if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
-
             return;
         // The result byte as for the other calibrations: 0 failed.
         m_line.FinishCalibration(Calibration::Clarity, b[5] != 0 ? CalResult::Done : CalResult::Failed);
@@ -916,298 +862,24 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
     }
 }
 
-bool CInstrumentLink::gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage)
+void CInstrumentLink::takeReferenceData(const uint8_t* blocks)
 {
-    const int piece = b[2];
-    if (piece >= pieceCount)
-        return false;
-    // Only the piece the handshake asks for now: a stray or late piece would
-    // complete a record from a buffer that holds something else.
-    if (m_nHandshakeStage != stage || piece != m_nHandshakePiece) {
-        qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "not asked for, dropped";
-        return false;
-    }
-    std::memcpy(m_byInfoBuffer + kInfoPieceSize * piece, b + 5, kInfoPieceSize);
-    if (piece < pieceCount - 1) {
-        startHandshakeStep(stage, piece + 1);
-        return false;
-    }
-    return true;
+    wire::WordsToSpectrum(blocks, 0, m_arrSpectrumSCI);
+    wire::WordsToSpectrum(blocks, 52, m_arrSpectrumSCE);
+    colourPairs(m_refs.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
+    handOnReferences();
 }
 
-void CInstrumentLink::parseDeviceInfo(const uint8_t* b)
+void CInstrumentLink::handOnReferences()
 {
-    if (!gatherHandshakePiece(b, kDeviceInfoPieces, 1))
-        return;
-    DeviceInfoRecord info;
-    std::memcpy(&info, m_byInfoBuffer, sizeof info);
-    emit deviceInfoArrived(info);
-    startHandshakeStep(2, 0);
-}
-
-void CInstrumentLink::parseCalibrationTable(const uint8_t* b)
-{
-    if (!gatherHandshakePiece(b, kCalibrationPieces, 2))
-        return;
-    CalibrationParameterBlock params;
-    std::memcpy(&params, m_byInfoBuffer, sizeof params);
-    emit calibrationParametersArrived(params);
-    startHandshakeStep(3, 0);
-}
-
-bool CInstrumentLink::storeReferenceBlock(const uint8_t* b)
-{
-    const int block = b[3];
-    if (block == 0)
-        m_nRefBlocks = 0;
-    else if (!(m_nRefBlocks & 1u)) {
-        qCInfo(lcLink) << "reference block" << block << "without the start of its reply dropped";
-        return false;
-    }
-    std::memcpy(m_arrBlockBuffer + wire::kPayloadSize * block, b + wire::kPayloadOffset, wire::kPayloadSize);
-    m_nRefBlocks |= 1u << block;
-    if (block != kReferenceBlocks - 1)
-        return false;
-    const bool whole = m_nRefBlocks == (2u << (kReferenceBlocks - 1)) - 1;
-    m_nRefBlocks = 0;
-    if (!whole)
-        qCInfo(lcLink) << "reference data lost a block: not used";
-    return whole;
-}
-
-void CInstrumentLink::parseReferenceData(const uint8_t* b)
-{
-    const int block = b[3];
-    if (block >= kReferenceBlocks)
-        return;
-    // The instrument sometimes sends a block twice: ask for the data again,
-    // and after the third time ask the user to calibrate.
-    if (std::memcmp(b, m_lastReferenceFrame.data(), m_lastReferenceFrame.size()) == 0) {
-        ++m_nRefRetry;
-        if (m_nRefRetry > 2) {
-            emit calibrateAgain();
-            return;
-        }
-        // The handshake's last stage runs once: a copy after it ended asks
-        // for nothing.
-        if (m_nHandshakeStage == 3)
-            startHandshakeStep(3, 0);
-        else
-            qCInfo(lcLink) << "reference block sent twice after the handshake, the copy dropped";
-        return;
-    }
-    std::memcpy(m_lastReferenceFrame.data(), b, m_lastReferenceFrame.size());
-    if (!storeReferenceBlock(b)) {
-        if (m_nHandshakeStage == 3)
-            startLinkTimer(IDT_HANDSHAKE_TIMEOUT, m_timings.handshakeTimeoutMs);
-        return;
-    }
-    wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
-    wire::WordsToSpectrum(m_arrBlockBuffer, 52, m_arrSpectrumSCE);
-    colourPairs(GetRecordContext().m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);
-    if (m_nHandshakeStage == 3) {
-        m_nHandshakeStage = 0;
-        killLinkTimer(IDT_HANDSHAKE_TIMEOUT);
-        m_line.HandshakeEnded();
-    }
-}
-
-// --- memory read --------------------------------------------------------------------------------
-
-void CInstrumentLink::requestMemoryBlock()
-{
-    const int block = m_bAwaitingLastBlock                   ? kPaddedBlock
-                      : m_nBlocksReceived > kLastMemoryBlock ? kStopBlock
-                                                             : m_nBytesReceived / kMemoryBlockSize;
-    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x03, uint8_t(block >> 16), uint8_t(block >> 8), uint8_t(block)));
-    // The read is paced by the round trip: the request leaves at once.
-    Flush();
-}
-
-void CInstrumentLink::ClearMemoryImage()
-{
-    m_nBlocksReceived = 0;
-    m_nBytesReceived = 0;
-    m_nTransferStalls = 0;
-    m_nLastBytesSeen = 0;
-    m_bTransferDonePosted = false;
-    m_bAwaitingLastBlock = false;
-    m_bufInstrumentMemory.assign(size_t(kMemoryBufferSize), 0);
-}
-
-void CInstrumentLink::StartMemoryRead()
-{
-    m_bMemoryReadRunning = true;
-    m_lastBlockClock.invalidate();
-    requestMemoryBlock();
-    // The watchdog runs from the first request: a lost block 0 is asked
-    // for again like any other.
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
-}
-
-void CInstrumentLink::StopMemoryRead()
-{
-    if (!m_bMemoryReadRunning)
-        return;
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    m_nBlocksReceived = kBlocksWhenStopped;
-    requestMemoryBlock();
-}
-
-void CInstrumentLink::finishMemoryRead()
-{
-    killLinkTimer(IDT_TRANSFER_WATCHDOG);
-    m_bMemoryReadRunning = false;
-    m_bAwaitingLastBlock = false;
-    requestMemoryBlock();   // the stop request
-    if (!m_bTransferDonePosted) {
-        m_bTransferDonePosted = true;
-        emit memoryReadDone();
-    }
-}
-
-void CInstrumentLink::onMemoryBlock(const uint8_t* b)
-{
-    const int n = b[2] << 16 | b[3] << 8 | b[4];
-    if (m_bAwaitingLastBlock && m_bMemoryReadRunning && n > kLastMemoryBlock) {
-        // The padded block: its first 44 bytes end the image. Any other
-        // answer is the instrument refusing it: the read ends with what it has.
-        if (n == kPaddedBlock) {
-            const size_t at = size_t(kPaddedBlock) * kMemoryBlockSize;
-            std::memcpy(m_bufInstrumentMemory.data() + at, b + wire::kPayloadOffset, size_t(kMemoryImageBytes) - at);
-            ++m_nBlocksReceived;
-            m_nBytesReceived += kMemoryImageBytes - int(at);
-        } else {
-            qCInfo(lcMemory) << "padded block refused:" << n;
-        }
-        finishMemoryRead();
-        return;
-    }
-    if (n == kStopBlock)
-        return;
-    if (n > kLastMemoryBlock) {
-        qCInfo(lcMemory) << "memory block" << n << "out of range ignored";
-        return;
-    }
-    if (m_bufInstrumentMemory.size() < size_t(kMemoryBufferSize))
-        return;  // no read was ever started
-    std::memcpy(m_bufInstrumentMemory.data() + size_t(n) * kMemoryBlockSize, b + wire::kPayloadOffset,
-                size_t(kMemoryBlockSize));
-    // Only the awaited block moves the read on; a repeated or stray one is
-    // stored where it belongs and asks for nothing.
-    if (!m_bMemoryReadRunning || n != m_nBytesReceived / kMemoryBlockSize)
-        return;
-    ++m_nBlocksReceived;
-    m_nBytesReceived += kMemoryBlockSize;
-    if (m_nBlocksReceived > kLastMemoryBlock) {
-        // Every whole block is in: the padded one follows, watched by one
-        // full watchdog interval.
-        m_bAwaitingLastBlock = true;
-        killLinkTimer(IDT_TRANSFER_WATCHDOG);
-        m_lastBlockClock.start();
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
-        requestMemoryBlock();
-        return;
-    }
-    // The watchdog counts from this block: instead of restarting its timer
-    // for every block, it looks at the time of the last one when it runs.
-    m_lastBlockClock.start();
-    if (!IsTimerRunning(IDT_TRANSFER_WATCHDOG))
-        startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
-    // The bar moves in tens of blocks.
-    if (m_nBlocksReceived % 10 == 0)
-        emit memoryReadProgress(m_nBlocksReceived / 10);
-    requestMemoryBlock();
-}
-
-void CInstrumentLink::onTransferWatchdog()
-{
-    if (!m_bMemoryReadRunning)
-        return;
-    // Not yet the full interval after the last block: wait for the rest.
-    if (m_lastBlockClock.isValid()) {
-        const qint64 since = m_lastBlockClock.elapsed();
-        if (since < m_timings.transferWatchdogMs) {
-            startLinkTimer(IDT_TRANSFER_WATCHDOG, int(m_timings.transferWatchdogMs - since));
-            return;
-        }
-    }
-    if (m_bAwaitingLastBlock) {
-        qCInfo(lcMemory) << "padded block not answered: the read ends without it";
-        finishMemoryRead();
-        return;
-    }
-    if (m_nLastBytesSeen == m_nBytesReceived)
-        ++m_nTransferStalls;
-    if (m_nTransferStalls > 4) {
-        qCWarning(lcMemory) << "memory read stalled at block" << m_nBytesReceived / kMemoryBlockSize;
-        m_bMemoryReadRunning = false;
-        emit memoryReadFailed(false);
-        return;
-    }
-    requestMemoryBlock();
-    m_nLastBytesSeen = m_nBytesReceived;
-    startLinkTimer(IDT_TRANSFER_WATCHDOG, m_timings.transferWatchdogMs);
+    emit hazeReferencesChanged(m_refs);
 }
 
 // --- new standards ------------------------------------------------------------------------
 
 void CInstrumentLink::SendNewStandard(const uint8_t* record, size_t size)
 {
-    std::fill(std::begin(m_arrOutgoingRecord), std::end(m_arrOutgoingRecord), uint8_t(0));
-    std::memcpy(m_arrOutgoingRecord, record, std::min(size, sizeof m_arrOutgoingRecord));
-    SendNewStandardBlock(0);
-}
-
-bool CInstrumentLink::SendNewStandardBlock(int block)
-{
-    if (block < 0 || block > 4)
-        return false;
-    WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, uint8_t(block), 0,
-                                m_arrOutgoingRecord + wire::kPayloadSize * block, wire::kPayloadSize));
-    m_nStdBlockPending = block;
-    startLinkTimer(IDT_STD_ACK, m_timings.standardAckMs);
-    return true;
-}
-
-void CInstrumentLink::endNewStandard()
-{
-    m_nStdBlockPending = -1;
-    killLinkTimer(IDT_STD_ACK);
-}
-
-void CInstrumentLink::onNewStandardAck(const uint8_t* b)
-{
-    // Only the block sent last is answered; anything else (a late reply
-    // after the time-out, noise) starts nothing.
-    if (m_nStdBlockPending < 0 || b[2] != 0) {
-        qCInfo(lcLink) << "new standard: unexpected acknowledgement ignored";
-        return;
-    }
-    switch (b[3]) {
-    case 0: {
-        const int block = b[4];
-        if (block != m_nStdBlockPending) {
-            qCInfo(lcLink) << "new standard: acknowledgement of block" << block << "while" << m_nStdBlockPending
-                           << "is outstanding";
-            return;
-        }
-        if (block < 4) {
-            SendNewStandardBlock(block + 1);
-            return;
-        }
-        endNewStandard();
-        emit newStandardStored();
-        break;
-    }
-    case 1:
-    case 2:
-        endNewStandard();
-        emit newStandardRefused(b[3]);
-        break;
-    default:
-        break;
-    }
+    if (m_standards.Send(record, size) == CNewStandardTransfer::Sent::LinkDown)
+        QMetaObject::invokeMethod(
+            this, [this] { emit newStandardNotAcknowledged(true); }, Qt::QueuedConnection);
 }

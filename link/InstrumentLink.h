@@ -1,60 +1,61 @@
 #pragma once
-// The conversation with the instrument as one object: the port and its life
-// cycle (plug, unplug), the handshake, the guarded requests with their
-// time-outs and resends, and the reply parser. It knows no window and no
-// document: what it needs of the document it asks through a callback
+// The conversation with the instrument as one object. It knows no window and
+// no document: what it needs of the document it asks through a callback
 // (DocumentState), and what it learns it tells by signals. The main frame
 // files the readings it hands over and shows what the user is told; the
 // dialogs connect to its signals.
 //
-// The calibration and measurement requests go through the request line
-// (RequestLine.h): their records, the way back into step, their time-outs
-// and whether the link is busy. The link keeps the port, the decoding of the
-// replies and the three conversations beside the requests: the handshake,
-// the memory read and the new standards. Nothing is asked while the link is
-// down: a press that comes then ends at once, a reading with the measurement
-// failure, a calibration timed out.
+// The link keeps the port and its life cycle (plug, unplug), the decoding of
+// the bytes into frames and the dispatch of each reply. What it asks goes
+// through parts of their own, each waiting on a clock of its own
+// (LinkClock.h): the calibration and measurement requests through the
+// request line (RequestLine.h: their records, the way back into step, their
+// time-outs, busy), and beside it three conversations: the handshake
+// (Handshake.h), the memory read (MemoryRead.h) and the new standards
+// (NewStandardTransfer.h). The calibration results and the references of the
+// haze computation are the link's; the references are handed on by a
+// signal to the one owner the records read (InstrumentState.h). Nothing is
+// asked while the link is down: a press that comes then ends at once, a
+// reading with the measurement failure, a calibration timed out, a new
+// standard not acknowledged.
 
 #include "DeviceRecords.h"
+#include "Handshake.h"
+#include "InstrumentState.h"
+#include "LinkClock.h"
 #include "LinkProtocol.h"
+#include "MemoryRead.h"
+#include "NewStandardTransfer.h"
 #include "RequestLine.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <vector>
 
 class CSerialPort;
 class CPortWatcher;
 class QTimer;
 
+// Every interval of the link, beside what each times (tests shorten them).
+struct LinkTimings {
+    CRequestLine::Timings line;
+    CHandshake::Timings handshake;
+    CMemoryRead::Timings memoryRead;
+    CNewStandardTransfer::Timings newStandard;
+    int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
+    int arrivalMs = 100;
+    int removalMs = 1;
+    int portPollMs = 1000;         // comparison of the port list
+};
+
 class CInstrumentLink : public QObject
 {
     Q_OBJECT
 public:
-    // Timer ids of the link. The request line's waits go by their ids too
-    // (4, 5, 11, 12): they are the time-outs of its requests, not timers
-    // of their own.
-    static constexpr int IDT_CAL_TIMEOUT = 4;        // a calibration's request or a clarity
-    static constexpr int IDT_MEASURE_TIMEOUT = 5;    // a reading: one resend, then failure
-    static constexpr int IDT_TRANSFER_WATCHDOG = 8;  // the memory read
-    static constexpr int IDT_HANDSHAKE_TIMEOUT = 9;  // a handshake request got no answer
-    static constexpr int IDT_PARTIAL_FRAME = 10;     // a partial frame is left alone
-    static constexpr int IDT_CAL_STEP = 11;          // pause between the haze calibration's steps
-    static constexpr int IDT_CAL_WAIT = 12;          // a calibration's whole wait (its dialog's)
-    static constexpr int IDT_STD_ACK = 13;           // a new-standard block's acknowledgement
-    static constexpr int IDT_DEVICE_ARRIVAL = 200;
-    static constexpr int IDT_DEVICE_REMOVAL = 201;
-
-    using Timings = LinkTimings;
-
     // What the link reads of the document at the moment it needs it.
     struct DocumentState {
         bool present = false;
@@ -69,9 +70,9 @@ public:
         // Readings go to the averaging dialog (it runs, in averaged mode).
         bool averaging = false;
     };
-    std::function<DocumentState()> m_fnDocumentState;
+    void SetDocumentState(std::function<DocumentState()> state);
     // The time stamp a reading takes when its last block arrives.
-    std::function<int()> m_fnTimestamp;
+    void SetTimestamp(std::function<int()> timestamp);
 
     // A reading the instrument delivered whole.
     struct Reading {
@@ -101,21 +102,15 @@ public:
     using Calibration = CRequestLine::Calibration;
     using CalResult = CRequestLine::CalResult;
     using CalWait = CRequestLine::CalWait;
-    int CalibrationWaitMs(CalWait wait) const { return m_line.WaitMs(wait); }
 
     explicit CInstrumentLink(QObject* parent = nullptr);
     ~CInstrumentLink() override;
-
-    Timings m_timings;
 
     // --- life cycle ------------------------------------------------------------------
     // Finds and opens the instrument's port, then watches ports coming and
     // going.
     void OpenInstrumentLink();
     bool IsUp() const { return m_bLinkUp; }
-    // Sets the state alone, as an open or a lost port would, with no signal
-    // and nothing else changed: for tests and benches that have no port.
-    void SetUpForTesting(bool up) { setUp(up); }
     int LinkKind() const { return m_nLinkKind; }
     QString PortPath() const { return m_strPort; }
     CSerialPort* Port() const { return m_pPort; }
@@ -124,7 +119,7 @@ public:
     uint64_t FramesRejected() const { return m_nFramesRejected; }
     // The handshake: stage 0 none, 1 device information, 2 calibration
     // parameters, 3 reference data.
-    int HandshakeStage() const { return m_nHandshakeStage; }
+    int HandshakeStage() const { return m_handshake.Stage(); }
 
     // --- requests ----------------------------------------------------------------------
     // The link waits for something: a request live or held for the line to
@@ -133,7 +128,9 @@ public:
     // Guarded builders: false and nothing sent while the instrument is busy
     // or the link is down. Asked while the link is down, the press ends at
     // once, told once the caller has returned: a reading (its clarity too)
-    // with the measurement failure, a calibration timed out.
+    // with the measurement failure, a calibration timed out. A calibration
+    // asked while the link is busy ends when its dialog's wait is over
+    // (timed out), or with the next result of its kind.
     bool SendMeasureBB(int arg);
     // secondSamplePass: the haze test's second pass (under ISO the first
     // pass is its reference pass).
@@ -169,82 +166,52 @@ public:
     int ResyncPiece() const { return m_line.ResyncPiece(); }
 
     // --- memory read -------------------------------------------------------------------
-    // The read asks for one block at a time. Each reply is stored at the
-    // block number it carries; only the awaited block moves the read on, so
-    // a late reply and the watchdog's repeated request never count one
-    // block twice.
-    static constexpr int kMemoryBufferSize = 8388608;
-    static constexpr int kLastMemoryBlock = 98952;
-    static constexpr int kMemoryBlockSize = 52;
+    // The read of the instrument's memory, a block at a time (MemoryRead.h).
     // Every read starts afresh: counters, stalls and the image.
-    void ClearMemoryImage();
-    // Asks for block 0 and starts the watchdog (timer 8).
-    void StartMemoryRead();
-    // Ends a running read: the stop request goes out, no timer is left.
-    void StopMemoryRead();
-    bool IsMemoryReadRunning() const { return m_bMemoryReadRunning; }
-    // The memory image (allocated by ClearMemoryImage) and the read's counters.
-    std::vector<uint8_t> m_bufInstrumentMemory;
-    int m_nBlocksReceived = 0;
-    int m_nBytesReceived = 0;
-    int m_nTransferStalls = 0;
-    int m_nLastBytesSeen = 0;
+    void ClearMemoryImage() { m_memory.Clear(); }
+    // Asks for block 0 and starts the watchdog.
+    void StartMemoryRead() { m_memory.Start(); }
+    // Ends a running read: the stop request goes out, nothing waits.
+    void StopMemoryRead() { m_memory.Stop(); }
+    bool IsMemoryReadRunning() const { return m_memory.IsRunning(); }
+    // The image and the read's counters.
+    const CMemoryRead& MemoryRead() const { return m_memory; }
 
     // --- new standards (BB 06) ------------------------------------------------------------
     // Sends a record (256 bytes) to the instrument in five blocks, each
-    // after the instrument acknowledged the one before.
+    // after the instrument acknowledged the one before
+    // (NewStandardTransfer.h). On a link that is down nothing is sent, and
+    // it is told not acknowledged at once, once the caller has returned.
     void SendNewStandard(const uint8_t* record, size_t size);
-    bool SendNewStandardBlock(int block);
     // The block sent last and not yet acknowledged; -1: no transfer.
-    int StdBlockPending() const { return m_nStdBlockPending; }
-    // The outgoing record (256 bytes + 4 zero bytes), apart from the reply
-    // blocks of m_arrBlockBuffer.
-    uint8_t m_arrOutgoingRecord[260] = {};
+    int StdBlockPending() const { return m_standards.PendingBlock(); }
 
-    // Unguarded frames: the handshake, the memory read, the writes. Every
-    // frame the link sends goes through here.
-    virtual void WriteFrame(const CommandFrame& frame);
+    // Hands what was written to the device now (the writes of the fitting
+    // tables); false when it cannot.
     bool Flush();
-    void RequestDeviceInfo(int piece);
-    void RequestCalibrationTable(int piece);
-    void RequestReferenceData();
+
+    // --- references -----------------------------------------------------------------------
+    // The references of the haze computation as the calibrations, the
+    // reference data and the readings left them: the link's own, handed on
+    // by hazeReferencesChanged whenever they change.
+    const HazeReferences& References() const { return m_refs; }
 
     // --- calibration state ----------------------------------------------------------------
-    // The results of the last calibrations, non-zero = done: set by the
-    // calibration replies; the frame and the dialogs read them and ask for
-    // changes through the two calls below.
-    int m_nBlackCalDone = 0;
-    int m_nWhiteCalDone = 0;
+    // The results of the last 0 % and haze calibrations, non-zero = done:
+    // set by the calibration replies, cleared by a link loss; the frame and
+    // the dialogs read them and ask for changes through the two calls below.
+    int BlackCalDone() const { return m_nBlackCalDone; }
+    int WhiteCalDone() const { return m_nWhiteCalDone; }
     // The calibrations no longer hold (the aperture or the haze test
     // standard changed).
     void ForgetCalibrations();
     // The results the instrument information hands back when the user takes
     // or skips it: those it last read, or those it was given.
     void TakeCalibrationResults(int black, int white);
-    // One-step calibration flow of the haze-only family.
-    const bool m_bNewFamilyFlow = true;
 
-    // --- reading data ------------------------------------------------------------------------
-    uint8_t m_arrBlockBuffer[260] = {};
-    float m_arrSpectrumSCI[43] = {};
-    float m_arrSpectrumSCE[43] = {};
-    float m_arrSavedSpectra[100] = {};
-    bool m_bSecondStep = false;
-    float m_fInstrumentHaze = 0.0f;
-    float m_fInstrumentTransmittance = 0.0f;
-
-    // Timer handler (tests run the timers this way too): for the request
-    // line's waits, the time-out of that kind due first comes now.
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
-
-    // The receive path: reads what waits and queues every whole frame.
-    void OnPortData();
-    // The reply parser: one 60-byte frame.
+    // The reply parser: one 60-byte frame (the receive path hands it every
+    // whole frame it reads).
     void OnInstrumentFrame(const uint8_t* bytes, int count);
-
-    // The link went down (also for tests): every request ends.
-    void OnLinkDown();
 
 signals:
     void linkUp();
@@ -256,6 +223,9 @@ signals:
     void measureKeyPressed();
     void deviceInfoArrived(const DeviceInfoRecord& info);
     void calibrationParametersArrived(const CalibrationParameterBlock& params);
+    // The references changed (before what follows from them is told: the
+    // reading or the calibration result).
+    void hazeReferencesChanged(const HazeReferences& references);
     // Reference data doubled for the third time.
     void calibrateAgain();
     void readingArrived(const CInstrumentLink::Reading& reading);
@@ -278,24 +248,23 @@ signals:
     void newStandardNotAcknowledged(bool linkLost);
 
 protected:
-    void setUp(bool up);
-    // The link's timers are its own. Starting a timer that runs restarts
-    // it. (Virtual for the conversation tests, which keep a clock.)
-    virtual void startLinkTimer(int id, int ms);
-    // The request line reads the time from this clock from now on (the
-    // conversation tests keep their own).
-    void useRequestClock(CRequestLine::Clock& clock) { m_line.SetClock(clock); }
-    // The request line's time-outs due by its clock's time run (what its
-    // clock's wake-up call does).
-    void wakeRequestLine() { m_line.Wake(); }
-    void killLinkTimer(int id);
-    // The second half of the receive path: bytes read from the port go
-    // through the frame reassembly, and every whole frame is queued for the
-    // parser (tests without a port feed bytes here).
-    void receive(const uint8_t* bytes, size_t count);
-    // A port was opened: the link is up, counters and requests start
-    // afresh, and the handshake begins (tests without a port call it).
+    // What the program's own paths do, and the tests drive: every frame the
+    // link sends goes through WriteFrame; a port opened (linkOpened: the
+    // link is up, counters and requests start afresh and the handshake
+    // begins) or lost (OnLinkDown: every request ends); the bytes read from
+    // the port (receive: through the frame reassembly, every whole frame is
+    // queued for the parser). The waits take their clocks from a source
+    // (useClocks: the program's are timers of the event loop, the
+    // conversation tests give their own). Tests without a port call these.
+    virtual void WriteFrame(const CommandFrame& frame);
     void linkOpened();
+    void OnLinkDown();
+    void receive(const uint8_t* bytes, size_t count);
+    void useClocks(LinkClock::Source& source);
+    // The request line, whose waits the tests drive; the intervals, which
+    // they shorten.
+    CRequestLine& line() { return m_line; }
+    LinkTimings m_timings;
 
 private:
     class FrameQueue;
@@ -303,33 +272,36 @@ private:
 
     DocumentState documentState() const;
     bool openPort(bool sendFailure);
-    QTimer* timer(int id) const;
-    void startHandshakeStep(int stage, int piece);
+    // The port list changed: a device came, or one went.
+    void onDeviceArrival();
+    void onDeviceRemoval();
+    // The receive path: reads what waits and queues every whole frame.
+    void onPortData();
+    // The line paused within a frame for longer than a frame takes.
+    void partialFrameOver();
 
-    // The request line's side of the link, and the event loop's clock.
+    // What each part asks of the link, and the event loop's clocks.
     class LineOwner;
-    class LoopClock;
+    class HandshakeOwner;
+    class MemoryOwner;
+    class StandardsOwner;
+    class LoopClocks;
     friend class LineOwner;
+    friend class HandshakeOwner;
+    friend class MemoryOwner;
+    friend class StandardsOwner;
+    // One clock for each wait, made in this order.
+    struct Clocks {
+        std::unique_ptr<LinkClock> line, handshake, memory, standards, partialFrame;
+    };
+    Clocks makeClocks(LinkClock::Source& source);
     // A reading or a calibration asked of the line; asked while the link is
     // down, it ends at once (told once the caller returned).
     bool askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
                     bool referencePass = false, bool firstStepHeld = false);
     bool askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                         const uint8_t (&params)[4]);
-    // Every request given up, and a reading's second step with it.
-    void giveUpLive();
-    static bool lineWait(int id, CRequestLine::Wait* wait);
     int timestamp() const;
-
-    // The memory read.
-    void requestMemoryBlock();
-    void onMemoryBlock(const uint8_t* b);
-    void onTransferWatchdog();
-    void finishMemoryRead();
-
-    // New standards.
-    void onNewStandardAck(const uint8_t* b);
-    void endNewStandard();
 
     // Parser branches.
     void parseBBReading(const uint8_t* b);
@@ -337,18 +309,13 @@ private:
     void parseBDMeasure(const uint8_t* b);
     void parseBCClarity(const uint8_t* b);
     void parseCalibration(const uint8_t* b, wire::ReplyKind kind);
-    bool gatherHandshakePiece(const uint8_t* b, int pieceCount, int stage);
-    void parseDeviceInfo(const uint8_t* b);
-    void parseCalibrationTable(const uint8_t* b);
-    void parseReferenceData(const uint8_t* b);
-    bool storeReferenceBlock(const uint8_t* b);
+    void takeReferenceData(const uint8_t* blocks);
+    void handOnReferences();
     void colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
                      const float* pSecond, int nTime, bool bothGeometries);
-    void emitReading(Reading& r);
 
     CSerialPort* m_pPort = nullptr;
     CPortWatcher* m_pPortWatcher = nullptr;
-    std::array<QTimer*, 14> m_timers{};
     QTimer* m_pArrivalTimer = nullptr;
     QTimer* m_pRemovalTimer = nullptr;
     wire::FrameAssembler m_assembler;
@@ -360,34 +327,37 @@ private:
     uint64_t m_nLinkGeneration = 0;
     uint64_t m_nFramesRejected = 0;
 
+    std::function<DocumentState()> m_fnDocumentState;
+    std::function<int()> m_fnTimestamp;
+
+    std::unique_ptr<LoopClocks> m_pLoopClocks;
+    Clocks m_clocks;
+    LinkAlarm m_partialFrame;
     std::unique_ptr<LineOwner> m_pLineOwner;
-    std::unique_ptr<LoopClock> m_pLoopClock;
     CRequestLine m_line;
+    std::unique_ptr<HandshakeOwner> m_pHandshakeOwner;
+    CHandshake m_handshake;
+    std::unique_ptr<MemoryOwner> m_pMemoryOwner;
+    CMemoryRead m_memory;
+    std::unique_ptr<StandardsOwner> m_pStandardsOwner;
+    CNewStandardTransfer m_standards;
+    HazeReferences m_refs;
+    // The calibration results.
+    int m_nBlackCalDone = 0;
+    int m_nWhiteCalDone = 0;
+    // The blocks of the reply being gathered (block n at 52 × n), the
+    // spectra of the last reading, the first step of a two-step reading
+    // (both spectra), and its second step asked for.
+    uint8_t m_arrBlockBuffer[5 * wire::kPayloadSize] = {};
+    float m_arrSpectrumSCI[43] = {};
+    float m_arrSpectrumSCE[43] = {};
+    float m_arrSavedSpectra[100] = {};
+    bool m_bSecondStep = false;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};
     // The reading waiting for its clarity.
     Reading m_clarityReading;
-
-    int m_nStdBlockPending = -1;
-
-    // The memory read.
-    bool m_bMemoryReadRunning = false;
-    bool m_bTransferDonePosted = false;
-    // The padded block after the last whole one (the last 44 bytes of the
-    // memory) is asked for; an error or no answer within one watchdog
-    // interval ends the read with what it has.
-    bool m_bAwaitingLastBlock = false;
-    QElapsedTimer m_lastBlockClock;   // since the last block of the read
-
-    // The handshake.
-    uint8_t m_byInfoBuffer[4000] = {};
-    int m_nHandshakeStage = 0;
-    int m_nHandshakePiece = 0;
-    int m_nHandshakeTries = 0;
-    int m_nRefRetry = 0;
-    uint32_t m_nRefBlocks = 0;
-    CommandFrame m_lastReferenceFrame{};
 };
 
 Q_DECLARE_METATYPE(CInstrumentLink::Reading)

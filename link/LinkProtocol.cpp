@@ -34,6 +34,11 @@ CommandFrame BuildFrame(uint8_t family, uint8_t command, uint8_t p1, uint8_t p2,
     return f;
 }
 
+CommandFrame DeviceInfoRequest(int piece)
+{
+    return BuildFrame(kFamilyBB, 0x12, uint8_t(piece));
+}
+
 ReplyKind ClassifyReply(const uint8_t* b)
 {
     if ((b[0] == 0 && b[1] == 0 && b[2] == 0) || (b[0] == 0xBB && b[1] == 0x20 && b[2] == 0x20))

@@ -28,6 +28,14 @@ constexpr uint8_t kFamilyBB = 0xBB;
 constexpr uint8_t kFamilyBC = 0xBC;
 constexpr uint8_t kFamilyBD = 0xBD;
 
+// The records the handshake reads in pieces: a piece of the device
+// information (BB 12) or of the calibration table (BC 20) carries 50 bytes
+// (reply bytes 5 to 54); the reference data (BC 19) comes in four blocks.
+constexpr int kInfoPieceSize = 50;
+constexpr int kDeviceInfoPieces = 4;
+constexpr int kCalibrationPieces = 54;
+constexpr int kReferenceBlocks = 4;
+
 } // namespace wire
 
 // One frame as it travels.
@@ -45,6 +53,10 @@ bool HasValidTrailer(const uint8_t* frame);
 CommandFrame BuildFrame(uint8_t family, uint8_t command, uint8_t p1 = 0, uint8_t p2 = 0,
                         uint8_t p3 = 0, uint8_t p4 = 0, const uint8_t* payload = nullptr,
                         size_t payloadSize = 0);
+
+// BB 12: one piece (0 to 3) of the device information. The handshake asks
+// for them, and so does the request line to put itself back in step.
+CommandFrame DeviceInfoRequest(int piece);
 
 // Little-endian reads at a byte offset of a frame or block buffer.
 inline int32_t ReadInt32(const uint8_t* bytes, int offset)

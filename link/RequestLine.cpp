@@ -1,23 +1,13 @@
 #include "RequestLine.h"
 
-#include <QByteArray>
-#include <QLoggingCategory>
+#include "LinkLog.h"
 
 #include <algorithm>
 #include <cstring>
 
-Q_DECLARE_LOGGING_CATEGORY(lcLink)
-
 using wire::ReplyKind;
 
 namespace {
-
-constexpr int kDeviceInfoPieces = 4;
-
-QByteArray head(const uint8_t* b, int n)
-{
-    return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ');
-}
 
 bool isReading(const LinkRequest& r)
 {
@@ -40,7 +30,7 @@ bool isCalibration(const LinkRequest& r)
 
 // The time-out of a reading (a resend, then it fails) or of the clarity of
 // one (it fails).
-int readingTimeoutMs(const LinkRequest& r, const LinkTimings& t)
+int readingTimeoutMs(const LinkRequest& r, const CRequestLine::Timings& t)
 {
     if (r.family == wire::kFamilyBB && r.command == 0x01)
         return std::max(t.measureBBTimeoutMs, 0);
@@ -83,7 +73,7 @@ bool answersRequest(ReplyKind kind)
 
 } // namespace
 
-CRequestLine::CRequestLine(Owner& owner, Clock& clock, const LinkTimings& timings)
+CRequestLine::CRequestLine(Owner& owner, Clock& clock, const Timings& timings)
     : m_owner(owner), m_clock(&clock), m_timings(timings)
 {
 }
@@ -121,8 +111,13 @@ CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait,
 {
     if (!m_owner.LineIsUp())
         return Asked::LinkDown;
-    if (IsBusy())
+    if (IsBusy()) {
+        if (wait != CalWait::None) {
+            m_refused.push_back({kind, now() + std::max(WaitMs(wait), 0)});
+            rearm();
+        }
         return Asked::Busy;
+    }
     if (newRun || !CalibrationRunning(kind))
         m_run = Run{true, kind, now() + std::max(WaitMs(wait), 0), -1};
     LinkRequest r;
@@ -156,8 +151,8 @@ CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due)
     }
     // Whatever comes before the answer to this piece answers something
     // sent before it; the request goes out once it came.
-    qCInfo(lcLink) << "line out of step: device information asked before" << head(&r.family, 1)
-                   << head(&r.command, 1) << "step" << r.step;
+    qCInfo(lcLink) << "line out of step: device information asked before" << FrameHead(&r.family, 1)
+                   << FrameHead(&r.command, 1) << "step" << r.step;
     r.state = LinkRequest::State::Resync;
     m_requests.push_back(r);
     sendProbe();
@@ -179,6 +174,7 @@ void CRequestLine::Abandon()
         qCInfo(lcLink) << "outstanding request given up by the user";
     giveUpAll();
     m_run = Run{};
+    m_refused.clear();
     rearm();
 }
 
@@ -186,6 +182,7 @@ void CRequestLine::Reset()
 {
     m_requests.clear();
     m_run = Run{};
+    m_refused.clear();
     m_bOutOfStep = false;
     m_probes.clear();
     m_nLastProbeAnswer = -1;
@@ -220,7 +217,7 @@ bool CRequestLine::IsWaiting(Wait wait) const
     case Wait::Reply:
         return std::any_of(m_requests.begin(), m_requests.end(),
                            [wait](const LinkRequest& r) { return waitsAs(r, wait); });
-    case Wait::CalibrationWait: return m_run.waitDue >= 0;
+    case Wait::CalibrationWait: return m_run.waitDue >= 0 || !m_refused.empty();
     case Wait::StepPause: return m_run.pauseDue >= 0;
     }
     return false;
@@ -248,6 +245,8 @@ CRequestLine::Due CRequestLine::nextDue() const
         take(Due::Request, r.due, r.id);
     take(Due::RunWait, m_run.waitDue);
     take(Due::Pause, m_run.pauseDue);
+    for (size_t i = 0; i < m_refused.size(); ++i)
+        take(Due::RefusedWait, m_refused[i].due, i);
     return next;
 }
 
@@ -263,6 +262,7 @@ void CRequestLine::runDue()
         case Due::Request: requestTimedOut(next.id); break;
         case Due::RunWait: runWaitOver(); break;
         case Due::Pause: pauseOver(); break;
+        case Due::RefusedWait: refusedWaitOver(size_t(next.id)); break;
         case Due::None: break;
         }
     }
@@ -283,10 +283,17 @@ void CRequestLine::Expire(Wait wait)
             first->due = std::min(first->due, t);
         break;
     }
-    case Wait::CalibrationWait:
-        if (m_run.waitDue >= 0)
-            m_run.waitDue = std::min(m_run.waitDue, t);
+    case Wait::CalibrationWait: {
+        // The calibration's wait due first: the running one's, or one not
+        // sent.
+        int64_t* first = m_run.waitDue >= 0 ? &m_run.waitDue : nullptr;
+        for (RefusedWait& w : m_refused)
+            if (!first || w.due < *first)
+                first = &w.due;
+        if (first)
+            *first = std::min(*first, t);
         break;
+    }
     case Wait::StepPause:
         if (m_run.pauseDue >= 0)
             m_run.pauseDue = std::min(m_run.pauseDue, t);
@@ -317,8 +324,8 @@ void CRequestLine::requestTimedOut(uint64_t id)
         // The pieces out may be lost: the next request asks a new one.
         for (Probe& p : m_probes)
             p.waitedFor = true;
-        qCInfo(lcLink) << "line not back in step in time:" << head(&waiting.family, 1)
-                       << head(&waiting.command, 1) << "not sent";
+        qCInfo(lcLink) << "line not back in step in time:" << FrameHead(&waiting.family, 1)
+                       << FrameHead(&waiting.command, 1) << "not sent";
         rearm();
         if (isReading(waiting))
             m_owner.ReadingFailed();
@@ -329,7 +336,7 @@ void CRequestLine::requestTimedOut(uint64_t id)
     if (isCalibration(*r)) {
         // Its wait is over: the calibration has timed out, the first step
         // of a haze calibration is not taken, the one before stays in force.
-        qCInfo(lcLink) << "no reply to" << head(&r->family, 1) << head(&r->command, 1) << "step" << r->step
+        qCInfo(lcLink) << "no reply to" << FrameHead(&r->family, 1) << FrameHead(&r->command, 1) << "step" << r->step
                        << "within the calibration's wait";
         if (m_run.running) {
             FinishCalibration(m_run.kind, CalResult::TimedOut);
@@ -357,7 +364,7 @@ void CRequestLine::requestTimedOut(uint64_t id)
     r->due = -1;
     m_bOutOfStep = true;
     const LinkRequest was = *r;
-    qCInfo(lcLink) << "no reply to" << head(&was.family, 1) << head(&was.command, 1) << "step" << was.step
+    qCInfo(lcLink) << "no reply to" << FrameHead(&was.family, 1) << FrameHead(&was.command, 1) << "step" << was.step
                    << "- sending it again";
     uint8_t params[4] = {was.params[0], was.params[1], was.params[2], was.params[3]};
     // A two-step reading starts again from its first step: the second step
@@ -374,6 +381,15 @@ void CRequestLine::requestTimedOut(uint64_t id)
 void CRequestLine::runWaitOver()
 {
     FinishCalibration(m_run.kind, CalResult::TimedOut);
+}
+
+void CRequestLine::refusedWaitOver(size_t index)
+{
+    const Calibration kind = m_refused[index].kind;
+    m_refused.erase(m_refused.begin() + std::ptrdiff_t(index));
+    qCInfo(lcLink) << "the wait of a calibration asked while the line was busy is over";
+    rearm();
+    m_owner.CalibrationFinished(kind, CalResult::TimedOut);
 }
 
 void CRequestLine::pauseOver()
@@ -464,17 +480,27 @@ void CRequestLine::FinishCalibration(Calibration kind, CalResult result)
         m_run = Run{};
         if (giveUp(isCalibration))
             qCInfo(lcLink) << "calibration over: its request given up";
-        rearm();
     }
+    // A wait of a calibration of this kind not sent has its answer too.
+    m_refused.erase(std::remove_if(m_refused.begin(), m_refused.end(),
+                                   [kind](const RefusedWait& w) { return w.kind == kind; }),
+                    m_refused.end());
+    rearm();
     m_owner.CalibrationFinished(kind, result);
 }
 
-// --- putting the line back in step ---------------------------------------------------------------
-
-void CRequestLine::writeDeviceInfoPiece(int piece)
+std::vector<CRequestLine::Calibration> CRequestLine::WaitingCalibrations() const
 {
-    m_owner.WriteFrame(wire::BuildFrame(wire::kFamilyBB, 0x12, uint8_t(piece)));
+    std::vector<Calibration> kinds;
+    if (m_run.running)
+        kinds.push_back(m_run.kind);
+    for (const RefusedWait& w : m_refused)
+        if (std::find(kinds.begin(), kinds.end(), w.kind) == kinds.end())
+            kinds.push_back(w.kind);
+    return kinds;
 }
+
+// --- putting the line back in step ---------------------------------------------------------------
 
 void CRequestLine::sendProbe()
 {
@@ -493,7 +519,7 @@ void CRequestLine::sendProbe()
     // request. Every piece behind one (their answers lost or held): its
     // answer is taken for the older one and does not end the wait.
     const auto first = [](auto&& usable) {
-        for (int piece = 0; piece < kDeviceInfoPieces; ++piece)
+        for (int piece = 0; piece < wire::kDeviceInfoPieces; ++piece)
             if (usable(piece))
                 return piece;
         return -1;
@@ -507,7 +533,7 @@ void CRequestLine::sendProbe()
     if (piece == m_nLastProbeAnswer)
         m_nLastProbeAnswer = -1;
     m_probes.push_back({uint8_t(piece), false});
-    writeDeviceInfoPiece(piece);
+    m_owner.WriteFrame(wire::DeviceInfoRequest(piece));
 }
 
 bool CRequestLine::onProbeAnswer(int piece)
@@ -588,7 +614,7 @@ bool CRequestLine::Screen(ReplyKind kind, const uint8_t* b, bool handshakePiece)
         m_nLastProbeAnswer = piece;
     }
     if (IsResyncing() && answersRequest(kind)) {
-        qCInfo(lcLink) << "reply before the line is back in step dropped:" << head(b, 6);
+        qCInfo(lcLink) << "reply before the line is back in step dropped:" << FrameHead(b, 6);
         return true;
     }
     return false;
@@ -612,12 +638,12 @@ bool CRequestLine::Match(const uint8_t* b, int step, int lastBlock, uint8_t* gat
         seen = ++m_nSequence;
         std::memcpy(frame.data(), b, frame.size());
         if (copy) {
-            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << head(b, 6);
+            qCInfo(lcLink) << "reply sent twice, the copy dropped:" << FrameHead(b, 6);
             return false;
         }
     }
     if (!r) {
-        qCInfo(lcLink) << "reply to no request dropped:" << head(b, 6);
+        qCInfo(lcLink) << "reply to no request dropped:" << FrameHead(b, 6);
         return false;
     }
     const bool takes = r->state == LinkRequest::State::Live;
@@ -635,12 +661,12 @@ bool CRequestLine::Match(const uint8_t* b, int step, int lastBlock, uint8_t* gat
     if (!takes) {
         qCInfo(lcLink) << "reply to a request"
                        << (answered->state == LinkRequest::State::Superseded ? "sent again" : "given up")
-                       << "dropped:" << head(b, 6);
+                       << "dropped:" << FrameHead(b, 6);
         rearm();
         return false;
     }
     if (!complete) {
-        qCInfo(lcLink) << "reply" << head(b, 3) << "lost a block: not used";
+        qCInfo(lcLink) << "reply" << FrameHead(b, 3) << "lost a block: not used";
         // The request stays unanswered, with its time-out, for that
         // time-out to send it again.
         LinkRequest again = *answered;
@@ -661,7 +687,7 @@ bool CRequestLine::TakeErrorReply(const uint8_t* b)
         r = requestFor(wire::kFamilyBB, 0x01, 1);
     const bool live = r && r->state == LinkRequest::State::Live;
     if (!live)
-        qCInfo(lcLink) << "error reply to no live request dropped:" << head(b, 6);
+        qCInfo(lcLink) << "error reply to no live request dropped:" << FrameHead(b, 6);
     if (r)
         forget(r);
     rearm();

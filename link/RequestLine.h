@@ -25,7 +25,10 @@
 // (one resend, then it fails); a calibration waits as long as the user waits
 // for it (its dialog's wait, from the press), the calibration's wait ending
 // with it, or, when no dialog waits for it, the calibration time-out; the
-// clarity of a reading waits the calibration time-out. Nothing
+// clarity of a reading waits the calibration time-out. A calibration that a
+// dialog asks for while the line is busy is not sent, but the dialog's wait
+// runs all the same, on the line's clock: it ends timed out, unless a
+// calibration of its kind ends first (whose result answers it). Nothing
 // is asked while the link is down, and a lost or new link starts the line
 // afresh: no time-out outlives it.
 //
@@ -33,30 +36,14 @@
 // asks that clock to wake it when its next time-out is due. The link gives
 // it a clock of the event loop; the conversation tests give it theirs.
 
+#include "LinkClock.h"
 #include "LinkProtocol.h"
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <utility>
-
-// Every interval of the link (tests shorten them).
-struct LinkTimings {
-    int calTimeoutMs = 15000;      // the clarity of a reading, a calibration no dialog waits for
-    int calWaitMs = 20000;         // the calibration dialogs' wait
-    int infoCalWaitMs = 25000;     // the instrument information's wait
-    int measureBBTimeoutMs = 5000;
-    int measureTimeoutMs = 8000;
-    int handshakeTimeoutMs = 3000;
-    int handshakeTries = 3;        // requests of one handshake piece before giving up
-    int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
-    int calStepMs = 1000;
-    int arrivalMs = 100;
-    int removalMs = 1;
-    int portPollMs = 1000;         // comparison of the port list
-    int transferWatchdogMs = 500;
-    int standardAckMs = 5000;      // an unacknowledged new-standard block ends the transfer
-};
+#include <vector>
 
 // One calibration or measurement request as sent.
 struct LinkRequest
@@ -87,6 +74,16 @@ struct LinkRequest
 class CRequestLine
 {
 public:
+    // The line's waits (tests shorten them).
+    struct Timings {
+        int calTimeoutMs = 15000;      // the clarity of a reading, a calibration no dialog waits for
+        int calWaitMs = 20000;         // the calibration dialogs' wait
+        int infoCalWaitMs = 25000;     // the instrument information's wait
+        int measureBBTimeoutMs = 5000; // a BB 01 reading
+        int measureTimeoutMs = 8000;   // a BC 02 or BD 02 reading
+        int calStepMs = 1000;          // the pause between the haze calibration's steps
+    };
+
     enum class Calibration { Zero, Haze, Clarity, BBZero, BBHaze, BBClarity };
     enum class CalResult { Done, Failed, TimedOut, LinkLost };
     // Whose wait a calibration runs under: the calibration dialogs' (and the
@@ -95,16 +92,7 @@ public:
     enum class CalWait { Calibration, Information, None };
 
     // The time and the line's wake-up call.
-    class Clock
-    {
-    public:
-        virtual ~Clock() = default;
-        // Milliseconds, never going back.
-        virtual int64_t Now() const = 0;
-        // Wake() is due at this time (-1: nothing is due); replaces the call
-        // asked for before. A call, once made, is over.
-        virtual void WakeAt(int64_t when) = 0;
-    };
+    using Clock = LinkClock;
 
     // What the line asks of the link it belongs to.
     class Owner
@@ -122,12 +110,12 @@ public:
     };
 
     enum class Asked { Sent, Busy, LinkDown };
-    // The kinds of wait, as the link names its timers: a reading's time-out,
-    // the calibration time-out (a calibration's request, a clarity), a
-    // calibration's whole wait and the pause between its steps.
+    // The kinds of wait: a reading's time-out, the calibration time-out (a
+    // calibration's request, a clarity), a calibration's whole wait (also of
+    // one asked while the line was busy) and the pause between its steps.
     enum class Wait { Reading, Reply, CalibrationWait, StepPause };
 
-    CRequestLine(Owner& owner, Clock& clock, const LinkTimings& timings);
+    CRequestLine(Owner& owner, Clock& clock, const Timings& timings);
     CRequestLine(const CRequestLine&) = delete;
     CRequestLine& operator=(const CRequestLine&) = delete;
 
@@ -142,14 +130,13 @@ public:
               bool referencePass = false, bool firstStepHeld = false);
     // A calibration's request; a new run of that calibration starts with it
     // (its wait, counted from now) unless it is the next step of the one
-    // running.
+    // running. Busy: nothing is sent, and a wait that a dialog runs (not
+    // CalWait::None) still runs its time.
     Asked AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                          const uint8_t (&params)[4]);
-    // How long a calibration run under a wait waits.
-    int WaitMs(CalWait wait) const;
     // What waits is given up: a live request's reply will be dropped (the
     // line is out of step), one held for the line is dropped, a calibration
-    // ends without a word.
+    // and the wait of one not sent end without a word.
     void Abandon();
     // The link was lost or opened: nothing of the line before is left.
     void Reset();
@@ -165,14 +152,15 @@ public:
     bool IsWaiting(Wait wait) const;
     // A calibration run of this kind is on (its wait runs).
     bool CalibrationRunning(Calibration kind) const { return m_run.running && m_run.kind == kind; }
-    bool CalibrationRunning() const { return m_run.running; }
-    Calibration CalibrationKind() const { return m_run.kind; }
+    // The calibrations that the user waits for: the one running, and those
+    // asked while the line was busy whose wait runs.
+    std::vector<Calibration> WaitingCalibrations() const;
 
     // --- time --------------------------------------------------------------------------
     // Every time-out due by now runs, in the order due.
     void Wake();
-    // The wait of a kind comes now (the one due first), as if its time had
-    // come: the link's timer handler, which tests call.
+    // The wait of a kind due first comes now, as if its time had come (the
+    // tests that drive the line end a wait this way).
     void Expire(Wait wait);
 
     // --- replies -------------------------------------------------------------------------
@@ -214,8 +202,15 @@ private:
         int64_t waitDue = -1;     // its dialog's wait ends
         int64_t pauseDue = -1;    // the haze calibration's second step is asked
     };
+    // The wait of a calibration asked while the line was busy.
+    struct RefusedWait {
+        Calibration kind = Calibration::Zero;
+        int64_t due = -1;
+    };
 
     int64_t now() const { return m_clock->Now(); }
+    // How long a calibration run under a wait waits.
+    int WaitMs(CalWait wait) const;
     // The request is made, with its time-out.
     Asked make(LinkRequest r, int64_t due);
     void sendRequest(LinkRequest r);
@@ -228,16 +223,16 @@ private:
     void sendProbe();
     bool onProbeAnswer(int piece);
     void backInStep();
-    void writeDeviceInfoPiece(int piece);
     // The time-out of one request, or the run's wait, or its pause.
     void requestTimedOut(uint64_t id);
     void runWaitOver();
     void pauseOver();
+    void refusedWaitOver(size_t index);
     // The time-out due first (None: nothing is due).
     struct Due {
-        enum What { None, Request, RunWait, Pause } what = None;
+        enum What { None, Request, RunWait, Pause, RefusedWait } what = None;
         int64_t when = -1;
-        uint64_t id = 0;   // the request's
+        uint64_t id = 0;   // the request's, or the index of a refused wait
     };
     Due nextDue() const;
     // Every time-out due by now runs, in the order due.
@@ -247,12 +242,13 @@ private:
 
     Owner& m_owner;
     Clock* m_clock;
-    const LinkTimings& m_timings;
+    const Timings& m_timings;
     int64_t m_armed = -1;
 
     std::deque<LinkRequest> m_requests;
     uint64_t m_nextId = 0;
     Run m_run;
+    std::vector<RefusedWait> m_refused;
     bool m_bOutOfStep = false;
     // The device-information pieces asked for to put the line back in step
     // whose answers have not come, oldest first. The line is in order: an

@@ -188,25 +188,29 @@ void CSourceColor::CalcHaze(bool bStore)
     RecordContext& ctx = GetRecordContext();
     if (ctx.m_nMeasureMethod != 1 || ctx.m_nHazeMode == 0)
         return;
+    const HazeReferences& refs = ctx.References();
 
+    // The six pairs: for the spectral types from this record's spectra (2°
+    // observer), for the others as the link handed them on.
+    float pairs[6][2];
     const int model = ctx.m_nModelCode;
     if (model == kModelSpectral1 || model == kModelSpectral2 || model == kModelSpectral3) {
-        // The six pairs from this record's spectra, 2° observer.
         for (int i = 0; i < 3; ++i) {
-            ctx.m_arrHazeCalData[3 + i][0] = spectrumY(m_fSci, Observer2, kHazeIlluminants[i]);
-            ctx.m_arrHazeCalData[3 + i][1] = spectrumY(m_fSce, Observer2, kHazeIlluminants[i]);
-            ctx.m_arrHazeCalData[i][0] = spectrumY(m_fRefSci, Observer2, kHazeIlluminants[i]);
-            ctx.m_arrHazeCalData[i][1] = spectrumY(m_fRefSce, Observer2, kHazeIlluminants[i]);
+            pairs[3 + i][0] = spectrumY(m_fSci, Observer2, kHazeIlluminants[i]);
+            pairs[3 + i][1] = spectrumY(m_fSce, Observer2, kHazeIlluminants[i]);
+            pairs[i][0] = spectrumY(m_fRefSci, Observer2, kHazeIlluminants[i]);
+            pairs[i][1] = spectrumY(m_fRefSce, Observer2, kHazeIlluminants[i]);
         }
         // As after the temporary colour records of the original computation.
         ReferenceWhite(Observer2, IllD65, g_fWhiteX, g_fWhiteY, g_fWhiteZ);
+    } else {
+        std::copy_n(&refs.m_arrHazeCalData[0][0], 12, &pairs[0][0]);
     }
 
     // Without a reference (no haze calibration since the start, or a record
     // whose reference spectra are zero) nothing can be computed: the record
     // keeps the haze and transmittance that the instrument or the file gave.
-    if (ctx.m_arrHazeCalData[0][0] == 0.0f && ctx.m_arrHazeCalData[1][0] == 0.0f
-        && ctx.m_arrHazeCalData[2][0] == 0.0f)
+    if (pairs[0][0] == 0.0f && pairs[1][0] == 0.0f && pairs[2][0] == 0.0f)
         return;
 
     const bool iso = ctx.m_nHazeStandard == 1;
@@ -218,13 +222,13 @@ void CSourceColor::CalcHaze(bool bStore)
         m_strTestStandard = iso ? QStringLiteral("ISO") : QStringLiteral("ASTM");
     const HazeCorrection corr = HazeCorrectionFor(ctx.m_calParams, iso ? 1 : 0);
     const bool hazeOnly = ctx.IsHazeModel();
-    const float d = hazeOnly ? ctx.m_fZeroCalValue : 0.0f;
+    const float d = hazeOnly ? refs.m_fZeroCalValue : 0.0f;
 
     for (int i = 0; i < 3; ++i) {
-        const float T1 = ctx.m_arrHazeCalData[i][0] - d;
-        const float T3 = ctx.m_arrHazeCalData[i][1] - d;
-        const float T2 = ctx.m_arrHazeCalData[3 + i][0] - d;
-        const float T4 = ctx.m_arrHazeCalData[3 + i][1] - d;
+        const float T1 = pairs[i][0] - d;
+        const float T3 = pairs[i][1] - d;
+        const float T2 = pairs[3 + i][0] - d;
+        const float T4 = pairs[3 + i][1] - d;
         if (m_bHaze) {
             if (bStore)
                 m_fHaze[i] = HazeFromReadings(i, T1, T2, T3, T4, corr, !iso);
@@ -236,7 +240,7 @@ void CSourceColor::CalcHaze(bool bStore)
 
     // The user's fitting tables (ASTM only). Haze values not computed by this
     // call were mapped when they were computed and are not mapped again.
-    if (!ctx.m_bHazeFromInstrument && !iso) {
+    if (!refs.m_bHazeFromInstrument && !iso) {
         CalibrationParameterBlock& cal = ctx.m_calParams;
         if (cal.m_nHazeSet == 1) {
             // The table is sorted whether or not it maps a value here.

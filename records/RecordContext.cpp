@@ -13,6 +13,12 @@ RecordContext& GetRecordContext()
     return instance();
 }
 
+const HazeReferences& RecordContext::References() const
+{
+    static const HazeReferences none;
+    return m_pInstrument ? m_pInstrument->References() : none;
+}
+
 void ResetRecordContext()
 {
     instance() = RecordContext();

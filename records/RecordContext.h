@@ -2,9 +2,11 @@
 // What the measurement and colour records read from the rest of the program.
 //
 // The records never reach into the document, the main frame or the link
-// directly. Those owners copy the current values into the one process-wide
-// RecordContext whenever they change them, and the records read it at the
-// moment of the call. Tests set the fields directly.
+// directly. The document copies its current values into the one
+// process-wide RecordContext whenever it changes them; what the link hands
+// on has an owner of its own, which the context points to
+// (InstrumentState.h). The records read both at the moment of the call.
+// Tests set the fields directly.
 //
 // The colour engine is single-threaded and not re-entrant: the context and the
 // reference white are read and written on the user-interface thread only.
@@ -13,6 +15,7 @@
 
 #include <QString>
 #include "DeviceRecords.h"
+#include "InstrumentState.h"
 
 #include <array>
 
@@ -41,14 +44,6 @@ struct RecordContext
     CNorm* m_pNorm = nullptr;    // the document's tolerance record (not owned)
     std::array<RefColorEntry, kRefColorCount> m_arrRefColors{};
 
-    // --- main frame -------------------------------------------------------
-    // The two reference spectra of the last haze calibration (43 used).
-    float m_arrCalSpectrum1[50] = {};
-    float m_arrCalSpectrum2[50] = {};
-
-    // --- link -------------------------------------------------------------
-    bool m_bLinkUp = false;      // the link-up flag: the instrument is connected
-
     // Haze-only instrument types 1283 to 1285.
     bool IsHazeModel() const { return m_nModelCode >= 1283 && m_nModelCode <= 1285; }
 
@@ -59,17 +54,18 @@ struct RecordContext
     // Document: the calibration parameters as the instrument sent them. The
     // haze computation sorts the fitting tables in place.
     CalibrationParameterBlock m_calParams{};
-    // Frame: (Y of the first spectrum, Y of the second) pairs; 0..2 without
-    // specimen (T1, T3), 3..5 with specimen (T2, T4), each for A, C, D65.
-    // The haze computation writes them for the spectral types.
-    float m_arrHazeCalData[6][2] = {};
-    float m_fZeroCalValue = 0.0f;        // frame: zero reading of the last 0 % calibration
-    bool m_bHazeFromInstrument = false;  // frame: the instrument computes haze itself
 
     // --- reference colours --------------------------------------------------
     // Document: how many entries of m_arrRefColors were loaded; the
     // nearest-colour search looks at these only.
     int m_nRefColorCount = kRefColorCount;
+
+    // --- instrument ---------------------------------------------------------
+    // The owner of what the link hands on (not owned). None installed: the
+    // link is down and every reference is zero.
+    const IInstrumentState* m_pInstrument = nullptr;
+    bool IsLinkUp() const { return m_pInstrument && m_pInstrument->IsLinkUp(); }
+    const HazeReferences& References() const;
 };
 
 // The process-wide context.

@@ -83,7 +83,7 @@ CSourceColor::CSourceColor(const CSourceColor& other)
     std::copy_n(other.m_fHaze, 3, m_fHaze);
     std::copy_n(other.m_fTotalTrans, 3, m_fTotalTrans);
     if (m_bHaze == 1 && m_dataType == DataTypeSpectral)
-        RecalcStoredHaze(GetRecordContext().m_bLinkUp);
+        RecalcStoredHaze(GetRecordContext().IsLinkUp());
 }
 
 CSourceColor::~CSourceColor() = default;
@@ -129,7 +129,7 @@ void CSourceColor::Serialize(CArchive& ar)
     }
     ar >> m_nSampleCount >> m_strTestStandard >> m_fClarity;
 
-    const RecordContext& ctx = GetRecordContext();
-    std::copy_n(ctx.m_arrCalSpectrum1, kSpectrumPoints, m_fRefSci);
-    std::copy_n(ctx.m_arrCalSpectrum2, kSpectrumPoints, m_fRefSce);
+    const HazeReferences& refs = GetRecordContext().References();
+    std::copy_n(refs.m_arrCalSpectrum1, kSpectrumPoints, m_fRefSci);
+    std::copy_n(refs.m_arrCalSpectrum2, kSpectrumPoints, m_fRefSce);
 }

@@ -250,8 +250,8 @@ void ThGetFileDlg::OnMemoryReadDone()
     clearRecords();
     m_listStandards->clear();
     const int model = m_pDoc ? m_pDoc->m_nModelCode : 0;
-    const float* ref1 = GetRecordContext().m_arrCalSpectrum1;
-    const float* ref2 = GetRecordContext().m_arrCalSpectrum2;
+    const float* ref1 = GetRecordContext().References().m_arrCalSpectrum1;
+    const float* ref2 = GetRecordContext().References().m_arrCalSpectrum2;
     memimage::DecodeImage(m_pImage, model, ref1, ref2, m_arrStandards, m_arrSamples);
     m_listStandards->setUpdatesEnabled(false);
     for (int k = 0; k < int(m_arrStandards.size()); ++k)

@@ -192,7 +192,7 @@ void Csettestmode::OnHazeCheck()
 
 bool Csettestmode::oneStepFlow() const
 {
-    return m_doc.IsHazeModel() && m_frame.Link().m_bNewFamilyFlow;
+    return m_doc.IsHazeModel();
 }
 
 void Csettestmode::OnOK()

@@ -5,6 +5,7 @@
 #include "test_frame_support.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -84,6 +85,22 @@ protected:
         for (unsigned id : kLinkCommands)
             commands().SetHandler(id, [this, id] { ++counts[id]; });
     }
+    // The instrument plugged in or pulled, as the port's opening and its
+    // loss make it.
+    void Plugged(bool up)
+    {
+        if (up && !link->IsUp())
+            link->Plug();
+        else if (!up && link->IsUp())
+            link->Unplug();
+    }
+    // The same, unseen by the frame: its menus and buttons keep what their
+    // last update showed.
+    void PluggedUnseen(bool up)
+    {
+        const QSignalBlocker quiet(link);
+        Plugged(up);
+    }
     std::map<unsigned, int> counts;
 };
 
@@ -103,13 +120,13 @@ TEST_F(CommandTest, EveryCommandHasItsTextAcceleratorPromptAndRule)
             EXPECT_EQ(a->toolTip(), CCommandRegistry::ToolTipPart(prompt));
         }
 
-        frame->Link().SetUpForTesting(false);
+        Plugged(false);
         EXPECT_EQ(commands().RuleAllows(c.id), c.rule != Rule::Link);
-        frame->Link().SetUpForTesting(true);
+        Plugged(true);
         EXPECT_TRUE(commands().RuleAllows(c.id));
 
         // Commands whose target is not built yet are shown disabled.
-        frame->Link().SetUpForTesting(false);
+        Plugged(false);
         frame->UpdateCommandUI();
         const bool wired = isWired(c.id);
         EXPECT_EQ(commands().IsEnabled(c.id), wired && c.rule != Rule::Link);
@@ -172,7 +189,7 @@ TEST_F(CommandTest, LinkDownRefusesInstrumentCommandsFromEverySource)
     Create();
     countLinkCommands();
 
-    frame->Link().SetUpForTesting(false);
+    Plugged(false);
     frame->UpdateCommandUI();
     for (unsigned id : kLinkCommands) {
         SCOPED_TRACE(id);
@@ -189,13 +206,13 @@ TEST_F(CommandTest, LinkDownRefusesInstrumentCommandsFromEverySource)
 
     // A command posted while the link was up runs under the rule that holds
     // when it arrives.
-    frame->Link().SetUpForTesting(true);
+    Plugged(true);
     frame->PostCommand(ID_CMD_MEASURE_SAMPLE);
-    frame->Link().SetUpForTesting(false);
+    Plugged(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(counts[ID_CMD_MEASURE_SAMPLE], 0);
 
-    frame->Link().SetUpForTesting(true);
+    Plugged(true);
     for (unsigned id : kLinkCommands)
         frame->PostCommand(id);
     QCoreApplication::processEvents();
@@ -216,7 +233,7 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
 
     // F3's button is hidden and it has no menu item.
     EXPECT_FALSE(frame->IsToolbarButtonVisible(6));
-    frame->Link().SetUpForTesting(false);
+    Plugged(false);
     frame->UpdateCommandUI();
     for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6})
         QTest::keyClick(frame.get(), key);
@@ -224,7 +241,7 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
                   + counts[ID_CMD_MEASURE_SAMPLE],
               0);
 
-    frame->Link().SetUpForTesting(true);
+    Plugged(true);
     frame->UpdateCommandUI();
     for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6})
         QTest::keyClick(frame.get(), key);
@@ -236,11 +253,11 @@ TEST_F(CommandTest, AcceleratorsWorkAlsoWithoutVisibleButton)
     // The rule is asked when the key arrives, whatever state the last update
     // pass left: a stale enabled state lets nothing through, and a command
     // enabled since then answers its key at once.
-    frame->Link().SetUpForTesting(false);  // no UpdateCommandUI: the action still shows enabled
+    PluggedUnseen(false);  // no UpdateCommandUI: the action still shows enabled
     QTest::keyClick(frame.get(), Qt::Key_F5);
     EXPECT_EQ(counts[ID_CMD_MEASURE_STANDARD], 1);
     frame->UpdateCommandUI();
-    frame->Link().SetUpForTesting(true);  // the action still shows disabled
+    PluggedUnseen(true);  // the action still shows disabled
     QTest::keyClick(frame.get(), Qt::Key_F6);
     QTest::keyClick(frame.get(), Qt::Key_F3);
     EXPECT_EQ(counts[ID_CMD_MEASURE_SAMPLE], 2);

@@ -8,6 +8,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "RecordContext.h"
+#include "../fixed_instrument.h"
 #include "SourceColor.h"
 #include "StringTable.h"
 #include "test_support.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace doctest {
 
@@ -64,15 +66,16 @@ protected:
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
         g_nLanguage = 0;
         ResetRecordContext();
-        RecordContext& ctx = GetRecordContext();
+        instrument = std::make_unique<FixedInstrument>();
         for (int i = 0; i < kSpectrumPoints; ++i) {
-            ctx.m_arrCalSpectrum1[i] = 92.0f;
-            ctx.m_arrCalSpectrum2[i] = 1.5f;
+            instrument->refs.m_arrCalSpectrum1[i] = 92.0f;
+            instrument->refs.m_arrCalSpectrum2[i] = 1.5f;
         }
         doc.SetFrameServices(&frame);
     }
     void TearDown() override
     {
+        instrument.reset();
         SetAppFolderForTesting(QString());
         g_nLanguage = 0;
     }
@@ -92,6 +95,8 @@ protected:
     }
 
     QTemporaryDir folder;
+    // The reference spectra of a haze calibration, as the link handed them on.
+    std::unique_ptr<FixedInstrument> instrument;
     ScriptedPrompts prompts;
     ScopedPromptService promptScope{&prompts};
     TestFrame frame;

@@ -209,7 +209,8 @@ TEST_F(MainFrameTest, DeviceInformationAdaptsMenusToolbarPanelsAndBrand)
         g_bFirstDeviceInfo = 1;
         view = RecordingView();
         Create();
-        frame->Link().SetUpForTesting(c.linkUp);
+        if (c.linkUp)
+            link->Plug();
         doc->m_nModelCode = c.type;
         doc->m_bNeutralBranding = c.neutral;
         doc->m_nHazeStandard = 1;
@@ -228,7 +229,7 @@ TEST_F(MainFrameTest, DeviceInformationAdaptsMenusToolbarPanelsAndBrand)
 
     // Another report applies the rules again; a hidden button stays hidden
     // and the columns are loaded only the first time.
-    frame->Link().SetUpForTesting(true);
+    link->Plug();
     doc->m_nModelCode = 1286;
     frame->ShowDeviceInfo();
     EXPECT_TRUE(view.panelsShown);

@@ -15,10 +15,12 @@
 #include "StringTable.h"
 #include "test_support.h"
 #include "ViewServices.h"
+#include "../link/probed_link.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,7 +108,9 @@ protected:
 };
 
 // A created main window with its document and a recording view, past the
-// link start-up timer unless a test says otherwise.
+// link start-up timer unless a test says otherwise. Its link is the one the
+// tests drive (probed_link.h): with no instrument port it stays down until
+// a test plugs it.
 class FrameTest : public ProgramFolderTest
 {
 protected:
@@ -126,7 +130,9 @@ protected:
     void Create(bool runLinkStart = true)
     {
         doc = std::make_unique<CKestrelDoc>();
-        frame = std::make_unique<CMainFrame>();
+        auto probed = std::make_unique<linktest::ProbedLink>();
+        link = probed.get();
+        frame = std::make_unique<CMainFrame>(nullptr, std::move(probed));
         ASSERT_EQ(frame->OnCreate(), 0);
         frame->SetActiveDocument(doc.get());
         frame->SetActiveView(&view);
@@ -139,9 +145,21 @@ protected:
 
     CCommandRegistry& commands() { return frame->Commands(); }
 
+    // The link up, as after a handshake, or down, and the frame not told:
+    // no port, the frames of the instrument are fed to its parser.
+    void LinkQuietly(bool up)
+    {
+        const QSignalBlocker quiet(link);
+        if (up && !link->IsUp())
+            link->PlugAndShakeHands({});
+        else if (!up && link->IsUp())
+            link->Unplug();
+    }
+
     RecordingView view;
     std::unique_ptr<CKestrelDoc> doc;
     std::unique_ptr<CMainFrame> frame;
+    linktest::ProbedLink* link = nullptr;   // the frame's
 };
 
 } // namespace frametest

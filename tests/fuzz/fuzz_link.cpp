@@ -29,6 +29,7 @@
 #include "Prompt.h"
 
 #include <QApplication>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -59,11 +60,17 @@ Harness& harness()
         auto* h = new Harness;
         SetPromptService(&h->prompts);
         h->doc = std::make_unique<CKestrelDoc>();
-        h->frame = std::make_unique<CMainFrame>();
+        auto link = std::make_unique<linktest::ProbedLink>();
+        linktest::ProbedLink* probed = link.get();
+        h->frame = std::make_unique<CMainFrame>(nullptr, std::move(link));
         h->frame->SetActiveDocument(h->doc.get());
         h->frame->OnTimer(CMainFrame::IDT_LINK_START);
-        // No port: the link is up as far as the requests go.
-        h->frame->Link().SetUpForTesting(true);
+        {
+            // No port: the link is up, its handshake done, and the frame
+            // not told; the inputs are fed to its parser.
+            const QSignalBlocker quiet(probed);
+            probed->PlugAndShakeHands({});
+        }
         // A spectral type of the BC family, ASTM: readings file in two steps.
         DeviceInfoRecord info{};
         info.m_nTypeCode = 1281;

@@ -37,7 +37,7 @@
 
 #include "InstrumentLink.h"
 #include "LinkProtocol.h"
-#include "RecordContext.h"
+#include "probed_link.h"
 
 #include <QCoreApplication>
 
@@ -54,66 +54,62 @@
 namespace conversation {
 
 // A link without a port: the frames it sends go to the instrument model,
-// and its clock is the conversation's.
-class Link : public CInstrumentLink
+// and its clocks read the conversation's time.
+class Link : public linktest::ProbedLink
 {
 public:
-    // The request line's clock: the conversation's time, and when the line
-    // asked to be woken (-1: nothing due).
-    struct Clock : CRequestLine::Clock {
+    // A clock of the link's waits: the conversation's time, and when its
+    // wait asked to be woken (-1: nothing due).
+    struct Clock : LinkClock {
         const int64_t* now = nullptr;
         int64_t wake = -1;
+        std::function<void()> call;
         int64_t Now() const override { return *now; }
         void WakeAt(int64_t when) override { wake = when; }
+    };
+    struct Clocks : LinkClock::Source {
+        const int64_t* now = nullptr;
+        std::vector<Clock*> all;   // owned by the link
+        std::unique_ptr<LinkClock> Make(std::function<void()> wake) override
+        {
+            auto c = std::make_unique<Clock>();
+            c->now = now;
+            c->call = std::move(wake);
+            all.push_back(c.get());
+            return c;
+        }
     };
     std::vector<CommandFrame> sent;
     // Requests of the request line (calibrations, measurements and the
     // device-information pieces) written while the link was down.
     int sentWhileDown = 0;
-    // The conversation's clock (ms), and when each timer the link started
-    // last is due on it.
+    // The conversation's time (ms), and the clocks of the link's waits,
+    // made in the order of its waits: the request line's, the
+    // handshake's, the memory read's, a new standard's, a partial frame's.
     int64_t now = 0;
-    std::map<int, int64_t> due;
-    Clock clock;
+    Clocks clocks;
+    enum { kLineClock, kHandshakeClock, kMemoryClock, kStandardClock, kPartialFrameClock };
     Link()
     {
-        clock.now = &now;
-        useRequestClock(clock);
-        setUp(true);
+        clocks.now = &now;
+        useClocks(clocks);
     }
+    Clock& ClockOf(int which) { return *clocks.all[size_t(which)]; }
     void WriteFrame(const CommandFrame& frame) override
     {
         // A link that is down writes nothing.
         if (IsUp())
             sent.push_back(frame);
-        else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x12))
+        else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x06 || frame[1] == 0x12))
                  || (frame[0] != wire::kFamilyBB && frame[1] <= 0x04))
             ++sentWhileDown;
     }
-    // The request line's wake-up call has come.
-    void WakeLine() { wakeRequestLine(); }
-    void startLinkTimer(int id, int ms) override
-    {
-        CInstrumentLink::startLinkTimer(id, ms);
-        due[id] = now + std::max(ms, 0);
-    }
-    // Bytes read from the port: whole frames are queued for the parser,
-    // which handles them once the event loop runs.
-    void Receive(const uint8_t* bytes, size_t count) { receive(bytes, count); }
-    // The port came (again): the link is up and shakes hands.
-    void Plug() { linkOpened(); }
 };
 
-// Every wait of the link: the request line's (a reading's time-out, the
-// calibration time-out, a calibration's wait and the pause between its
-// steps), then the timers of the conversations beside it.
-constexpr int kLinkTimers[] = {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
-                               CInstrumentLink::IDT_CAL_STEP,        CInstrumentLink::IDT_CAL_WAIT,
-                               CInstrumentLink::IDT_HANDSHAKE_TIMEOUT, CInstrumentLink::IDT_PARTIAL_FRAME,
-                               CInstrumentLink::IDT_STD_ACK,         CInstrumentLink::IDT_TRANSFER_WATCHDOG};
-constexpr int kRequestWaits = 4;
-// The request line's wake-up call, among the timers.
-constexpr int kLineWake = -1;
+// The waits of the request line: a reading's time-out, the calibration
+// time-out, a calibration's whole wait and the pause between its steps.
+constexpr CRequestLine::Wait kRequestWaits[] = {CRequestLine::Wait::Reading, CRequestLine::Wait::Reply,
+                                                CRequestLine::Wait::StepPause, CRequestLine::Wait::CalibrationWait};
 
 using Spectrum = std::array<float, 43>;
 
@@ -177,18 +173,26 @@ public:
     // reported failed; standards stored; the instrument's key.
     std::map<CInstrumentLink::CalResult, int> hazeCalibrations;
     int measurementsFailed = 0;
-    int standardsStored = 0, standardsNotAcknowledged = 0;
+    int standardsStored = 0, standardsNotAcknowledged = 0, standardsRefused = 0;
     int keys = 0;
+    // What the conversations beside the requests told since the first
+    // handshake: the handshake's records and its failures, the memory read's
+    // end (whole, or failed: by the link's loss or not).
+    int deviceInfos = 0, calibrationTables = 0, handshakesFailed = 0;
+    int memoryReadsDone = 0, memoryReadsFailed = 0, memoryReadsLost = 0;
+    // The instrument refuses new standards (1 a name it holds, 2 its memory
+    // full; 0 it takes them).
+    int refuseStandards = 0;
 
     Conversation()
     {
-        link.m_fnDocumentState = [] {
+        link.SetDocumentState([] {
             CInstrumentLink::DocumentState d;
             d.present = true;
             d.modelCode = 1281;
             d.testMode = 2;
             return d;
-        };
+        });
         QObject::connect(&link, &CInstrumentLink::readingArrived, &link,
                          [this](const CInstrumentLink::Reading& r) { onReading(r); });
         QObject::connect(&link, &CInstrumentLink::calibrationFinished, &link,
@@ -202,6 +206,15 @@ public:
         });
         QObject::connect(&link, &CInstrumentLink::newStandardNotAcknowledged, &link,
                          [this] { ++standardsNotAcknowledged; });
+        QObject::connect(&link, &CInstrumentLink::newStandardRefused, &link, [this] { ++standardsRefused; });
+        QObject::connect(&link, &CInstrumentLink::deviceInfoArrived, &link, [this] { ++deviceInfos; });
+        QObject::connect(&link, &CInstrumentLink::calibrationParametersArrived, &link, [this] { ++calibrationTables; });
+        QObject::connect(&link, &CInstrumentLink::handshakeFailed, &link, [this] { ++handshakesFailed; });
+        QObject::connect(&link, &CInstrumentLink::memoryReadDone, &link, [this] { ++memoryReadsDone; });
+        QObject::connect(&link, &CInstrumentLink::memoryReadFailed, &link, [this](bool linkLost) {
+            ++memoryReadsFailed;
+            memoryReadsLost += linkLost ? 1 : 0;
+        });
         // The instrument's key, as the frame takes it: a press when the
         // link is free.
         QObject::connect(&link, &CInstrumentLink::measureKeyPressed, &link, [this] {
@@ -209,8 +222,20 @@ public:
             afterLoss("the instrument's key");
             press();
         });
-        std::copy_n(GetRecordContext().m_arrCalSpectrum1, 43, m_refs[0].begin());
-        std::copy_n(GetRecordContext().m_arrCalSpectrum2, 43, m_refs[1].begin());
+        std::copy_n(link.References().m_arrCalSpectrum1, 43, m_refs[0].begin());
+        std::copy_n(link.References().m_arrCalSpectrum2, 43, m_refs[1].begin());
+        // The instrument is plugged in and answers the handshake; what the
+        // conversation counts starts after it.
+        link.Plug();
+        answer();
+        for (int i = 0; i < 100 && link.HandshakeStage() != 0; ++i) {
+            deliver(-1, 1);
+            answer();
+        }
+        check();
+        requests = 0;
+        asked.clear();
+        deviceInfos = calibrationTables = 0;
     }
 
     // One operation byte.
@@ -284,9 +309,10 @@ public:
             fault = "a press whose request was answered whole filed nothing";
         if (!fault.empty())
             return;
-        if (std::any_of(std::begin(kLinkTimers), std::end(kLinkTimers),
-                        [this](int id) { return link.IsTimerRunning(id); })
-            || link.clock.wake >= 0)
+        if (std::any_of(std::begin(kRequestWaits), std::end(kRequestWaits),
+                        [this](CRequestLine::Wait w) { return link.Line().IsWaiting(w); })
+            || std::any_of(link.clocks.all.begin(), link.clocks.all.end(),
+                           [](const Link::Clock* c) { return c->wake >= 0; }))
             fault = "a timer still runs with the line quiet";
         else if (outstanding() > 0)
             fault = "a request outstanding with the line quiet and every timer run out";
@@ -349,6 +375,23 @@ public:
     void ReadReply() { event(4); }
     void ReadKey() { event(5); }
     void SendNewStandard() { event(7); answer(); check(); }
+    // The memory read (its image cleared first), as the record list dialog
+    // starts it.
+    void ReadMemory()
+    {
+        link.ClearMemoryImage();
+        link.StartMemoryRead();
+        answer();
+        check();
+    }
+    // The bytes of the instrument's memory in block n.
+    static std::array<uint8_t, wire::kPayloadSize> MemoryBlock(int n)
+    {
+        std::array<uint8_t, wire::kPayloadSize> b{};
+        for (int i = 0; i < wire::kPayloadSize; ++i)
+            b[size_t(i)] = uint8_t(n * 7 + i * 13 + (n >> 8));
+        return b;
+    }
     int LiveRequests() const { return outstanding(); }
 
 private:
@@ -400,7 +443,7 @@ private:
         if (!fault.empty())
             return;
         // The references change only with a calibration reported done.
-        const RecordContext& rc = GetRecordContext();
+        const HazeReferences& rc = link.References();
         if (!std::equal(m_refs[0].begin(), m_refs[0].end(), rc.m_arrCalSpectrum1)
             || !std::equal(m_refs[1].begin(), m_refs[1].end(), rc.m_arrCalSpectrum2))
             fault = "the references changed with no calibration done";
@@ -411,9 +454,9 @@ private:
         else if (link.sentWhileDown > 0)
             fault = "a request sent while the link is down";
         else if (!link.IsUp()
-                 && (link.clock.wake >= 0
-                     || std::any_of(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits,
-                                    [this](int id) { return link.IsTimerRunning(id); })))
+                 && (link.ClockOf(Link::kLineClock).wake >= 0
+                     || std::any_of(std::begin(kRequestWaits), std::end(kRequestWaits),
+                                    [this](CRequestLine::Wait w) { return link.Line().IsWaiting(w); })))
             fault = "a request's time-out runs while the link is down";
         trackHandshake();
     }
@@ -453,11 +496,11 @@ private:
             // The port went away: what the instrument had not sent is gone
             // (it took the requests written before).
             answer();
-            link.OnLinkDown();
+            link.Unplug();
             line.clear();
             m_lost = true;
             if (fault.empty()
-                && (link.StdBlockPending() >= 0 || link.IsTimerRunning(CInstrumentLink::IDT_STD_ACK)))
+                && (link.StdBlockPending() >= 0 || link.ClockOf(Link::kStandardClock).wake >= 0))
                 fault = "a new standard still waits for its acknowledgement after the link was lost";
             else if (fault.empty() && (link.IsOutOfStep() || !link.Requests().empty()))
                 fault = "the line's state outlived the link";
@@ -490,7 +533,7 @@ private:
             const Reply r = line.front();
             line.pop_front();
             for (const CommandFrame& f : r.frames)
-                link.Receive(f.data(), f.size());
+                link.Read(f.data(), f.size());
             expirePartialFrame();
             break;
         }
@@ -500,7 +543,7 @@ private:
             if (!link.IsUp())
                 break;
             const uint8_t key[wire::kFrameSize] = {};
-            link.Receive(key, sizeof key);
+            link.Read(key, sizeof key);
             expirePartialFrame();
             break;
         }
@@ -518,9 +561,11 @@ private:
 
     void expirePartialFrame()
     {
-        if (link.IsTimerRunning(CInstrumentLink::IDT_PARTIAL_FRAME)) {
-            link.now = std::max(link.now, link.due[CInstrumentLink::IDT_PARTIAL_FRAME]);
-            link.OnTimer(CInstrumentLink::IDT_PARTIAL_FRAME);
+        Link::Clock& c = link.ClockOf(Link::kPartialFrameClock);
+        if (c.wake >= 0) {
+            link.now = std::max(link.now, c.wake);
+            c.wake = -1;
+            c.call();
         }
     }
 
@@ -563,9 +608,22 @@ private:
             Reply r;
             r.id = id;
             if (f[0] == wire::kFamilyBB && (f[1] == 0x12 || f[1] == 0x06)) {
-                // A device-information piece; a new standard's block taken.
-                r.frames.push_back(f[1] == 0x12 ? wire::BuildFrame(wire::kFamilyBB, 0x12, f[2])
-                                                : wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, f[4]));
+                // A device-information piece; a new standard's block taken
+                // (or refused).
+                r.frames.push_back(f[1] == 0x12        ? wire::BuildFrame(wire::kFamilyBB, 0x12, f[2])
+                                   : refuseStandards ? wire::BuildFrame(wire::kFamilyBB, 0x06, 0, uint8_t(refuseStandards))
+                                                     : wire::BuildFrame(wire::kFamilyBB, 0x06, 0, 0, f[4]));
+                line.push_back(std::move(r));
+                continue;
+            }
+            if (f[0] == wire::kFamilyBB && f[1] == 0x03) {
+                // A block of the memory; the stop request has no answer.
+                const int n = f[2] << 16 | f[3] << 8 | f[4];
+                if (n == 0xFFFFFF)
+                    continue;
+                const std::array<uint8_t, wire::kPayloadSize> block = MemoryBlock(n);
+                r.frames.push_back(
+                    wire::BuildFrame(wire::kFamilyBB, 0x03, f[2], f[3], f[4], 0, block.data(), block.size()));
                 line.push_back(std::move(r));
                 continue;
             }
@@ -633,35 +691,26 @@ private:
     // A running wait of the request line ends, whenever it is due.
     void timer(int which)
     {
-        const int id = kLinkTimers[which % kRequestWaits];
-        if (link.IsTimerRunning(id))
-            link.OnTimer(id);
+        const CRequestLine::Wait wait = kRequestWaits[size_t(which) % std::size(kRequestWaits)];
+        if (link.Line().IsWaiting(wait))
+            link.Line().Expire(wait);
     }
-    static constexpr int kNone = -2;
-    // When a timer (or the request line's wake-up call) is due.
-    int64_t dueOf(int id) { return id == kLineWake ? link.clock.wake : link.due[id]; }
-    // The timer due first, the request line's wake-up call among them;
-    // kNone when none runs.
+    static constexpr int kNone = -1;
+    // The clock whose wake-up call is due first; kNone when none is.
     int dueTimer()
     {
-        int first = link.clock.wake >= 0 ? kLineWake : kNone;
-        for (const int id : kLinkTimers) {
-            if (std::find(std::begin(kLinkTimers), std::begin(kLinkTimers) + kRequestWaits, id)
-                != std::begin(kLinkTimers) + kRequestWaits)
-                continue;   // the request line's: its wake-up call
-            if (link.IsTimerRunning(id) && (first == kNone || link.due[id] < dueOf(first)))
-                first = id;
-        }
+        int first = kNone;
+        for (size_t k = 0; k < link.clocks.all.size(); ++k)
+            if (link.clocks.all[k]->wake >= 0 && (first == kNone || link.clocks.all[k]->wake < dueOf(first)))
+                first = int(k);
         return first;
     }
-    void fire(int id)
+    int64_t dueOf(int k) { return link.ClockOf(k).wake; }
+    void fire(int k)
     {
-        if (id == kLineWake) {
-            link.clock.wake = -1;   // the call is made
-            link.WakeLine();
-        }
-        else
-            link.OnTimer(id);
+        Link::Clock& c = link.ClockOf(k);
+        c.wake = -1;   // the call is made
+        c.call();
     }
     // Time passes until the timer due first, which goes off; false when
     // none runs.
@@ -702,7 +751,7 @@ private:
         ++hazeCalibrations[result];
         if (result == CInstrumentLink::CalResult::Done || result == CInstrumentLink::CalResult::Failed)
             afterLoss("a calibration's result");
-        const RecordContext& rc = GetRecordContext();
+        const HazeReferences& rc = link.References();
         if (result == CInstrumentLink::CalResult::Done) {
             ++calibrationsDone;
             if (m_hazeOnlyCalibration)

@@ -126,12 +126,12 @@ protected:
         if (!instrument)
             StartInstrument(typeCode);
         Create(false);
-        CInstrumentLink::Timings& t = frame->Link().m_timings;
-        t.calTimeoutMs = 5000;
-        t.measureBBTimeoutMs = 5000;
-        t.measureTimeoutMs = 5000;
-        t.handshakeTimeoutMs = 1000;
-        t.calStepMs = 5;
+        LinkTimings& t = link->Timings();
+        t.line.calTimeoutMs = 5000;
+        t.line.measureBBTimeoutMs = 5000;
+        t.line.measureTimeoutMs = 5000;
+        t.handshake.timeoutMs = 1000;
+        t.line.calStepMs = 5;
         t.arrivalMs = 10;
         t.portPollMs = 20;
         frame->OnTimer(CMainFrame::IDT_LINK_START);
@@ -146,11 +146,11 @@ protected:
     // calibration's whole wait (its dialog's). Read when a request is sent.
     void ShortenWaits(int measureMs, int calibrationMs, int dialogWaitMs)
     {
-        CInstrumentLink::Timings& t = frame->Link().m_timings;
-        t.measureTimeoutMs = measureMs;
-        t.measureBBTimeoutMs = measureMs;
-        t.calTimeoutMs = calibrationMs;
-        t.calWaitMs = dialogWaitMs;
+        LinkTimings& t = link->Timings();
+        t.line.measureTimeoutMs = measureMs;
+        t.line.measureBBTimeoutMs = measureMs;
+        t.line.calTimeoutMs = calibrationMs;
+        t.line.calWaitMs = dialogWaitMs;
     }
 
     bool HandshakeDone() const
@@ -162,12 +162,12 @@ protected:
     // The haze calibration of the instrument's family, done.
     void Calibrate()
     {
-        frame->Link().m_nWhiteCalDone = 0;
+        frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
         if (doc->IsHazeModel())
             ASSERT_TRUE(frame->SendHazeCalibrationBD());
         else
             ASSERT_TRUE(frame->SendHazeCalibrationBC(0));
-        ASSERT_TRUE(WaitFor([this] { return frame->Link().m_nWhiteCalDone == 1 && !frame->IsBusy(); }));
+        ASSERT_TRUE(WaitFor([this] { return frame->Link().WhiteCalDone() == 1 && !frame->IsBusy(); }));
     }
 
     void QueueName(const QString& name) { QueueRecordName(prompts, name); }

@@ -60,7 +60,7 @@ protected:
         doc->SyncRecordContext();
         Calibrate();
         if (zeroCalibrated)
-            frame->Link().m_nBlackCalDone = 1;
+            frame->Link().TakeCalibrationResults(1, frame->Link().WhiteCalDone());
         MeasureStandard(QStringLiteral("Std"));
     }
 

@@ -88,13 +88,12 @@ TEST_F(InstrumentDialogTest, F3AndF4CalibrateBothFamilies)
         frame.reset();
         instrument.reset();
         ConnectPast(c.type);
-        frame->Link().m_nBlackCalDone = 0;
-        frame->Link().m_nWhiteCalDone = 0;
+        frame->Link().TakeCalibrationResults(0, 0);
 
         prompts.QueueModal(PressCalibrate);
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
         EXPECT_EQ(instrument->CountReceived(c.family, 0x00), 1);
-        EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
+        EXPECT_EQ(frame->Link().BlackCalDone(), 1);
 
         prompts.QueueModal([](QDialog& d) {
             const int r = PressCalibrate(d);
@@ -104,7 +103,7 @@ TEST_F(InstrumentDialogTest, F3AndF4CalibrateBothFamilies)
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_WHITE_CAL));
         // The spectral haze calibration is two steps; the parser sends the second.
         EXPECT_EQ(instrument->CountReceived(c.family, 0x01), c.family == 0xBC ? 2 : 1);
-        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+        EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
         EXPECT_FALSE(frame->IsBusy());
         ASSERT_EQ(prompts.calls.size(), 2u);
         EXPECT_EQ(prompts.calls[0].dialogClass, QStringLiteral("CBlackCalibrationDlg"));
@@ -148,7 +147,7 @@ TEST_F(InstrumentDialogTest, AFailedCalibrationKeepsTheDialogOpen)
         instrument.reset();
         ConnectPast(type);
         instrument->calResult = 0;
-        frame->Link().m_nBlackCalDone = 1;   // an earlier success
+        frame->Link().TakeCalibrationResults(1, frame->Link().WhiteCalDone());   // an earlier success
         prompts.QueueModal([](QDialog& d) {
             auto& dlg = static_cast<CCalibrationDlgBase&>(d);
             dlg.show();
@@ -162,7 +161,7 @@ TEST_F(InstrumentDialogTest, AFailedCalibrationKeepsTheDialogOpen)
             return ResultOf(dlg);
         });
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
-        EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+        EXPECT_EQ(frame->Link().BlackCalDone(), 0);
         EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 1);
     }
 }
@@ -172,7 +171,7 @@ TEST_F(InstrumentDialogTest, AFailedCalibrationKeepsTheDialogOpen)
 TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
 {
     ConnectPast(1281);
-    frame->Link().m_nBlackCalDone = 1;
+    frame->Link().TakeCalibrationResults(1, frame->Link().WhiteCalDone());
     instrument->InjectFault(Fault::Hold);
     CBlackCalibrationDlg dlg(*frame);
     dlg.show();
@@ -180,24 +179,45 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     EXPECT_TRUE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x00) == 1; }));
-    frame->Link().OnTimer(CInstrumentLink::IDT_CAL_WAIT);
+    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
     EXPECT_FALSE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_NE(dlg.result(), IDOK);
 
     // No reply at all: the time-out text and the dialog stays open.
-    frame->Link().m_nWhiteCalDone = 0;
+    frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
     frame->Link().AbandonOutstandingRequest();
     instrument->InjectFault(Fault::Drop, 2);
     CWhiteCalibrationDlg white(*frame);
     white.show();
     white.CalibrateButton()->click();
-    frame->Link().OnTimer(CInstrumentLink::IDT_CAL_WAIT);
+    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
     EXPECT_FALSE(white.IsWaiting());
     EXPECT_EQ(white.windowTitle(), LoadResString(IDS_HAZE_CAL_TIMEOUT));
     EXPECT_FALSE(white.StatusIconDone());
     EXPECT_TRUE(white.isVisible());
+}
+
+// "校正" while the link is busy with a reading: nothing is sent, the dialog
+// waits, and the link's calibration wait ends it with the time-out text.
+TEST_F(InstrumentDialogTest, ACalibrationPressedWhileTheLinkIsBusyEndsWithTheLinksWait)
+{
+    ConnectPast(1281);
+    frame->Link().TakeCalibrationResults(0, frame->Link().WhiteCalDone());
+    instrument->InjectFault(Fault::Hold);
+    ASSERT_TRUE(frame->SendMeasureBC(0));
+    CBlackCalibrationDlg dlg(*frame);
+    dlg.show();
+    dlg.CalibrateButton()->click();
+    EXPECT_TRUE(dlg.IsWaiting());
+    EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
+    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
+    EXPECT_FALSE(dlg.IsWaiting());
+    EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), 0);
+    EXPECT_TRUE(frame->Link().HasLiveReading()) << "the reading was given up";
 }
 
 // A calibration's reply that comes after the link's calibration time-out,
@@ -216,9 +236,9 @@ TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTake
         frame.reset();
         instrument.reset();
         ConnectPast(c.type);
-        frame->Link().m_nWhiteCalDone = 0;
+        frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
         ShortenWaits(5000, 300, 3000);
-        frame->Link().m_timings.infoCalWaitMs = 3000;
+        link->Timings().line.infoCalWaitMs = 3000;
         instrument->DelayReplyTo(c.family, 0x01, 900, 0);
         bool closedItself = false;
         const auto calibrate = [&](QDialog& d, QPushButton* button) {
@@ -243,7 +263,7 @@ TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTake
             ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_WHITE_CAL));
         }
         EXPECT_TRUE(closedItself) << "the dialog did not close with the calibration done";
-        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+        EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
         EXPECT_EQ(instrument->CountReceived(c.family, 0x01), c.family == 0xBC ? 2 : 1);
         EXPECT_FALSE(frame->IsBusy());
     }
@@ -252,8 +272,7 @@ TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTake
 TEST_F(InstrumentDialogTest, ASuccessfulZeroCalibrationChainsTheHazeCalibration)
 {
     ConnectPast(1282);
-    frame->Link().m_nBlackCalDone = 0;
-    frame->Link().m_nWhiteCalDone = 0;
+    frame->Link().TakeCalibrationResults(0, 0);
     frame->m_bChainWhiteCal = 1;
     // The test-standard dialog's hook: 0 %, then haze, cancelled.
     prompts.QueueModal(PressCalibrate);
@@ -280,7 +299,7 @@ TEST_F(InstrumentDialogTest, ASuccessfulZeroCalibrationChainsTheHazeCalibration)
 TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
 {
     ConnectPast(1281);
-    frame->Link().m_nBlackCalDone = 0;
+    frame->Link().TakeCalibrationResults(0, frame->Link().WhiteCalDone());
     instrument->InjectFault(Fault::Hold);
     prompts.QueueModal([this](QDialog& d) {
         auto& dlg = static_cast<CCalibrationDlgBase&>(d);
@@ -293,23 +312,23 @@ TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
     // The late reply answers a calibration given up: it changes nothing.
     const size_t sent = instrument->BytesSent();
     instrument->Release();
     ASSERT_TRUE(WaitFor([&] { return instrument->BytesSent() > sent && instrument->Unread() == 0; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+    EXPECT_EQ(frame->Link().BlackCalDone(), 0);
     EXPECT_TRUE(prompts.MessageTexts().empty());
 }
 
 TEST_F(InstrumentDialogTest, AHazeOnlySampleCalibratesFirstThenAsksForTheStandard)
 {
     ConnectPast(1283);
-    frame->Link().m_nWhiteCalDone = 0;
+    frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
     prompts.QueueModal(PressCalibrate);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
     EXPECT_EQ(MessageCount(IDS_MEASURE_STANDARD_FIRST), 1);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
 }
@@ -357,8 +376,8 @@ TEST_F(InstrumentDialogTest, InstrumentInformationAfterLinkUpUntilAcceptedOrSkip
     frame->ShowDeviceInfo();
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 2; }));
     EXPECT_FALSE(frame->m_bShowInstrumentInfo);
-    EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().BlackCalDone(), 1);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), 2);
 
     // Accepted once: later device information shows nothing.
@@ -389,13 +408,12 @@ TEST_F(InstrumentDialogTest, InstrumentInformationOfAHazeOnlyTypeAndSkip)
     });
     Connect(1285);
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 1; }));
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x01), 1);
 
     // Skip copies the flags the dialog was given.
     frame->m_bShowInstrumentInfo = true;
-    frame->Link().m_nBlackCalDone = 0;
-    frame->Link().m_nWhiteCalDone = 1;
+    frame->Link().TakeCalibrationResults(0, 1);
     prompts.QueueModal([](QDialog& d) {
         auto& dlg = static_cast<CInstrumentDlg&>(d);
         dlg.show();
@@ -406,7 +424,7 @@ TEST_F(InstrumentDialogTest, InstrumentInformationOfAHazeOnlyTypeAndSkip)
     frame->ShowDeviceInfo();
     ASSERT_TRUE(WaitFor([this] { return prompts.calls.size() == 2; }));
     EXPECT_FALSE(frame->m_bShowInstrumentInfo);
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
 }
 
 // --- averaged measurement ---------------------------------------------------------------
@@ -478,7 +496,10 @@ TEST_F(InstrumentDialogTest, HazeOnlyAveragesApplyTheIlluminantAFactorOnce)
     instrument->bdOwnHaze = true;
     instrument->bdReadings = {{88.0f, 1.6f}, {75.0f, 9.0f}};
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
+    // The haze the instrument reported for each reading.
     std::vector<float> reported;
+    QObject::connect(&frame->Link(), &CInstrumentLink::readingArrived, frame.get(),
+                     [&](const CInstrumentLink::Reading& r) { reported.push_back(r.haze); });
     QueueName(QStringLiteral("Film"));
     prompts.QueueModal([&](QDialog& d) {
         auto& dlg = static_cast<CGetDataAvg&>(d);
@@ -487,7 +508,9 @@ TEST_F(InstrumentDialogTest, HazeOnlyAveragesApplyTheIlluminantAFactorOnce)
         for (int n = 1; n <= 2; ++n) {
             dlg.MeasureOnceButton()->click();
             EXPECT_TRUE(WaitFor([&] { return dlg.List()->rowCount() == n && !frame->IsBusy(); }));
-            reported.push_back(frame->Link().m_fInstrumentHaze);
+            EXPECT_EQ(reported.size(), size_t(n));
+            if (reported.size() != size_t(n))
+                break;
             // Shown for illuminant A: 0.98 × the reported haze.
             EXPECT_EQ(dlg.List()->item(n - 1, 1)->text(),
                       QString::asprintf("%1.2f", double(float(0.98 * double(reported.back())))));
@@ -551,7 +574,7 @@ TEST_F(InstrumentDialogTest, AnAveragingDialogLeftWithAReadingOutstanding)
     frame->RunAveragedMeasurement();
     EXPECT_EQ(frame->m_pAvgDlg, nullptr);
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_EQ(doc->m_pStandard, nullptr);
     // The cancel gave the reading up: its late reply files nothing, and the
     // next press takes its own reading.
@@ -567,8 +590,7 @@ TEST_F(InstrumentDialogTest, UnderIsoTheAveragingDialogTakesItsReadingsThroughTh
 {
     ConnectPast(1282);
     doc->m_nHazeStandard = 1;
-    frame->Link().m_nBlackCalDone = 1;
-    frame->Link().m_nWhiteCalDone = 1;
+    frame->Link().TakeCalibrationResults(1, 1);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
     QueueName(QStringLiteral("ISO mean"));
     prompts.QueueModal([this](QDialog& d) {
@@ -608,8 +630,7 @@ TEST_F(InstrumentDialogTest, TheHazeWizardFromItsFirstStepToItsEnd)
         instrument.reset();
         ConnectPast(1282);
         doc->m_nHazeStandard = standard;
-        frame->Link().m_nBlackCalDone = 0;
-        frame->Link().m_nWhiteCalDone = 0;
+        frame->Link().TakeCalibrationResults(0, 0);
         frame->SetMeasureStandard(true);
         std::vector<int> steps;
         prompts.QueueModal([&](QDialog& d) {
@@ -648,8 +669,8 @@ TEST_F(InstrumentDialogTest, TheHazeWizardFromItsFirstStepToItsEnd)
         const std::vector<int> want = standard == 1 ? std::vector<int>{1, 3, 4, -1} : std::vector<int>{1, 3, -1};
         EXPECT_EQ(steps, want);
         ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
-        EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
-        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+        EXPECT_EQ(frame->Link().BlackCalDone(), 1);
+        EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), 1);
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), 2);
         // ISO: the reference pass (one step) and the sample pass (two).
@@ -663,7 +684,7 @@ TEST_F(InstrumentDialogTest, WithBothCalibrationsTheWizardStartsAtTheSample)
     doc->m_nHazeStandard = 1;
     doc->SyncRecordContext();
     Calibrate();
-    ASSERT_EQ(frame->Link().m_nBlackCalDone, 1);
+    ASSERT_EQ(frame->Link().BlackCalDone(), 1);
     QueueName(QStringLiteral("Panel"));
     prompts.QueueModal([this](QDialog& d) {
         auto& dlg = static_cast<CHazeDlg&>(d);

@@ -5,6 +5,7 @@
 //   --gtest_also_run_disabled_tests --gtest_filter='*InstrumentScreenshots*'
 
 #include "link_fixture.h"
+#include "../fixed_instrument.h"
 
 #include "CalibrationDlg.h"
 #include "GetDataAvg.h"
@@ -61,9 +62,10 @@ TEST_F(InstrumentScreenshots, DISABLED_EachDialogInBothLanguages)
         {
             // Reference spectra of a haze calibration, so the rows show haze.
             const sim::Spectrum white = sim::WhiteTile();
+            FixedInstrument instrument;
             for (size_t i = 0; i < white.size(); ++i) {
-                GetRecordContext().m_arrCalSpectrum1[i] = white[i];
-                GetRecordContext().m_arrCalSpectrum2[i] = white[i] * 0.006f;
+                instrument.refs.m_arrCalSpectrum1[i] = white[i];
+                instrument.refs.m_arrCalSpectrum2[i] = white[i] * 0.006f;
             }
             CGetDataAvg dlg(*frame);
             dlg.show();
@@ -78,8 +80,7 @@ TEST_F(InstrumentScreenshots, DISABLED_EachDialogInBothLanguages)
         }
         {
             doc->m_nHazeStandard = 1;
-            frame->Link().m_nBlackCalDone = 1;
-            frame->Link().m_nWhiteCalDone = 1;
+            frame->Link().TakeCalibrationResults(1, 1);
             CHazeDlg dlg(*frame);
             shoot(dlg, QStringLiteral("haze-test-dialog"), lang);
         }

@@ -115,12 +115,12 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     EXPECT_EQ(c.LiveRequests(), 1) << "the calibration's request given up before its dialog's wait ran out";
     c.Wait(4500);
     c.Deliver();   // step 0's reply at 19.5 s: taken, the pause begins
-    EXPECT_TRUE(c.link.IsTimerRunning(CInstrumentLink::IDT_CAL_STEP));
+    EXPECT_TRUE(c.link.Line().IsWaiting(CRequestLine::Wait::StepPause));
     c.Wait(1000);  // the whole wait runs out at 20 s
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
     EXPECT_EQ(c.hazeCalibrations[Result::Done], 0);
     EXPECT_FALSE(c.link.IsBusy()) << "busy with nothing outstanding after the calibration timed out";
-    EXPECT_FALSE(c.link.IsTimerRunning(CInstrumentLink::IDT_CAL_STEP));
+    EXPECT_FALSE(c.link.Line().IsWaiting(CRequestLine::Wait::StepPause));
     PressFiles(c);
     c.Finish();
     EXPECT_EQ(c.fault, "");
@@ -146,6 +146,42 @@ TEST(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
     PressFiles(c);
     c.Finish();
     EXPECT_EQ(c.fault, "");
+}
+
+// F4 (or F3) pressed while a reading waits: nothing is sent, and the
+// dialog's wait runs on the line's clock all the same: it ends timed out 20 s
+// after the press, once; pressed while a calibration of its kind runs, that
+// calibration's result answers it, and no time-out follows.
+TEST(LinkConversation, ACalibrationAskedWhileBusyWaitsOnTheLinesClock)
+{
+    testsupport::EnsureApplication();
+    conversation::Conversation c;
+    c.Press();
+    c.Wait(1000);
+    c.Calibrate();
+    EXPECT_EQ(c.asked[0xBC01], 0);
+    c.Wait(19999);
+    EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 0) << "ended before its wait";
+    c.Wait(1);
+    EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1) << "its wait did not end it";
+    c.Wait(30000);
+    EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
+    c.Finish();
+    EXPECT_EQ(c.fault, "");
+
+    conversation::Conversation twice;
+    twice.Calibrate();
+    twice.Wait(5000);
+    twice.Calibrate();   // pressed again: refused, the first one runs
+    EXPECT_EQ(twice.asked[0xBC01], 1);
+    twice.Deliver();
+    twice.Wait(1000);
+    twice.Deliver();
+    EXPECT_EQ(twice.hazeCalibrations[Result::Done], 1);
+    twice.Wait(30000);
+    EXPECT_EQ(twice.hazeCalibrations[Result::TimedOut], 0) << "the answered press timed out as well";
+    twice.Finish();
+    EXPECT_EQ(twice.fault, "");
 }
 
 // File > New while a reading waits for its reply: what waits is
@@ -230,6 +266,209 @@ TEST(LinkConversation, TheReferenceDataFreesNothingAndTheHandshakeEndsOnce)
     EXPECT_EQ(c.handedOver, 1);
 }
 
+// The three conversations beside the requests, each on its own clock: its
+// main path, its failure and a link lost in the middle, none leaving a wait
+// behind.
+using Clocks = conversation::Link;
+bool Waits(conversation::Conversation& c, int clock)
+{
+    return c.link.ClockOf(clock).wake >= 0;
+}
+
+// The handshake after a plug: the device information, the calibration table
+// and the reference data, a piece at a time; a piece lost is asked again
+// after the handshake's wait (after its tries it gives up: below, where the
+// line is out of step); the link lost in the middle ends it, and the next
+// plug starts it from its first piece.
+TEST(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
+{
+    testsupport::EnsureApplication();
+    using C = conversation::Conversation;
+    const auto replug = [](C& c) {
+        c.Unplug();
+        c.asked.clear();
+        c.Plug();
+    };
+    const auto deliverAll = [](C& c) {
+        for (int i = 0; i < 100 && !c.line.empty(); ++i)
+            c.Deliver();
+    };
+    {
+        C c;
+        replug(c);
+        deliverAll(c);
+        EXPECT_EQ(c.deviceInfos, 1);
+        EXPECT_EQ(c.calibrationTables, 1);
+        EXPECT_EQ(c.asked[0xBB12], 4);
+        EXPECT_EQ(c.asked[0xBC20], 54);
+        EXPECT_EQ(c.asked[0xBC19], 1);
+        EXPECT_EQ(c.link.HandshakeStage(), 0);
+        EXPECT_FALSE(Waits(c, Clocks::kHandshakeClock));
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+    {
+        SCOPED_TRACE("a piece lost");
+        C c;
+        replug(c);
+        c.Deliver();   // piece 0
+        c.Lose();      // piece 1
+        c.Wait(2999);
+        EXPECT_EQ(c.asked[0xBB12], 2);
+        c.Wait(1);
+        EXPECT_EQ(c.asked[0xBB12], 3) << "the lost piece not asked again";
+        deliverAll(c);
+        EXPECT_EQ(c.deviceInfos, 1);
+        EXPECT_EQ(c.handshakesFailed, 0);
+        EXPECT_EQ(c.link.HandshakeStage(), 0);
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+    {
+        SCOPED_TRACE("the link lost in the middle");
+        C c;
+        replug(c);
+        for (int i = 0; i < 4 + 10; ++i)
+            c.Deliver();
+        ASSERT_EQ(c.link.HandshakeStage(), 2);
+        c.Unplug();
+        EXPECT_EQ(c.link.HandshakeStage(), 0);
+        EXPECT_FALSE(Waits(c, Clocks::kHandshakeClock));
+        c.Wait(10000);
+        EXPECT_EQ(c.handshakesFailed, 0);
+        EXPECT_EQ(c.calibrationTables, 0);
+        c.asked.clear();
+        c.Plug();
+        EXPECT_EQ(c.asked[0xBB12], 1);
+        EXPECT_EQ(c.link.HandshakeStage(), 1);
+        deliverAll(c);
+        EXPECT_EQ(c.calibrationTables, 1);
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+}
+
+// The memory read, a block at a time: whole (the padded last block too),
+// then the stop request; every reply lost, five stalls of its watchdog each
+// asking again, then it fails; the link lost in the middle: it fails at once
+// and asks for nothing more.
+TEST(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
+{
+    testsupport::EnsureApplication();
+    using C = conversation::Conversation;
+    {
+        C c;
+        c.ReadMemory();
+        while (!c.line.empty() && c.fault.empty())
+            c.Deliver();
+        EXPECT_EQ(c.memoryReadsDone, 1);
+        EXPECT_EQ(c.memoryReadsFailed, 0);
+        EXPECT_FALSE(c.link.IsMemoryReadRunning());
+        EXPECT_FALSE(Waits(c, Clocks::kMemoryClock));
+        EXPECT_EQ(c.link.MemoryRead().BytesReceived(), 100 * 51456);
+        const std::vector<uint8_t>& image = c.link.MemoryRead().Image();
+        bool same = true;
+        for (int n = 0; n <= CMemoryRead::kLastMemoryBlock + 1 && same; ++n) {
+            const auto block = C::MemoryBlock(n);
+            const size_t at = size_t(n) * wire::kPayloadSize;
+            const size_t size = std::min<size_t>(wire::kPayloadSize, size_t(100 * 51456) - at);
+            same = std::equal(block.begin(), block.begin() + std::ptrdiff_t(size), image.begin() + std::ptrdiff_t(at));
+        }
+        EXPECT_TRUE(same) << "the image differs from the instrument's memory";
+        // The stop request last.
+        EXPECT_EQ(c.asked[0xBB03], CMemoryRead::kLastMemoryBlock + 3);
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+    {
+        SCOPED_TRACE("every reply lost");
+        C c;
+        c.ReadMemory();
+        for (int i = 0; i < 5; ++i) {
+            c.Lose();
+            c.Wait(500);
+        }
+        EXPECT_EQ(c.memoryReadsFailed, 1);
+        EXPECT_EQ(c.memoryReadsLost, 0);
+        EXPECT_EQ(c.link.MemoryRead().Stalls(), 5);
+        EXPECT_EQ(c.asked[0xBB03], 5);
+        EXPECT_FALSE(c.link.IsMemoryReadRunning());
+        EXPECT_FALSE(Waits(c, Clocks::kMemoryClock));
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+    {
+        SCOPED_TRACE("the link lost in the middle");
+        C c;
+        c.ReadMemory();
+        for (int i = 0; i < 100; ++i)
+            c.Deliver();
+        c.Unplug();
+        EXPECT_EQ(c.memoryReadsFailed, 1);
+        EXPECT_EQ(c.memoryReadsLost, 1);
+        EXPECT_FALSE(c.link.IsMemoryReadRunning());
+        EXPECT_FALSE(Waits(c, Clocks::kMemoryClock));
+        const int asked = c.asked[0xBB03];
+        c.Wait(5000);
+        c.Plug();
+        c.Finish();
+        EXPECT_EQ(c.asked[0xBB03], asked);
+        EXPECT_EQ(c.memoryReadsFailed, 1);
+        EXPECT_EQ(c.fault, "");
+    }
+}
+
+// A new standard, five blocks each after the instrument took the one
+// before: stored; refused at its first block (a name the instrument holds);
+// an acknowledgement lost: not acknowledged after its wait, and the late
+// one starts nothing. (A link lost in the middle: below.)
+TEST(LinkConversation, ANewStandardStoredRefusedOrNotAcknowledged)
+{
+    testsupport::EnsureApplication();
+    using C = conversation::Conversation;
+    {
+        C c;
+        c.SendNewStandard();
+        for (int i = 0; i < 5; ++i)
+            c.Deliver();
+        EXPECT_EQ(c.standardsStored, 1);
+        EXPECT_EQ(c.asked[0xBB06], 5);
+        EXPECT_EQ(c.link.StdBlockPending(), -1);
+        EXPECT_FALSE(Waits(c, Clocks::kStandardClock));
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+    {
+        SCOPED_TRACE("refused");
+        C c;
+        c.refuseStandards = 1;
+        c.SendNewStandard();
+        c.Deliver();
+        EXPECT_EQ(c.standardsRefused, 1);
+        EXPECT_EQ(c.asked[0xBB06], 1);
+        EXPECT_FALSE(Waits(c, Clocks::kStandardClock));
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+    {
+        SCOPED_TRACE("an acknowledgement lost");
+        C c;
+        c.SendNewStandard();
+        c.Deliver();   // block 0 taken
+        c.ReadReply(); // block 1's acknowledgement held on its way
+        c.Wait(4999);
+        EXPECT_EQ(c.standardsNotAcknowledged, 0);
+        c.Wait(1);
+        EXPECT_EQ(c.standardsNotAcknowledged, 1);
+        EXPECT_EQ(c.link.StdBlockPending(), -1);
+        c.Settle();    // the late acknowledgement
+        EXPECT_EQ(c.asked[0xBB06], 2);
+        EXPECT_EQ(c.standardsStored, 0);
+        c.Finish();
+        EXPECT_EQ(c.fault, "");
+    }
+}
+
 // The link lost while a new standard waits for its acknowledgement:
 // the transfer ends at once, told as not acknowledged.
 TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
@@ -246,6 +485,28 @@ TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
     c.Wait(10000);
     EXPECT_EQ(c.standardsNotAcknowledged, 1);
     c.Plug();
+    c.Finish();
+    EXPECT_EQ(c.fault, "");
+}
+
+// A new standard confirmed while the link is down: nothing is written, it
+// is told not acknowledged at once, and the link that comes back has no
+// acknowledgement to wait for (a press is taken at once).
+TEST(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
+{
+    testsupport::EnsureApplication();
+    conversation::Conversation c;
+    c.Unplug();
+    c.SendNewStandard();
+    c.Settle();
+    EXPECT_EQ(c.link.sentWhileDown + int(c.link.sent.size()), 0);
+    EXPECT_EQ(c.standardsNotAcknowledged, 1) << "not told at once";
+    EXPECT_EQ(c.link.StdBlockPending(), -1);
+    c.Wait(1000);
+    c.Plug();
+    EXPECT_EQ(c.link.StdBlockPending(), -1) << "the new link waits for an acknowledgement";
+    c.Wait(10000);
+    EXPECT_EQ(c.standardsNotAcknowledged, 1);
     c.Finish();
     EXPECT_EQ(c.fault, "");
 }
@@ -269,6 +530,7 @@ TEST(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
         c.Wait(3000);
     }
     EXPECT_EQ(c.link.HandshakeStage(), 0);
+    EXPECT_EQ(c.handshakesFailed, 1);
     EXPECT_FALSE(c.link.IsOutOfStep());
     const int pieces = c.asked[0xBB12];
     PressFiles(c);
@@ -356,7 +618,7 @@ TEST(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         C c;
-        c.link.m_timings.calStepMs = k.pauseMs;
+        c.link.Timings().line.calStepMs = k.pauseMs;
         std::vector<std::pair<Result, int64_t>> ended;
         QObject::connect(&c.link, &CInstrumentLink::calibrationFinished, &c.link,
                          [&](CInstrumentLink::Calibration, Result r) { ended.emplace_back(r, c.link.now); });
@@ -410,9 +672,8 @@ TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
         EXPECT_FALSE(k.ask(c.link));
         EXPECT_EQ(c.link.sentWhileDown, 0);
         EXPECT_FALSE(c.link.IsBusy());
-        for (int id : {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT,
-                       CInstrumentLink::IDT_CAL_STEP, CInstrumentLink::IDT_CAL_WAIT})
-            EXPECT_FALSE(c.link.IsTimerRunning(id)) << "timer " << id;
+        for (CRequestLine::Wait wait : conversation::kRequestWaits)
+            EXPECT_FALSE(c.link.Line().IsWaiting(wait)) << "wait " << int(wait);
         c.Settle();
         EXPECT_EQ(c.measurementsFailed, k.reading ? 1 : 0);
         EXPECT_EQ(timedOut, k.reading ? 0 : 1);

@@ -48,8 +48,8 @@ TEST_F(LinkE2ETest, HandshakeForEveryTypeAdaptsTheWindow)
         // Reference pairs from the reference data (Y of both spectra under A, C, D65).
         CColor ref(sim::AsReceivedFull(instrument->refFirst).data(), sim::AsReceivedFull(instrument->refSecond).data(),
                    0, 1, 0, nullptr, 0);
-        EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[0][0], ref.m_resSci.m_fY);
-        EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[0][1], ref.m_resSce.m_fY);
+        EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[0][0], ref.m_resSci.m_fY);
+        EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[0][1], ref.m_resSce.m_fY);
     }
 }
 
@@ -120,14 +120,17 @@ TEST_F(LinkE2ETest, TwoStepReadingInTransmissionWithHaze)
     EXPECT_EQ(first[4] & 1, 0);
     EXPECT_EQ(second[4] & 1, 1);
     EXPECT_EQ(second[3], 1);
-    EXPECT_FALSE(frame->Link().m_bSecondStep);
     // The record carries the first step's spectrum; the pairs hold both steps.
     const auto sent = sim::AsReceivedFull(instrument->readings[0].first);
     for (int i = 0; i < 43; ++i)
         EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[i], sent[size_t(i)]) << i;
-    EXPECT_GT(frame->m_arrHazeCalData[3][0], 0.0f);
-    EXPECT_GT(frame->m_arrHazeCalData[3][1], 0.0f);
+    EXPECT_GT(frame->References().m_arrHazeCalData[3][0], 0.0f);
+    EXPECT_GT(frame->References().m_arrHazeCalData[3][1], 0.0f);
     EXPECT_FALSE(frame->Link().HasLiveReading());
+    // The next reading starts with its first step again.
+    ASSERT_TRUE(frame->SendMeasureBB(0));
+    ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBB, 0x01) == 3; }));
+    EXPECT_EQ(instrument->received.back()[4] & 1, 0);
 }
 
 TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
@@ -135,21 +138,21 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     Connect(1281);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->Link().m_timings.measureTimeoutMs = 150;
+    link->Timings().line.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
     QueueName(QStringLiteral("S"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);  // the request and one resend
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_EQ(doc->m_pStandard, nullptr);
 
     // One lost step-0 reply of this two-step reading is made good by the
     // resend: the line is put back in step before it, so the reply after
     // it is the resend's own, and the second step pairs with that reading.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    frame->Link().m_timings.measureTimeoutMs = 400;
+    link->Timings().line.measureTimeoutMs = 400;
     const int reading = instrument->readingIndex;
     MeasureStandard(QStringLiteral("T"));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
@@ -166,7 +169,7 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     Connect(1284);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    frame->Link().m_timings.measureTimeoutMs = 150;
+    link->Timings().line.measureTimeoutMs = 150;
     instrument->InjectFaultFor(0xBD, 0x02, Fault::Drop, 1);
     MeasureStandard(QStringLiteral("S"));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);
@@ -268,10 +271,10 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_EQ(doc->GetModel(), LoadResString(IDS_LINK_DISCONNECTED));
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
-    EXPECT_FALSE(GetRecordContext().m_bLinkUp);
+    EXPECT_FALSE(GetRecordContext().IsLinkUp());
 
     instrument->received.clear();
     ASSERT_TRUE(instrument->Return());
@@ -280,7 +283,7 @@ TEST_F(LinkE2ETest, ThePortVanishingAndReturning)
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 54);
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
     EXPECT_TRUE(commands().IsEnabled(ID_CMD_MEASURE_STANDARD));
-    EXPECT_TRUE(GetRecordContext().m_bLinkUp);
+    EXPECT_TRUE(GetRecordContext().IsLinkUp());
 }
 
 // The window follows the link the moment a returning port opens, before any
@@ -298,7 +301,7 @@ TEST_F(LinkE2ETest, TheWindowFollowsTheLinkAsSoonAsItOpens)
         ++told;
         EXPECT_TRUE(commands().Action(ID_CMD_MEASURE_STANDARD)->isEnabled());
         EXPECT_TRUE(frame->ToolbarButton(7)->isEnabled());
-        EXPECT_TRUE(GetRecordContext().m_bLinkUp);
+        EXPECT_TRUE(GetRecordContext().IsLinkUp());
     });
     ASSERT_TRUE(instrument->Return());
     ASSERT_TRUE(WaitFor([&] { return told == 1; }));
@@ -309,8 +312,8 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 1);
     Create(false);
-    frame->Link().m_timings.handshakeTimeoutMs = 100;
-    frame->Link().m_timings.portPollMs = 20;
+    link->Timings().handshake.timeoutMs = 100;
+    link->Timings().portPollMs = 20;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 55);
@@ -322,8 +325,8 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBB, 0x12, Fault::Drop, 100);
     Create(false);
-    frame->Link().m_timings.handshakeTimeoutMs = 50;
-    frame->Link().m_timings.handshakeTries = 3;
+    link->Timings().handshake.timeoutMs = 50;
+    link->Timings().handshake.tries = 3;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_HANDSHAKE_FAILED); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 3);
@@ -365,7 +368,7 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
     // Busy: the next guarded request sends nothing; an unguarded one goes.
     EXPECT_FALSE(frame->SendMeasureBD(0));
     EXPECT_FALSE(frame->SendZeroCalibrationBD());
-    frame->Link().RequestReferenceData();
+    frame->WriteFitFrame(wire::BuildFrame(wire::kFamilyBC, 0x19));
     ASSERT_TRUE(arrived(0xBC, 0x19, 2));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 0);
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x00), 0);

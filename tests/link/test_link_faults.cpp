@@ -68,7 +68,7 @@ protected:
 TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
 {
     ConnectWithStandard();
-    frame->Link().m_timings.measureTimeoutMs = 300;
+    link->Timings().line.measureTimeoutMs = 300;
     const struct {
         const char* what;
         Fault fault;
@@ -101,7 +101,7 @@ TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
 TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
 {
     ConnectWithStandard();
-    frame->Link().m_timings.measureTimeoutMs = 300;
+    link->Timings().line.measureTimeoutMs = 300;
     for (int step : {0, 1}) {
         SCOPED_TRACE(step);
         const int before = Samples();
@@ -123,7 +123,7 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
 
     // Four blocks of both geometries (BB 01), block 0 lost: nothing is filed
     // from the other three, and the time-out runs on.
-    frame->Link().m_timings.measureBBTimeoutMs = 60000;
+    link->Timings().line.measureBBTimeoutMs = 60000;
     doc->m_nTestMode = 2;
     doc->m_nHazeMode = 0;
     const int before = Samples();
@@ -134,7 +134,7 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), before);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
 }
 
 // One press files one reading, the resend's; the late second-step reply of
@@ -143,7 +143,7 @@ TEST_F(LinkFaultTest, ALateReplyAfterTheResendFilesNothingMore)
 {
     ConnectWithStandard();
     // The resend is answered behind the late reply, within its own time-out.
-    frame->Link().m_timings.measureTimeoutMs = 600;
+    link->Timings().line.measureTimeoutMs = 600;
     instrument->lateMs = 900;
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1, 1);
     const int reading = instrument->readingIndex;
@@ -168,7 +168,7 @@ TEST_F(LinkFaultTest, ALateReplyAfterTheResendFilesNothingMore)
     // The late reply comes when the resend is never answered: it completes
     // no reading (its first step was superseded), and the failure is told.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Late, 1, 1);
-    frame->Link().m_timings.measureTimeoutMs = 400;
+    link->Timings().line.measureTimeoutMs = 400;
     instrument->lateMs = 600;
     const int requests = instrument->CountReceived(0xBC, 0x02);
     PressF6(QStringLiteral("Late only"));
@@ -206,7 +206,7 @@ TEST_F(LinkFaultTest, AReplySplitByAPauseIsFiledWhole)
 TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
 {
     ConnectWithStandard();
-    frame->Link().m_timings.calWaitMs = 2000;   // a calibration times out after 2 s
+    link->Timings().line.calWaitMs = 2000;   // a calibration times out after 2 s
     instrument->InjectFaultFor(0xBC, 0x01, Fault::Drop);
     QString title;
     const int calRequests = instrument->CountReceived(0xBC, 0x01);
@@ -226,7 +226,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     frame->OnWhiteCalibration();
     EXPECT_EQ(title, LoadResString(IDS_HAZE_CAL_FAILED));
     EXPECT_FALSE(frame->Link().IsUp());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
 
     // A reading outstanding in the averaging dialog.
     ASSERT_TRUE(instrument->Return());
@@ -246,7 +246,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     frame->m_bAverageMode = true;
     frame->RunAveragedMeasurement();
     frame->m_bAverageMode = false;
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_FALSE(frame->IsBusy());
 
@@ -260,7 +260,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     instrument->Vanish();
     ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
     // Nothing is left to resend.
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_FALSE(frame->Link().HasLiveReading());
     instrument->received.clear();
     ASSERT_TRUE(instrument->Return());
@@ -293,7 +293,7 @@ TEST_F(LinkFaultTest, AReplyToARequestNotMadeIsNoReading)
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), before);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
 
     instrument->Release();
     ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));

@@ -8,6 +8,9 @@
 #include "reading_fixture.h"
 
 #include "InstrumentStrings.h"
+#include "NewStandDlg.h"
+#include "ReportProgress.h"
+#include "WriteStrings.h"
 
 namespace linktest {
 namespace {
@@ -80,7 +83,7 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
             LookForPorts();
             ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }, 2000));
         }
-        if (frame->Link().m_nWhiteCalDone == 0)
+        if (frame->Link().WhiteCalDone() == 0)
             Calibrate();
         const int references = instrument->CountReceived(0xBC, 0x19);
         const QString tty = QFile::symLinkTarget(portPath);
@@ -98,7 +101,7 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
             Calibrate();
         else
             ADD_FAILURE() << "no handshake on the new port";
-        if (frame->Link().m_nWhiteCalDone == 0)
+        if (frame->Link().WhiteCalDone() == 0)
             continue;
         const int before = Samples();
         const int failures = MessageCount(IDS_MEASURE_FAILED);
@@ -143,7 +146,7 @@ TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_SAMPLE));
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
 
     ASSERT_TRUE(Back());
     LookForPorts();
@@ -204,8 +207,8 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
             << "no failure told at once";
         EXPECT_EQ(instrument->received.size(), asked + (clarity ? 2 : 0));   // the reading's two steps
         EXPECT_TRUE(frame->Link().Requests().empty());
-        for (int id : {CInstrumentLink::IDT_MEASURE_TIMEOUT, CInstrumentLink::IDT_CAL_TIMEOUT})
-            EXPECT_FALSE(frame->Link().IsTimerRunning(id)) << "timer " << id;
+        for (CRequestLine::Wait wait : {CRequestLine::Wait::Reading, CRequestLine::Wait::Reply})
+            EXPECT_FALSE(link->Line().IsWaiting(wait)) << "wait " << int(wait);
         EXPECT_EQ(Samples(), 0);
 
         // Back: the next F6 files its own reading, and nothing more is told.
@@ -227,6 +230,84 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         ExpectTakenReading(doc->m_listSamples.last());
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
     }
+}
+
+// Copies of a measured record made while report pages are made, when the
+// frame holds what the link tells until the last page: a copy is given
+// freshly computed haze values exactly while the link is up, as the link
+// itself has it, whatever the frame has been told so far.
+TEST_F(LinkReplugTest, ACopyMadeWhilePagesAreMadeFollowsTheLinksOwnState)
+{
+    ConnectWithStandard();
+    doc->m_nMeasureMethod = 1;
+    doc->m_nHazeMode = 1;
+    doc->SyncRecordContext();
+    float t2[43], t4[43], t1[43], t3[43];
+    for (int i = 0; i < 43; ++i) {
+        t1[i] = 100.0f;
+        t2[i] = 90.0f;
+        t3[i] = 1.0f;
+        t4[i] = 10.0f;
+    }
+    CSourceColor measured(0, t2, t4, t1, t3, 0, QStringLiteral("M"));
+    ASSERT_GT(measured.m_fHaze[1], 0.0f);
+    measured.m_fHaze[1] = 77.0f;
+    const auto recomputed = [&] {
+        const CSourceColor copy(measured);
+        return copy.m_fHaze[1] != 77.0f;
+    };
+    ASSERT_TRUE(recomputed());
+    {
+        CReportProgress report(nullptr);
+        report.Begin(2);
+        ASSERT_TRUE(report.Page(1));
+        ASSERT_TRUE(Pulled());
+        EXPECT_FALSE(recomputed()) << "a copy made with the link down was recomputed";
+        ASSERT_TRUE(instrument->Return());
+        LookForPorts();
+        ASSERT_TRUE(WaitFor([this] { return frame->Link().IsUp(); }));
+        EXPECT_TRUE(recomputed()) << "a copy made with the link up kept its values";
+        EXPECT_TRUE(report.Page(2));
+    }
+    ASSERT_TRUE(Pulled());
+    EXPECT_FALSE(recomputed());
+}
+
+// A new standard confirmed after the instrument was pulled (its dialog
+// filled in, the cable out, OK): nothing is written, the failure is told at
+// once, and the instrument back a moment later has nothing of it left to
+// wait for: F5 measures, and no failure follows over the new link's
+// instrument information.
+TEST_F(LinkReplugTest, ANewStandardConfirmedAfterAnUnplugFailsAtOnceAndTheReplugLeavesNoWait)
+{
+    ConnectWithStandard();
+    bool pulled = false;
+    prompts.QueueModal([&](QDialog& d) {
+        pulled = Pulled();
+        auto& dlg = static_cast<NewStandDlg&>(d);
+        dlg.NameEdit()->setText(QStringLiteral("Pulled"));
+        dlg.HazeEdit()->setText(QStringLiteral("1"));
+        dlg.TransmittanceEdit()->setText(QStringLiteral("90"));
+        dlg.OnClickedOk();
+        return dlg.result();
+    });
+    const int blocks = instrument->CountReceived(0xBB, 0x06);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
+    ASSERT_TRUE(pulled);
+    EXPECT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }, 500)) << "not told at once";
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1);
+
+    const int references = instrument->CountReceived(0xBC, 0x19);
+    ASSERT_TRUE(instrument->Return());
+    LookForPorts();
+    ASSERT_TRUE(ShakenHandsAgain(references));
+    EXPECT_EQ(frame->Link().StdBlockPending(), -1) << "the new link waits for an acknowledgement";
+    Calibrate();
+    MeasureStandard(QStringLiteral("After"));
+    // Past the acknowledgement's time-out: nothing more is told.
+    WaitFor([] { return false; }, 5500);
+    EXPECT_EQ(MessageCount(IDS_TRANSFER_FAILED), 1);
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), blocks);
 }
 
 } // namespace

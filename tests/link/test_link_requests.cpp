@@ -628,7 +628,7 @@ TEST_F(LinkRequestTest, AZeroCalibrationWhoseReplyWasLostWorksTheNextTime)
     EXPECT_EQ(first, LoadResString(IDS_ZERO_CAL_TIMEOUT));
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x00), requests + 2);
-    EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
+    EXPECT_EQ(frame->Link().BlackCalDone(), 1);
 }
 
 // The clarity reply of one press lost: that press fails; the next press's
@@ -708,7 +708,7 @@ TEST_F(LinkRequestTest, AFailedZeroCalibrationLeavesTheZeroBefore)
     };
     instrument->bdZero = 0.4f;
     zeroCalibration();
-    ASSERT_EQ(frame->Link().m_nBlackCalDone, 1);
+    ASSERT_EQ(frame->Link().BlackCalDone(), 1);
     const int n = instrument->readingIndex;
     const Filed before = MeasureReading(n, QStringLiteral("before"));
     const int failures = MessageCount(IDS_CAL_FAILED);
@@ -716,7 +716,7 @@ TEST_F(LinkRequestTest, AFailedZeroCalibrationLeavesTheZeroBefore)
     instrument->calResult = 0;
     zeroCalibration();
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), failures + 1);
-    EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+    EXPECT_EQ(frame->Link().BlackCalDone(), 0);
     instrument->calResult = 1;
     EXPECT_EQ(MeasureReading(n, QStringLiteral("after")), before);
 }
@@ -748,7 +748,7 @@ TEST_F(LinkRequestTest, ACleanLineSeesTheSameConversation)
     doc->m_nHazeStandard = 0;
     Calibrate();
     ASSERT_TRUE(frame->SendZeroCalibrationBC());
-    ASSERT_TRUE(WaitFor([this] { return frame->Link().m_nBlackCalDone == 1 && !frame->IsBusy(); }));
+    ASSERT_TRUE(WaitFor([this] { return frame->Link().BlackCalDone() == 1 && !frame->IsBusy(); }));
     MeasureStandard(QStringLiteral("Std"));
     MeasureSample(QStringLiteral("S1"));
     CInstrumentLink& link = frame->Link();

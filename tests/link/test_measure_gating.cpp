@@ -256,7 +256,7 @@ TEST_F(MeasureGatingTest, TheKeyAndF6InsideTheCalibrationDialogStartNothing)
             if (running) {
                 EXPECT_EQ(result, IDOK);
                 EXPECT_EQ(title, LoadResString(IDS_HAZE_CAL_DONE));
-                EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+                EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
             }
         }
     }
@@ -323,7 +323,7 @@ TEST_F(MeasureGatingTest, AfterALinkLossTheAveragingDialogAsksForTheCalibrationA
     EXPECT_EQ(calibrationsAsked, 1);
     EXPECT_FALSE(measuredWithout) << "a reading under the calibration lost with the link";
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
 }
 
 // The link lost and back while the wizard waits at the comp-port prompt:

@@ -39,7 +39,7 @@ protected:
         Create();
         // No port: the link is up as far as the requests go, and the frames
         // are fed to its parser.
-        frame->Link().SetUpForTesting(true);
+        LinkQuietly(true);
         frame->SetActiveView(&view);
         frame->m_pView = &view;
         doc->SetViewServices(&view);
@@ -95,11 +95,11 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
     ASSERT_TRUE(frame->SendMeasureBB(0));
     const auto blocks = sim::WordBlocks(0xBB, 0x01, 0, std::vector<uint16_t>(43, 5000), 2, 0x01);
     Feed(blocks[0]);
-    EXPECT_TRUE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_TRUE(frame->IsBusy());
     EXPECT_EQ(doc->m_pStandard, nullptr);
     Feed(blocks[1]);
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
     EXPECT_FALSE(frame->IsBusy());
     ASSERT_NE(doc->m_pStandard, nullptr);
     EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[20], 50.0f);
@@ -107,9 +107,8 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
 
 TEST_F(ParserTest, BlockNumbersOutsideTheirRangeAreIgnored)
 {
+    frame->SetMeasureStandard(true);
     ASSERT_TRUE(frame->SendMeasureBC(0));
-    uint8_t before[260];
-    std::memcpy(before, frame->Link().m_arrBlockBuffer, sizeof before);
     const std::vector<uint8_t> payload(52, 0xAB);
     for (const CommandFrame& f : {Frame(0xBB, 0x01, 0, 2, 0, 0, payload), Frame(0xBB, 0x01, 1, 9, 0, 0, payload),
                                   Frame(0xBB, 0x01, 2, 4, 0, 0, payload), Frame(0xBB, 0x01, 2, 255, 0, 0, payload),
@@ -117,10 +116,17 @@ TEST_F(ParserTest, BlockNumbersOutsideTheirRangeAreIgnored)
                                   Frame(0xBC, 0x02, 0, 200, 0, 0, payload), Frame(0xBC, 0x02, 3, 1, 0, 0, payload),
                                   Frame(0xBC, 0x19, 0, 4, 0, 0, payload), Frame(0xBC, 0x19, 0, 255, 0, 0, payload)})
         Feed(f);
-    EXPECT_EQ(std::memcmp(before, frame->Link().m_arrBlockBuffer, sizeof before), 0);
     EXPECT_EQ(doc->m_pStandard, nullptr);
     EXPECT_TRUE(frame->IsBusy());
     EXPECT_TRUE(frame->Link().HasLiveReading());
+    // The reading is its own steps' blocks, nothing of the strays.
+    Feed(sim::WordBlocks(0xBC, 0x02, 0, std::vector<uint16_t>(31, 4000), 2));
+    Feed(sim::WordBlocks(0xBC, 0x02, 1, std::vector<uint16_t>(31, 4000), 2));
+    ASSERT_NE(doc->m_pStandard, nullptr);
+    for (int i = 4; i <= 34; ++i) {
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[i], 40.0f) << i;
+        EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSce[i], 40.0f) << i;
+    }
 }
 
 TEST_F(ParserTest, MeasurementErrorsEndTheReadingWithTheirMessage)
@@ -137,7 +143,7 @@ TEST_F(ParserTest, MeasurementErrorsEndTheReadingWithTheirMessage)
         EXPECT_EQ(LastMessageIcon(), MB_ICONERROR);
         EXPECT_FALSE(frame->IsBusy());
         // No resend follows an answer.
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_MEASURE_TIMEOUT));
+        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
         EXPECT_FALSE(frame->Link().HasLiveReading());
     }
 }
@@ -149,27 +155,27 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
         SCOPED_TRACE(int(family));
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 1, Int32s(1234, 0)));
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
+        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
         EXPECT_FALSE(frame->IsBusy());
-        EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
+        EXPECT_EQ(frame->Link().BlackCalDone(), 1);
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 0));
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_CAL_TIMEOUT));
-        EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
+        EXPECT_EQ(frame->Link().BlackCalDone(), 0);
     }
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 2);
     // The failed BD 00 left the zero of the one that succeeded.
-    EXPECT_FLOAT_EQ(frame->m_fZeroCalValue, 0.1234f);
+    EXPECT_FLOAT_EQ(frame->References().m_fZeroCalValue, 0.1234f);
 
     // A failed haze calibration of the BD family undoes an earlier success.
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 1, Int32s(1000000, 5000)));
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
-    EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[2][0], 100.0f);
-    EXPECT_FLOAT_EQ(frame->m_arrHazeCalData[2][1], 0.5f);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
+    EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[2][0], 100.0f);
+    EXPECT_FLOAT_EQ(frame->References().m_arrHazeCalData[2][1], 0.5f);
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 0, Int32s(0, 0)));
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 3);
     EXPECT_FALSE(frame->IsBusy());
 }
@@ -182,6 +188,9 @@ TEST_F(ParserTest, AHazeReadingWithoutTheInstrumentsOwnValuesIsComputedFromItsPa
     doc->m_nHazeStandard = 0;
     doc->SyncRecordContext();
     frame->SetMeasureStandard(true);
+    CInstrumentLink::Reading last;
+    QObject::connect(&frame->Link(), &CInstrumentLink::readingArrived, frame.get(),
+                     [&](const CInstrumentLink::Reading& r) { last = r; });
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 1, Int32s(1000000, 5000)));  // T1 100, T3 0.5
 
@@ -194,8 +203,8 @@ TEST_F(ParserTest, AHazeReadingWithoutTheInstrumentsOwnValuesIsComputedFromItsPa
     ASSERT_TRUE(frame->SendMeasureBD(0));
     Feed(Frame(0xBD, 0x02, 0, 0, 0, 0, Int32s(880000, 16000)));  // T2 88, T4 1.6
     const float haze = (1.6f / 88.0f - 0.5f / 100.0f) * 100.0f;
-    EXPECT_NEAR(frame->Link().m_fInstrumentHaze, haze, 1e-4);
-    EXPECT_NEAR(frame->Link().m_fInstrumentTransmittance, 88.0f, 1e-4);
+    EXPECT_NEAR(last.haze, haze, 1e-4);
+    EXPECT_NEAR(last.transmittance, 88.0f, 1e-4);
     EXPECT_NEAR(doc->m_pStandard->m_fHaze[1], haze, 1e-4);
     EXPECT_FALSE(frame->IsBusy());
 }
@@ -224,7 +233,7 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(frame->SendMeasureBC(0));
-        frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);  // time-out: resend
+        link->Line().Expire(CRequestLine::Wait::Reading);  // time-out: resend
         ASSERT_EQ(frame->Link().Requests().size(), 2u);
         EXPECT_EQ(frame->Link().Requests().front().state, LinkRequest::State::Superseded);
         EXPECT_EQ(frame->Link().Requests().back().state, LinkRequest::State::Resync);
@@ -244,8 +253,8 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     // Two time-outs of one reading: the failure message, and the link is free.
     ASSERT_TRUE(frame->SendMeasureBC(0));
-    frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);
-    frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT);
+    link->Line().Expire(CRequestLine::Wait::Reading);
+    link->Line().Expire(CRequestLine::Wait::Reading);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_FALSE(frame->Link().HasLiveReading());
@@ -260,7 +269,7 @@ TEST_F(ParserTest, ReferenceDataTwiceAsksAgainThenAsksForACalibration)
     }
     EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("Please calibrate again!")});
     Feed(blocks[3]);
-    EXPECT_GT(frame->m_arrHazeCalData[0][0], 50.0f);
+    EXPECT_GT(frame->References().m_arrHazeCalData[0][0], 50.0f);
 }
 
 // Bounded random input, always run (the fuzz target goes further): frames
@@ -302,7 +311,7 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
         case 1: frame->SendMeasureBB(int(rng() % 2)); break;
         case 2: frame->SendMeasureBD(int(rng() % 2)); break;
         case 3: frame->SendHazeCalibrationBC(int(rng() % 2)); break;
-        case 4: frame->Link().OnTimer(CInstrumentLink::IDT_MEASURE_TIMEOUT); break;
+        case 4: link->Line().Expire(CRequestLine::Wait::Reading); break;
         case 5: frame->Link().AbandonOutstandingRequest(); break;
         default: break;
         }
@@ -374,10 +383,9 @@ protected:
     void SetUp() override
     {
         ParserTest::SetUp();
-        frame->Link().SetUpForTesting(true);
         frame->UpdateCommandUI();
         doc->m_nHazeStandard = 0;
-        frame->Link().m_nWhiteCalDone = 1;
+        frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 1);
     }
     void QueueName(const QString& name, bool autoName = false) { QueueRecordName(prompts, name, autoName); }
     size_t ModalCount() const
@@ -411,7 +419,7 @@ TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
 
     // No haze calibration under ASTM: the calibration comes first, and
     // without it nothing is measured.
-    frame->Link().m_nWhiteCalDone = 0;
+    frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     EXPECT_EQ(ModalCount(), 2u);
     EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CWhiteCalibrationDlg"));
@@ -487,7 +495,7 @@ TEST_F(MeasureCommandTest, MeasureKeyIsIgnoredWhileTheNameIsAsked)
 
 TEST_F(MeasureCommandTest, F3ToF6DoNothingWhileTheLinkIsDown)
 {
-    frame->Link().SetUpForTesting(false);
+    link->Unplug();
     frame->UpdateCommandUI();
     frame->show();
     for (unsigned id : {ID_CMD_BLACK_CAL, ID_CMD_WHITE_CAL, ID_CMD_MEASURE_STANDARD, ID_CMD_MEASURE_SAMPLE}) {

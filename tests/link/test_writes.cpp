@@ -126,7 +126,7 @@ TEST_F(WritesTest, AClashOrAFullMemoryEndsTheTransferAtBlockZero)
 TEST_F(WritesTest, ALostAcknowledgementEndsTheTransferWithAMessageAndALateOneStartsNothing)
 {
     Connect(1284);
-    frame->Link().m_timings.standardAckMs = 150;
+    link->Timings().newStandard.ackMs = 150;
     instrument->InjectFaultFor(0xBB, 0x06, Fault::Hold);
     QueueNewStandard(QStringLiteral("Lost"), QStringLiteral("1"), QStringLiteral("2"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
@@ -338,9 +338,10 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
     };
     for (const Case& c : cases) {
         doc->m_nHazeCaliber = c.stored;
-        frame->Link().m_nBlackCalDone = frame->Link().m_nWhiteCalDone = 1;
+        frame->Link().TakeCalibrationResults(1, 1);
         frame->m_bShowInstrumentInfo = false;
-        frame->Link().SetUpForTesting(c.linkUp);
+        if (c.linkUp)
+            LinkQuietly(true);
         shown.clear();
         CaliberSetting dlg(*doc, *frame);
         EXPECT_EQ(dlg.Radio7mm()->isChecked(), c.stored == 1);
@@ -349,7 +350,7 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
         dlg.OnClickedOk();
         EXPECT_EQ(dlg.result(), IDOK);
         EXPECT_EQ(doc->m_nHazeCaliber, c.want);
-        EXPECT_EQ(frame->Link().m_nWhiteCalDone, c.changed ? 0 : 1) << c.stored;
+        EXPECT_EQ(frame->Link().WhiteCalDone(), c.changed ? 0 : 1) << c.stored;
         EXPECT_EQ(frame->m_bShowInstrumentInfo, c.changed);
         EXPECT_EQ(shown.count(), c.changed && c.linkUp ? 1 : 0) << c.stored;
     }
@@ -357,7 +358,6 @@ TEST_F(WritesTest, ApertureChangesVoidTheCalibrationsAndAskForTheInstrumentInfor
     QCoreApplication::processEvents();
     ASSERT_FALSE(prompts.calls.empty());
     EXPECT_EQ(prompts.calls.back().dialogClass, QStringLiteral("CInstrumentDlg"));
-    frame->Link().SetUpForTesting(false);
     QFile ini(path(QStringLiteral("setup.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("hazeCaliber=1"));

@@ -5,10 +5,12 @@
 #include "Haze.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
+#include "../fixed_instrument.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,24 +24,33 @@ class HazeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        s_instrument.reset();
         ResetRecordContext();
         RecordContext& ctx = GetRecordContext();
         ctx.m_nMeasureMethod = 1;
         ctx.m_nHazeMode = 1;
         ctx.m_nModelCode = kHazeModel;
+        s_instrument = std::make_unique<FixedInstrument>();
     }
-    void TearDown() override { ResetRecordContext(); }
+    void TearDown() override
+    {
+        s_instrument.reset();
+        ResetRecordContext();
+    }
 
     static RecordContext& ctx() { return GetRecordContext(); }
+    // What the link handed on, as the test sets it.
+    static FixedInstrument& instrument() { return *s_instrument; }
+    static HazeReferences& refs() { return s_instrument->refs; }
 
     // The same four readings for A, C and D65.
     static void setReadings(float T1, float T2, float T3, float T4)
     {
         for (int i = 0; i < 3; ++i) {
-            ctx().m_arrHazeCalData[i][0] = T1;
-            ctx().m_arrHazeCalData[i][1] = T3;
-            ctx().m_arrHazeCalData[3 + i][0] = T2;
-            ctx().m_arrHazeCalData[3 + i][1] = T4;
+            refs().m_arrHazeCalData[i][0] = T1;
+            refs().m_arrHazeCalData[i][1] = T3;
+            refs().m_arrHazeCalData[3 + i][0] = T2;
+            refs().m_arrHazeCalData[3 + i][1] = T4;
         }
     }
     static void setLine(int standard, float K, float B)
@@ -63,18 +74,13 @@ protected:
         r.m_bHaze = 1;
         return r;
     }
+    // T1 = 100, T3 = 0, T2 = 80: T4 = 0.8 * h gives the raw haze h.
+    static void readingsForRawHaze(float h) { setReadings(100.0f, 80.0f, 0.0f, 0.8f * h); }
+
+    static std::unique_ptr<FixedInstrument> s_instrument;
 };
 
-// T1 = 100, T3 = 0, T2 = 80: T4 = 0.8 * h gives the raw haze h.
-void readingsForRawHaze(float h)
-{
-    for (int i = 0; i < 3; ++i) {
-        GetRecordContext().m_arrHazeCalData[i][0] = 100.0f;
-        GetRecordContext().m_arrHazeCalData[i][1] = 0.0f;
-        GetRecordContext().m_arrHazeCalData[3 + i][0] = 80.0f;
-        GetRecordContext().m_arrHazeCalData[3 + i][1] = 0.8f * h;
-    }
-}
+std::unique_ptr<FixedInstrument> HazeTest::s_instrument;
 
 } // namespace
 
@@ -241,7 +247,7 @@ TEST_F(HazeTest, WithoutAReferenceTheRecordKeepsItsValues)
         SCOPED_TRACE(model);
         SetUp();
         ctx().m_nModelCode = model;
-        ctx().m_bLinkUp = true;
+        instrument().up = true;
         setReadings(0.0f, 80.0f, 0.0f, 4.0f);
         CSourceColor r(0, t2.data(), t4.data(), zero.data(), zero.data(), 0, QStringLiteral("r"));
         r.m_fHaze[0] = r.m_fHaze[2] = 79.58f;
@@ -281,16 +287,19 @@ TEST_F(HazeTest, SpectralTypeIsoWithoutCoefficients)
     EXPECT_NEAR(r.m_fHazeSpectrum[42], 4.0f, 1e-4);
     EXPECT_EQ(r.m_strTestStandard, "ISO");
 
-    // The readings are the Y values a colour record computes (2°; A, C, D65).
+    // The readings are the Y values a colour record computes (2°; A, C, D65),
+    // taken by the record alone: what the link handed on is not touched.
     const int ills[3] = {IllA, IllC, IllD65};
     for (int i = 0; i < 3; ++i) {
         CColor withSpecimen(t2.data(), t4.data(), 0, Observer2, ills[i], nullptr, 0);
         CColor without(t1.data(), t3.data(), 0, Observer2, ills[i], nullptr, 0);
-        EXPECT_EQ(ctx().m_arrHazeCalData[3 + i][0], withSpecimen.m_resSci.m_fY);
-        EXPECT_EQ(ctx().m_arrHazeCalData[3 + i][1], withSpecimen.m_resSce.m_fY);
-        EXPECT_EQ(ctx().m_arrHazeCalData[i][0], without.m_resSci.m_fY);
-        EXPECT_EQ(ctx().m_arrHazeCalData[i][1], without.m_resSce.m_fY);
+        const float T1 = without.m_resSci.m_fY, T3 = without.m_resSce.m_fY;
+        const float T2 = withSpecimen.m_resSci.m_fY, T4 = withSpecimen.m_resSce.m_fY;
+        EXPECT_EQ(r.m_fHaze[i], ClampPercent(HazeFromReadings(i, T1, T2, T3, T4, HazeCorrection{}, false)));
+        EXPECT_EQ(r.m_fTotalTrans[i], SnapPercent(TotalTransFromReadings(T1, T2)));
     }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(refs().m_arrHazeCalData[k][0], 0.0f);
 
     // A transmittance of 100.05 % shows as 100.
     std::vector<float> full(43, 100.05f), none(43, 0.0f);
@@ -303,7 +312,7 @@ TEST_F(HazeTest, SpectralTypeIsoWithoutCoefficients)
 
 TEST_F(HazeTest, HazeOnlyTypeSubtractsTheZeroReading)
 {
-    ctx().m_fZeroCalValue = 2.0f;
+    refs().m_fZeroCalValue = 2.0f;
     setReadings(102.0f, 82.0f, 2.0f, 42.0f);   // 100, 80, 0, 40 after the zero reading
     CSourceColor r = measured();
     r.m_fSci[10] = r.m_fRefSci[10] = 50.0f;
@@ -348,7 +357,7 @@ TEST_F(HazeTest, FittingTables)
         if (variant == 0)
             ctx().m_calParams.m_nHazeSet = 0;
         else if (variant == 1)
-            ctx().m_bHazeFromInstrument = true;
+            refs().m_bHazeFromInstrument = true;
         else
             ctx().m_nHazeStandard = 1;
         CSourceColor r = measured();

@@ -1,5 +1,6 @@
 #include "Archive.h"
 #include "RecordContext.h"
+#include "../fixed_instrument.h"
 #include "SourceColor.h"
 
 #include "../archive_helpers.h"
@@ -103,10 +104,10 @@ TEST_F(SourceColorTest, StoredLayoutFieldByField)
 
 TEST_F(SourceColorTest, RoundTripRestoresStoredMembersOnly)
 {
-    RecordContext& ctx = GetRecordContext();
+    FixedInstrument instrument;
     for (int i = 0; i < 43; ++i) {
-        ctx.m_arrCalSpectrum1[i] = 100.0f - i;
-        ctx.m_arrCalSpectrum2[i] = 1.0f + i;
+        instrument.refs.m_arrCalSpectrum1[i] = 100.0f - i;
+        instrument.refs.m_arrCalSpectrum2[i] = 1.0f + i;
     }
     CSourceColor src;
     fill(src);
@@ -245,6 +246,8 @@ TEST_F(SourceColorTest, CopyRecomputesHazeOnlyWhileTheLinkIsUp)
     RecordContext& ctx = GetRecordContext();
     ctx.m_nMeasureMethod = 1;
     ctx.m_nHazeMode = 1;
+    // The link's state as its hand-ons' owner tells it.
+    FixedInstrument instrument;
     float t2[43], t4[43], t1[43], t3[43];
     for (int i = 0; i < 43; ++i) {
         t1[i] = 100.0f;
@@ -259,10 +262,10 @@ TEST_F(SourceColorTest, CopyRecomputesHazeOnlyWhileTheLinkIsUp)
     EXPECT_GT(computed, 0.0f);
 
     measured.m_fHaze[2] = 77.0f;
-    ctx.m_bLinkUp = false;
+    instrument.up = false;
     const CSourceColor offline(measured);
     EXPECT_EQ(offline.m_fHaze[2], 77.0f);
-    ctx.m_bLinkUp = true;
+    instrument.up = true;
     const CSourceColor online(measured);
     EXPECT_FLOAT_EQ(online.m_fHaze[2], computed);
 }

@@ -26,8 +26,7 @@ protected:
             calibrations << "white";
             return IDOK;
         };
-        frame->Link().m_nBlackCalDone = 1;
-        frame->Link().m_nWhiteCalDone = 1;
+        frame->Link().TakeCalibrationResults(1, 1);
     }
     // Runs the command; the dialog is answered by choosing a standard (0
     // ASTM, 1 ISO, -1 none) and pressing OK, or with Esc.
@@ -75,8 +74,8 @@ TEST_F(SetTestModeTest, OkWithTheSameStandardSavesWithoutPrompt)
     const qsizetype before = AuditLines().size();
     run(-1);
     EXPECT_TRUE(prompts.MessageTexts().empty());
-    EXPECT_EQ(frame->Link().m_nBlackCalDone, 1);
-    EXPECT_EQ(frame->Link().m_nWhiteCalDone, 1);
+    EXPECT_EQ(frame->Link().BlackCalDone(), 1);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
     EXPECT_TRUE(calibrations.isEmpty());
     EXPECT_EQ(Ini("setup", "hazeStand"), "1");
     EXPECT_EQ(Ini("setup", "measure_method"), "1");
@@ -101,7 +100,7 @@ TEST_F(SetTestModeTest, ChangingTheStandardAsksToCalibrateAgain)
         SCOPED_TRACE(c.type);
         doc->m_nModelCode = uint16_t(c.type);
         doc->m_nHazeStandard = c.from;
-        frame->Link().m_nBlackCalDone = frame->Link().m_nWhiteCalDone = 1;
+        frame->Link().TakeCalibrationResults(1, 1);
         frame->m_bChainWhiteCal = 0;
         calibrations.clear();
         prompts.calls.clear();
@@ -112,8 +111,8 @@ TEST_F(SetTestModeTest, ChangingTheStandardAsksToCalibrateAgain)
         EXPECT_EQ(prompts.calls.back().type & MB_TYPEMASK, MB_OKCANCEL);
         EXPECT_EQ(calibrations, c.runs);
         EXPECT_EQ(frame->m_bChainWhiteCal, c.runs.first() == "black" ? 1 : 0);
-        EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
-        EXPECT_EQ(frame->Link().m_nWhiteCalDone, 0);
+        EXPECT_EQ(frame->Link().BlackCalDone(), 0);
+        EXPECT_EQ(frame->Link().WhiteCalDone(), 0);
         EXPECT_EQ(doc->m_nHazeStandard, c.to);
         EXPECT_EQ(GetRecordContext().m_nHazeStandard, c.to);
         EXPECT_EQ(Ini("setup", "hazeStand"), QString::number(c.to));
@@ -126,7 +125,7 @@ TEST_F(SetTestModeTest, DecliningOrCancellingTheCalibrationLeavesItUndone)
     prompts.QueueAnswer(IDCANCEL);
     run(1);
     EXPECT_TRUE(calibrations.isEmpty());
-    EXPECT_EQ(frame->Link().m_nBlackCalDone, 0);
+    EXPECT_EQ(frame->Link().BlackCalDone(), 0);
     EXPECT_EQ(frame->m_bChainWhiteCal, 0);
     EXPECT_EQ(doc->m_nHazeStandard, 1);
 

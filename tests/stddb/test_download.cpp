@@ -2,8 +2,10 @@
 #include "StdDbLinkServices.h"
 #include "StdDbStrings.h"
 #include "extras_fixture.h"
+#include "../link/probed_link.h"
 
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 
 using namespace stddbtest;
@@ -211,9 +213,14 @@ TEST_F(DownloadTest, WithoutALinkNothingIsSent)
 
     // The port open but no transfer services: nothing is sent and the bar
     // does not stay.
-    auto frame = std::make_unique<CMainFrame>();
+    auto probed = std::make_unique<linktest::ProbedLink>();
+    linktest::ProbedLink* link = probed.get();
+    auto frame = std::make_unique<CMainFrame>(nullptr, std::move(probed));
     frame->m_pStdDbDlg = dlg.get();
-    frame->Link().SetUpForTesting(true);
+    {
+        const QSignalBlocker quiet(link);
+        link->PlugAndShakeHands({});
+    }
     Press();
     frame->m_pStdDbDlg = nullptr;
     EXPECT_EQ(Messages().size(), 1);

@@ -68,7 +68,7 @@ protected:
         StartInstrument(1281);
         Connect(1281);
         UseDialog();
-        frame->Link().m_timings.transferWatchdogMs = 40;
+        link->Timings().memoryRead.watchdogMs = 40;
     }
     bool ReadStopped() const { return !frame->IsMemoryReadRunning(); }
 };
@@ -77,7 +77,7 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
 {
     instrument->memory = fullImage();
     // No block is asked for twice here, however slow the machine.
-    frame->Link().m_timings.transferWatchdogMs = 10000;
+    link->Timings().memoryRead.watchdogMs = 10000;
     const std::vector<uint8_t>& image = instrument->memory;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 100; }, 120000));
@@ -114,12 +114,12 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
     });
     EXPECT_EQ(dones, 1);
     // Every byte, the last 44 from the padded block 98,953.
-    EXPECT_EQ(frame->Link().m_nBytesReceived, 5145600);
+    EXPECT_EQ(frame->Link().MemoryRead().BytesReceived(), 5145600);
     EXPECT_EQ(instrument->memoryBlocksAnswered, 98954);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), frame->Link().m_bufInstrumentMemory.begin()));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), frame->Link().MemoryRead().Image().begin()));
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_TRUE(ReadStopped());
-    EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_TRANSFER_WATCHDOG));
+    EXPECT_FALSE(frame->Link().MemoryRead().IsWatching());
 }
 
 namespace {
@@ -148,7 +148,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     // A damaged frame alone on the line waits out the partial-frame window
     // (200 ms) before it is known to be damaged and asked for again: the
     // watchdog's interval is longer, as the program's own (500 ms) is.
-    frame->Link().m_timings.transferWatchdogMs = 300;
+    link->Timings().memoryRead.watchdogMs = 300;
     instrument->lateMs = 400;   // after the watchdog has asked again
     // Block 0 lost, block 700 late (so answered twice), blocks 1000, 5000
     // and the padded one damaged on the line (asked again, never stored),
@@ -166,7 +166,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
         return IDOK;
     });
     EXPECT_EQ(dones, 1);
-    EXPECT_EQ(frame->Link().m_nBlocksReceived, 98954);
+    EXPECT_EQ(frame->Link().MemoryRead().BlocksReceived(), 98954);
     EXPECT_TRUE(instrument->memoryFaults.empty() && instrument->memoryOutOfRange.empty());
     // Asked again at least for blocks 0, 700, 1000, 5000, 98,952 and 98,953
     // (a busy machine may make the watchdog ask for more), and one stop
@@ -174,7 +174,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     EXPECT_GE(instrument->CountReceived(0xBB, 0x03), 98954 + 6 + 1);
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_GE(frame->Link().FramesRejected(), 3u);
-    const std::vector<uint8_t>& mem = frame->Link().m_bufInstrumentMemory;
+    const std::vector<uint8_t>& mem = frame->Link().MemoryRead().Image();
     EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145600, instrument->memory.begin()));
     EXPECT_TRUE(std::all_of(mem.begin() + 5145600, mem.end(), [](uint8_t b) { return b == 0; }));
 }
@@ -218,7 +218,7 @@ TEST_F(MemoryReadTest, UnsavedMeasurementsAreAskedForBeforeTheRead)
             return call.kind == ScriptedPrompts::Kind::Modal;
         });
         EXPECT_EQ(listed, c.reads);
-        EXPECT_EQ(frame->Link().m_bufInstrumentMemory.empty(), !c.reads) << "the read started";
+        EXPECT_EQ(frame->Link().MemoryRead().Image().empty(), !c.reads) << "the read started";
         EXPECT_EQ(savedBeforeRead, c.saves);
         // The measurements stay until a load from the list replaces them.
         EXPECT_EQ(doc->m_pStandard, standard);
@@ -254,7 +254,7 @@ TEST_F(MemoryReadTest, AnInstrumentRefusingThePaddedBlockLosesNothingElse)
         EXPECT_EQ(dones, 1);
         EXPECT_EQ(StopRequests(), stops + 1);
         EXPECT_EQ(MessageCount(371), 0);
-        const std::vector<uint8_t>& mem = frame->Link().m_bufInstrumentMemory;
+        const std::vector<uint8_t>& mem = frame->Link().MemoryRead().Image();
         EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145556, instrument->memory.begin()));
         EXPECT_TRUE(std::all_of(mem.begin() + 5145556, mem.end(), [](uint8_t b) { return b == 0; }));
         instrument->memoryRefused.clear();
@@ -314,7 +314,7 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
     doc->SyncRecordContext();
     // The reference spectra of a haze calibration.
     Calibrate();
-    const float* reference = GetRecordContext().m_arrCalSpectrum1;
+    const float* reference = GetRecordContext().References().m_arrCalSpectrum1;
     ASSERT_FALSE(std::all_of(reference, reference + 43, [](float v) { return v == 0.0f; }));
     // The instrument corrects ISO haze by +5 and ASTM haze not at all.
     doc->m_calParams.m_fK[1] = 1.0f;
@@ -438,14 +438,14 @@ TEST_F(MemoryReadTest, EscAndEnterEndTheReadWithTheStopRequest)
         SCOPED_TRACE(int(key));
         const int stopsBefore = StopRequests();
         RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-            EXPECT_TRUE(WaitFor([&] { return frame->Link().m_nBlocksReceived > 200; }));
+            EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 200; }));
             dlg.show();
             QTest::keyClick(&dlg, key);
             return dlg.result() == QDialog::Accepted ? IDOK : IDCANCEL;
         });
         EXPECT_TRUE(ReadStopped());
         EXPECT_TRUE(WaitFor([&] { return StopRequests() == stopsBefore + 1; }));
-        EXPECT_FALSE(frame->Link().IsTimerRunning(CInstrumentLink::IDT_TRANSFER_WATCHDOG));
+        EXPECT_FALSE(frame->Link().MemoryRead().IsWatching());
         // Nothing polls the instrument afterwards.
         QTest::qWait(50);
         const size_t requests = instrument->received.size();
@@ -465,19 +465,19 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
         return IDCANCEL;
     });
-    EXPECT_EQ(frame->Link().m_nTransferStalls, 5);
+    EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 5);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 5);
 
     // One lost reply in the next read is one stall of that read only (an
     // interval that a busy machine's round trips stay well inside).
-    frame->Link().m_timings.transferWatchdogMs = 300;
+    link->Timings().memoryRead.watchdogMs = 300;
     instrument->memory = fewRecords();
     instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 1);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
         return IDCANCEL;
     });
-    EXPECT_EQ(frame->Link().m_nTransferStalls, 1);
+    EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 1);
     EXPECT_EQ(MessageCount(371), 1);
 }
 
@@ -488,12 +488,12 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
 // next read is whole.
 TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
 {
-    frame->Link().m_timings.transferWatchdogMs = 500;
+    link->Timings().memoryRead.watchdogMs = 500;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return frame->Link().m_nBlocksReceived > 500; }));
+        EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 500; }));
         instrument->Vanish();
         EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !frame->Link().IsUp(); }, 3000));
-        EXPECT_EQ(frame->Link().m_nTransferStalls, 0);   // not the watchdog: the loss itself
+        EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 0);   // not the watchdog: the loss itself
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
         // The second after the loss: no write tried, the process idles.
@@ -519,5 +519,5 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
         return IDCANCEL;
     });
     EXPECT_EQ(dones, 1);
-    EXPECT_TRUE(std::equal(instrument->memory.begin(), instrument->memory.end(), frame->Link().m_bufInstrumentMemory.begin()));
+    EXPECT_TRUE(std::equal(instrument->memory.begin(), instrument->memory.end(), frame->Link().MemoryRead().Image().begin()));
 }

@@ -3,6 +3,7 @@
 // database and files, and the folder rules of the save dialog.
 
 #include "transfer_fixture.h"
+#include "../fixed_instrument.h"
 
 #include "AnsiCodec.h"
 #include "Archive.h"
@@ -371,8 +372,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
         ASSERT_TRUE(d->WriteArchive(lus, nullptr));
     }
     UseHazeDocument(1286);
-    frame->Link().SetUpForTesting(true);
-    GetRecordContext().m_bLinkUp = true;
+    LinkQuietly(true);
     const auto kept = [](const CSourceColor& r) {
         return r.m_fHaze[0] == 79.58f && r.m_fHaze[1] == 79.58f && r.m_fHaze[2] == 79.58f
                && r.m_fTotalTrans[1] == 20.29f;
@@ -401,8 +401,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
     for (auto* list : {&f->m_arrStandards, &f->m_arrSamples})
         for (auto& r : *list)
             EXPECT_TRUE(kept(*r)) << r->m_strName.toStdString() << " " << r->m_fHaze[1];
-    frame->Link().SetUpForTesting(false);
-    GetRecordContext().m_bLinkUp = false;
+    LinkQuietly(false);
 }
 
 // A haze-only instrument: its records carry no spectra, and the frame's
@@ -421,12 +420,12 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
         R"("haze_C":61.25,"haze_D65":61.25,"passValue_A":35.5,"passValue_C":35.5,"passValue_D65":35.5}]})";
     UseHazeDocument(1283);
     // The last calibration and reading: haze about 1.4, transmittance 88.9.
-    RecordContext& ctx = GetRecordContext();
+    FixedInstrument instrument;
     for (int i = 0; i < 3; ++i) {
-        ctx.m_arrHazeCalData[i][0] = 90.0f;
-        ctx.m_arrHazeCalData[i][1] = 1.0f;
-        ctx.m_arrHazeCalData[3 + i][0] = 80.0f;
-        ctx.m_arrHazeCalData[3 + i][1] = 2.0f;
+        instrument.refs.m_arrHazeCalData[i][0] = 90.0f;
+        instrument.refs.m_arrHazeCalData[i][1] = 1.0f;
+        instrument.refs.m_arrHazeCalData[3 + i][0] = 80.0f;
+        instrument.refs.m_arrHazeCalData[3 + i][1] = 2.0f;
     }
     const auto kept = [](const CSourceColor& r, float haze, float trans) {
         for (int i = 0; i < 3; ++i)
@@ -439,8 +438,8 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
         for (bool linkUp : {true, false}) {
             SCOPED_TRACE(std::string(text == hazeFile ? "haze file" : "colour file")
                          + (linkUp ? ", link up" : ", link down"));
-            frame->Link().SetUpForTesting(linkUp);
-            ctx.m_bLinkUp = linkUp;
+            LinkQuietly(linkUp);
+            instrument.up = linkUp;
             ASSERT_TRUE(writeAll(cpx, text));
             auto d = NewDialog();
             ASSERT_TRUE(d->LoadJsonFile(cpx));
@@ -459,8 +458,7 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
             EXPECT_TRUE(kept(*doc->m_pStandardColor, 79.58f, 20.29f));
             EXPECT_TRUE(kept(*doc->m_listSamples[0], 61.25f, 35.5f)) << doc->m_listSamples[0]->m_fHaze[1];
         }
-    frame->Link().SetUpForTesting(false);
-    ctx.m_bLinkUp = false;
+    LinkQuietly(false);
 }
 
 TEST_F(RecordListTest, TruncatedAndNegativeCountsAreRefused)
@@ -832,9 +830,9 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
     doc->m_calParams.m_fK[0] = 1.0f;
     doc->m_calParams.m_fA1[0] = 2.0f;
     doc->SyncRecordContext();
-    RecordContext& ctx = GetRecordContext();
-    std::fill_n(ctx.m_arrCalSpectrum1, 43, 100.0f);
-    std::fill_n(ctx.m_arrCalSpectrum2, 43, 1.0f);
+    FixedInstrument instrument;
+    std::fill_n(instrument.refs.m_arrCalSpectrum1, 43, 100.0f);
+    std::fill_n(instrument.refs.m_arrCalSpectrum2, 43, 1.0f);
     constexpr float kIsoHaze = 4.0f, kAstmHaze = 8.0f;
 
     // Spectra that give a haze of 4 % (ISO) or 8 % (ASTM); the files say
@@ -879,8 +877,8 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
         return std::unique_ptr<CRecordListBase>(std::move(d));
     };
     for (bool linkUp : {false, true}) {
-        frame->Link().SetUpForTesting(linkUp);
-        ctx.m_bLinkUp = linkUp;
+        LinkQuietly(linkUp);
+        instrument.up = linkUp;
         for (const QString& path : {cpx, lus}) {
             // Read with the link up, a .cpx record is recomputed at once;
             // copies into the document are recomputed while the link is up.
@@ -941,8 +939,7 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
             }
         }
     }
-    frame->Link().SetUpForTesting(false);
-    ctx.m_bLinkUp = false;
+    LinkQuietly(false);
     frame->m_pView = &listView;
     doc->SetViewServices(&listView);
 }

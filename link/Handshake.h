@@ -1,0 +1,100 @@
+#pragma once
+// The handshake after every link-up: the device information (BB 12, four
+// pieces), then the calibration table (BC 20, 54 pieces), then the reference
+// data (BC 19, four blocks), each piece asked for when the one before came.
+// A piece not answered within the handshake's wait is asked for again, up
+// to its tries; then the handshake gives up. Only the piece asked for now is
+// taken, so that a stray or late one never completes a record from pieces
+// of something else.
+//
+// The reference data is also taken when it comes outside the handshake. The
+// instrument sometimes sends a block of it twice: the handshake then asks
+// for the data again (once it has ended, the copy is dropped), and the third
+// time the user is asked to calibrate again.
+//
+// The handshake keeps no timer: it reads the time from its clock and asks it
+// for a wake-up call when its wait is due (LinkClock.h).
+
+#include "DeviceRecords.h"
+#include "LinkClock.h"
+#include "LinkProtocol.h"
+
+#include <cstdint>
+
+class CHandshake
+{
+public:
+    struct Timings {
+        int timeoutMs = 3000;   // a piece not answered within it is asked again
+        int tries = 3;          // requests of one piece before giving up
+    };
+
+    // What the handshake asks of the link it belongs to, and tells it.
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void WriteFrame(const CommandFrame& frame) = 0;
+        // A device-information piece goes out: it is out on the line too
+        // (the request line counts it).
+        virtual void DeviceInfoPieceAsked(int piece) = 0;
+        virtual void DeviceInfoArrived(const DeviceInfoRecord& info) = 0;
+        virtual void CalibrationParametersArrived(const CalibrationParameterBlock& params) = 0;
+        // The reference data whole: its four blocks (52 bytes each).
+        virtual void ReferenceDataArrived(const uint8_t* blocks) = 0;
+        // The handshake's last stage is done: every request of it was
+        // answered in turn.
+        virtual void Ended() = 0;
+        // A piece was not answered after its tries.
+        virtual void Failed() = 0;
+        // The reference data came doubled the third time.
+        virtual void CalibrateAgain() = 0;
+    };
+
+    // 0 none, 1 device information, 2 calibration table, 3 reference data.
+    enum Stage { None = 0, DeviceInfo = 1, CalibrationTable = 2, ReferenceData = 3 };
+
+    CHandshake(Owner& owner, LinkClock& clock, const Timings& timings);
+    CHandshake(const CHandshake&) = delete;
+    CHandshake& operator=(const CHandshake&) = delete;
+
+    void SetClock(LinkClock& clock) { m_wait.SetClock(clock); }
+
+    // A new link: its counters start afresh and the first piece is asked.
+    void Start();
+    // The link was lost: the handshake ends where it is.
+    void Abort();
+    // The handshake's wait is over (the clock's call).
+    void Wake();
+
+    // Its replies.
+    void OnDeviceInfo(const uint8_t* b);
+    void OnCalibrationTable(const uint8_t* b);
+    void OnReferenceData(const uint8_t* b);
+
+    int Stage() const { return m_nStage; }
+    // The handshake waits for this very device-information piece.
+    bool WaitsForDeviceInfoPiece(int piece) const { return m_nStage == DeviceInfo && piece == m_nPiece; }
+
+private:
+    void ask(int stage, int piece);
+    // Stores a piece the handshake asked for; true when it completed its
+    // record (the next piece is asked otherwise).
+    bool gather(const uint8_t* b, int pieceCount, int stage);
+    // Stores a reference block; true when the reply is whole.
+    bool storeReferenceBlock(const uint8_t* b);
+
+    Owner& m_owner;
+    const Timings& m_timings;
+    LinkAlarm m_wait;
+    int m_nStage = None;
+    int m_nPiece = 0;
+    int m_nTries = 0;
+    uint8_t m_byInfoBuffer[4000] = {};
+    // The reference data: its blocks as they come, a bit for each, the last
+    // frame (a copy of it is the doubled reply) and how many were doubled.
+    uint8_t m_arrReference[wire::kReferenceBlocks * wire::kPayloadSize] = {};
+    uint32_t m_nRefBlocks = 0;
+    CommandFrame m_lastReferenceFrame{};
+    int m_nRefRetry = 0;
+};

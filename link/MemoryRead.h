@@ -1,0 +1,98 @@
+#pragma once
+// The read of the instrument's memory (BB 03): one 52-byte block at a time,
+// each asked for when the one before came, into an image of the memory.
+// Each reply is stored at the block number it carries; only the awaited
+// block moves the read on, so that a late reply and the watchdog's repeated
+// request never count a block twice. After the last whole block the padded
+// one (the memory's last 44 bytes) is asked for; an error or no answer
+// within one watchdog interval ends the read with what it has. A watchdog
+// asks for the awaited block again when none came for an interval; after
+// five such stalls the read fails. The user may stop the read: the stop
+// request goes out and nothing waits.
+//
+// The read keeps no timer: it reads the time from its clock and asks it for
+// a wake-up call when the watchdog is due (LinkClock.h).
+
+#include "LinkClock.h"
+#include "LinkProtocol.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMemoryRead
+{
+public:
+    static constexpr int kMemoryBufferSize = 8388608;
+    static constexpr int kLastMemoryBlock = 98952;
+    static constexpr int kMemoryBlockSize = 52;
+
+    struct Timings {
+        int watchdogMs = 500;   // a block not come within it is asked for again
+    };
+
+    // What the read asks of the link it belongs to, and tells it.
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void WriteFrame(const CommandFrame& frame) = 0;
+        // The request leaves at once: the read is paced by its round trip.
+        virtual void Flush() = 0;
+        // The bar moved (in tens of blocks).
+        virtual void Progress(int position) = 0;
+        // The image is complete (once per read).
+        virtual void Done() = 0;
+        // Five stalls: the read ended without the image.
+        virtual void Stalled() = 0;
+    };
+
+    CMemoryRead(Owner& owner, LinkClock& clock, const Timings& timings);
+    CMemoryRead(const CMemoryRead&) = delete;
+    CMemoryRead& operator=(const CMemoryRead&) = delete;
+
+    void SetClock(LinkClock& clock) { m_watchdog.SetClock(clock); }
+
+    // Every read starts afresh: counters, stalls and the image.
+    void Clear();
+    // Asks for block 0 and starts the watchdog.
+    void Start();
+    // Ends a running read: the stop request goes out, nothing waits.
+    void Stop();
+    // The link was lost: a running read ends without a word; true when one
+    // ran.
+    bool Abort();
+    // A block (BB 03), and a block that failed its check (asked again).
+    void OnBlock(const uint8_t* b);
+    void OnBrokenBlock();
+    // The watchdog's interval is over (the clock's call).
+    void Wake();
+
+    bool IsRunning() const { return m_bRunning; }
+    // The watchdog waits for its interval.
+    bool IsWatching() const { return m_watchdog.IsSet(); }
+    // The image (empty until a read is started) and the read's counters.
+    const std::vector<uint8_t>& Image() const { return m_image; }
+    int BlocksReceived() const { return m_nBlocksReceived; }
+    int BytesReceived() const { return m_nBytesReceived; }
+    int Stalls() const { return m_nTransferStalls; }
+
+private:
+    void request();
+    void finish();
+    int64_t now() const { return m_watchdog.Now(); }
+
+    Owner& m_owner;
+    const Timings& m_timings;
+    LinkAlarm m_watchdog;
+    std::vector<uint8_t> m_image;
+    int m_nBlocksReceived = 0;
+    int m_nBytesReceived = 0;
+    int m_nTransferStalls = 0;
+    int m_nLastBytesSeen = 0;
+    bool m_bRunning = false;
+    bool m_bDoneTold = false;
+    // The padded block after the last whole one is asked for.
+    bool m_bAwaitingLastBlock = false;
+    // When the last block of the read came (-1: none yet).
+    int64_t m_lastBlockAt = -1;
+};
