@@ -290,7 +290,6 @@ void BM_FullReadOverPty(benchmark::State& state)
         while (!QFileInfo::exists(port) && !wait.hasExpired(5000))
             usleep(1000);
         qputenv("ORVELA_PORT", port.toLocal8Bit());
-        ForgetInstrumentPortForTesting();
         // The frame's own link start, once: its start timer (run by the
         // frame's creation) would otherwise open the link a second time
         // while the read runs, and start the handshake over.

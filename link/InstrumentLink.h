@@ -114,7 +114,6 @@ public:
     int LinkKind() const { return m_nLinkKind; }
     QString PortPath() const { return m_strPort; }
     CSerialPort* Port() const { return m_pPort; }
-    CPortWatcher* PortWatcher() const { return m_pPortWatcher; }
     const wire::FrameAssembler& Assembler() const { return m_assembler; }
     uint64_t FramesRejected() const { return m_nFramesRejected; }
     // The handshake: stage 0 none, 1 device information, 2 calibration
@@ -253,17 +252,18 @@ protected:
     // link is up, counters and requests start afresh and the handshake
     // begins) or lost (OnLinkDown: every request ends); the bytes read from
     // the port (receive: through the frame reassembly, every whole frame is
-    // queued for the parser). The waits take their clocks from a source
-    // (useClocks: the program's are timers of the event loop, the
-    // conversation tests give their own). Tests without a port call these.
+    // queued for the parser); the port watcher's look at the ports (its
+    // Poll, which its interval runs). The waits take their clocks from a
+    // source (useClocks: the program's are timers of the event loop, the
+    // tests give their own, whose time passes as they say). Tests without a
+    // port call these.
     virtual void WriteFrame(const CommandFrame& frame);
     void linkOpened();
     void OnLinkDown();
     void receive(const uint8_t* bytes, size_t count);
+    CPortWatcher* portWatcher() const { return m_pPortWatcher; }
     void useClocks(LinkClock::Source& source);
-    // The request line, whose waits the tests drive; the intervals, which
-    // they shorten.
-    CRequestLine& line() { return m_line; }
+    // The intervals, read when a wait starts.
     LinkTimings m_timings;
 
 private:

@@ -4,8 +4,8 @@
 // cut by a pause of the line) keeps a timer of its own: each reads the time
 // from its clock and asks it for a wake-up call when its next wait is due.
 // In the program every clock is a timer of the event loop, all reading one
-// time; the conversation tests give the link clocks of their own, so that
-// time passes as they say.
+// time; the tests give the link clocks of their own, so that time passes as
+// they say.
 
 #include <algorithm>
 #include <cstdint>

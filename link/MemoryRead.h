@@ -68,8 +68,6 @@ public:
     void Wake();
 
     bool IsRunning() const { return m_bRunning; }
-    // The watchdog waits for its interval.
-    bool IsWatching() const { return m_watchdog.IsSet(); }
     // The image (empty until a read is started) and the read's counters.
     const std::vector<uint8_t>& Image() const { return m_image; }
     int BlocksReceived() const { return m_nBlocksReceived; }

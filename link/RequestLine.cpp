@@ -39,13 +39,6 @@ int readingTimeoutMs(const LinkRequest& r, const CRequestLine::Timings& t)
     return std::max(t.calTimeoutMs, 0);
 }
 
-// A request whose time-out is of this wait: a reading's (not a clarity's),
-// or the calibration time-out's (a calibration's request, a clarity).
-bool waitsAs(const LinkRequest& r, CRequestLine::Wait wait)
-{
-    return r.due >= 0 && (isReading(r) && !isClarity(r)) == (wait == CRequestLine::Wait::Reading);
-}
-
 bool isOutstanding(const LinkRequest& r)
 {
     return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
@@ -210,19 +203,6 @@ bool CRequestLine::IsResyncing() const
                        [](const LinkRequest& r) { return r.state == LinkRequest::State::Resync; });
 }
 
-bool CRequestLine::IsWaiting(Wait wait) const
-{
-    switch (wait) {
-    case Wait::Reading:
-    case Wait::Reply:
-        return std::any_of(m_requests.begin(), m_requests.end(),
-                           [wait](const LinkRequest& r) { return waitsAs(r, wait); });
-    case Wait::CalibrationWait: return m_run.waitDue >= 0 || !m_refused.empty();
-    case Wait::StepPause: return m_run.pauseDue >= 0;
-    }
-    return false;
-}
-
 // --- time ------------------------------------------------------------------------------------
 
 void CRequestLine::Wake()
@@ -267,39 +247,6 @@ void CRequestLine::runDue()
         }
     }
     rearm();
-}
-
-void CRequestLine::Expire(Wait wait)
-{
-    const int64_t t = now();
-    switch (wait) {
-    case Wait::Reading:
-    case Wait::Reply: {
-        LinkRequest* first = nullptr;
-        for (LinkRequest& r : m_requests)
-            if (waitsAs(r, wait) && (!first || r.due < first->due))
-                first = &r;
-        if (first)
-            first->due = std::min(first->due, t);
-        break;
-    }
-    case Wait::CalibrationWait: {
-        // The calibration's wait due first: the running one's, or one not
-        // sent.
-        int64_t* first = m_run.waitDue >= 0 ? &m_run.waitDue : nullptr;
-        for (RefusedWait& w : m_refused)
-            if (!first || w.due < *first)
-                first = &w.due;
-        if (first)
-            *first = std::min(*first, t);
-        break;
-    }
-    case Wait::StepPause:
-        if (m_run.pauseDue >= 0)
-            m_run.pauseDue = std::min(m_run.pauseDue, t);
-        break;
-    }
-    runDue();
 }
 
 void CRequestLine::rearm()

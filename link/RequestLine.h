@@ -34,7 +34,7 @@
 //
 // The line keeps no timer of its own: it reads the time from a clock and
 // asks that clock to wake it when its next time-out is due. The link gives
-// it a clock of the event loop; the conversation tests give it theirs.
+// it a clock of the event loop; the tests give it theirs.
 
 #include "LinkClock.h"
 #include "LinkProtocol.h"
@@ -110,16 +110,12 @@ public:
     };
 
     enum class Asked { Sent, Busy, LinkDown };
-    // The kinds of wait: a reading's time-out, the calibration time-out (a
-    // calibration's request, a clarity), a calibration's whole wait (also of
-    // one asked while the line was busy) and the pause between its steps.
-    enum class Wait { Reading, Reply, CalibrationWait, StepPause };
 
     CRequestLine(Owner& owner, Clock& clock, const Timings& timings);
     CRequestLine(const CRequestLine&) = delete;
     CRequestLine& operator=(const CRequestLine&) = delete;
 
-    // Another clock from now on (the conversation tests keep their own).
+    // Another clock from now on (the tests keep their own).
     void SetClock(Clock& clock);
 
     // --- asking ----------------------------------------------------------------------
@@ -149,7 +145,6 @@ public:
     bool IsResyncing() const;
     int ResyncPiece() const { return m_probes.empty() ? -1 : m_probes.back().piece; }
     const std::deque<LinkRequest>& Requests() const { return m_requests; }
-    bool IsWaiting(Wait wait) const;
     // A calibration run of this kind is on (its wait runs).
     bool CalibrationRunning(Calibration kind) const { return m_run.running && m_run.kind == kind; }
     // The calibrations that the user waits for: the one running, and those
@@ -157,11 +152,8 @@ public:
     std::vector<Calibration> WaitingCalibrations() const;
 
     // --- time --------------------------------------------------------------------------
-    // Every time-out due by now runs, in the order due.
+    // The clock's call: every time-out due by now runs, in the order due.
     void Wake();
-    // The wait of a kind due first comes now, as if its time had come (the
-    // tests that drive the line end a wait this way).
-    void Expire(Wait wait);
 
     // --- replies -------------------------------------------------------------------------
     // A frame about to be parsed. True when the line took it, and the parser

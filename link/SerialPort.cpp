@@ -93,11 +93,6 @@ QStringList CurrentPortList()
     return list;
 }
 
-void ForgetInstrumentPortForTesting()
-{
-    g_strLastInstrumentPort.clear();
-}
-
 // --- CSerialPort ----------------------------------------------------------------
 
 CSerialPort::CSerialPort(QObject* parent) : QObject(parent) {}
@@ -168,7 +163,6 @@ int CSerialPort::Read(uint8_t* buffer, int capacity)
 
 int CSerialPort::Write(const uint8_t* bytes, int count)
 {
-    ++m_nWriteAttempts;
     if (!m_port)
         return -1;
     return int(m_port->write(reinterpret_cast<const char*>(bytes), count));

@@ -45,8 +45,6 @@ int CheckInstrumentPort(QString* pPort);
 // What identifies the ports present now (names, and the file the ORVELA_PORT
 // path leads to); two different lists mean a port came or went.
 QStringList CurrentPortList();
-// Forgets the instrument seen last (tests).
-void ForgetInstrumentPortForTesting();
 
 class CSerialPort : public QObject
 {
@@ -73,8 +71,6 @@ public:
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }
-    // Writes tried since construction (the link's own count, for tests).
-    uint64_t WriteAttempts() const { return m_nWriteAttempts; }
 
 signals:
     void DataWaiting();
@@ -86,7 +82,6 @@ private:
     QSerialPort* m_port = nullptr;
     QString m_path;
     bool m_bNotify = false;
-    uint64_t m_nWriteAttempts = 0;
 };
 
 // Compares the list of ports at an interval and reports arrivals and
@@ -98,8 +93,8 @@ public:
     explicit CPortWatcher(QObject* parent = nullptr);
     void Start(int intervalMs);
     void Stop();
-    void SetInterval(int intervalMs) { m_timer.setInterval(intervalMs); }
-    // Compares now (tests and the interval timer).
+    // Compares the port list with the one seen last (what the interval
+    // runs).
     void Poll();
     // Forgets the ports seen: every port present at the next comparison
     // counts as arrived (after the link went down, so that a port back

@@ -156,6 +156,12 @@ protected:
             link->Unplug();
     }
 
+    // When the first wait of the link's request line is due, on its clock
+    // (-1: nothing waits).
+    int64_t LineDue() const { return link->Clocks().WakeOf(linktest::TestClocks::Line); }
+    // Time passes until that wait runs out.
+    void LineTimeOut() { link->Clocks().RunOut(linktest::TestClocks::Line); }
+
     RecordingView view;
     std::unique_ptr<CKestrelDoc> doc;
     std::unique_ptr<CMainFrame> frame;

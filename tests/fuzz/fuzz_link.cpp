@@ -174,9 +174,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
              {0x80, 0, 2, 5, 2, 5, 0, 1, 1, 1},
              {0x80, 0, 5, 5, 0, 1, 1, 1, 1, 1},
              {0x80, 7, 1, 7, 1},
-             // A calibration timing out between its steps, New with a reply
-             // on its way, a loss and a plug, the key read before a loss.
-             {0x80, 0, 2, 5, 1, 2, 5, 6, 133, 1, 1, 29, 0, 1, 1},
+             // A calibration timing out between its steps (its first step
+             // answered 19.6 s after the press), New with a reply on its way,
+             // a loss and a plug, the key read before a loss.
+             {0x80, 6, 125, 125, 125, 93, 1, 5, 0, 1, 1},
              {0x80, 0, 14, 0, 1, 1, 1, 1},
              {0x80, 0, 205, 213, 1, 1, 1, 1, 0, 1, 1},
              {0x80, 237, 205, 0, 213},

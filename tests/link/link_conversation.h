@@ -3,7 +3,8 @@
 // order but loses whole replies for good, holds them for longer than any
 // time-out, doubles and cuts them, driven by a list of operation bytes:
 // presses (and the instrument's key at any moment), cancels, haze
-// calibrations, time-outs and the line's faults. The instrument here behaves
+// calibrations, time passing (until a wait runs out, or for a while) and the
+// line's faults. The instrument here behaves
 // as the real one: a first step (of a reading or of a haze calibration)
 // takes a new reading; a second step answers from the newest one; a device-
 // information piece is answered with that piece. A reply stays on the line
@@ -105,11 +106,6 @@ public:
             ++sentWhileDown;
     }
 };
-
-// The waits of the request line: a reading's time-out, the calibration
-// time-out, a calibration's whole wait and the pause between its steps.
-constexpr CRequestLine::Wait kRequestWaits[] = {CRequestLine::Wait::Reading, CRequestLine::Wait::Reply,
-                                                CRequestLine::Wait::StepPause, CRequestLine::Wait::CalibrationWait};
 
 using Spectrum = std::array<float, 43>;
 
@@ -251,8 +247,10 @@ public:
         case 3: deliver((op >> 3) & 1, 1); break;
         case 4: deliver(-1, 2); break;
         case 5:
-            if ((op >> 3) < 16)
-                timer(op >> 3);
+            if ((op >> 3) < 8)
+                timer();
+            else if ((op >> 3) < 16)
+                Wait(((op >> 3) - 7) * 700);   // 0.7 to 5.6 s pass: what comes next comes within a wait
             else
                 event((op >> 3) & 7);
             break;
@@ -309,10 +307,8 @@ public:
             fault = "a press whose request was answered whole filed nothing";
         if (!fault.empty())
             return;
-        if (std::any_of(std::begin(kRequestWaits), std::end(kRequestWaits),
-                        [this](CRequestLine::Wait w) { return link.Line().IsWaiting(w); })
-            || std::any_of(link.clocks.all.begin(), link.clocks.all.end(),
-                           [](const Link::Clock* c) { return c->wake >= 0; }))
+        if (std::any_of(link.clocks.all.begin(), link.clocks.all.end(),
+                        [](const Link::Clock* c) { return c->wake >= 0; }))
             fault = "a timer still runs with the line quiet";
         else if (outstanding() > 0)
             fault = "a request outstanding with the line quiet and every timer run out";
@@ -453,10 +449,7 @@ private:
             fault = "two requests live at once";
         else if (link.sentWhileDown > 0)
             fault = "a request sent while the link is down";
-        else if (!link.IsUp()
-                 && (link.ClockOf(Link::kLineClock).wake >= 0
-                     || std::any_of(std::begin(kRequestWaits), std::end(kRequestWaits),
-                                    [this](CRequestLine::Wait w) { return link.Line().IsWaiting(w); })))
+        else if (!link.IsUp() && link.ClockOf(Link::kLineClock).wake >= 0)
             fault = "a request's time-out runs while the link is down";
         trackHandshake();
     }
@@ -688,12 +681,13 @@ private:
         if (!line.empty())
             line.pop_front();
     }
-    // A running wait of the request line ends, whenever it is due.
-    void timer(int which)
+    // The wait of the request line due first runs out: time passes until
+    // the line's wake-up call (every call due before it comes on the way).
+    void timer()
     {
-        const CRequestLine::Wait wait = kRequestWaits[size_t(which) % std::size(kRequestWaits)];
-        if (link.Line().IsWaiting(wait))
-            link.Line().Expire(wait);
+        const int64_t due = link.ClockOf(Link::kLineClock).wake;
+        if (due >= 0)
+            Wait(due - link.now);
     }
     static constexpr int kNone = -1;
     // The clock whose wake-up call is due first; kNone when none is.

@@ -102,7 +102,6 @@ protected:
         // A name of its own: the serial port layer locks ports by name.
         portPath = portDir.path() + QStringLiteral("/instrument-%1").arg(QCoreApplication::applicationPid());
         qputenv("ORVELA_PORT", portPath.toLocal8Bit());
-        ForgetInstrumentPortForTesting();
     }
     void TearDown() override
     {
@@ -133,7 +132,7 @@ protected:
         t.handshake.timeoutMs = 1000;
         t.line.calStepMs = 5;
         t.arrivalMs = 10;
-        t.portPollMs = 20;
+        t.portPollMs = portPollMs;
         frame->OnTimer(CMainFrame::IDT_LINK_START);
         if (waitForHandshake) {
             ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
@@ -211,6 +210,8 @@ protected:
 
     QTemporaryDir portDir;
     QString portPath;
+    // The port watcher's interval the link starts with (Connect).
+    int portPollMs = 20;
     std::unique_ptr<InstrumentSimulator> instrument;
 };
 

@@ -179,7 +179,7 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     EXPECT_TRUE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
     ASSERT_TRUE(WaitFor([this] { return instrument->CountReceived(0xBC, 0x00) == 1; }));
-    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
+    LineTimeOut();   // the dialog's wait
     EXPECT_FALSE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
     EXPECT_TRUE(dlg.isVisible());
@@ -192,7 +192,7 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
     CWhiteCalibrationDlg white(*frame);
     white.show();
     white.CalibrateButton()->click();
-    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
+    LineTimeOut();
     EXPECT_FALSE(white.IsWaiting());
     EXPECT_EQ(white.windowTitle(), LoadResString(IDS_HAZE_CAL_TIMEOUT));
     EXPECT_FALSE(white.StatusIconDone());
@@ -206,13 +206,14 @@ TEST_F(InstrumentDialogTest, ACalibrationPressedWhileTheLinkIsBusyEndsWithTheLin
     ConnectPast(1281);
     frame->Link().TakeCalibrationResults(0, frame->Link().WhiteCalDone());
     instrument->InjectFault(Fault::Hold);
+    link->Timings().line.measureTimeoutMs = 60000;   // the reading waits past the dialog
     ASSERT_TRUE(frame->SendMeasureBC(0));
     CBlackCalibrationDlg dlg(*frame);
     dlg.show();
     dlg.CalibrateButton()->click();
     EXPECT_TRUE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_RUNNING));
-    link->Line().Expire(CRequestLine::Wait::CalibrationWait);
+    LineTimeOut();   // the dialog's wait
     EXPECT_FALSE(dlg.IsWaiting());
     EXPECT_EQ(dlg.windowTitle(), LoadResString(IDS_ZERO_CAL_TIMEOUT));
     EXPECT_TRUE(dlg.isVisible());
@@ -312,7 +313,7 @@ TEST_F(InstrumentDialogTest, ACalibrationDialogLeftDuringItsWaitFreesTheLink)
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_BLACK_CAL));
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
+    EXPECT_EQ(LineDue(), -1);
     // The late reply answers a calibration given up: it changes nothing.
     const size_t sent = instrument->BytesSent();
     instrument->Release();
@@ -574,7 +575,7 @@ TEST_F(InstrumentDialogTest, AnAveragingDialogLeftWithAReadingOutstanding)
     frame->RunAveragedMeasurement();
     EXPECT_EQ(frame->m_pAvgDlg, nullptr);
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_EQ(LineDue(), -1);
     EXPECT_EQ(doc->m_pStandard, nullptr);
     // The cancel gave the reading up: its late reply files nothing, and the
     // next press takes its own reading.

@@ -16,10 +16,12 @@ namespace {
 
 // Named conversations: each shape once, as the instrument plays it.
 // 0 press, 1 deliver, 2 lose for good, 3|8 deliver with block 1 lost, 4
-// deliver twice, 5 measure time-out, 5|8 calibration time-out, 5|16
-// calibration step, 5|24 calibration wait, 6 calibration, 6|8 cancel, 7 the
-// instrument's key. Every conversation ends with the line delivering what it
-// holds (Finish); handed is the count of readings handed over by then.
+// deliver twice, 5 (and 5|8 up to 5|56) time passes until the line's first
+// wait runs out (a reading's time-out, a calibration's, the pause between its
+// steps), 5|64 up to 5|120 time passes by 0.7 to 5.6 s, 6 calibration, 6|8
+// cancel, 7 the instrument's key. Every conversation ends with the line
+// delivering what it holds (Finish); handed is the count of readings handed
+// over by then.
 TEST(LinkConversation, NamedShapesFileWholeReadingsAndWholeCalibrations)
 {
     testsupport::EnsureApplication();   // the link's timers need one
@@ -106,6 +108,7 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     OutOfStep(c);
     if (HasFatalFailure())
         return;
+    const int64_t pressed = c.link.now;
     c.Calibrate();
     EXPECT_TRUE(c.link.IsResyncing());
     c.Wait(6000);
@@ -115,12 +118,14 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     EXPECT_EQ(c.LiveRequests(), 1) << "the calibration's request given up before its dialog's wait ran out";
     c.Wait(4500);
     c.Deliver();   // step 0's reply at 19.5 s: taken, the pause begins
-    EXPECT_TRUE(c.link.Line().IsWaiting(CRequestLine::Wait::StepPause));
+    EXPECT_TRUE(c.link.IsBusy());
+    EXPECT_EQ(c.LiveRequests(), 0);
+    EXPECT_EQ(c.link.ClockOf(conversation::Link::kLineClock).wake, pressed + 20000) << "the wait, due before the pause";
     c.Wait(1000);  // the whole wait runs out at 20 s
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
     EXPECT_EQ(c.hazeCalibrations[Result::Done], 0);
     EXPECT_FALSE(c.link.IsBusy()) << "busy with nothing outstanding after the calibration timed out";
-    EXPECT_FALSE(c.link.Line().IsWaiting(CRequestLine::Wait::StepPause));
+    EXPECT_EQ(c.link.ClockOf(conversation::Link::kLineClock).wake, -1) << "the pause outlived its calibration";
     PressFiles(c);
     c.Finish();
     EXPECT_EQ(c.fault, "");
@@ -672,8 +677,7 @@ TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
         EXPECT_FALSE(k.ask(c.link));
         EXPECT_EQ(c.link.sentWhileDown, 0);
         EXPECT_FALSE(c.link.IsBusy());
-        for (CRequestLine::Wait wait : conversation::kRequestWaits)
-            EXPECT_FALSE(c.link.Line().IsWaiting(wait)) << "wait " << int(wait);
+        EXPECT_EQ(c.link.ClockOf(conversation::Link::kLineClock).wake, -1) << "a time-out runs";
         c.Settle();
         EXPECT_EQ(c.measurementsFailed, k.reading ? 1 : 0);
         EXPECT_EQ(timedOut, k.reading ? 0 : 1);
@@ -746,6 +750,7 @@ TEST(LinkConversation, AHandshakeAnswerTwiceDoesNotPutTheLineBackInStep)
     conversation::Conversation c;
     c.Press();
     c.Unplug();
+    c.link.Timings().handshake.timeoutMs = 60000;   // it asks nothing again meanwhile
     c.Plug();
     c.Press();      // during the handshake
     c.Step(37);     // its time-out: the resend waits for a piece

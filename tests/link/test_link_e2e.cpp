@@ -145,7 +145,7 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);  // the request and one resend
     EXPECT_FALSE(frame->IsBusy());
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_EQ(LineDue(), -1);
     EXPECT_EQ(doc->m_pStandard, nullptr);
 
     // One lost step-0 reply of this two-step reading is made good by the

@@ -134,7 +134,7 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), before);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_NE(LineDue(), -1);
 }
 
 // One press files one reading, the resend's; the late second-step reply of
@@ -226,7 +226,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     frame->OnWhiteCalibration();
     EXPECT_EQ(title, LoadResString(IDS_HAZE_CAL_FAILED));
     EXPECT_FALSE(frame->Link().IsUp());
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
+    EXPECT_EQ(LineDue(), -1);
 
     // A reading outstanding in the averaging dialog.
     ASSERT_TRUE(instrument->Return());
@@ -246,7 +246,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     frame->m_bAverageMode = true;
     frame->RunAveragedMeasurement();
     frame->m_bAverageMode = false;
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_EQ(LineDue(), -1);
     EXPECT_FALSE(frame->Link().HasLiveReading());
     EXPECT_FALSE(frame->IsBusy());
 
@@ -260,7 +260,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
     instrument->Vanish();
     ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
     // Nothing is left to resend.
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_EQ(LineDue(), -1);
     EXPECT_FALSE(frame->Link().HasLiveReading());
     instrument->received.clear();
     ASSERT_TRUE(instrument->Return());
@@ -293,7 +293,7 @@ TEST_F(LinkFaultTest, AReplyToARequestNotMadeIsNoReading)
     ASSERT_TRUE(AllRepliesParsed());
     EXPECT_EQ(Samples(), before);
     EXPECT_TRUE(frame->IsBusy());
-    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_NE(LineDue(), -1);
 
     instrument->Release();
     ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));

@@ -20,18 +20,19 @@ using Fault = InstrumentSimulator::Fault;
 class LinkReplugTest : public LinkTest
 {
 protected:
-    // A type 1281 link with a haze calibration and a standard; the watcher
-    // looks only when the test says (LookForPorts), so that a replug falls
-    // between two of its looks as it does with its interval of a second.
+    // The watcher looks only when the test says (LookForPorts), so that a
+    // replug falls between two of its looks as it does with its interval of
+    // a second.
+    LinkReplugTest() { portPollMs = 3600 * 1000; }
+    // A type 1281 link with a haze calibration and a standard.
     void ConnectWithStandard()
     {
         Connect(1281);
-        frame->Link().PortWatcher()->SetInterval(3600 * 1000);
         doc->m_nHazeStandard = 0;
         Calibrate();
         MeasureStandard(QStringLiteral("Std"));
     }
-    void LookForPorts() { frame->Link().PortWatcher()->Poll(); }
+    void LookForPorts() { link->LookForPorts(); }
     // The device pulled, the link's loss noticed.
     bool Pulled()
     {
@@ -146,7 +147,7 @@ TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
     EXPECT_FALSE(commands().IsEnabled(ID_CMD_MEASURE_SAMPLE));
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_EQ(LineDue(), -1);
 
     ASSERT_TRUE(Back());
     LookForPorts();
@@ -172,7 +173,6 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         frame.reset();
         instrument.reset();
         Connect(1286);
-        frame->Link().PortWatcher()->SetInterval(3600 * 1000);
         doc->m_nHazeStandard = 0;
         Calibrate();
         MeasureStandard(QStringLiteral("Std"));
@@ -207,8 +207,7 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
             << "no failure told at once";
         EXPECT_EQ(instrument->received.size(), asked + (clarity ? 2 : 0));   // the reading's two steps
         EXPECT_TRUE(frame->Link().Requests().empty());
-        for (CRequestLine::Wait wait : {CRequestLine::Wait::Reading, CRequestLine::Wait::Reply})
-            EXPECT_FALSE(link->Line().IsWaiting(wait)) << "wait " << int(wait);
+        EXPECT_EQ(LineDue(), -1) << "a time-out runs";
         EXPECT_EQ(Samples(), 0);
 
         // Back: the next F6 files its own reading, and nothing more is told.

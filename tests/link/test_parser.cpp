@@ -92,14 +92,15 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
 {
     doc->m_nHazeMode = 0;  // one step: filed with the spectrum just received
     frame->SetMeasureStandard(true);
+    const int64_t pressed = link->Clocks().Now();
     ASSERT_TRUE(frame->SendMeasureBB(0));
     const auto blocks = sim::WordBlocks(0xBB, 0x01, 0, std::vector<uint16_t>(43, 5000), 2, 0x01);
     Feed(blocks[0]);
-    EXPECT_TRUE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_GE(LineDue(), pressed + link->Timings().line.measureBBTimeoutMs) << "the reading's time-out";
     EXPECT_TRUE(frame->IsBusy());
     EXPECT_EQ(doc->m_pStandard, nullptr);
     Feed(blocks[1]);
-    EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+    EXPECT_EQ(LineDue(), -1);
     EXPECT_FALSE(frame->IsBusy());
     ASSERT_NE(doc->m_pStandard, nullptr);
     EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[20], 50.0f);
@@ -143,7 +144,7 @@ TEST_F(ParserTest, MeasurementErrorsEndTheReadingWithTheirMessage)
         EXPECT_EQ(LastMessageIcon(), MB_ICONERROR);
         EXPECT_FALSE(frame->IsBusy());
         // No resend follows an answer.
-        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reading));
+        EXPECT_EQ(LineDue(), -1);
         EXPECT_FALSE(frame->Link().HasLiveReading());
     }
 }
@@ -155,12 +156,12 @@ TEST_F(ParserTest, CalibrationRepliesEndTheirTimeOutAndReportFailures)
         SCOPED_TRACE(int(family));
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 1, Int32s(1234, 0)));
-        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
+        EXPECT_EQ(LineDue(), -1);
         EXPECT_FALSE(frame->IsBusy());
         EXPECT_EQ(frame->Link().BlackCalDone(), 1);
         ASSERT_TRUE(family == 0xBC ? frame->SendZeroCalibrationBC() : frame->SendZeroCalibrationBD());
         Feed(Frame(family, 0x00, 0, 0, 0, 0));
-        EXPECT_FALSE(link->Line().IsWaiting(CRequestLine::Wait::Reply));
+        EXPECT_EQ(LineDue(), -1);
         EXPECT_EQ(frame->Link().BlackCalDone(), 0);
     }
     EXPECT_EQ(MessageCount(IDS_CAL_FAILED), 2);
@@ -233,7 +234,7 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(frame->SendMeasureBC(0));
-        link->Line().Expire(CRequestLine::Wait::Reading);  // time-out: resend
+        LineTimeOut();   // no reply: the resend
         ASSERT_EQ(frame->Link().Requests().size(), 2u);
         EXPECT_EQ(frame->Link().Requests().front().state, LinkRequest::State::Superseded);
         EXPECT_EQ(frame->Link().Requests().back().state, LinkRequest::State::Resync);
@@ -253,8 +254,8 @@ TEST_F(ParserTest, TheRetryCountStartsAgainWithEveryReading)
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     // Two time-outs of one reading: the failure message, and the link is free.
     ASSERT_TRUE(frame->SendMeasureBC(0));
-    link->Line().Expire(CRequestLine::Wait::Reading);
-    link->Line().Expire(CRequestLine::Wait::Reading);
+    LineTimeOut();
+    LineTimeOut();
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_FALSE(frame->Link().HasLiveReading());
@@ -311,7 +312,7 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
         case 1: frame->SendMeasureBB(int(rng() % 2)); break;
         case 2: frame->SendMeasureBD(int(rng() % 2)); break;
         case 3: frame->SendHazeCalibrationBC(int(rng() % 2)); break;
-        case 4: link->Line().Expire(CRequestLine::Wait::Reading); break;
+        case 4: LineTimeOut(); break;
         case 5: frame->Link().AbandonOutstandingRequest(); break;
         default: break;
         }

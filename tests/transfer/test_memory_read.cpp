@@ -119,7 +119,7 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
     EXPECT_TRUE(std::equal(image.begin(), image.end(), frame->Link().MemoryRead().Image().begin()));
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_TRUE(ReadStopped());
-    EXPECT_FALSE(frame->Link().MemoryRead().IsWatching());
+    EXPECT_EQ(link->Clocks().WakeOf(linktest::TestClocks::Memory), -1);
 }
 
 namespace {
@@ -445,7 +445,7 @@ TEST_F(MemoryReadTest, EscAndEnterEndTheReadWithTheStopRequest)
         });
         EXPECT_TRUE(ReadStopped());
         EXPECT_TRUE(WaitFor([&] { return StopRequests() == stopsBefore + 1; }));
-        EXPECT_FALSE(frame->Link().MemoryRead().IsWatching());
+        EXPECT_EQ(link->Clocks().WakeOf(linktest::TestClocks::Memory), -1);
         // Nothing polls the instrument afterwards.
         QTest::qWait(50);
         const size_t requests = instrument->received.size();
@@ -497,10 +497,10 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
         // The second after the loss: no write tried, the process idles.
-        const uint64_t writes = frame->Link().Port()->WriteAttempts();
+        const uint64_t writes = link->FramesWritten();
         const double cpu = ProcessCpuSeconds();
         WaitFor([] { return false; }, 1000);
-        EXPECT_LE(frame->Link().Port()->WriteAttempts() - writes, 3u);
+        EXPECT_LE(link->FramesWritten() - writes, 3u);
         EXPECT_LT(ProcessCpuSeconds() - cpu, 0.3);
         EXPECT_EQ(MessageCount(371), 1);
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
