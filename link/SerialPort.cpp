@@ -203,11 +203,6 @@ void CPortWatcher::Start(int intervalMs)
     m_timer.start(intervalMs);
 }
 
-void CPortWatcher::Stop()
-{
-    m_timer.stop();
-}
-
 void CPortWatcher::Poll()
 {
     const QStringList now = CurrentPortList();

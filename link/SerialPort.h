@@ -92,7 +92,6 @@ class CPortWatcher : public QObject
 public:
     explicit CPortWatcher(QObject* parent = nullptr);
     void Start(int intervalMs);
-    void Stop();
     // Compares the port list with the one seen last (what the interval
     // runs).
     void Poll();

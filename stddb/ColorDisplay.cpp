@@ -40,7 +40,9 @@ constexpr int kRecordColumns = kEnteredColumn + 3;
 const QStringList& recordColumns()
 {
     static const QStringList columns = [] {
-        QStringList c{QStringLiteral("REF_XYZ_LAB")};
+        QStringList c;
+        c.reserve(kRecordColumns);
+        c << QStringLiteral("REF_XYZ_LAB");
         for (int k = 0; k < kSpectrumPoints; ++k)
             c << SpectrumColumn(k, false);
         for (int k = 0; k < kSpectrumPoints; ++k)

@@ -49,7 +49,6 @@ constexpr unsigned IDS_VERSION_MISMATCH = 325;
 constexpr unsigned IDS_OPEN_OR_NEW_DB = 151;
 constexpr unsigned IDS_SELECT_DATA_FIRST = 41131;
 constexpr unsigned IDS_NAME_CLASH = 333;
-constexpr unsigned IDS_ADD_FAILED = 332;
 constexpr unsigned IDS_ADDED = 32834;
 constexpr unsigned IDS_TO_LIBRARY = 32835;
 constexpr unsigned IDS_DLG_CAPTION = 21300;
