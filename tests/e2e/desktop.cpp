@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -189,6 +190,35 @@ uint32_t Desktop::ActiveWindow() const
     return v.empty() ? 0 : v[0];
 }
 
+std::vector<uint32_t> Desktop::Popups(qint64 pid) const
+{
+    std::vector<uint32_t> out;
+    if (!m_conn)
+        return out;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr));
+    if (!tree)
+        return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> asked;
+    asked.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        asked.push_back(xcb_get_window_attributes(m_conn, children[i]));
+    const uint32_t tooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    for (int i = 0; i < count; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(m_conn, asked[size_t(i)], nullptr));
+        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const auto owner = cardinals(children[i], "_NET_WM_PID", "CARDINAL");
+        if (owner.empty() || qint64(owner[0]) != pid)
+            continue;
+        const auto types = cardinals(children[i], "_NET_WM_WINDOW_TYPE", "ATOM");
+        if (std::find(types.begin(), types.end(), tooltip) == types.end())
+            out.push_back(children[i]);
+    }
+    return out;
+}
+
 QRect Desktop::ClientGeometry(uint32_t window) const
 {
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
@@ -292,6 +322,47 @@ bool Desktop::Wheel(const QPoint& at, int button, int turns) const
 bool Desktop::Activate(uint32_t window) const
 {
     return xdotool({QStringLiteral("windowactivate"), QString::number(window)});
+}
+
+bool Desktop::Ping(uint32_t window, int ms) const
+{
+    if (!m_conn)
+        return false;
+    const uint32_t protocols = atom("WM_PROTOCOLS"), ping = atom("_NET_WM_PING");
+    // The client answers on the root window, to those who listen there for
+    // changes of it (or, with some toolkits, of its children). The window
+    // manager takes the answer for one of its own pings when the numbers
+    // match: ours start far above its.
+    const uint32_t listen = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &listen);
+    const uint32_t stamp = 0x40000000u + ++m_pings;
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = window;
+    ask.type = protocols;
+    ask.data.data32[0] = ping;
+    ask.data.data32[1] = stamp;
+    ask.data.data32[2] = window;
+    xcb_send_event(m_conn, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ask));
+    xcb_flush(m_conn);
+    bool answered = false;
+    WaitUntil([&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
+            const Reply<xcb_generic_event_t> event(e);
+            if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                continue;
+            const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(e);
+            answered = answered
+                       || (answer->type == protocols && answer->data.data32[0] == ping
+                           && answer->data.data32[1] == stamp && answer->data.data32[2] == window);
+        }
+        return answered;
+    }, ms);
+    xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(m_conn);
+    return answered;
 }
 
 } // namespace e2e

@@ -60,6 +60,11 @@ public:
     bool Exists(uint32_t window) const;
     // The window with the input focus as the window manager says.
     uint32_t ActiveWindow() const;
+    // The popups of process pid on the screen: its mapped windows that the
+    // window manager leaves alone (menus, lists of completions, the list of
+    // a combo box), tooltips aside. A popup holds the keyboard while it is
+    // mapped: every key goes to it, the window manager's keys too.
+    std::vector<uint32_t> Popups(qint64 pid) const;
 
     // Geometry on the screen: the client area, and the frame with the window
     // manager's decoration (_NET_FRAME_EXTENTS).
@@ -86,6 +91,10 @@ public:
     bool Wheel(const QPoint& at, int button, int turns) const;
     // Asks the window manager to give window the focus.
     bool Activate(uint32_t window) const;
+    // Pings the client of window as a window manager does (_NET_WM_PING) and
+    // waits for its answer: true once the client has handled the events
+    // that came to it before the ping.
+    bool Ping(uint32_t window, int ms = 20000) const;
 
 private:
     bool xdotool(const QStringList& arguments) const;
@@ -100,6 +109,7 @@ private:
     QSize m_screen;
     xcb_connection_t* m_conn = nullptr;
     uint32_t m_root = 0;
+    mutable uint32_t m_pings = 0;
 };
 
 } // namespace e2e

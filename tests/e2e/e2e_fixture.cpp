@@ -177,15 +177,33 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
     const auto main = desktop.WaitForWindow([](const QString&) { return true; }, pid, 30000);
     ASSERT_TRUE(main.has_value()) << "the main window does not appear";
     mainWindow = *main;
+    if (!options.onlyTheExecutable && !options.userWhoMayNotWrite)
+        WaitForCommands();
+}
+
+void DesktopTest::WaitForCommands()
+{
+    // The view's lists are white; until the view shows, the window is grey
+    // around its toolbar. A hundred rows' worth of white is far more than
+    // the toolbar's pictures hold and far less than the result list alone.
+    ASSERT_TRUE(WaitUntil([this] {
+        const QImage window = MainWindowPicture();
+        return CountPixels(window, 0xFFFFFF) > window.width() * 100;
+    })) << "the main window shows no view" << DescribeWindows();
 }
 
 void DesktopTest::WaitForHandshake()
 {
     ASSERT_TRUE(instrument);
-    // The reference data closes the handshake; the program is ready once it
-    // has read the reply (it is taken in the same handler that reads it).
-    ASSERT_TRUE(WaitUntil([this] { return instrument->CountReceived(0xBC, 0x19) > 0 && instrument->Unread() == 0; }))
+    // The reference data closes the handshake.
+    ASSERT_TRUE(WaitForReplies([this] { return instrument->CountReceived(0xBC, 0x19) > 0; }))
         << "no handshake: " << instrument->received.size() << " requests";
+}
+
+bool DesktopTest::WaitForReplies(const std::function<bool()>& done, int ms) const
+{
+    return WaitUntil([&] { return (!done || done()) && instrument->Unread() == 0; }, ms)
+           && desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id);
 }
 
 void DesktopTest::AnswerInstrumentInformation(bool calibrate)
@@ -225,15 +243,21 @@ void DesktopTest::Measure(const char* key)
         if (!dialog)
             break;
         seen.push_back(dialog->id);
+        // Enter goes to the dialog once the window manager has given it the
+        // focus; one that closes by itself before then needs no key.
+        ASSERT_TRUE(WaitUntil([&] { return FocusIsOn(dialog->id) || !desktop.Exists(dialog->id); }, 20000))
+            << dialog->title.toStdString() << " does not get the focus" << DescribeWindows();
+        if (!desktop.Exists(dialog->id))
+            continue;
         ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
         ASSERT_TRUE(WaitForClose(dialog->id)) << dialog->title.toStdString();
     }
     // A two-step reading (taken at its first step) is filed once the program
     // has asked for its second step and taken the reply.
-    ASSERT_TRUE(WaitUntil([this] {
+    ASSERT_TRUE(WaitForReplies([this] {
         const bool twoStep = instrument->CountReceived(0xBC, 0x02) > 0;
-        return (!twoStep || instrument->LastReceived(0xBC, 0x02)[2] == 1) && instrument->Unread() == 0;
-    }));
+        return !twoStep || instrument->LastReceived(0xBC, 0x02)[2] == 1;
+    })) << "the reading is not taken" << DescribeWindows();
 }
 
 void DesktopTest::PressThroughTheName(const char* key)
@@ -306,21 +330,32 @@ std::vector<Window> DesktopTest::Dialogs() const
     return out;
 }
 
+bool DesktopTest::FocusIsOn(uint32_t window) const
+{
+    return desktop.ActiveWindow() == window && desktop.Popups(program.processId()).empty();
+}
+
+bool DesktopTest::WaitForFocus(uint32_t window, int ms) const
+{
+    return WaitUntil([&] { return FocusIsOn(window); }, ms);
+}
+
 bool DesktopTest::WaitForMainWindowFocus(int ms) const
 {
-    return WaitUntil([this] { return desktop.ActiveWindow() == mainWindow.id; }, ms);
+    return WaitForFocus(mainWindow.id, ms);
 }
 
 std::optional<Window> DesktopTest::WaitForDialog(const std::vector<uint32_t>& skip, int ms) const
 {
-    // A dialog counts once the window manager has given it the focus: keys
-    // sent before then go to whichever window still has it.
+    // A dialog counts once the window manager has given it the focus and no
+    // popup holds the keyboard: keys sent before then go to whichever window
+    // still has them.
     std::optional<Window> found;
     WaitUntil([&] {
         for (const Window& w : Dialogs())
             if (std::find(skip.begin(), skip.end(), w.id) == skip.end()) {
                 found = w;
-                return desktop.ActiveWindow() == w.id;
+                return FocusIsOn(w.id);
             }
         return false;
     }, ms);
@@ -330,9 +365,10 @@ std::optional<Window> DesktopTest::WaitForDialog(const std::vector<uint32_t>& sk
 std::string DesktopTest::DescribeWindows() const
 {
     QString out;
+    const uint32_t active = desktop.ActiveWindow();
     for (const Window& w : desktop.Windows()) {
         const QRect r = desktop.FrameGeometry(w.id);
-        out += QStringLiteral("\n  window %1 pid %2 \"%3\" at %4,%5 %6x%7%8")
+        out += QStringLiteral("\n  window %1 pid %2 \"%3\" at %4,%5 %6x%7%8%9")
                    .arg(w.id)
                    .arg(w.pid)
                    .arg(w.title)
@@ -340,8 +376,11 @@ std::string DesktopTest::DescribeWindows() const
                    .arg(r.y())
                    .arg(r.width())
                    .arg(r.height())
-                   .arg(w.id == mainWindow.id ? QStringLiteral(" (main)") : QString());
+                   .arg(w.id == mainWindow.id ? QStringLiteral(" (main)") : QString())
+                   .arg(w.id == active ? QStringLiteral(" (focus)") : QString());
     }
+    for (uint32_t popup : desktop.Popups(program.processId()))
+        out += QStringLiteral("\n  popup %1, which holds the keyboard").arg(popup);
     return out.toStdString();
 }
 

@@ -55,11 +55,26 @@ protected:
     void StartDesktop(int width = 1920, int height = 1080);
     // The simulator of an instrument type on the port the program is given.
     void StartInstrument(int typeCode);
-    // Starts the program and waits for its main window.
+    // Starts the program and waits for its main window; unless its first
+    // window is a message, also until it takes commands.
     void StartProgram(const ProgramOptions& options = {});
+    // Waits until the program, its main window open, takes commands: until
+    // its view shows. The window opens first; a moment later the frame gives
+    // its commands the view and the document (before then Save As, New or a
+    // setting's dialog do nothing), and after that the view lays out its
+    // panels and shows itself.
+    void WaitForCommands();
     // Waits until the program's link has finished its handshake with the
     // simulator.
     void WaitForHandshake();
+    // Waits until done() holds (when given) and the program has taken every
+    // reply the simulator sent: read it, and handled it. The link hands the
+    // frames it reads to the event queue, to be handled in the next turn of
+    // the event loop, and the window system's events of the turn it read
+    // them in may go first: a key sent as soon as the reply is read may find
+    // the instrument still busy. The program answers two pings, the second
+    // sent once the first was answered, a turn or more later.
+    bool WaitForReplies(const std::function<bool()>& done = {}, int ms = 20000) const;
     // The instrument information the program shows after the handshake:
     // its haze calibration run from there (the dialog closes when the
     // instrument reports success), or skipped.
@@ -73,8 +88,15 @@ protected:
     // of them (other than those in skip).
     std::vector<Window> Dialogs() const;
     std::optional<Window> WaitForDialog(const std::vector<uint32_t>& skip = {}, int ms = 20000) const;
-    // Waits until the main window has the focus again (after a dialog closed),
-    // so that keys meant for it reach it.
+    // Whether keys sent now reach window, or the window manager: window has
+    // the focus and no popup of the program is open. A popup holds the
+    // keyboard while it is mapped, and one may outlive its window for a
+    // moment (the list of completions of a file dialog closed with Enter
+    // goes once the program gets back to its event loop).
+    bool FocusIsOn(uint32_t window) const;
+    // Waits for that.
+    bool WaitForFocus(uint32_t window, int ms = 20000) const;
+    // The same for the main window (after a dialog closed).
     bool WaitForMainWindowFocus(int ms = 20000) const;
     // F5 or F6 as a user goes through it: the haze calibration the first
     // time (Enter starts it, the dialog closes when it is done), the name

@@ -90,8 +90,7 @@ TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentTh
 
     // The reply comes while the save dialog is open: the link takes it and
     // asks its second step; the reading waits, and nothing else opens.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0; },
-                          15000))
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
         << "the reply was not taken";
     KeepPicture(desktop.Grab(), QStringLiteral("new-save-dialog-reading-held"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();

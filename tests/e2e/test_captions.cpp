@@ -263,6 +263,7 @@ protected:
             << "the box " << frame.width() << " pixels wide cuts its title " << box->title.toStdString();
         ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
         ASSERT_TRUE(WaitForClose(box->id));
+        ASSERT_TRUE(WaitForFocus(save->id)) << "the save dialog does not get the focus back" << DescribeWindows();
         ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
         ASSERT_TRUE(WaitForClose(save->id));
 
@@ -270,7 +271,7 @@ protected:
         // its first point, the chromaticity labels whole.
         // The focus is back on the save button: Load all is the third button
         // after it.
-        ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() == records->id; }));
+        ASSERT_TRUE(WaitForFocus(records->id));
         ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
                                  QStringLiteral("space"), QStringLiteral("Escape")}));
         ASSERT_TRUE(WaitForClose(records->id));

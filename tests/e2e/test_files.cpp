@@ -187,6 +187,7 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
         << "the message is not 选择测试模式不正确!";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(message->id));
+    ASSERT_TRUE(WaitForFocus(records->id)) << "the record list does not get the focus back" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(records->id));
     // The list's picture may linger on a busy display until the window under it repaints: a standard
@@ -225,6 +226,7 @@ TEST_F(FilesOnDesktop, SavingOverAnExistingFileAsksOneQuestion)
     ASSERT_FALSE(desktop.Exists(files->id)) << "the file dialog asks too (\"" << question->title.toStdString()
                                              << "\"), before the program's own question";
     // The program's question; OK is its default button.
+    ASSERT_TRUE(WaitForFocus(question->id)) << "the question has no focus" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     std::optional<Window> next;
     const bool written = WaitUntil([&] {
@@ -273,6 +275,7 @@ TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGo
             box = desktop.Grab(desktop.FrameGeometry(next->id));
             return FindText(box, QStringLiteral("失败"), font).has_value();
         }, 2000);
+        ASSERT_TRUE(WaitForFocus(next->id)) << "the box has no focus" << DescribeWindows();
         if (failure)
             message = next;
         else

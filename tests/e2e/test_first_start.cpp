@@ -37,17 +37,20 @@ protected:
     }
 
     // Start-up's word that the folder cannot be written, once, before the
-    // main window: answered with Enter, and mainWindow is the main window.
+    // main window: answered with Enter, and mainWindow is the main window,
+    // which takes commands.
     void PassTheReadOnlyMessage(const QString& pictureName)
     {
         const Window box = mainWindow;
         ASSERT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序文件夹不能写入")}, pictureName))
             << "start-up says nothing of the folder" << DescribeWindows();
+        ASSERT_TRUE(WaitForFocus(box.id)) << "the message has no focus" << DescribeWindows();
         ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
         ASSERT_TRUE(WaitForClose(box.id));
         const auto main = desktop.WaitForWindow([](const QString&) { return true; }, program.processId(), 30000);
         ASSERT_TRUE(main) << "no main window after the message";
         mainWindow = *main;
+        WaitForCommands();
     }
 
     // The picture of a dialog once it shows text (it is drawn a moment
@@ -79,6 +82,7 @@ TEST_F(FirstStartOnDesktop, AFolderWithOnlyTheProgramSaysWhatIsMissingAndFails)
     EXPECT_TRUE(WaitForTexts(box.id, {QStringLiteral("程序无法启动，缺少资源文件夹："), folder},
                              QStringLiteral("resources-missing")))
         << "the message does not name the missing folder " << folder.toStdString();
+    ASSERT_TRUE(WaitForFocus(box.id)) << "the message has no focus" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(program.waitForFinished(15000)) << "the program goes on after the message";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -356,12 +360,12 @@ TEST_F(FirstStartOnDesktop, TheStandardDatabaseOpenedIsRemembered)
     ASSERT_TRUE(shown) << "the database is not shown as open";
 
     // Closed with the window's close button (Alt+F4 through the window
-    // manager), then opened again. The key goes to the window that has the
-    // focus: the dialog, once the window manager gave it back.
-    ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }))
-        << "the dialog does not get the focus back" << DescribeWindows();
+    // manager), then opened again. The window manager acts on the key once
+    // the dialog has the focus back and the file dialog's list of
+    // completions (which holds the keyboard) is gone.
+    ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog does not get the focus back" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("alt+F4")));
-    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays";
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
     dialog = OpenDatabaseDialog();
     ASSERT_TRUE(dialog) << "the dialog does not open again" << DescribeWindows();
     const QImage again = DialogPicture(*dialog, QStringLiteral("films.mdb"), &shown);

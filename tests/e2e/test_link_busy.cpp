@@ -40,9 +40,8 @@ protected:
         PressThroughTheName("F5");
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(WaitUntil([&] {
-            return instrument->readingIndex > readings && instrument->LastReceived(0xBC, 0x02)[2] == 1
-                   && instrument->Unread() == 0;
+        ASSERT_TRUE(WaitForReplies([&] {
+            return instrument->readingIndex > readings && instrument->LastReceived(0xBC, 0x02)[2] == 1;
         })) << "no reading after F5" << DescribeWindows();
         QImage after;
         const bool filed = WaitUntil([&] {
@@ -78,6 +77,7 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
     const auto failure = WaitForCaption(QStringLiteral("提示"), 30000);
     ASSERT_TRUE(failure) << "no failure text" << DescribeWindows();
     KeepPicture(desktop.Grab(), QStringLiteral("busy-measure-failed"));
+    ASSERT_TRUE(WaitForFocus(failure->id)) << "the failure text has no focus" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(failure->id));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);
@@ -98,7 +98,7 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
     ASSERT_TRUE(timedOut) << "the calibration did not time out" << DescribeWindows();
     EXPECT_EQ(timedOut->id, calibration->id);
     // The first step's reply has come (and gone); the second was never asked.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 10000));
+    ASSERT_TRUE(WaitForReplies({}, 10000));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), steps + 1);
     KeepPicture(desktop.Grab(), QStringLiteral("busy-calibration-timed-out"));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
@@ -185,7 +185,7 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
         return;
 
     // The late reply comes and is read; nothing follows from it.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }, 15000));
+    ASSERT_TRUE(WaitForReplies({}, 15000));
     // Had the reply been taken, its second step would be asked at once and
     // a record or a text would follow it.
     EXPECT_FALSE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 || !Dialogs().empty(); }, 2000))

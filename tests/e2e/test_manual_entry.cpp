@@ -128,6 +128,7 @@ TEST_F(ManualEntryDesktop, ATransmittanceThatIsNoNumberIsRefusedWithItsRangeText
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(message->id));
     EXPECT_TRUE(desktop.Exists(dialog->id)) << "the dialog closed";
+    ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog does not get the focus back" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     EXPECT_TRUE(WaitForClose(dialog->id));
     EXPECT_TRUE(ProgramRunning());

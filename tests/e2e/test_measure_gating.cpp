@@ -31,9 +31,8 @@ protected:
     // The reading of one press has been taken and its reply read.
     bool ReadingTaken(int readingsBefore)
     {
-        return WaitUntil([&] {
-            return instrument->readingIndex > readingsBefore && instrument->LastReceived(0xBC, 0x02)[2] == 1
-                   && instrument->Unread() == 0;
+        return WaitForReplies([&] {
+            return instrument->readingIndex > readingsBefore && instrument->LastReceived(0xBC, 0x02)[2] == 1;
         });
     }
     // F5 and Enter in the name dialog: the dialog that measures then.
@@ -91,7 +90,7 @@ TEST_F(GatingOnDesktop, TheKeyInsideTheAveragingDialogChangesNothing)
     // second once the next reply follows it.
     instrument->PressMeasureKey();
     instrument->PressMeasureKey();
-    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }));
+    ASSERT_TRUE(WaitForReplies());
     readings = instrument->readingIndex;
     ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
     ASSERT_TRUE(ReadingTaken(readings)) << DescribeWindows();
@@ -128,11 +127,11 @@ TEST_F(GatingOnDesktop, TheKeyInsideTheWizardChangesNothing)
     instrument->PressMeasureKey();
     // The wizard's button: the pass at the comp-port, read after the key.
     ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
-    ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings && instrument->Unread() == 0; }))
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->readingIndex > readings; }))
         << DescribeWindows();
     KeepPicture(desktop.Grab(), QStringLiteral("gating-wizard-after-key"));
     EXPECT_TRUE(Alone(*wizard)) << "a window beside the wizard" << DescribeWindows();
-    ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() == wizard->id; }));
+    ASSERT_TRUE(WaitForFocus(wizard->id));
     // The pass at the haze port: the wizard closes, the standard is filed.
     readings = instrument->readingIndex;
     ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
@@ -166,13 +165,13 @@ TEST_F(GatingOnDesktop, TheKeyAndF6InsideTheCalibrationDialogStartNothing)
     // reply), with the dialog waiting for "校正".
     instrument->PressMeasureKey();
     instrument->PressMeasureKey();
-    ASSERT_TRUE(WaitUntil([&] { return instrument->Unread() == 0; }));
+    ASSERT_TRUE(WaitForReplies());
     instrument->InjectFaultFor(0xBC, 0x01, Fault::Hold, 1, 1);
     // "校正": its first step is answered after the key was read, its second
     // is held.
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x01) == 2; })) << DescribeWindows();
-    ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() == calibration->id; })) << DescribeWindows();
+    ASSERT_TRUE(WaitForFocus(calibration->id)) << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("F6")));
     EXPECT_TRUE(Alone(*calibration)) << DescribeWindows();
     EXPECT_TRUE(WaitUntil([&] {

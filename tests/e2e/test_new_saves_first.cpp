@@ -53,8 +53,7 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
 
     // The reply comes while the message is open: the link takes it and asks
     // its second step; the reading waits behind the message.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0; },
-                          15000))
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
         << "the reply did not come";
     KeepPicture(desktop.Grab(), QStringLiteral("new-saved-reply-behind-message"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();

@@ -301,7 +301,7 @@ TEST_F(PrintWhileLinkedOnDesktop, AReadingAskedBeforeCtrlPIsFiledAfterThePages)
     ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
     instrument->Release();
     // Both steps of the reading read while the pages are made.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0; }, 5000))
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 5000))
         << "the reading was not taken";
     ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended before the reading came";
     // The main window is painted between pages: as it was.
