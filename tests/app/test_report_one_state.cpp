@@ -30,6 +30,25 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    // F6 (its sample named "asked before") whose reply the instrument holds
+    // until report has begun its pages and made the first; then both steps
+    // come whole and are read while the pages are made, and what they
+    // posted has run.
+    void ReadingComesDuringTheFirstPage(CReportProgress& report, int pages)
+    {
+        instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+        const int requests = instrument->CountReceived(0xBC, 0x02);
+        QueueName(QStringLiteral("asked before"));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
+        report.Begin(pages);
+        ASSERT_TRUE(report.Page(1));
+        instrument->Release();
+        ASSERT_TRUE(WaitFor([&] {
+            return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0 && !frame->IsBusy();
+        }));
+        Turn();
+    }
     int Modals(const char* dialogClass) const
     {
         int n = 0;
@@ -48,21 +67,9 @@ TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
         SCOPED_TRACE(stopped ? "stopped" : "last page");
         ConnectWithStandard(1281);
         const int before = Samples();
-        instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
-        const int requests = instrument->CountReceived(0xBC, 0x02);
-        QueueName(QStringLiteral("asked before"));
-        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
         {
             CReportProgress report(nullptr);
-            report.Begin(3);
-            ASSERT_TRUE(report.Page(1));
-            instrument->Release();
-            // Both steps read whole while the pages are made.
-            ASSERT_TRUE(WaitFor([&] {
-                return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0 && !frame->IsBusy();
-            }));
-            Turn();
+            ASSERT_NO_FATAL_FAILURE(ReadingComesDuringTheFirstPage(report, 3));
             EXPECT_EQ(Samples(), before) << "filed between pages";
             ASSERT_TRUE(report.Page(2));
             // Its Cancel button.
@@ -89,20 +96,9 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedD
         SCOPED_TRACE(answer == IDYES ? "New answered Yes" : "New cancelled");
         ConnectWithStandard(1281);
         const int before = Samples();
-        instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
-        const int requests = instrument->CountReceived(0xBC, 0x02);
-        QueueName(QStringLiteral("asked before"));
-        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
         {
             CReportProgress report(nullptr);
-            report.Begin(2);
-            ASSERT_TRUE(report.Page(1));
-            instrument->Release();
-            ASSERT_TRUE(WaitFor([&] {
-                return instrument->LastReceived(0xBC, 0x02)[2] == 1 && instrument->Unread() == 0 && !frame->IsBusy();
-            }));
-            Turn();
+            ASSERT_NO_FATAL_FAILURE(ReadingComesDuringTheFirstPage(report, 2));
             ASSERT_TRUE(report.Page(2));
         }
         HookedPrompts hooked(prompts);

@@ -285,6 +285,17 @@ void DesktopTest::FileAStandardThenPressAnsweredLate(const char* key, int delayM
     ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
 }
 
+void DesktopTest::StartThenPressAnsweredLate(const char* key, int delayMs, QRect& panel, int& blueEmpty, int& redEmpty)
+{
+    StartCalibratedProgram();
+    if (HasFatalFailure())
+        return;
+    const QImage picture = SpectralPanelPicture(panel);
+    blueEmpty = CountPixels(picture, kTargetBlue, panel);
+    redEmpty = CountPixels(picture, kSampleRed, panel);
+    FileAStandardThenPressAnsweredLate(key, delayMs, panel, blueEmpty);
+}
+
 std::optional<Window> DesktopTest::OpenIlluminantDialog()
 {
     if (!WaitForMainWindowFocus()
@@ -389,14 +400,25 @@ bool DesktopTest::WaitForClose(uint32_t window, int ms) const
     return WaitUntil([&] { return !desktop.Exists(window); }, ms);
 }
 
-void DesktopTest::NewWithoutSaving()
+void DesktopTest::AnswerUnsavedQuestion(const char* keys, const char* answer)
 {
     ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    ASSERT_TRUE(desktop.Key(QString::fromLatin1(keys)));
     const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
+    ASSERT_TRUE(question) << "no question after " << keys << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QString::fromLatin1(answer)));
     ASSERT_TRUE(WaitForClose(question->id));
+}
+
+std::optional<Window> DesktopTest::FileDialogAfterQuestion(const char* keys, const char* answer)
+{
+    AnswerUnsavedQuestion(keys, answer);
+    return HasFatalFailure() ? std::nullopt : WaitForDialog();
+}
+
+void DesktopTest::NewWithoutSaving()
+{
+    AnswerUnsavedQuestion("ctrl+n", "alt+n");
 }
 
 bool DesktopTest::WaitForTexts(uint32_t window, const QStringList& texts, const QString& pictureName, int ms) const

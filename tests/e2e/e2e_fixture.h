@@ -110,6 +110,10 @@ protected:
     // panel's blue before it), then key through its name dialog with the
     // instrument's reply delayed by delayMs: the reading is on its way.
     void FileAStandardThenPressAnsweredLate(const char* key, int delayMs, const QRect& panel, int blueEmpty);
+    // StartCalibratedProgram, the spectral panel's place and its blue and red
+    // while the document is empty (the legend's), then
+    // FileAStandardThenPressAnsweredLate.
+    void StartThenPressAnsweredLate(const char* key, int delayMs, QRect& panel, int& blueEmpty, int& redEmpty);
     // Settings (Alt+S), its fourth item: the illuminant dialog, once it has
     // the focus; nothing when no window of that caption ("光源设置") opens.
     std::optional<Window> OpenIlluminantDialog();
@@ -121,6 +125,13 @@ protected:
     std::string DescribeWindows() const;
     // Waits until window is gone.
     bool WaitForClose(uint32_t window, int ms = 20000) const;
+    // keys (Ctrl+N, Ctrl+O) from the main window, and the question about
+    // what is unsaved that comes first answered with answer (Alt+Y 是, Alt+N
+    // 否).
+    void AnswerUnsavedQuestion(const char* keys, const char* answer);
+    // That, then the file dialog that follows (the one to save in, or to open
+    // from) once it has the keyboard; nothing when it does not come.
+    std::optional<Window> FileDialogAfterQuestion(const char* keys, const char* answer);
     // Ctrl+N, and its question about what is unsaved answered No.
     void NewWithoutSaving();
 

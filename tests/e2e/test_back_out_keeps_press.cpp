@@ -11,21 +11,17 @@ class BackOutOnDesktop : public DesktopTest
 {
 protected:
     // A standard filed; F6 through its name dialog, its reply 6 s after the
-    // request. panel, blueEmpty, redEmpty: the spectral panel and its blue
-    // and red before anything was filed.
-    void PressAnsweredLate(QRect& panel, int& blueEmpty, int& redEmpty)
+    // request; then keys and the question about the unsaved standard
+    // answered with answer: the file dialog that follows, nothing when it
+    // does not come.
+    std::optional<Window> PressAnsweredLateThenFileDialog(const char* keys, const char* answer)
     {
-        StartCalibratedProgram();
-        if (HasFatalFailure())
-            return;
-        const QImage picture = SpectralPanelPicture(panel);
-        blueEmpty = CountPixels(picture, kTargetBlue, panel);
-        redEmpty = CountPixels(picture, kSampleRed, panel);
-        FileAStandardThenPressAnsweredLate("F6", 6000, panel, blueEmpty);
+        StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
+        return HasFatalFailure() ? std::nullopt : FileDialogAfterQuestion(keys, answer);
     }
     // The sample's curve shows on the panel once the reply has come; the
     // picture is kept under name.
-    bool SampleFiled(const QRect& panel, int redEmpty, const QString& name)
+    bool SampleFiled(const QString& name)
     {
         QImage picture;
         const bool filed = WaitUntil([&] {
@@ -35,25 +31,17 @@ protected:
         KeepPicture(picture, name);
         return filed;
     }
+
+    // The spectral panel, and its blue and red before anything was filed.
+    QRect panel;
+    int blueEmpty = 0, redEmpty = 0;
 };
 
 // F6 answered late; Ctrl+O, "否", Esc in the 打开 dialog at once: the reply
 // comes after, and the sample is filed into the document that stayed.
 TEST_F(BackOutOnDesktop, OpenBackedOutAfterNoFilesTheReadingWhenItComes)
 {
-    QRect panel;
-    int blueEmpty = 0, redEmpty = 0;
-    PressAnsweredLate(panel, blueEmpty, redEmpty);
-    if (HasFatalFailure())
-        return;
-
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
-    const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question before Open" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
-    ASSERT_TRUE(WaitForClose(question->id));
-    const auto files = WaitForDialog();
+    const auto files = PressAnsweredLateThenFileDialog("ctrl+o", "alt+n");
     ASSERT_TRUE(files) << "no file dialog" << DescribeWindows();
     KeepPicture(desktop.Grab(), QStringLiteral("open-backed-out-file-dialog"));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
@@ -62,7 +50,7 @@ TEST_F(BackOutOnDesktop, OpenBackedOutAfterNoFilesTheReadingWhenItComes)
     // The reply comes; both steps are asked and the sample is filed.
     ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
         << "the reply was not taken";
-    EXPECT_TRUE(SampleFiled(panel, redEmpty, QStringLiteral("open-backed-out-reading-filed")))
+    EXPECT_TRUE(SampleFiled(QStringLiteral("open-backed-out-reading-filed")))
         << "the reading was lost";
     EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
@@ -73,19 +61,7 @@ TEST_F(BackOutOnDesktop, OpenBackedOutAfterNoFilesTheReadingWhenItComes)
 // the sample is filed into the document that stayed once it has closed.
 TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentThatStays)
 {
-    QRect panel;
-    int blueEmpty = 0, redEmpty = 0;
-    PressAnsweredLate(panel, blueEmpty, redEmpty);
-    if (HasFatalFailure())
-        return;
-
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
-    const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+y")));
-    ASSERT_TRUE(WaitForClose(question->id));
-    const auto files = WaitForDialog();
+    const auto files = PressAnsweredLateThenFileDialog("ctrl+n", "alt+y");
     ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
 
     // The reply comes while the save dialog is open: the link takes it and
@@ -98,7 +74,7 @@ TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentTh
 
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(files->id));
-    EXPECT_TRUE(SampleFiled(panel, redEmpty, QStringLiteral("new-save-cancelled-reading-filed")))
+    EXPECT_TRUE(SampleFiled(QStringLiteral("new-save-cancelled-reading-filed")))
         << "the reading was lost";
     EXPECT_GT(CountPixels(MainWindowPicture(), kTargetBlue, panel), blueEmpty + 100) << "the standard is gone";
     EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();

@@ -22,27 +22,16 @@ class NewOnDesktop : public DesktopTest
 // name: the reply comes while the save's message is open.
 TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay)
 {
-    StartCalibratedProgram();
-    if (HasFatalFailure())
-        return;
-    QRect panel;
-    QImage picture = SpectralPanelPicture(panel);
-    const int blueEmpty = CountPixels(picture, kTargetBlue, panel);
-    const int redEmpty = CountPixels(picture, kSampleRed, panel);
     // A standard filed; F6 through its name dialog, the reply 6 s after the
     // request.
-    FileAStandardThenPressAnsweredLate("F6", 6000, panel, blueEmpty);
+    QRect panel;
+    int blueEmpty = 0, redEmpty = 0;
+    StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
     if (HasFatalFailure())
         return;
 
     // Ctrl+N, "是", the file's name.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
-    const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question before New" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+y")));
-    ASSERT_TRUE(WaitForClose(question->id));
-    const auto files = WaitForDialog();
+    const auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
     ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
     const QString saved = documentsPath() + QStringLiteral("/saved.cpx");
     ASSERT_TRUE(desktop.Type(saved));
@@ -62,6 +51,7 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
 
     // The new document is empty, and nothing is said.
     ASSERT_TRUE(WaitForMainWindowFocus());
+    QImage picture;
     const bool empty = WaitUntil([&] {
         picture = MainWindowPicture();
         return CountPixels(picture, kTargetBlue, panel) == blueEmpty && CountPixels(picture, kSampleRed, panel) == redEmpty;

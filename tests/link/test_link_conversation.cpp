@@ -14,6 +14,27 @@
 
 namespace {
 
+// Every conversation runs the link's timers and queued frames on the
+// application's event loop.
+class LinkConversation : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureApplication(); }
+};
+
+using C = conversation::Conversation;
+
+// Finish: the line delivers what it holds and the link's waits run out.
+// Fails with the fault when anything that must hold (link_conversation.h)
+// broke on the way or at the end.
+::testing::AssertionResult EndsSound(C& c)
+{
+    c.Finish();
+    if (c.fault.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << c.fault;
+}
+
 // Named conversations: each shape once, as the instrument plays it.
 // 0 press, 1 deliver, 2 lose for good, 3|8 deliver with block 1 lost, 4
 // deliver twice, 5 (and 5|8 up to 5|56) time passes until the line's first
@@ -22,9 +43,8 @@ namespace {
 // cancel, 7 the instrument's key. Every conversation ends with the line
 // delivering what it holds (Finish); handed is the count of readings handed
 // over by then.
-TEST(LinkConversation, NamedShapesFileWholeReadingsAndWholeCalibrations)
+TEST_F(LinkConversation, NamedShapesFileWholeReadingsAndWholeCalibrations)
 {
-    testsupport::EnsureApplication();   // the link's timers need one
     const struct {
         const char* what;
         std::vector<uint8_t> ops;
@@ -101,9 +121,8 @@ void PressFiles(conversation::Conversation& c)
 // The calibration ends timed out, and whatever ended it leaves the link
 // free: the next press files its reading. The held request's time-out counts
 // from the press, as the dialog's wait does.
-TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
+TEST_F(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     OutOfStep(c);
     if (HasFatalFailure())
@@ -127,15 +146,13 @@ TEST(LinkConversation, ACalibrationThatTimesOutBetweenItsStepsLeavesTheLinkFree)
     EXPECT_FALSE(c.link.IsBusy()) << "busy with nothing outstanding after the calibration timed out";
     EXPECT_EQ(c.link.ClockOf(conversation::Link::kLineClock).wake, -1) << "the pause outlived its calibration";
     PressFiles(c);
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // The other way round: a calibration whose whole wait runs out while its
 // second step is live gives that request up at once.
-TEST(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
+TEST_F(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.Calibrate();
     c.Wait(10000);
@@ -149,17 +166,15 @@ TEST(LinkConversation, ACalibrationsWholeWaitGivesUpItsRequest)
     c.Deliver();   // its reply, late: dropped
     EXPECT_EQ(c.hazeCalibrations[Result::Done], 0);
     PressFiles(c);
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // F4 (or F3) pressed while a reading waits: nothing is sent, and the
 // dialog's wait runs on the line's clock all the same: it ends timed out 20 s
 // after the press, once; pressed while a calibration of its kind runs, that
 // calibration's result answers it, and no time-out follows.
-TEST(LinkConversation, ACalibrationAskedWhileBusyWaitsOnTheLinesClock)
+TEST_F(LinkConversation, ACalibrationAskedWhileBusyWaitsOnTheLinesClock)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.Press();
     c.Wait(1000);
@@ -171,8 +186,7 @@ TEST(LinkConversation, ACalibrationAskedWhileBusyWaitsOnTheLinesClock)
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1) << "its wait did not end it";
     c.Wait(30000);
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 
     conversation::Conversation twice;
     twice.Calibrate();
@@ -185,16 +199,14 @@ TEST(LinkConversation, ACalibrationAskedWhileBusyWaitsOnTheLinesClock)
     EXPECT_EQ(twice.hazeCalibrations[Result::Done], 1);
     twice.Wait(30000);
     EXPECT_EQ(twice.hazeCalibrations[Result::TimedOut], 0) << "the answered press timed out as well";
-    twice.Finish();
-    EXPECT_EQ(twice.fault, "");
+    EXPECT_TRUE(EndsSound(twice));
 }
 
 // File > New while a reading waits for its reply: what waits is
 // given up, a press after it is not taken beside it, the late reply is
 // dropped and the new press files its own reading.
-TEST(LinkConversation, NewGivesUpWhatWaitsAndTheNextPressFilesItsOwnReading)
+TEST_F(LinkConversation, NewGivesUpWhatWaitsAndTheNextPressFilesItsOwnReading)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.Press();     // its reply takes 5 s
     c.Wait(1000);
@@ -209,8 +221,7 @@ TEST(LinkConversation, NewGivesUpWhatWaitsAndTheNextPressFilesItsOwnReading)
     EXPECT_EQ(c.fault, "");
     EXPECT_EQ(c.handedOver, 1);
     EXPECT_EQ(c.presses, 2);
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // The handshake after a plug, up to its last piece of the calibration
@@ -227,9 +238,8 @@ void HandshakeToLastPiece(conversation::Conversation& c)
 
 // The calibration table's last answer comes while a reading is
 // live: the reading stays live and a press beside it is not taken.
-TEST(LinkConversation, TheCalibrationTablesAnswerFreesNothing)
+TEST_F(LinkConversation, TheCalibrationTablesAnswerFreesNothing)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     HandshakeToLastPiece(c);
     if (HasFatalFailure())
@@ -240,17 +250,15 @@ TEST(LinkConversation, TheCalibrationTablesAnswerFreesNothing)
     c.Press();
     EXPECT_EQ(c.presses, 1) << "a second press taken beside the live one";
     EXPECT_EQ(c.fault, "");
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
     EXPECT_EQ(c.handedOver, 1);
 }
 
 // The reference data comes while a reading is live, its last
 // block twice: the reading stays live, the handshake ends once and does not
 // ask for the reference data again.
-TEST(LinkConversation, TheReferenceDataFreesNothingAndTheHandshakeEndsOnce)
+TEST_F(LinkConversation, TheReferenceDataFreesNothingAndTheHandshakeEndsOnce)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     HandshakeToLastPiece(c);
     if (HasFatalFailure())
@@ -265,8 +273,7 @@ TEST(LinkConversation, TheReferenceDataFreesNothingAndTheHandshakeEndsOnce)
     EXPECT_TRUE(c.link.IsBusy());
     c.Press();
     EXPECT_EQ(c.presses, 1) << "a second press taken beside the live one";
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
     EXPECT_EQ(c.asked[0xBC19], 1);
     EXPECT_EQ(c.handedOver, 1);
 }
@@ -285,10 +292,8 @@ bool Waits(conversation::Conversation& c, int clock)
 // after the handshake's wait (after its tries it gives up: below, where the
 // line is out of step); the link lost in the middle ends it, and the next
 // plug starts it from its first piece.
-TEST(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
+TEST_F(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
 {
-    testsupport::EnsureApplication();
-    using C = conversation::Conversation;
     const auto replug = [](C& c) {
         c.Unplug();
         c.asked.clear();
@@ -309,8 +314,7 @@ TEST(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
         EXPECT_EQ(c.asked[0xBC19], 1);
         EXPECT_EQ(c.link.HandshakeStage(), 0);
         EXPECT_FALSE(Waits(c, Clocks::kHandshakeClock));
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
     {
         SCOPED_TRACE("a piece lost");
@@ -326,8 +330,7 @@ TEST(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
         EXPECT_EQ(c.deviceInfos, 1);
         EXPECT_EQ(c.handshakesFailed, 0);
         EXPECT_EQ(c.link.HandshakeStage(), 0);
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
     {
         SCOPED_TRACE("the link lost in the middle");
@@ -348,8 +351,7 @@ TEST(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
         EXPECT_EQ(c.link.HandshakeStage(), 1);
         deliverAll(c);
         EXPECT_EQ(c.calibrationTables, 1);
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
 }
 
@@ -357,10 +359,8 @@ TEST(LinkConversation, TheHandshakeWholeAskingAgainOrCutByALinkLoss)
 // then the stop request; every reply lost, five stalls of its watchdog each
 // asking again, then it fails; the link lost in the middle: it fails at once
 // and asks for nothing more.
-TEST(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
+TEST_F(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
 {
-    testsupport::EnsureApplication();
-    using C = conversation::Conversation;
     {
         C c;
         c.ReadMemory();
@@ -382,8 +382,7 @@ TEST(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
         EXPECT_TRUE(same) << "the image differs from the instrument's memory";
         // The stop request last.
         EXPECT_EQ(c.asked[0xBB03], CMemoryRead::kLastMemoryBlock + 3);
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
     {
         SCOPED_TRACE("every reply lost");
@@ -399,8 +398,7 @@ TEST(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
         EXPECT_EQ(c.asked[0xBB03], 5);
         EXPECT_FALSE(c.link.IsMemoryReadRunning());
         EXPECT_FALSE(Waits(c, Clocks::kMemoryClock));
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
     {
         SCOPED_TRACE("the link lost in the middle");
@@ -416,10 +414,9 @@ TEST(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
         const int asked = c.asked[0xBB03];
         c.Wait(5000);
         c.Plug();
-        c.Finish();
+        EXPECT_TRUE(EndsSound(c));
         EXPECT_EQ(c.asked[0xBB03], asked);
         EXPECT_EQ(c.memoryReadsFailed, 1);
-        EXPECT_EQ(c.fault, "");
     }
 }
 
@@ -427,10 +424,8 @@ TEST(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
 // before: stored; refused at its first block (a name the instrument holds);
 // an acknowledgement lost: not acknowledged after its wait, and the late
 // one starts nothing. (A link lost in the middle: below.)
-TEST(LinkConversation, ANewStandardStoredRefusedOrNotAcknowledged)
+TEST_F(LinkConversation, ANewStandardStoredRefusedOrNotAcknowledged)
 {
-    testsupport::EnsureApplication();
-    using C = conversation::Conversation;
     {
         C c;
         c.SendNewStandard();
@@ -440,8 +435,7 @@ TEST(LinkConversation, ANewStandardStoredRefusedOrNotAcknowledged)
         EXPECT_EQ(c.asked[0xBB06], 5);
         EXPECT_EQ(c.link.StdBlockPending(), -1);
         EXPECT_FALSE(Waits(c, Clocks::kStandardClock));
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
     {
         SCOPED_TRACE("refused");
@@ -452,8 +446,7 @@ TEST(LinkConversation, ANewStandardStoredRefusedOrNotAcknowledged)
         EXPECT_EQ(c.standardsRefused, 1);
         EXPECT_EQ(c.asked[0xBB06], 1);
         EXPECT_FALSE(Waits(c, Clocks::kStandardClock));
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
     {
         SCOPED_TRACE("an acknowledgement lost");
@@ -469,16 +462,14 @@ TEST(LinkConversation, ANewStandardStoredRefusedOrNotAcknowledged)
         c.Settle();    // the late acknowledgement
         EXPECT_EQ(c.asked[0xBB06], 2);
         EXPECT_EQ(c.standardsStored, 0);
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
 }
 
 // The link lost while a new standard waits for its acknowledgement:
 // the transfer ends at once, told as not acknowledged.
-TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
+TEST_F(LinkConversation, ALinkLossEndsANewStandardAtOnce)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.SendNewStandard();
     c.Deliver();   // block 0 taken: block 1 goes out
@@ -490,16 +481,14 @@ TEST(LinkConversation, ALinkLossEndsANewStandardAtOnce)
     c.Wait(10000);
     EXPECT_EQ(c.standardsNotAcknowledged, 1);
     c.Plug();
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // A new standard confirmed while the link is down: nothing is written, it
 // is told not acknowledged at once, and the link that comes back has no
 // acknowledgement to wait for (a press is taken at once).
-TEST(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
+TEST_F(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.Unplug();
     c.SendNewStandard();
@@ -512,15 +501,13 @@ TEST(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
     EXPECT_EQ(c.link.StdBlockPending(), -1) << "the new link waits for an acknowledgement";
     c.Wait(10000);
     EXPECT_EQ(c.standardsNotAcknowledged, 1);
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // A line out of step when the link is lost: the new line starts in
 // step, also when its handshake fails, and the next press goes out at once.
-TEST(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
+TEST_F(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     OutOfStep(c);
     if (HasFatalFailure())
@@ -540,15 +527,13 @@ TEST(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
     const int pieces = c.asked[0xBB12];
     PressFiles(c);
     EXPECT_EQ(c.asked[0xBB12], pieces) << "a device-information piece asked before the press";
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // The instrument's key read just before the link was lost is not
 // handled after it.
-TEST(LinkConversation, AKeyReadBeforeALossStartsNothingAfterIt)
+TEST_F(LinkConversation, AKeyReadBeforeALossStartsNothingAfterIt)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.ReadKey();
     c.Unplug();
@@ -558,15 +543,13 @@ TEST(LinkConversation, AKeyReadBeforeALossStartsNothingAfterIt)
     EXPECT_EQ(c.keys, 0);
     EXPECT_EQ(c.presses, 0);
     c.Plug();
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // The instrument information's calibration waits 25 s (50 ticks of
 // 500 ms): a second step answered at 22 s completes it.
-TEST(LinkConversation, TheInformationsCalibrationWaitsItsOwnTwentyFiveSeconds)
+TEST_F(LinkConversation, TheInformationsCalibrationWaitsItsOwnTwentyFiveSeconds)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.CalibrateFromInformation();
     c.Wait(10000);
@@ -585,18 +568,15 @@ TEST(LinkConversation, TheInformationsCalibrationWaitsItsOwnTwentyFiveSeconds)
     c.Wait(100);
     EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
     EXPECT_FALSE(c.link.IsBusy());
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }
 
 // A calibration's reply is taken for as long as the user waits for it (the
 // calibration dialogs' 20 s from the press, the instrument information's
 // 25 s), however late it comes; only that wait says it timed out. The
 // replies, by their time after the press: d delivered, l lost for good.
-TEST(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
+TEST_F(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
 {
-    testsupport::EnsureApplication();
-    using C = conversation::Conversation;
     const struct {
         const char* what;
         void (*calibrate)(C&);
@@ -640,8 +620,7 @@ TEST(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
         EXPECT_EQ(c.calibrationsDone, k.result == Result::Done ? 1 : 0);
         EXPECT_EQ(c.asked[0xBC01], k.steps);
         EXPECT_FALSE(c.link.IsBusy());
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
 }
 
@@ -664,9 +643,8 @@ const struct {
     {"a haze-only calibration", [](CInstrumentLink& l) { return l.SendHazeCalibrationBD(); }, false},
 };
 
-TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
+TEST_F(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
 {
-    testsupport::EnsureApplication();
     for (const auto& k : kAsks) {
         SCOPED_TRACE(k.what);
         conversation::Conversation c;
@@ -682,8 +660,7 @@ TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
         EXPECT_EQ(c.measurementsFailed, k.reading ? 1 : 0);
         EXPECT_EQ(timedOut, k.reading ? 0 : 1);
         c.Plug();
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
 }
 
@@ -691,9 +668,8 @@ TEST(LinkConversation, APressAskedWhileTheLinkIsDownEndsAtOnce)
 // whose reply comes 15.5 s after the unanswerable press (the clarity prompt
 // answered on the lost link, say) files its reading; nothing of that press
 // ends it.
-TEST(LinkConversation, APressOnALostLinkEndsNothingAfterTheReplug)
+TEST_F(LinkConversation, APressOnALostLinkEndsNothingAfterTheReplug)
 {
-    testsupport::EnsureApplication();
     for (const auto& k : kAsks) {
         SCOPED_TRACE(k.what);
         conversation::Conversation c;
@@ -711,14 +687,12 @@ TEST(LinkConversation, APressOnALostLinkEndsNothingAfterTheReplug)
         c.Deliver();
         c.Deliver();
         EXPECT_EQ(c.handedOver, 1) << "the press after the replug filed nothing";
-        c.Finish();
-        EXPECT_EQ(c.fault, "");
+        EXPECT_TRUE(EndsSound(c));
     }
 }
 
-TEST(LinkConversation, RandomConversationsKeepEveryReadingWithItsPress)
+TEST_F(LinkConversation, RandomConversationsKeepEveryReadingWithItsPress)
 {
-    testsupport::EnsureApplication();
     std::mt19937 rng(20261213);
     int readings = 0, calibrations = 0;
     for (int run = 0; run < 400; ++run) {
@@ -744,9 +718,8 @@ TEST(LinkConversation, RandomConversationsKeepEveryReadingWithItsPress)
 // first device-information answer twice: the copy is not taken for the piece
 // that puts the line back in step, so the press's stale first step is not
 // paired with its resend's second step (found by the fuzz target).
-TEST(LinkConversation, AHandshakeAnswerTwiceDoesNotPutTheLineBackInStep)
+TEST_F(LinkConversation, AHandshakeAnswerTwiceDoesNotPutTheLineBackInStep)
 {
-    testsupport::EnsureApplication();
     conversation::Conversation c;
     c.Press();
     c.Unplug();
@@ -755,6 +728,5 @@ TEST(LinkConversation, AHandshakeAnswerTwiceDoesNotPutTheLineBackInStep)
     c.Press();      // during the handshake
     c.Step(37);     // its time-out: the resend waits for a piece
     c.Step(204);    // the handshake's piece 0, twice
-    c.Finish();
-    EXPECT_EQ(c.fault, "");
+    EXPECT_TRUE(EndsSound(c));
 }

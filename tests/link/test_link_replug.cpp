@@ -6,6 +6,7 @@
 // and the program does not spin on the dead port in between.
 
 #include "reading_fixture.h"
+#include "../measured_record.h"
 
 #include "InstrumentStrings.h"
 #include "NewStandDlg.h"
@@ -241,14 +242,7 @@ TEST_F(LinkReplugTest, ACopyMadeWhilePagesAreMadeFollowsTheLinksOwnState)
     doc->m_nMeasureMethod = 1;
     doc->m_nHazeMode = 1;
     doc->SyncRecordContext();
-    float t2[43], t4[43], t1[43], t3[43];
-    for (int i = 0; i < 43; ++i) {
-        t1[i] = 100.0f;
-        t2[i] = 90.0f;
-        t3[i] = 1.0f;
-        t4[i] = 10.0f;
-    }
-    CSourceColor measured(0, t2, t4, t1, t3, 0, QStringLiteral("M"));
+    CSourceColor measured = FlatHazeMeasurement();
     ASSERT_GT(measured.m_fHaze[1], 0.0f);
     measured.m_fHaze[1] = 77.0f;
     const auto recomputed = [&] {

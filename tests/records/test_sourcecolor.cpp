@@ -4,6 +4,7 @@
 #include "SourceColor.h"
 
 #include "../archive_helpers.h"
+#include "../measured_record.h"
 
 #include <gtest/gtest.h>
 
@@ -248,14 +249,7 @@ TEST_F(SourceColorTest, CopyRecomputesHazeOnlyWhileTheLinkIsUp)
     ctx.m_nHazeMode = 1;
     // The link's state as its hand-ons' owner tells it.
     FixedInstrument instrument;
-    float t2[43], t4[43], t1[43], t3[43];
-    for (int i = 0; i < 43; ++i) {
-        t1[i] = 100.0f;
-        t2[i] = 90.0f;
-        t3[i] = 1.0f;
-        t4[i] = 10.0f;
-    }
-    CSourceColor measured(0, t2, t4, t1, t3, 0, QStringLiteral("M"));
+    CSourceColor measured = FlatHazeMeasurement();
     EXPECT_EQ(measured.m_bHaze, 1);
     EXPECT_EQ(measured.m_strTestStandard, QStringLiteral("ASTM"));
     const float computed = measured.m_fHaze[2];
