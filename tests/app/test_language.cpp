@@ -316,7 +316,7 @@ TEST_F(LanguageTest, TheInstalledLanguageIniOpensAManualInEachLanguage)
 
 TEST_F(LanguageTest, HelpInAProgramFolderAtTheRoot)
 {
-    SetAppFolderForTesting(QStringLiteral("/"));
+    programFolder.Set(QStringLiteral("/"));
     const std::pair<const char*, const char*> cases[] = {
         {"help\\orvela-help.html", "/help/orvela-help.html"},
         {"orvela-help.html", "/orvela-help.html"},
@@ -324,7 +324,7 @@ TEST_F(LanguageTest, HelpInAProgramFolderAtTheRoot)
     };
     for (auto [name, expected] : cases)
         EXPECT_EQ(ResolveInsideAppFolder(QString::fromUtf8(name)), QString::fromUtf8(expected)) << name;
-    SetAppFolderForTesting(folder.path());
+    programFolder.Set(folder.path());
 }
 
 } // namespace

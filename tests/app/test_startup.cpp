@@ -171,7 +171,7 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
     ASSERT_TRUE(WriteAll(docs.path() + QStringLiteral("/plain"), "x"));
     const QString unusableDocs = docs.path() + QStringLiteral("/plain/Documents");
-    SetDocumentsFolderForTesting(unusableDocs);
+    documentsFolder.Set(unusableDocs);
     ASSERT_TRUE(start());
     EXPECT_TRUE(app->MainFrame()->isVisible());
     ASSERT_EQ(prompts.MessageTexts().size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
 
     // A data folder that cannot be made (a file of that name) is named on
     // its own.
-    SetDocumentsFolderForTesting(docs.path());
+    documentsFolder.Set(docs.path());
     prompts.calls.clear();
     ASSERT_TRUE(QDir(path(QStringLiteral("data"))).removeRecursively());
     ASSERT_TRUE(WriteAll(path(QStringLiteral("data")), "x"));
@@ -293,7 +293,7 @@ TEST_F(StartupTest, AnUnusableReferenceDatabaseIsNamedWithItsReasonAndStopsStart
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         QTemporaryDir folder;
-        SetAppFolderForTesting(folder.path());
+        programFolder.Set(folder.path());
         ASSERT_TRUE(LayOutProgramFolder(folder.path(), false));
         const QString db = folder.path() + QStringLiteral("/resources/DatabaseII.mdb");
         CDbConnection holder;
@@ -368,7 +368,7 @@ TEST_F(StartupTest, MissingResourcesAreNamedInTheProgramsOwnTextAndTheStartFails
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.index ? c.index : "none") + (c.folder ? ", empty resources/" : ""));
         QTemporaryDir folder;
-        SetAppFolderForTesting(folder.path());
+        programFolder.Set(folder.path());
         if (c.index) {
             ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
                                                   QString::fromLatin1(c.index),

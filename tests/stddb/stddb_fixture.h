@@ -9,6 +9,7 @@
 #include "RecordContext.h"
 #include "StringTable.h"
 #include "../app/test_support.h"
+#include "../scoped_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ protected:
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("resources")));
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
         ASSERT_TRUE(QFile::copy(TemplatePath(), home.filePath(QStringLiteral("resources/stddatabase.mdb"))));
-        SetAppFolderForTesting(home.path());
+        programFolder.Set(home.path());
         ResetStringTablesForTesting();
         LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0);
         ResetRecordContext();
@@ -62,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        SetAppFolderForTesting(QString());
+        programFolder.Restore();
         ResetRecordContext();
     }
 
@@ -115,6 +116,7 @@ protected:
     }
 
     QTemporaryDir home;
+    ScopedProgramFolder programFolder;
     QString dbPath;
     ScriptedPrompts prompts;
     ScopedPromptService scoped{&prompts};
