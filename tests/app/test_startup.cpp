@@ -227,13 +227,10 @@ TEST_F(StartupTest, AProgramFolderTheUserMayNotWriteReadsTheDefaultSettings)
         ASSERT_TRUE(QFile::copy(BuildResources() + QStringLiteral("/help/") + QLatin1String(manual),
                                 resources + QStringLiteral("help/") + QLatin1String(manual)));
     const QStringList before = filesBelow(home.path());
-    QStringList opened;
-    SetHelpOpenerForTesting([&opened](const QUrl& url) {
-        opened << url.toLocalFile();
-        return true;
-    });
+    testsupport::StubDesktopOpener opener;
+    ASSERT_TRUE(opener.IsValid());
     {
-        UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+        UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path(), opener.Folder()});
         if (!user.Active())
             GTEST_SKIP() << user.why.toStdString();
         const bool started = start();
@@ -251,12 +248,11 @@ TEST_F(StartupTest, AProgramFolderTheUserMayNotWriteReadsTheDefaultSettings)
             EXPECT_EQ(frame->m_strPrintParams[0], QStringLiteral("L*"));
             prompts.calls.clear();
             EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FINDER));
-            EXPECT_EQ(opened, QStringList{resources + QStringLiteral("help/Language2.html")});
+            EXPECT_EQ(opener.Opened(), QStringList{resources + QStringLiteral("help/Language2.html")});
             EXPECT_TRUE(prompts.calls.empty());
         }
         app.reset();
     }
-    SetHelpOpenerForTesting({});
     EXPECT_EQ(filesBelow(home.path()), before);
 }
 
