@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "test_frame_support.h"
 #include "user_who_may_not_write.h"
+#include "../fresh_string_tables.h"
 #include "../mutations.h"
 
 #include <QAction>
@@ -374,7 +375,7 @@ TEST_F(StartupTest, MissingResourcesAreNamedInTheProgramsOwnTextAndTheStartFails
             ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("resources")));
         }
         // The tables are those of this folder: none.
-        ResetStringTablesForTesting();
+        ASSERT_TRUE(ForgetStringTables());
         const QStringList before = filesBelow(folder.path());
         prompts.calls.clear();
 

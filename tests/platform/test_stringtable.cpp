@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "StringTable.h"
+#include "../fresh_string_tables.h"
 #include "../scoped_env.h"
 
 #include <QDir>
@@ -166,7 +167,7 @@ TEST_F(StringTableTest, LoadsLazilyFromTheProgramFolder)
     writeFile(dir.filePath("resources/strings/zh_CN/core.txt"), "41111\t提示\n900\t仅中文\n");
     writeFile(dir.filePath("resources/strings/en/core.txt"), "41111\tPrompt\n");
     programFolder.Set(dir.path());
-    ResetStringTablesForTesting();
+    ASSERT_TRUE(ForgetStringTables());
     EXPECT_EQ(LoadResString(41111), u"提示"_s);
     EXPECT_EQ(LoadResString(12345), QString());
     EXPECT_EQ(ResLanguage(), 0);

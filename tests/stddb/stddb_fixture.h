@@ -56,8 +56,7 @@ protected:
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
         ASSERT_TRUE(QFile::copy(TemplatePath(), home.filePath(QStringLiteral("resources/stddatabase.mdb"))));
         programFolder.Set(home.path());
-        ResetStringTablesForTesting();
-        LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0);
+        ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
         ResetRecordContext();
         dbPath = NewDatabase(QStringLiteral("db.mdb"));
     }
