@@ -13,12 +13,6 @@
 
 namespace {
 
-std::function<bool(const QUrl&)>& opener()
-{
-    static std::function<bool(const QUrl&)> f;
-    return f;
-}
-
 void showHelpMessage(unsigned id, const QString& what)
 {
     Prompts().MessageBox(LoadResString(id).arg(QDir::toNativeSeparators(what)),
@@ -35,7 +29,7 @@ constexpr int kNoProgramForTheFile = 3;
 // starts the browser itself and waits for it, so its status is then the
 // browser's, given when the user closes the manual: any other status, and
 // an end by a signal, says nothing about the manual having been shown.
-bool openWithDesktop(const QString& path)
+void openWithDesktop(const QString& path)
 {
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(QStringLiteral("xdg-open"));
@@ -56,7 +50,6 @@ bool openWithDesktop(const QString& path)
         process->deleteLater();
     });
     process->start();
-    return true;
 }
 
 } // namespace
@@ -90,13 +83,6 @@ bool OpenHelpFile()
         showHelpMessage(IDS_HELP_MISSING, path);
         return false;
     }
-    const bool opened = opener() ? opener()(QUrl::fromLocalFile(path)) : openWithDesktop(path);
-    if (!opened)
-        showHelpMessage(IDS_HELP_OPEN_FAILED, path);
-    return opened;
-}
-
-void SetHelpOpenerForTesting(std::function<bool(const QUrl&)> f)
-{
-    opener() = std::move(f);
+    openWithDesktop(path);
+    return true;
 }

@@ -3,8 +3,6 @@
 // Language.ini with the desktop's default handler.
 
 #include <QString>
-#include <QUrl>
-#include <functional>
 
 // The help file named by Language.ini: [Default] Index n, then
 // [Language<n>] Help (default "0"), resolved inside the program folder.
@@ -12,12 +10,9 @@
 // file holds it.
 QString HelpFilePath(QString* named = nullptr);
 
-// Opens the help file with the desktop's opener (xdg-open). Only an existing
-// file inside the program folder is opened; otherwise a message tells the
-// user why nothing opens. Returns true when the file was handed to the
-// desktop; when the opener cannot be started, or answers that no program can
-// show the file, a message says so then.
+// Opens the help file with the desktop's opener (xdg-open, found on PATH).
+// Only an existing file inside the program folder is opened; otherwise a
+// message tells the user why nothing opens. Returns true when the file was
+// handed to the desktop; when the opener cannot be started, or answers that
+// no program can show the file, a message says so then.
 bool OpenHelpFile();
-
-// Replaces the desktop's opener (tests); an empty function restores it.
-void SetHelpOpenerForTesting(std::function<bool(const QUrl&)> opener);

@@ -6,7 +6,6 @@
 // Budget: 1 s for each report of 200 samples.
 
 #include "BenchApplication.h"
-#include "AppPaths.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
 #include "MainFrm.h"
@@ -45,7 +44,8 @@ struct Setup
 
     Setup()
     {
-        SetAppFolderForTesting(folder.path());
+        // The program folder, as the program reads it.
+        qputenv("ORVELA_HOME", folder.path().toLocal8Bit());
         LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);
         ResetRecordContext();
         doc = std::make_unique<CKestrelDoc>();

@@ -14,7 +14,6 @@
 
 #include "BenchApplication.h"
 #include "BenchMemory.h"
-#include "AppPaths.h"
 #include "CpxWriter.h"
 #include "GetFileDlg.h"
 #include "InstrumentSimulator.h"
@@ -97,7 +96,8 @@ struct World
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         BenchApplication();
         SetPromptService(&prompts);
-        SetAppFolderForTesting(folder.path());
+        // The program folder, as the program reads it.
+        qputenv("ORVELA_HOME", folder.path().toLocal8Bit());
         LoadStringTables(QCoreApplication::applicationDirPath() + QStringLiteral("/resources/strings"), 0);
         doc = std::make_unique<CKestrelDoc>();
         frame = std::make_unique<CMainFrame>();

@@ -7,7 +7,6 @@
 // their rows and the view.
 
 #include "BenchApplication.h"
-#include "AppPaths.h"
 #include "KestrelDoc.h"
 #include "KestrelView.h"
 #include "Norm.h"
@@ -65,7 +64,8 @@ struct World
         BenchApplication();
         const double before = residentMegabytes();
 
-        SetAppFolderForTesting(folder.path());
+        // The program folder, as the program reads it.
+        qputenv("ORVELA_HOME", folder.path().toLocal8Bit());
         LoadStringTables(QCoreApplication::applicationDirPath() + QStringLiteral("/resources/strings"), 0);
         const char* columns[] = {"L*", "a*", "b*", "c*", "h", "DL*", "Da*", "Db*", "Dc*", "DH*", "DE*ab",
                                  "P/F DE*ab", "DE*00", "P/F DE*00", "DEcmc", "X", "Y", "Z", "x", "y",

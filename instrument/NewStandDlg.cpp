@@ -55,8 +55,7 @@ void NewStandDlg::OnClickedOk()
     QString refusal;
     if (!ReadTransmittanceEntry(m_trans->text(), &trans, &refusal))
         return RefuseEntry(m_trans, refusal);
-    const int32_t time = m_nTimeForTesting ? m_nTimeForTesting : GetLocalTimestamp();
-    m_record = NewRecord(m_name->text(), 2, time);
+    m_record = NewRecord(m_name->text(), 2, GetLocalTimestamp());
     m_record[kConstant] = 2;
     m_record[kTestStandard] = uint8_t(std::max(m_pComboStandard->currentIndex(), 0));
     m_record[kIlluminant] = uint8_t(std::max(m_pComboIlluminant->currentIndex(), 0));

@@ -36,10 +36,8 @@ public:
     QLineEdit* HazeEdit() const { return m_haze; }
     QLineEdit* TransmittanceEdit() const { return m_trans; }
 
-    // The record built by OK, stamped with this time when it is set (else
-    // the clock at OK).
+    // The record built by OK, stamped with the clock at OK.
     InstrumentRecordBytes m_record{};
-    int32_t m_nTimeForTesting = 0;
 
 private:
     QLineEdit* m_name = nullptr;

@@ -3,15 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace {
-
-QMutex g_mutex;
-QString g_appFolderOverride;
-QString g_documentsOverride;
 
 QString withSlash(const QString& folder)
 {
@@ -37,11 +32,6 @@ QString executableFolder()
 
 QString AppFolder()
 {
-    {
-        QMutexLocker lock(&g_mutex);
-        if (!g_appFolderOverride.isEmpty())
-            return g_appFolderOverride;
-    }
     const QString home = qEnvironmentVariable("ORVELA_HOME");
     if (!home.isEmpty())
         return withSlash(home);
@@ -61,11 +51,6 @@ bool EnsureDataFolder()
 
 QString DocumentsFolder()
 {
-    {
-        QMutexLocker lock(&g_mutex);
-        if (!g_documentsOverride.isEmpty())
-            return g_documentsOverride;
-    }
     const QString env = qEnvironmentVariable("ORVELA_DOCUMENTS");
     if (!env.isEmpty())
         return withSlash(env);
@@ -92,16 +77,4 @@ QString AppFilePath(const QString& relative)
     while (rel.startsWith(u'/'))
         rel.remove(0, 1);
     return AppFolder() + rel;
-}
-
-void SetAppFolderForTesting(const QString& folder)
-{
-    QMutexLocker lock(&g_mutex);
-    g_appFolderOverride = folder.isEmpty() ? QString() : withSlash(folder);
-}
-
-void SetDocumentsFolderForTesting(const QString& folder)
-{
-    QMutexLocker lock(&g_mutex);
-    g_documentsOverride = folder.isEmpty() ? QString() : withSlash(folder);
 }

@@ -4,7 +4,8 @@
 // The program folder holds resources/, setup.ini, Language.ini and data/. It
 // is the folder of the executable unless the environment variable
 // ORVELA_HOME names another. The audit log lives in the user's documents
-// folder (ORVELA_DOCUMENTS overrides it, e.g. for test runs).
+// folder (ORVELA_DOCUMENTS overrides it, e.g. for test runs). Both variables
+// are read on every call; an empty one counts as unset.
 //
 // Every folder returned is absolute, uses "/" and ends with "/".
 
@@ -23,7 +24,3 @@ bool FolderIsWritable(const QString& folder);
 // A path below the program folder written the Windows way
 // ("resources\\strings") or with "/": AppFolder() + the path with "/".
 QString AppFilePath(const QString& relative);
-
-// Overrides for tests; an empty string restores the normal rule.
-void SetAppFolderForTesting(const QString& folder);
-void SetDocumentsFolderForTesting(const QString& folder);

@@ -190,16 +190,6 @@ void SetResLanguage(int language)
     t.loaded = false;
 }
 
-void ResetStringTablesForTesting()
-{
-    ActiveTable& t = table();
-    QWriteLocker lock(&t.lock);
-    t.texts.clear();
-    t.root.clear();
-    t.language = 0;
-    t.loaded = false;
-}
-
 int ResLanguage()
 {
     ActiveTable& t = table();

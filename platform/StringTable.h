@@ -33,9 +33,6 @@ bool LoadStringTables(const QString& stringsRoot, int language);
 void SetResLanguage(int language);
 int ResLanguage();
 
-// Forgets every table, the root and the language, as at start-up (tests).
-void ResetStringTablesForTesting();
-
 // AppFolder() + "resources/strings".
 QString DefaultStringsRoot();
 // "zh_CN", "zh_TW" or "en".

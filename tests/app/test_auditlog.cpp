@@ -3,6 +3,7 @@
 #include "AnsiCodec.h"
 #include "AppPaths.h"
 #include "StringTable.h"
+#include "../scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,13 @@ class AuditLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetDocumentsFolderForTesting(docs.path());
+        documentsFolder.Set(docs.path());
         SetWallClockForTesting([this] { return now; });
     }
     void TearDown() override
     {
         SetWallClockForTesting({});
-        SetDocumentsFolderForTesting(QString());
+        documentsFolder.Restore();
     }
     QString logFile(const char* name) const
     {
@@ -43,6 +44,7 @@ protected:
     }
 
     QTemporaryDir docs;
+    ScopedDocumentsFolder documentsFolder;
     WallClockTime now{2021, 12, 1, 9, 30, 0};
 };
 
@@ -134,12 +136,12 @@ TEST_F(AuditLogTest, UnreachableFolderWritesNothing)
         QFile f(blocker);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    SetDocumentsFolderForTesting(blocker);
+    documentsFolder.Set(blocker);
     EXPECT_EQ(GetLogFolder(), QString());
     EXPECT_EQ(LogInfo("x"), 0);
     EXPECT_EQ(readFile(blocker), QByteArray());
     // The month's name taken by a folder: the file cannot be opened.
-    SetDocumentsFolderForTesting(docs.path());
+    documentsFolder.Set(docs.path());
     QDir().mkpath(logFile("2021-12.sd"));
     EXPECT_EQ(LogInfo("x"), 0);
 }

@@ -9,6 +9,7 @@
 #include "Prompt.h"
 #include "RecordContext.h"
 #include "../fixed_instrument.h"
+#include "../scoped_env.h"
 #include "SourceColor.h"
 #include "StringTable.h"
 #include "test_support.h"
@@ -62,7 +63,7 @@ protected:
     {
         EnsureApplication();
         ASSERT_TRUE(folder.isValid());
-        SetAppFolderForTesting(folder.path());
+        programFolder.Set(folder.path());
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
         g_nLanguage = 0;
         ResetRecordContext();
@@ -76,7 +77,7 @@ protected:
     void TearDown() override
     {
         instrument.reset();
-        SetAppFolderForTesting(QString());
+        programFolder.Restore();
         g_nLanguage = 0;
     }
 
@@ -95,6 +96,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    ScopedProgramFolder programFolder;
     // The reference spectra of a haze calibration, as the link handed them on.
     std::unique_ptr<FixedInstrument> instrument;
     ScriptedPrompts prompts;

@@ -304,18 +304,14 @@ TEST_F(MainFrameTest, LanguageMenuShowsAndRecordsTheChoice)
 TEST_F(MainFrameTest, HelpOpensTheFileOfTheLanguageChosenLast)
 {
     Create();
-    QUrl opened;
-    SetHelpOpenerForTesting([&opened](const QUrl& url) {
-        opened = url;
-        return true;
-    });
+    testsupport::StubDesktopOpener opener;
+    ASSERT_TRUE(opener.IsValid());
     ASSERT_TRUE(WriteAll(path(QStringLiteral("resources/help_en.pdf")), "help"));
     ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Language2"), QStringLiteral("Help"),
                                           QStringLiteral("resources\\help_en.pdf"), LanguageIniPath()));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_LANG_ENGLISH));
     EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FINDER));
-    SetHelpOpenerForTesting({});
-    EXPECT_EQ(opened.toLocalFile(), QFileInfo(path(QStringLiteral("resources/help_en.pdf"))).absoluteFilePath());
+    EXPECT_EQ(opener.Opened(), QStringList{QFileInfo(path(QStringLiteral("resources/help_en.pdf"))).absoluteFilePath()});
 }
 
 TEST_F(MainFrameTest, NewClearsTheDocumentUnlessTheUserCancels)

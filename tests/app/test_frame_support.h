@@ -16,6 +16,7 @@
 #include "test_support.h"
 #include "ViewServices.h"
 #include "../link/probed_link.h"
+#include "../scoped_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,8 +80,8 @@ protected:
     {
         EnsureApplication();
         ASSERT_TRUE(home.isValid() && docs.isValid() && runtime.isValid());
-        SetAppFolderForTesting(home.path());
-        SetDocumentsFolderForTesting(docs.path());
+        programFolder.Set(home.path());
+        documentsFolder.Set(docs.path());
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         ASSERT_TRUE(LoadStringTables(BuildResources() + QStringLiteral("/strings"), 0));
@@ -91,8 +92,8 @@ protected:
     void TearDown() override
     {
         g_nLanguage = 0;
-        SetAppFolderForTesting(QString());
-        SetDocumentsFolderForTesting(QString());
+        programFolder.Restore();
+        documentsFolder.Restore();
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
         LoadStringTables(BuildResources() + QStringLiteral("/strings"), 0);
     }
@@ -102,6 +103,8 @@ protected:
     QTemporaryDir home;
     QTemporaryDir docs;
     QTemporaryDir runtime;
+    ScopedProgramFolder programFolder;
+    ScopedDocumentsFolder documentsFolder;
     QByteArray savedRuntime;
     ScriptedPrompts prompts;
     ScopedPromptService promptScope{&prompts};

@@ -26,14 +26,10 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
-        SetHelpOpenerForTesting([this](const QUrl& url) {
-            opened << url.toLocalFile();
-            return true;
-        });
+        ASSERT_TRUE(opener.IsValid());
     }
     void TearDown() override
     {
-        SetHelpOpenerForTesting({});
         InstallToolkitTranslation(2);
         LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);
         DocFixture::TearDown();
@@ -42,7 +38,7 @@ protected:
     {
         ASSERT_TRUE(WriteAll(LanguageIniPath(), QByteArray(text)));
     }
-    QStringList opened;
+    testsupport::StubDesktopOpener opener;
 };
 
 TEST_F(LanguageTest, TheIndexChoosesTheTextsOfTheLanguage)
@@ -157,7 +153,7 @@ TEST_F(LanguageTest, HelpOpensTheFileOfTheLanguageChosenLast)
     ASSERT_TRUE(WriteAll(path(QStringLiteral("help/zh_tw.html")), "help"));
     writeLanguageIni("[Default]\r\nIndex=1\r\n[Language1]\r\nHelp=help\\zh_tw.html\r\n");
     EXPECT_TRUE(OpenHelpFile());
-    EXPECT_EQ(opened, QStringList{path(QStringLiteral("help/zh_tw.html"))});
+    EXPECT_EQ(opener.Opened(), QStringList{path(QStringLiteral("help/zh_tw.html"))});
     EXPECT_TRUE(prompts.calls.empty());
 }
 
@@ -169,7 +165,6 @@ TEST_F(LanguageTest, HelpOpensTheFileOfTheLanguageChosenLast)
 // while), and an opener ended by a signal has shown what it could.
 TEST_F(LanguageTest, HelpSaysOnlyThatTheOpenerCannotStartOrFindsNoProgram)
 {
-    SetHelpOpenerForTesting({});
     const QString manual = path(QStringLiteral("help/zh_cn.html"));
     ASSERT_TRUE(WriteAll(manual, "help"));
     writeLanguageIni("[Default]\r\nIndex=0\r\n[Language0]\r\nHelp=help\\zh_cn.html\r\n");
@@ -243,7 +238,7 @@ TEST_F(LanguageTest, HelpOpensNothingOutsideTheProgramFolder)
         ASSERT_EQ(prompts.MessageTexts().size(), 1u) << qPrintable(name);
         EXPECT_TRUE(prompts.MessageTexts()[0].startsWith(QString::fromUtf8(message))) << qPrintable(name);
     }
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opener.Opened().isEmpty());
 
     // Without a Help key the name is "0".
     writeLanguageIni("[Default]\r\nIndex=2\r\n");
@@ -285,8 +280,9 @@ TEST_F(LanguageTest, TheInstalledLanguageIniOpensAManualInEachLanguage)
     for (int language = 0; language < 3; ++language) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(WriteLanguageIndex(language));
-        opened.clear();
+        opener.Clear();
         ASSERT_TRUE(OpenHelpFile());
+        const QStringList opened = opener.Opened();
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened[0], path(QStringLiteral("resources/help/Language%1.html").arg(language)));
         const QString manual = QString::fromUtf8(ReadAll(opened[0]));
@@ -316,7 +312,7 @@ TEST_F(LanguageTest, TheInstalledLanguageIniOpensAManualInEachLanguage)
 
 TEST_F(LanguageTest, HelpInAProgramFolderAtTheRoot)
 {
-    SetAppFolderForTesting(QStringLiteral("/"));
+    programFolder.Set(QStringLiteral("/"));
     const std::pair<const char*, const char*> cases[] = {
         {"help\\orvela-help.html", "/help/orvela-help.html"},
         {"orvela-help.html", "/orvela-help.html"},
@@ -324,7 +320,7 @@ TEST_F(LanguageTest, HelpInAProgramFolderAtTheRoot)
     };
     for (auto [name, expected] : cases)
         EXPECT_EQ(ResolveInsideAppFolder(QString::fromUtf8(name)), QString::fromUtf8(expected)) << name;
-    SetAppFolderForTesting(folder.path());
+    programFolder.Set(folder.path());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "test_frame_support.h"
 #include "user_who_may_not_write.h"
+#include "../fresh_string_tables.h"
 #include "../mutations.h"
 
 #include <QAction>
@@ -171,7 +172,7 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
     ASSERT_TRUE(WriteAll(docs.path() + QStringLiteral("/plain"), "x"));
     const QString unusableDocs = docs.path() + QStringLiteral("/plain/Documents");
-    SetDocumentsFolderForTesting(unusableDocs);
+    documentsFolder.Set(unusableDocs);
     ASSERT_TRUE(start());
     EXPECT_TRUE(app->MainFrame()->isVisible());
     ASSERT_EQ(prompts.MessageTexts().size(), 1u);
@@ -182,7 +183,7 @@ TEST_F(StartupTest, FoldersThatCannotBeWrittenAreNamedOnce)
 
     // A data folder that cannot be made (a file of that name) is named on
     // its own.
-    SetDocumentsFolderForTesting(docs.path());
+    documentsFolder.Set(docs.path());
     prompts.calls.clear();
     ASSERT_TRUE(QDir(path(QStringLiteral("data"))).removeRecursively());
     ASSERT_TRUE(WriteAll(path(QStringLiteral("data")), "x"));
@@ -227,13 +228,10 @@ TEST_F(StartupTest, AProgramFolderTheUserMayNotWriteReadsTheDefaultSettings)
         ASSERT_TRUE(QFile::copy(BuildResources() + QStringLiteral("/help/") + QLatin1String(manual),
                                 resources + QStringLiteral("help/") + QLatin1String(manual)));
     const QStringList before = filesBelow(home.path());
-    QStringList opened;
-    SetHelpOpenerForTesting([&opened](const QUrl& url) {
-        opened << url.toLocalFile();
-        return true;
-    });
+    testsupport::StubDesktopOpener opener;
+    ASSERT_TRUE(opener.IsValid());
     {
-        UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+        UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path(), opener.Folder()});
         if (!user.Active())
             GTEST_SKIP() << user.why.toStdString();
         const bool started = start();
@@ -251,12 +249,11 @@ TEST_F(StartupTest, AProgramFolderTheUserMayNotWriteReadsTheDefaultSettings)
             EXPECT_EQ(frame->m_strPrintParams[0], QStringLiteral("L*"));
             prompts.calls.clear();
             EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FINDER));
-            EXPECT_EQ(opened, QStringList{resources + QStringLiteral("help/Language2.html")});
+            EXPECT_EQ(opener.Opened(), QStringList{resources + QStringLiteral("help/Language2.html")});
             EXPECT_TRUE(prompts.calls.empty());
         }
         app.reset();
     }
-    SetHelpOpenerForTesting({});
     EXPECT_EQ(filesBelow(home.path()), before);
 }
 
@@ -293,7 +290,7 @@ TEST_F(StartupTest, AnUnusableReferenceDatabaseIsNamedWithItsReasonAndStopsStart
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         QTemporaryDir folder;
-        SetAppFolderForTesting(folder.path());
+        programFolder.Set(folder.path());
         ASSERT_TRUE(LayOutProgramFolder(folder.path(), false));
         const QString db = folder.path() + QStringLiteral("/resources/DatabaseII.mdb");
         CDbConnection holder;
@@ -368,7 +365,7 @@ TEST_F(StartupTest, MissingResourcesAreNamedInTheProgramsOwnTextAndTheStartFails
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.index ? c.index : "none") + (c.folder ? ", empty resources/" : ""));
         QTemporaryDir folder;
-        SetAppFolderForTesting(folder.path());
+        programFolder.Set(folder.path());
         if (c.index) {
             ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
                                                   QString::fromLatin1(c.index),
@@ -378,7 +375,7 @@ TEST_F(StartupTest, MissingResourcesAreNamedInTheProgramsOwnTextAndTheStartFails
             ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("resources")));
         }
         // The tables are those of this folder: none.
-        ResetStringTablesForTesting();
+        ASSERT_TRUE(ForgetStringTables());
         const QStringList before = filesBelow(folder.path());
         prompts.calls.clear();
 

@@ -1,11 +1,19 @@
 #pragma once
 // Helpers shared by the test fixtures of this folder.
 
+#include "../scoped_env.h"
+
 #include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -58,6 +66,64 @@ public:
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
+};
+
+// Runs the event loop until the processes the program started (the Help
+// command's opener) have ended and are gone; false when one still runs
+// after 20 s.
+inline bool WaitForStartedProcesses()
+{
+    QDeadlineTimer deadline(20000);
+    while (!qApp->findChildren<QProcess*>().isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return qApp->findChildren<QProcess*>().isEmpty();
+}
+
+// While it lives, the desktop's opener the Help command starts (xdg-open,
+// found on PATH) is a script first on PATH that notes the path it is given
+// and ends well.
+class StubDesktopOpener
+{
+public:
+    StubDesktopOpener()
+    {
+        const QString script = m_bin.path() + QStringLiteral("/xdg-open");
+        m_valid = m_bin.isValid()
+                  && WriteAll(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + QFile::encodeName(record())
+                                          + "\"\n")
+                  && QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString path = QFile::decodeName(qgetenv("PATH"));
+        m_path.Set(path.isEmpty() ? m_bin.path() : m_bin.path() + u':' + path);
+    }
+    StubDesktopOpener(const StubDesktopOpener&) = delete;
+    StubDesktopOpener& operator=(const StubDesktopOpener&) = delete;
+
+    bool IsValid() const { return m_valid; }
+    // The folder of the script (a test that changes user gives it away).
+    QString Folder() const { return m_bin.path(); }
+
+    // The paths given to the opener so far, once every opener has ended.
+    QStringList Opened() const
+    {
+        if (!WaitForStartedProcesses())
+            ADD_FAILURE() << "the desktop's opener has not ended";
+        return QFile::decodeName(ReadAll(record())).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // Forgets the paths given so far.
+    void Clear() const
+    {
+        Opened();
+        QFile::remove(record());
+    }
+
+private:
+    QString record() const { return m_bin.path() + QStringLiteral("/given"); }
+
+    QTemporaryDir m_bin;
+    ScopedEnvVar m_path{"PATH"};
+    bool m_valid = false;
 };
 
 } // namespace testsupport

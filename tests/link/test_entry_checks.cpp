@@ -4,6 +4,7 @@
 
 #include "link_fixture.h"
 
+#include "AuditLog.h"
 #include "EnterTargetDlg.h"
 #include "KestrelDoc.h"
 #include "LinkStrings.h"
@@ -17,8 +18,6 @@
 
 namespace linktest {
 namespace {
-
-constexpr int32_t kTime = 0x01020304;
 
 QString TransBeyondFloat(const char* text)
 {
@@ -82,13 +81,15 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
     // Then one that is taken: haze 0 is the end of its range, and a
     // transmittance above 100 is taken; the name is cut to 17 bytes between
     // characters.
-    prompts.QueueModal([](QDialog& d) {
+    int32_t okFrom = 0, okTo = 0;
+    prompts.QueueModal([&okFrom, &okTo](QDialog& d) {
         auto& dlg = static_cast<NewStandDlg&>(d);
         dlg.NameEdit()->setText(QStringLiteral("标样标样标样标样标样"));
         dlg.HazeEdit()->setText(QStringLiteral(" 0 "));
         dlg.TransmittanceEdit()->setText(QStringLiteral("100.5"));
-        dlg.m_nTimeForTesting = kTime;
+        okFrom = GetLocalTimestamp();
         dlg.accept();
+        okTo = GetLocalTimestamp();
         return dlg.result();
     });
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
@@ -105,7 +106,12 @@ TEST_F(EntryChecksTest, NewStandardToTheInstrumentSendsOnlyWhatARecordCanHold)
     const float haze = 0.0f, trans = 100.5f;
     std::memcpy(expected.data() + 76, &haze, 4);
     std::memcpy(expected.data() + 80, &trans, 4);
-    std::memcpy(expected.data() + 252, &kTime, 4);
+    // Stamped with the clock at OK.
+    int32_t stamp = 0;
+    std::memcpy(&stamp, instrument->standards[0].data() + 252, 4);
+    EXPECT_GE(stamp, okFrom);
+    EXPECT_LE(stamp, okTo);
+    std::memcpy(expected.data() + 252, &stamp, 4);
     EXPECT_EQ(instrument->standards[0], expected);
     for (int k = 1; k < InstrumentSimulator::kStandardSlots; ++k)
         EXPECT_EQ(instrument->standards[size_t(k)][0], 0) << k;

@@ -35,7 +35,6 @@ namespace linktest {
 namespace {
 
 using Fault = InstrumentSimulator::Fault;
-constexpr int32_t kTime = 0x12345678;
 
 class WritesTest : public LinkTest
 {
@@ -43,18 +42,24 @@ protected:
     // The new-standard dialog answers with these fields and OK.
     void QueueNewStandard(const QString& name, const QString& haze, const QString& trans)
     {
-        prompts.QueueModal([=](QDialog& d) {
+        prompts.QueueModal([=, this](QDialog& d) {
             auto& dlg = static_cast<NewStandDlg&>(d);
             dlg.NameEdit()->setText(name);
             dlg.HazeEdit()->setText(haze);
             dlg.TransmittanceEdit()->setText(trans);
-            dlg.m_nTimeForTesting = kTime;
+            okFrom = GetLocalTimestamp();
             dlg.OnClickedOk();
+            okTo = GetLocalTimestamp();
             return dlg.result();
         });
     }
-    static std::array<uint8_t, 256> ExpectedHazeRecord(const char* name, float haze, float trans)
+    // The record of a typed haze standard, stamped with the clock at its OK.
+    void ExpectHazeRecord(const std::array<uint8_t, 256>& stored, const char* name, float haze, float trans) const
     {
+        int32_t stamp = 0;
+        std::memcpy(&stamp, stored.data() + 252, 4);
+        EXPECT_GE(stamp, okFrom);
+        EXPECT_LE(stamp, okTo);
         std::array<uint8_t, 256> r{};
         r[0] = 1;
         r[2] = 2;
@@ -62,8 +67,8 @@ protected:
         r[69] = 2;
         std::memcpy(r.data() + 76, &haze, 4);
         std::memcpy(r.data() + 80, &trans, 4);
-        std::memcpy(r.data() + 252, &kTime, 4);
-        return r;
+        std::memcpy(r.data() + 252, &stamp, 4);
+        EXPECT_EQ(stored, r);
     }
     std::unique_ptr<CColor> QueuedRecord(const QString& name)
     {
@@ -81,6 +86,9 @@ protected:
         instrument->standards[size_t(k)][0] = 1;
         std::memcpy(instrument->standards[size_t(k)].data() + 4, name, std::strlen(name));
     }
+    // The clock just before and after the last OK of the new-standard dialog.
+    int32_t okFrom = 0;
+    int32_t okTo = 0;
 };
 
 TEST_F(WritesTest, ATypedStandardIsStoredByteForByteInFiveAcknowledgedBlocks)
@@ -92,7 +100,7 @@ TEST_F(WritesTest, ATypedStandardIsStoredByteForByteInFiveAcknowledgedBlocks)
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), 5);
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(instrument->received[instrument->received.size() - 5 + size_t(k)][4], k);
-    EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Haze std", 12.5f, 88.0f));
+    ExpectHazeRecord(instrument->standards[0], "Haze std", 12.5f, 88.0f);
     EXPECT_EQ(instrument->incomingRecord[256], 0);
     EXPECT_EQ(frame->Link().StdBlockPending(), -1);
     EXPECT_TRUE(frame->m_bSingleStdDownload);
@@ -157,7 +165,7 @@ TEST_F(WritesTest, F6DuringATransferStartsNothingAndTheRecordStaysWhole)
     EXPECT_FALSE(frame->IsBusy());
     instrument->Release();
     ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_DOWNLOAD_DONE) == 1; }));
-    EXPECT_EQ(instrument->standards[0], ExpectedHazeRecord("Mid", 3.25f, 91.0f));
+    ExpectHazeRecord(instrument->standards[0], "Mid", 3.25f, 91.0f);
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), measures);
     // Once it is stored, F6 measures.
     MeasureSample(QStringLiteral("After"));

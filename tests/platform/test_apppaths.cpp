@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "../scoped_env.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,18 +32,18 @@ TEST(AppPaths, ProgramFolder)
     qunsetenv("ORVELA_HOME");
 
     QTemporaryDir other;
-    SetAppFolderForTesting(other.path());
+    ScopedProgramFolder programFolder(other.path());
     EXPECT_EQ(AppFolder(), other.path() + "/");
-    SetAppFolderForTesting(QString());
+    programFolder.Set(QString());  // empty: the executable's folder
     EXPECT_EQ(canonical(AppFolder()), canonical(ORVELA_BINARY_DIR));
 }
 
 TEST(AppPaths, LogFolderIsInTheDocuments)
 {
     QTemporaryDir docs;
-    SetDocumentsFolderForTesting(docs.path());
+    ScopedDocumentsFolder documents(docs.path());
     EXPECT_EQ(LogFolder(), docs.path() + "/Lumetra/SoftwareData/");
-    SetDocumentsFolderForTesting(QString());
+    documents.Set(QString());  // empty: the user's documents
     EXPECT_TRUE(LogFolder().endsWith("/Lumetra/SoftwareData/"));
     EXPECT_TRUE(QDir::isAbsolutePath(LogFolder()));
 }

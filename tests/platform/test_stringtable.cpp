@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 #include "StringTable.h"
+#include "../fresh_string_tables.h"
+#include "../scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,10 +59,11 @@ class StringTableTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        SetAppFolderForTesting(QString());
+        programFolder.Restore();
         LoadStringTables(kSourceStrings, 0);
     }
     QTemporaryDir dir;
+    ScopedProgramFolder programFolder;
 };
 
 } // namespace
@@ -163,8 +166,8 @@ TEST_F(StringTableTest, LoadsLazilyFromTheProgramFolder)
 {
     writeFile(dir.filePath("resources/strings/zh_CN/core.txt"), "41111\t提示\n900\t仅中文\n");
     writeFile(dir.filePath("resources/strings/en/core.txt"), "41111\tPrompt\n");
-    SetAppFolderForTesting(dir.path());
-    ResetStringTablesForTesting();
+    programFolder.Set(dir.path());
+    ASSERT_TRUE(ForgetStringTables());
     EXPECT_EQ(LoadResString(41111), u"提示"_s);
     EXPECT_EQ(LoadResString(12345), QString());
     EXPECT_EQ(ResLanguage(), 0);

@@ -23,6 +23,7 @@
 #include "RecordContext.h"
 #include "ResultFormat.h"
 #include "StringTable.h"
+#include "../fresh_string_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -366,7 +367,7 @@ protected:
     void TearDown() override
     {
         ResetRecordContext();
-        ResetStringTablesForTesting();
+        EXPECT_TRUE(ForgetStringTables());
     }
 
     QTemporaryDir m_dir;

@@ -27,14 +27,14 @@ protected:
     void SetUp() override
     {
         StdDbFixture::SetUp();
-        SetDocumentsFolderForTesting(docs.path());
+        documentsFolder.Set(docs.path());
         CStdDatabaseOperateDlg::SetContextMenuEnabled(false);
         SetStdDbViewAccess(&ViewAccess());
     }
     void TearDown() override
     {
         SetStdDbViewAccess(nullptr);
-        SetDocumentsFolderForTesting(QString());
+        documentsFolder.Restore();
         StdDbFixture::TearDown();
     }
     void Remember(const QString& path)
@@ -67,6 +67,7 @@ protected:
     }
 
     QTemporaryDir docs;
+    ScopedDocumentsFolder documentsFolder;
     CaptionsView resultList;
 };
 

@@ -9,6 +9,7 @@
 #include "RecordContext.h"
 #include "StringTable.h"
 #include "../app/test_support.h"
+#include "../scoped_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,15 +55,14 @@ protected:
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("resources")));
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
         ASSERT_TRUE(QFile::copy(TemplatePath(), home.filePath(QStringLiteral("resources/stddatabase.mdb"))));
-        SetAppFolderForTesting(home.path());
-        ResetStringTablesForTesting();
-        LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0);
+        programFolder.Set(home.path());
+        ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
         ResetRecordContext();
         dbPath = NewDatabase(QStringLiteral("db.mdb"));
     }
     void TearDown() override
     {
-        SetAppFolderForTesting(QString());
+        programFolder.Restore();
         ResetRecordContext();
     }
 
@@ -115,6 +115,7 @@ protected:
     }
 
     QTemporaryDir home;
+    ScopedProgramFolder programFolder;
     QString dbPath;
     ScriptedPrompts prompts;
     ScopedPromptService scoped{&prompts};

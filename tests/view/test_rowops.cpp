@@ -20,7 +20,7 @@ protected:
     {
         ViewFixture::SetUp();
         ASSERT_TRUE(docs.isValid());
-        SetDocumentsFolderForTesting(docs.path());
+        documentsFolder.Set(docs.path());
         SetWallClockForTesting([this] { return now; });
     }
     // The audit records written so far.
@@ -47,11 +47,12 @@ protected:
     {
         mainFrame.reset();
         SetWallClockForTesting({});
-        SetDocumentsFolderForTesting(QString());
+        documentsFolder.Restore();
         ViewFixture::TearDown();
     }
     std::unique_ptr<CMainFrame> mainFrame;
     QTemporaryDir docs;
+    ScopedDocumentsFolder documentsFolder;
     WallClockTime now{2026, 12, 12, 9, 30, 0};
 };
 
