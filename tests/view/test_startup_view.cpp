@@ -19,7 +19,6 @@ protected:
     void TearDown() override
     {
         CMainFrame::SetTimerIntervalsForTesting(400, 900);
-        CKestrelView::SetTimerIntervalsForTesting(500, 650);
         ProgramFolderTest::TearDown();
     }
 };
@@ -30,12 +29,11 @@ TEST_F(ViewStartup, ReferenceColoursLoadOnceAndOutliveNew)
     ASSERT_TRUE(WriteAll(path(QStringLiteral("setup.ini")),
                          "[strsetbel]\r\nncount=2\r\n0=CP\r\n1=L*\r\n"));
     CMainFrame::SetTimerIntervalsForTesting(1, 1);
-    CKestrelView::SetTimerIntervalsForTesting(2, 3);
     CKestrelView* view = nullptr;
     {
         CKestrelApp app;
         app.SetViewFactory([&app, &view](QWidget* parent) {
-            view = new CKestrelView(app.Document(), parent);
+            view = new CKestrelView(app.Document(), parent, ViewTimings{2, 3});
             return CKestrelApp::ViewParts{view, view};
         });
         ASSERT_TRUE(app.InitInstance({}));
