@@ -31,7 +31,7 @@ CKestrelApp* g_pApp = nullptr;
 
 CKestrelApp* AfxGetApp() { return g_pApp; }
 
-CKestrelApp::CKestrelApp()
+CKestrelApp::CKestrelApp(const FrameTimings& frameTimings) : m_frameTimings(frameTimings)
 {
     g_pApp = this;
 }
@@ -230,7 +230,7 @@ bool CKestrelApp::InitInstance(const QStringList& arguments)
 
     // Document, main window and view.
     m_pDoc = std::make_unique<CKestrelDoc>();
-    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pMainFrame = std::make_unique<CMainFrame>(nullptr, nullptr, m_frameTimings);
     if (m_pMainFrame->OnCreate() != 0)
         return fail();
     m_pMainFrame->Commands().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });

@@ -6,6 +6,7 @@
 // folder), writes the first audit line and creates the document, the main
 // window and the view. ExitInstance releases the lock.
 
+#include "FrameTimings.h"
 #include "ViewServices.h"
 
 #include <QObject>
@@ -33,7 +34,8 @@ public:
     };
     using ViewFactory = std::function<ViewParts(QWidget* parent)>;
 
-    CKestrelApp();
+    // The main window is made with the frame timings given.
+    explicit CKestrelApp(const FrameTimings& frameTimings = {});
     ~CKestrelApp() override;
     CKestrelApp(const CKestrelApp&) = delete;
     CKestrelApp& operator=(const CKestrelApp&) = delete;
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<IViewServices> m_pBlankViewServices;
     ViewFactory m_viewFactory;
+    FrameTimings m_frameTimings;
     bool m_bReferenceDatabaseOpened = false;
     int m_nExitCode = 0;
 };

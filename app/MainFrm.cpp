@@ -69,9 +69,6 @@ namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
 
-int g_nLinkStartMs = 400;
-int g_nTimer2Ms = 900;
-
 // Instruments sold under another firm's name report one of these model
 // strings; the brand pane then shows that firm. No such model is known yet.
 struct OemBrand {
@@ -105,13 +102,8 @@ QString literalTitle(QString caption)
 
 CMainFrame* AfxGetMainFrame() { return g_pMainFrame; }
 
-void CMainFrame::SetTimerIntervalsForTesting(int linkStartMs, int secondMs)
-{
-    g_nLinkStartMs = linkStartMs > 0 ? linkStartMs : 400;
-    g_nTimer2Ms = secondMs > 0 ? secondMs : 900;
-}
-
-CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link) : QMainWindow(parent)
+CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link, const FrameTimings& timings)
+    : QMainWindow(parent), m_timings(timings)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     g_pMainFrame = this;
@@ -195,8 +187,8 @@ int CMainFrame::OnCreate()
     SetPaneText(2, QString());
     SetPaneText(1, QString());
 
-    m_timerLinkStart.start(g_nLinkStartMs);
-    m_timer2.start(g_nTimer2Ms);
+    m_timerLinkStart.start(m_timings.linkStartMs);
+    m_timer2.start(m_timings.secondMs);
     m_timerCmdUI.start();
 
     m_bCreated = true;

@@ -11,6 +11,7 @@
 // frame connects to its signals, files the readings it hands over and shows
 // what the user is told.
 
+#include "FrameTimings.h"
 #include "InstrumentLink.h"
 #include "LinkHold.h"
 #include "LinkProtocol.h"
@@ -54,12 +55,14 @@ public:
     // Timer ids of the frame.
     static constexpr int IDT_LINK_START = 1;  // one-shot: view, document, link start
     static constexpr int IDT_STARTUP_2 = 2;   // stops itself
+    // (Their intervals: the FrameTimings the frame is made with.)
 
     static constexpr int kToolbarButtons = 19;
 
     // The frame drives the link it is given (tests give one of their own),
-    // else one it makes.
-    explicit CMainFrame(QWidget* parent = nullptr, std::unique_ptr<CInstrumentLink> link = nullptr);
+    // else one it makes; its start-up timers run at the timings given.
+    explicit CMainFrame(QWidget* parent = nullptr, std::unique_ptr<CInstrumentLink> link = nullptr,
+                        const FrameTimings& timings = {});
     ~CMainFrame() override;
 
     // Creates the toolbar, the status bar and the menus and starts the
@@ -209,8 +212,6 @@ public:
 
     // Timer handler (also for tests, which run the timers this way).
     void OnTimer(int id);
-    // Start-up timer intervals in ms (tests shorten them).
-    static void SetTimerIntervalsForTesting(int linkStartMs, int secondMs);
 
     // --- members -------------------------------------------------------------
     bool m_bCreated = false;
@@ -298,6 +299,7 @@ private:
     std::vector<QMenu*> m_topMenus;
     QTimer m_timerLinkStart;
     QTimer m_timer2;
+    FrameTimings m_timings;
     QTimer m_timerCmdUI;
     QString m_strCaption;
     QString m_strStartupFile;

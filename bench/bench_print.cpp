@@ -71,8 +71,7 @@ struct Setup
         for (const QString& c : columns)
             if (FindResultParam(c) < 0 && !c.endsWith(QLatin1String("nm")))
                 qFatal("bench_print: %s names no parameter", qPrintable(c));
-        CKestrelView::SetTimerIntervalsForTesting(600000, 600000);
-        view = std::make_unique<CKestrelView>(doc.get());
+        view = std::make_unique<CKestrelView>(doc.get(), nullptr, ViewTimings{600000, 600000});
     }
 
     void Samples(int n)

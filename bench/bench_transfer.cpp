@@ -106,8 +106,7 @@ struct World
         doc->SetFrameServices(frame.get());
         doc->OnNewDocument();
         doc->m_nModelCode = 1281;
-        CKestrelView::SetTimerIntervalsForTesting(3600000, 3600000);
-        view = std::make_unique<CKestrelView>(doc.get());
+        view = std::make_unique<CKestrelView>(doc.get(), nullptr, ViewTimings{3600000, 3600000});
         view->resize(1600, 1000);
         view->CreatePanels();
         doc->SetViewServices(view.get());

@@ -102,8 +102,7 @@ struct World
                              QStringLiteral("Sample%1").arg(k));
             doc->AddSampleCopy(rec);
         }
-        CKestrelView::SetTimerIntervalsForTesting(3600000, 3600000);
-        view = std::make_unique<CKestrelView>(doc.get());
+        view = std::make_unique<CKestrelView>(doc.get(), nullptr, ViewTimings{3600000, 3600000});
         view->resize(1600, 1000);
         view->CreatePanels();
         view->RebuildResultList();

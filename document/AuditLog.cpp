@@ -11,8 +11,6 @@
 
 namespace {
 
-QMutex g_clockMutex;
-std::function<WallClockTime()> g_testClock;
 QMutex g_writeMutex;
 
 // Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar.
@@ -39,7 +37,9 @@ void civilFromDays(int64_t z, int& year, int& month, int& day)
     year = int(yoe + era * 400 + (month <= 2));
 }
 
-WallClockTime systemClock()
+} // namespace
+
+WallClockTime CurrentWallClock()
 {
     const time_t now = time(nullptr);
     tzset();
@@ -49,33 +49,17 @@ WallClockTime systemClock()
             local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-} // namespace
-
-WallClockTime CurrentWallClock()
-{
-    std::function<WallClockTime()> clock;
-    {
-        QMutexLocker lock(&g_clockMutex);
-        clock = g_testClock;
-    }
-    return clock ? clock() : systemClock();
-}
-
-void SetWallClockForTesting(std::function<WallClockTime()> clock)
-{
-    QMutexLocker lock(&g_clockMutex);
-    g_testClock = std::move(clock);
-}
-
 int64_t WallClockToSeconds(const WallClockTime& t)
 {
     return daysFromCivil(t.year, t.month, t.day) * 86400 + int64_t(t.hour) * 3600
          + int64_t(t.minute) * 60 + t.second;
 }
 
-int32_t GetLocalTimestamp()
+int32_t GetLocalTimestamp() { return WallClockToTimestamp(CurrentWallClock()); }
+
+int32_t WallClockToTimestamp(const WallClockTime& t)
 {
-    const int64_t s = WallClockToSeconds(CurrentWallClock());
+    const int64_t s = WallClockToSeconds(t);
     if (s > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
     if (s < std::numeric_limits<int32_t>::min())
@@ -149,19 +133,20 @@ QString GetLogFolder()
     return CreateFolderPath(folder) ? folder : QString();
 }
 
-int LogInfo(const QString& text)
+// One reading of the clock for both the file and the record, so that a record
+// always lies in the file of its own month.
+int LogInfo(const QString& text) { return LogInfoAt(CurrentWallClock(), text); }
+
+int LogInfoAt(const WallClockTime& t, const QString& text)
 {
     QMutexLocker lock(&g_writeMutex);
     const QString folder = GetLogFolder();
     if (folder.isEmpty())
         return 0;
-    // One reading of the clock for both the file and the record, so that a
-    // record always lies in the file of its own month.
-    const WallClockTime now = CurrentWallClock();
-    QFile file(QDir(folder).filePath(GetLogFileName(now)));
+    QFile file(QDir(folder).filePath(GetLogFileName(t)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return 0;
-    const QByteArray record = FormatLogRecord(now, text);
+    const QByteArray record = FormatLogRecord(t, text);
     const bool ok = file.write(record) == record.size();
     file.close();
     return ok && file.error() == QFileDevice::NoError ? 1 : 0;

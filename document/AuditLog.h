@@ -13,7 +13,6 @@
 #include <QString>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 
 // Local wall-clock date and time; month 1 to 12.
 struct WallClockTime {
@@ -25,13 +24,18 @@ struct WallClockTime {
     int second = 0;
 };
 
-// Appends one record; returns 1, or 0 when nothing could be written (the
-// log folder cannot be created, the file cannot be opened or written).
+// Appends one record at the current local wall-clock time; returns 1, or 0
+// when nothing could be written (the log folder cannot be created, the file
+// cannot be opened or written).
 int LogInfo(const QString& text);
+// Appends one record written at t to the file of t's month; returns as LogInfo.
+int LogInfoAt(const WallClockTime& t, const QString& text);
 
 // The time stamp of the current local wall-clock time (saturates at the ends
 // of the 32-bit range).
 int32_t GetLocalTimestamp();
+// The time stamp of the wall-clock time t, saturated the same way.
+int32_t WallClockToTimestamp(const WallClockTime& t);
 
 // The wall-clock date and time of a stamp, as a C "tm" whose tm_year holds
 // the full year and tm_mon 1 to 12 (tm_wday and tm_yday as in C).
@@ -47,10 +51,8 @@ QString FormatLogTime(const WallClockTime& t);
 // The bytes of one record written at t.
 QByteArray FormatLogRecord(const WallClockTime& t, const QString& text);
 
-// The local clock; a test installs its own (an empty function restores the
-// system clock).
+// The local wall-clock time now.
 WallClockTime CurrentWallClock();
-void SetWallClockForTesting(std::function<WallClockTime()> clock);
 
 // The stamp of a wall-clock time (not clamped; whole days of the Gregorian
 // calendar since 1970-01-01 times 86400 plus the seconds of the day).

@@ -52,9 +52,6 @@ enum : unsigned {
     IDS_AUDIT_OPEN_LAB_CHART = 205,  // "打开L*a*b*色差图： 通过安全检查！"
 };
 
-int g_panelsMs = 500;
-int g_referenceMs = 650;
-
 // Widths of the result list's fixed columns and of the summary columns.
 constexpr int kFixedWidths[CResultListModel::kFixedColumns] = {50, 80, 80, 80};
 constexpr int kParameterWidth = 80;
@@ -113,13 +110,8 @@ public:
 
 } // namespace
 
-void CKestrelView::SetTimerIntervalsForTesting(int panelsMs, int referenceMs)
-{
-    g_panelsMs = panelsMs;
-    g_referenceMs = referenceMs;
-}
-
-CKestrelView::CKestrelView(CKestrelDoc* doc, QWidget* parent) : QWidget(parent), m_pDoc(doc)
+CKestrelView::CKestrelView(CKestrelDoc* doc, QWidget* parent, const ViewTimings& timings)
+    : QWidget(parent), m_pDoc(doc), m_timings(timings)
 {
     setObjectName(QStringLiteral("CKestrelView"));
     setAutoFillBackground(true);
@@ -259,8 +251,8 @@ void CKestrelView::OnInitialUpdate()
     connect(m_btnPrev, &QAbstractButton::clicked, this, [this] { OnClickedPrev(); });
     connect(m_btnNext, &QAbstractButton::clicked, this, [this] { OnClickedNext(); });
 
-    m_timerPanels.start(g_panelsMs);
-    m_timerReference.start(g_referenceMs);
+    m_timerPanels.start(m_timings.panelsMs);
+    m_timerReference.start(m_timings.referenceMs);
 
     // The trend panel starts with the same quantity.
     m_comboTrendQuantity->setCurrentIndex(15);

@@ -36,18 +36,24 @@ class QPrinter;
 class CReportDC;
 class QPagedPaintDevice;
 
+// The view's start-up intervals in ms (tests give their own).
+struct ViewTimings {
+    int panelsMs = 500;      // timer 1: the panels laid out and the view shown
+    int referenceMs = 650;   // timer 2: the reference colours loaded
+};
+
 class CKestrelView : public QWidget, public IViewServices
 {
     Q_OBJECT
 public:
     // Timer ids.
-    static constexpr int IDT_VIEW_CREATE_PANELS = 1;   // one shot, 500 ms
-    static constexpr int IDT_VIEW_LOAD_REFERENCE = 2;  // one shot, 650 ms
+    static constexpr int IDT_VIEW_CREATE_PANELS = 1;   // one shot, ViewTimings::panelsMs
+    static constexpr int IDT_VIEW_LOAD_REFERENCE = 2;  // one shot, ViewTimings::referenceMs
 
     // Result-list fixed columns and summary columns.
     static constexpr int kSummaryColumns = 6;
 
-    explicit CKestrelView(CKestrelDoc* doc, QWidget* parent = nullptr);
+    explicit CKestrelView(CKestrelDoc* doc, QWidget* parent = nullptr, const ViewTimings& timings = {});
     ~CKestrelView() override;
 
     CKestrelDoc* GetDocument() const { return m_pDoc; }
@@ -61,8 +67,6 @@ public:
     // high, (width - 8) x 575; else (width - 8) x (height - 193).
     static QSize ScrollSizeForScreen(const QSize& screen);
     QSize ScrollSize() const { return m_sizeScroll; }
-    // Timer intervals in ms (tests shorten them).
-    static void SetTimerIntervalsForTesting(int panelsMs, int referenceMs);
 
     // --- view services ---------------------------------------------------------
     void RefreshDisplays() override;
@@ -249,6 +253,7 @@ private:
     CResultListModel m_modelResult;
     QTimer m_timerPanels;
     QTimer m_timerReference;
+    ViewTimings m_timings;
     bool m_bPanelsCreated = false;
     bool m_bReferenceLoaded = false;
     QSize m_sizeScroll;

@@ -4,10 +4,12 @@
 #include "AppPaths.h"
 #include "StringTable.h"
 #include "../scoped_env.h"
+#include "../wall_clock_span.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,11 +33,9 @@ protected:
     void SetUp() override
     {
         documentsFolder.Set(docs.path());
-        SetWallClockForTesting([this] { return now; });
     }
     void TearDown() override
     {
-        SetWallClockForTesting({});
         documentsFolder.Restore();
     }
     QString logFile(const char* name) const
@@ -81,7 +81,7 @@ TEST_F(AuditLogTest, StartRecordBytes)
 {
     ASSERT_TRUE(LoadStringTables(ORVELA_SOURCE_DIR "/resources/strings", 0));
     ASSERT_FALSE(QFileInfo::exists(docs.path() + "/Lumetra"));
-    EXPECT_EQ(LogInfo(LoadResString(170)), 1);
+    EXPECT_EQ(LogInfoAt(now, LoadResString(170)), 1);
     const QByteArray expected("\x32\x30\x32\x31\x2F\x31\x32\x2F\x30\x31\x20\x30\x39\x3A\x33\x30"
                               "\x3A\x30\x30\x26\xBF\xAA\xC6\xF4\xCF\xB5\xCD\xB3\x25\x0D\x0D\x0A",
                               32);
@@ -102,7 +102,7 @@ TEST_F(AuditLogTest, TextsAreWrittenUnchanged)
     QByteArray all;
     for (const Case& c : cases) {
         EXPECT_EQ(FormatLogRecord(now, c.text), c.record) << c.text.toStdString();
-        EXPECT_EQ(LogInfo(c.text), 1);
+        EXPECT_EQ(LogInfoAt(now, c.text), 1);
         all += c.record;
     }
     EXPECT_EQ(readFile(logFile("2021-12.sd")), all);
@@ -116,16 +116,35 @@ TEST_F(AuditLogTest, OneFilePerMonthOnlyAppended)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("earlier\r\n");
     }
-    EXPECT_EQ(LogInfo("a"), 1);
-    now = {2021, 12, 31, 23, 59, 59};
-    EXPECT_EQ(LogInfo("b"), 1);
-    now = {2022, 1, 1, 0, 0, 0};
-    EXPECT_EQ(LogInfo("c"), 1);
+    EXPECT_EQ(LogInfoAt(now, "a"), 1);
+    EXPECT_EQ(LogInfoAt({2021, 12, 31, 23, 59, 59}, "b"), 1);
+    EXPECT_EQ(LogInfoAt({2022, 1, 1, 0, 0, 0}, "c"), 1);
     EXPECT_EQ(readFile(logFile("2021-12.sd")),
               QByteArray("earlier\r\n2021/12/01 09:30:00&a%\r\r\n2021/12/31 23:59:59&b%\r\r\n"));
     EXPECT_EQ(readFile(logFile("2022-01.sd")), QByteArray("2022/01/01 00:00:00&c%\r\r\n"));
-    EXPECT_EQ(GetLogFileName(), "2022-01.sd");
-    EXPECT_EQ(FormatLogTime(), "2022/01/01 00:00:00");
+
+    // Without a time given: the file and time of the clock now.
+    QString name, time;
+    const WallClockSpan named = TimeOf([&] {
+        name = GetLogFileName();
+        time = FormatLogTime();
+    });
+    QStringList names, times;
+    for (const WallClockTime& t : named.Seconds()) {
+        names << GetLogFileName(t);
+        times << FormatLogTime(t);
+    }
+    EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    EXPECT_TRUE(times.contains(time)) << time.toStdString();
+    const WallClockSpan logged = TimeOf([] { EXPECT_EQ(LogInfo("d"), 1); });
+    QByteArray written;
+    QStringList months;
+    for (const WallClockTime& t : logged.Seconds())
+        if (!months.contains(GetLogFileName(t))) {
+            months << GetLogFileName(t);
+            written += readFile(logFile(qPrintable(months.back())));
+        }
+    EXPECT_TRUE(IsRecordWithin(written, "d", logged));
 }
 
 TEST_F(AuditLogTest, UnreachableFolderWritesNothing)
@@ -143,7 +162,7 @@ TEST_F(AuditLogTest, UnreachableFolderWritesNothing)
     // The month's name taken by a folder: the file cannot be opened.
     documentsFolder.Set(docs.path());
     QDir().mkpath(logFile("2021-12.sd"));
-    EXPECT_EQ(LogInfo("x"), 0);
+    EXPECT_EQ(LogInfoAt(now, "x"), 0);
 }
 
 TEST_F(AuditLogTest, TimestampsAreWallClockCountedAsUtc)
@@ -160,7 +179,6 @@ TEST_F(AuditLogTest, TimestampsAreWallClockCountedAsUtc)
         const bool haveZone = QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + z.name);
         ScopedTimeZone tz(haveZone ? z.name : z.posix);
         for (const WallClockTime& t : times) {
-            now = t;
             struct tm in {};
             in.tm_year = t.year - 1900;
             in.tm_mon = t.month - 1;
@@ -169,7 +187,7 @@ TEST_F(AuditLogTest, TimestampsAreWallClockCountedAsUtc)
             in.tm_min = t.minute;
             in.tm_sec = t.second;
             const time_t utc = timegm(&in);
-            const int32_t stamp = GetLocalTimestamp();
+            const int32_t stamp = WallClockToTimestamp(t);
             EXPECT_EQ(stamp, utc) << z.name << " " << t.year << "-" << t.month << "-" << t.day;
             const struct tm out = TimestampToTm(stamp);
             EXPECT_EQ(out.tm_year, t.year);
@@ -183,7 +201,6 @@ TEST_F(AuditLogTest, TimestampsAreWallClockCountedAsUtc)
         }
 
         // The system clock: the stamp is UTC now plus the zone's offset.
-        SetWallClockForTesting({});
         const time_t before = time(nullptr);
         const int32_t stamp = GetLocalTimestamp();
         const time_t after = time(nullptr);
@@ -193,11 +210,9 @@ TEST_F(AuditLogTest, TimestampsAreWallClockCountedAsUtc)
         EXPECT_LE(stamp, after + local.tm_gmtoff) << z.name;
         EXPECT_EQ(local.tm_gmtoff % 3600, 0);
         EXPECT_NE(local.tm_gmtoff, 0) << z.name << ": the zone was not applied";
-        SetWallClockForTesting([this] { return now; });
     }
     EXPECT_EQ(TimestampToTm(0).tm_year, 1970);
     EXPECT_EQ(TimestampToTm(0).tm_wday, 4);
     // Beyond the 32-bit range the stamp stays at its end.
-    now = {2038, 1, 19, 3, 14, 8};
-    EXPECT_EQ(GetLocalTimestamp(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(WallClockToTimestamp({2038, 1, 19, 3, 14, 8}), std::numeric_limits<int32_t>::max());
 }

@@ -2,11 +2,13 @@
 // rows kept by an update; the frame's delete and make-standard commands.
 
 #include "view_fixture.h"
+#include "../wall_clock_span.h"
 
 #include "AuditLog.h"
 #include "CommandIds.h"
 #include "MainFrm.h"
 
+#include <QDir>
 #include <QScrollBar>
 
 using namespace viewtest;
@@ -21,15 +23,19 @@ protected:
         ViewFixture::SetUp();
         ASSERT_TRUE(docs.isValid());
         documentsFolder.Set(docs.path());
-        SetWallClockForTesting([this] { return now; });
     }
-    // The audit records written so far.
+    // The audit records written so far, in all the months' files.
     QByteArray AuditLog() const
     {
-        QFile f(docs.path() + QStringLiteral("/Lumetra/SoftwareData/2026-12.sd"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QDir folder(docs.path() + QStringLiteral("/Lumetra/SoftwareData"));
+        QByteArray all;
+        for (const QString& name : folder.entryList({QStringLiteral("*.sd")}, QDir::Files, QDir::Name)) {
+            QFile f(folder.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
     }
-    QByteArray AuditRecord(unsigned id) const { return FormatLogRecord(now, LoadResString(id)); }
 
     // A main window showing this document and view.
     CMainFrame& Frame()
@@ -46,14 +52,12 @@ protected:
     void TearDown() override
     {
         mainFrame.reset();
-        SetWallClockForTesting({});
         documentsFolder.Restore();
         ViewFixture::TearDown();
     }
     std::unique_ptr<CMainFrame> mainFrame;
     QTemporaryDir docs;
     ScopedDocumentsFolder documentsFolder;
-    WallClockTime now{2026, 12, 12, 9, 30, 0};
 };
 
 TEST_F(RowOps, DeletingTheStandardIsRefused)
@@ -75,7 +79,7 @@ TEST_F(RowOps, BothRowsOfOneSampleDeleteItOnce)
     CSourceColor* second = doc.m_listSamples[1];
     // Rows: standard 0, S1 SCI 1, S1 SCE 2, S2 3.
     SelectRows({1, 2});
-    Frame().ExecuteCommand(ID_CMD_DELETE);
+    const WallClockSpan deleting = TimeOf([this] { Frame().ExecuteCommand(ID_CMD_DELETE); });
     ASSERT_EQ(doc.m_listSamples.size(), 1);
     EXPECT_EQ(doc.m_listSamples[0], second);
     EXPECT_EQ(doc.m_pCurrentColor, doc.m_pStandardColor);
@@ -84,7 +88,7 @@ TEST_F(RowOps, BothRowsOfOneSampleDeleteItOnce)
     EXPECT_EQ(View().ResultRowCount(), 2);
     EXPECT_EQ(View().ResultCellText(1, 1), QStringLiteral("S2"));
     EXPECT_EQ(View().SelectedRow(), -1);
-    EXPECT_EQ(AuditLog(), AuditRecord(203));
+    EXPECT_TRUE(IsRecordWithin(AuditLog(), LoadResString(203), deleting));
     // Nothing selected: nothing removed.
     EXPECT_FALSE(View().DeleteSelectedRows());
 }
@@ -103,13 +107,13 @@ TEST_F(RowOps, ClickedSampleBecomesTheStandard)
     EXPECT_EQ(AuditLog(), QByteArray());
 
     View().OnClickResultList(2);
-    Frame().ExecuteCommand(ID_CMD_SET_STANDARD);
+    const WallClockSpan making = TimeOf([this] { Frame().ExecuteCommand(ID_CMD_SET_STANDARD); });
     EXPECT_EQ(doc.m_pStandard, s2);
     EXPECT_EQ(doc.m_listSamples[1], oldStandard);
     EXPECT_EQ(View().SelectedRow(), -1);
     EXPECT_EQ(View().ResultCellText(0, 1), QStringLiteral("S2"));
     EXPECT_EQ(View().ResultCellText(2, 1), QStringLiteral("Target"));
-    EXPECT_EQ(AuditLog(), AuditRecord(204));
+    EXPECT_TRUE(IsRecordWithin(AuditLog(), LoadResString(204), making));
 }
 
 TEST_F(RowOps, ClickOnASetTwoRowComparesUnderSetOne)

@@ -13,29 +13,18 @@ using namespace frametest;
 
 namespace {
 
-class ViewStartup : public ProgramFolderTest
-{
-protected:
-    void TearDown() override
-    {
-        CMainFrame::SetTimerIntervalsForTesting(400, 900);
-        CKestrelView::SetTimerIntervalsForTesting(500, 650);
-        ProgramFolderTest::TearDown();
-    }
-};
+class ViewStartup : public ProgramFolderTest {};
 
 TEST_F(ViewStartup, ReferenceColoursLoadOnceAndOutliveNew)
 {
     ASSERT_TRUE(LayOutProgramFolder(home.path()));
     ASSERT_TRUE(WriteAll(path(QStringLiteral("setup.ini")),
                          "[strsetbel]\r\nncount=2\r\n0=CP\r\n1=L*\r\n"));
-    CMainFrame::SetTimerIntervalsForTesting(1, 1);
-    CKestrelView::SetTimerIntervalsForTesting(2, 3);
     CKestrelView* view = nullptr;
     {
-        CKestrelApp app;
+        CKestrelApp app(FrameTimings{1, 1});
         app.SetViewFactory([&app, &view](QWidget* parent) {
-            view = new CKestrelView(app.Document(), parent);
+            view = new CKestrelView(app.Document(), parent, ViewTimings{2, 3});
             return CKestrelApp::ViewParts{view, view};
         });
         ASSERT_TRUE(app.InitInstance({}));

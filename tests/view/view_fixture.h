@@ -101,8 +101,7 @@ protected:
     CKestrelView& View()
     {
         if (!view) {
-            CKestrelView::SetTimerIntervalsForTesting(60000, 60000);
-            view = std::make_unique<CKestrelView>(&doc);
+            view = std::make_unique<CKestrelView>(&doc, nullptr, ViewTimings{60000, 60000});
             view->resize(1400, 900);
         }
         return *view;
