@@ -3,6 +3,7 @@
 // database and files, and the folder rules of the save dialog.
 
 #include "transfer_fixture.h"
+#include "../default_record_context.h"
 #include "../fixed_instrument.h"
 
 #include "AnsiCodec.h"
@@ -163,7 +164,7 @@ TEST(MemoryImageTest, TheHazeLayoutTakesHazeAndTransmittanceByIlluminant)
 // the spectral layout shows the haze and transmittance stored with it.
 TEST(MemoryImageTest, WithoutReferenceSpectraTheStoredHazeIsShown)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     RecordContext& ctx = GetRecordContext();
     ctx.m_nMeasureMethod = 1;
     ctx.m_nHazeMode = 1;
@@ -191,7 +192,7 @@ TEST(MemoryImageTest, WithoutReferenceSpectraTheStoredHazeIsShown)
     Decoded withRef;
     memimage::DecodeImage(image.data(), 1286, ref, ref, withRef.standards, withRef.samples);
     EXPECT_NE(withRef.standards[0]->m_fHaze[1], 79.58f);
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
 }
 
 // --- files ------------------------------------------------------------------------------
