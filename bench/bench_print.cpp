@@ -47,7 +47,7 @@ struct Setup
         // The program folder, as the program reads it.
         qputenv("ORVELA_HOME", folder.path().toLocal8Bit());
         LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0);
-        ResetRecordContext();
+        GetRecordContext() = RecordContext{};
         doc = std::make_unique<CKestrelDoc>();
         doc->SetFrameServices(&services);
         frame = std::make_unique<CMainFrame>();

@@ -29,14 +29,9 @@ void setError(QString* error, const QString& text)
 
 const QString kSelect = QStringLiteral("SELECT X_L, Y_a, Z_b, remark FROM database1");
 
-} // namespace
-
-QString ReferenceDatabasePath()
-{
-    return ResourcesFolder() + QStringLiteral("DatabaseII.mdb");
-}
-
-bool OpenReferenceDatabaseFile(const QString& path, QString* error, DbFailure* failure)
+// Opens the file at path as the reference database; *failure, when given,
+// tells the kind of a failure.
+bool openFile(const QString& path, QString* error, DbFailure* failure = nullptr)
 {
     CloseReferenceDatabase();
     CDbConnection& c = connection();
@@ -51,9 +46,16 @@ bool OpenReferenceDatabaseFile(const QString& path, QString* error, DbFailure* f
     return true;
 }
 
+} // namespace
+
+QString ReferenceDatabasePath()
+{
+    return ResourcesFolder() + QStringLiteral("DatabaseII.mdb");
+}
+
 bool OpenReferenceDatabase(QString* error)
 {
-    return OpenReferenceDatabaseFile(ReferenceDatabasePath(), error);
+    return openFile(ReferenceDatabasePath(), error);
 }
 
 QString ReferenceDatabaseErrorText(const QString& path, const QString& error, DbFailure failure)
@@ -80,7 +82,7 @@ bool OpenReferenceDatabaseAtStartup()
     QString error;
     DbFailure failure = DbFailure::Other;
     const QString path = ReferenceDatabasePath();
-    if (OpenReferenceDatabaseFile(path, &error, &failure))
+    if (openFile(path, &error, &failure))
         return true;
     qWarning("reference database: %s", qPrintable(error));
     AfxMessageBox(ReferenceDatabaseErrorText(path, error, failure));

@@ -26,9 +26,6 @@ bool OpenReferenceDatabase(QString* error = nullptr);
 bool OpenReferenceDatabaseAtStartup();
 void CloseReferenceDatabase();
 bool IsReferenceDatabaseOpen();
-// Opens another file as the reference database (tests). *failure, when
-// given, tells the kind of a failure.
-bool OpenReferenceDatabaseFile(const QString& path, QString* error = nullptr, DbFailure* failure = nullptr);
 
 // The message of a reference database that cannot be used, in the active
 // language: "数据库连接错误", the file, the reason by the kind of failure

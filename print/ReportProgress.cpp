@@ -41,11 +41,6 @@ CReportProgress::~CReportProgress()
         s_observer(false);
 }
 
-QProgressDialog* CReportProgress::Dialog() const
-{
-    return m_dialog.data();
-}
-
 void CReportProgress::Begin(int pages)
 {
     m_pages = pages;

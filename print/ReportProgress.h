@@ -43,9 +43,6 @@ public:
     // delivers meanwhile. One observer; an empty function removes it.
     static void SetPagesObserver(std::function<void(bool making)> observer);
 
-    // The progress dialog while it exists (for tests).
-    QProgressDialog* Dialog() const;
-
 private:
     void turnEventLoop();
 

@@ -18,8 +18,3 @@ const HazeReferences& RecordContext::References() const
     static const HazeReferences none;
     return m_pInstrument ? m_pInstrument->References() : none;
 }
-
-void ResetRecordContext()
-{
-    instance() = RecordContext();
-}

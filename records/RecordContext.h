@@ -70,6 +70,3 @@ struct RecordContext
 
 // The process-wide context.
 RecordContext& GetRecordContext();
-
-// Puts every field back to its default (tests).
-void ResetRecordContext();

@@ -155,14 +155,6 @@ std::unique_ptr<CRecordListBase> CreateRecordListDialog()
     return std::unique_ptr<CRecordListBase>(new ThGetFileDlg);
 }
 
-std::function<void(const QString&)>& ThGetFileDlg::OpenFolder()
-{
-    static std::function<void(const QString&)> open = [](const QString& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    };
-    return open;
-}
-
 void ThGetFileDlg::clearRecords()
 {
     m_arrStandards.clear();
@@ -763,5 +755,6 @@ void ThGetFileDlg::OnSaveFile()
     // names are said.
     if (!renamed.isEmpty())
         Prompts().MessageBox(LoadResString(IDS_CSV_RENAMED).arg(renamed.join(u'\n')), caption(), MB_OK);
-    OpenFolder()(dlg.m_strPath);
+    // The folder is shown in the desktop's file manager.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(dlg.m_strPath));
 }

@@ -69,9 +69,6 @@ public:
     // than the open command reads (LusArchive::kMaxFileBytes).
     bool WriteArchive(const QString& path, QString* error);
 
-    // Opens a folder in the file manager (a seam for tests).
-    static std::function<void(const QString&)>& OpenFolder();
-
     // --- members -------------------------------------------------------------
     QString m_strDatabasePath;
     QString m_strDatabaseFile;

@@ -8,6 +8,7 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "../fixed_instrument.h"
 #include "../scoped_env.h"
 #include "SourceColor.h"
@@ -66,7 +67,7 @@ protected:
         programFolder.Set(folder.path());
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_BINARY_DIR "/resources/strings"), 0));
         g_nLanguage = 0;
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         instrument = std::make_unique<FixedInstrument>();
         for (int i = 0; i < kSpectrumPoints; ++i) {
             instrument->refs.m_arrCalSpectrum1[i] = 92.0f;

@@ -12,6 +12,7 @@
 #include "MainFrm.h"
 #include "Prompt.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "StringTable.h"
 #include "test_support.h"
 #include "ViewServices.h"
@@ -87,7 +88,7 @@ protected:
         ASSERT_TRUE(LoadStringTables(BuildResources() + QStringLiteral("/strings"), 0));
         g_nLanguage = 0;
         g_bFirstDeviceInfo = 1;
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
     }
     void TearDown() override
     {

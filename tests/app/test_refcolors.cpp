@@ -71,10 +71,11 @@ protected:
     }
     void openRows(const std::vector<Row>& rows)
     {
-        const QString file = path(QStringLiteral("ref.mdb"));
-        makeDatabase(file, rows);
+        // Where the program looks for it.
+        ASSERT_TRUE(QDir().mkpath(ResourcesFolder()));
+        ASSERT_NO_FATAL_FAILURE(makeDatabase(ReferenceDatabasePath(), rows));
         QString error;
-        ASSERT_TRUE(OpenReferenceDatabaseFile(file, &error)) << qPrintable(error);
+        ASSERT_TRUE(OpenReferenceDatabase(&error)) << qPrintable(error);
     }
 };
 
@@ -166,9 +167,10 @@ TEST_F(RefColorsTest, AMissingOrForeignFileStopsStartUp)
 
 TEST_F(RefColorsTest, TheShippedDatabaseHoldsSixtySixNamedColours)
 {
+    ASSERT_TRUE(QDir().mkpath(ResourcesFolder()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/DatabaseII.mdb"), ReferenceDatabasePath()));
     QString error;
-    ASSERT_TRUE(OpenReferenceDatabaseFile(QStringLiteral(ORVELA_BINARY_DIR "/resources/DatabaseII.mdb"),
-                                          &error)) << qPrintable(error);
+    ASSERT_TRUE(OpenReferenceDatabase(&error)) << qPrintable(error);
     RefColorEntry entries[kRefColorCount + 1];
     ASSERT_EQ(ReadReferenceColors(entries, kRefColorCount + 1), kRefColorCount);
     for (const RefColorEntry& e : entries) {

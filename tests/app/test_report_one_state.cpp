@@ -11,6 +11,7 @@
 
 #include "LusArchive.h"
 #include "ReportProgress.h"
+#include "../report_progress_dialog.h"
 
 #include <QProgressDialog>
 
@@ -73,8 +74,11 @@ TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
             EXPECT_EQ(Samples(), before) << "filed between pages";
             ASSERT_TRUE(report.Page(2));
             // Its Cancel button.
-            if (stopped)
-                emit report.Dialog()->canceled();
+            if (stopped) {
+                QProgressDialog* dialog = ReportProgressDialog();
+                ASSERT_NE(dialog, nullptr);
+                emit dialog->canceled();
+            }
             EXPECT_EQ(report.Page(3), !stopped);
             Turn();
             EXPECT_EQ(Samples(), before) << "filed before the report ended";

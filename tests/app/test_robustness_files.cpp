@@ -52,13 +52,12 @@ protected:
         return {one, ReadAll(path(QStringLiteral("two.lus")))};
     }
 
-    // Opens a file of these bytes as the reference database; false when
-    // refused.
+    // Lays a file of these bytes where the program looks for its reference
+    // database and opens it; false when refused.
     bool openDatabase(const QByteArray& bytes, QString* error = nullptr)
     {
-        const QString file = path(QStringLiteral("ref.mdb"));
-        EXPECT_TRUE(WriteAll(file, bytes));
-        return OpenReferenceDatabaseFile(file, error);
+        EXPECT_TRUE(WriteAll(ReferenceDatabasePath(), bytes));
+        return OpenReferenceDatabase(error);
     }
 
     QByteArray makeDatabase(const QStringList& statements)

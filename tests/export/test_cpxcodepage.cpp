@@ -8,6 +8,7 @@
 #include "cpx_names.h"
 #include "CpxWriter.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "SourceColor.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ QByteArray replaced(QByteArray text, const QByteArray& bytes, const QByteArray& 
 // same bytes as the format's description.
 TEST(CpxCodePageTest, NamesOfTheCodePageReadAsWrittenAndAreWrittenAlike)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     const QStringList characters = backslashSecondCharacters();
     ASSERT_EQ(characters.size(), 118);
     ASSERT_TRUE(characters.contains(QStringLiteral("淺")));
@@ -290,7 +291,7 @@ TEST(CpxCodePageTest, NamesOfTheCodePageReadAsWrittenAndAreWrittenAlike)
 // written character by character and reads as written.
 TEST(CpxCodePageTest, AStrayByteOrANameBeyondTheCodePageChangesNoOtherName)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     const QStringList plain{QStringLiteral("样品-蓝色"), QStringLiteral("样品2"), QStringLiteral("Ab 1")};
     const QStringList shallow = plain + withTail(backslashSecondCharacters(), QStringLiteral("藍"));
     for (const auto& [what, bytes, replacements] : {std::tuple{"80", "\x80", 1}, std::tuple{"FF FE", "\xFF\xFE", 2},
@@ -327,7 +328,7 @@ TEST(CpxCodePageTest, AStrayByteOrANameBeyondTheCodePageChangesNoOtherName)
 // page and reads as written.
 TEST(CpxCodePageTest, EarlierFilesReadAsTheCodePageReadsThem)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     const QStringList characters = backslashSecondCharacters();
     const auto codePage = [](const QByteArray& bytes) {
         QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);

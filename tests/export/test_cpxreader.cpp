@@ -4,6 +4,7 @@
 #include "cpx_names.h"
 #include "CpxWriter.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "SourceColor.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ CSourceColor colourRecord(const QString& name, float base)
 // data type.
 TEST(CpxReaderTest, TheWritersFilesReadBack)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     CSourceColor standard = colourRecord(QStringLiteral("标样"), 40.0f);
     standard.m_fSci[3] = FLT_MAX;
     standard.m_fSci[4] = -FLT_MAX;
@@ -175,7 +176,7 @@ TEST(CpxReaderTest, RepeatedKeysNestingNumbersCutsAndTypes)
         EXPECT_EQ(read.standards[0]->m_fSci[i], sci[i]) << i;
 
     // A file as the writer writes it, cut anywhere, is damaged.
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     CSourceColor standard = colourRecord(QStringLiteral("标样"), 40.0f);
     CSourceColor sample = colourRecord(QStringLiteral("s"), 30.0f);
     const QByteArray whole = ColorCpxText(standard, {&sample}, 4);
@@ -212,7 +213,7 @@ QByteArray gbkFile(const QStringList& names)
 // through both of the program's writers and as a code-page file.
 TEST(CpxReaderTest, NamesReadBackAsWritten)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     // A standard with a sample of each name, in both kinds of file.
     const auto readBack = [](const QStringList& names) {
         CSourceColor standard = colourRecord(QStringLiteral("淺n-STD"), 40.0f);
@@ -365,7 +366,7 @@ TEST(CpxReaderTest, AFileMakesNoMoreRecordsThanItsSizeHolds)
 
     // The program's smallest records: every number of one digit, "haze"
     // and "passValue" one character, no name.
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     CSourceColor smallest;
     smallest.m_strName.clear();
     smallest.m_bHaze = 1;

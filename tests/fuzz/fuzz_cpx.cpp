@@ -6,6 +6,7 @@
 #include "CpxReader.h"
 #include "CpxWriter.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "SourceColor.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ QByteArray fixedGuid()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
     for (int i = 0; i < kSpectrumPoints; ++i) {
         sci[i] = 40.0f + 0.5f * float(i);

@@ -5,11 +5,12 @@
 #include "LusArchive.h"
 #include "Norm.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "SourceColor.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
     for (int i = 0; i < kSpectrumPoints; ++i) {
         sci[i] = 40.0f + 0.5f * float(i);

@@ -9,6 +9,7 @@
 #include "Norm.h"
 #include "ResultFormat.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "SourceColor.h"
 
 namespace {
@@ -29,7 +30,7 @@ void roundTrip(Record& first)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     float sci[kSpectrumSlots] = {}, sce[kSpectrumSlots] = {};
     for (int i = 0; i < kSpectrumPoints; ++i) {
         sci[i] = 40.0f + 0.5f * float(i);

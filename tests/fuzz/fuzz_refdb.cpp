@@ -1,11 +1,15 @@
 // The reference-colour database: any file, SQLite or not, damaged or not.
 #include "FuzzMain.h"
 
+#include "AppPaths.h"
 #include "RecordContext.h"
 #include "ReferenceColors.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <array>
 
@@ -51,9 +55,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = fuzz::ScratchPath(QStringLiteral("DatabaseII.mdb"));
+    // The bytes are laid where the program looks for its reference database.
+    static const QString path = [] {
+        static QTemporaryDir home;
+        qputenv("ORVELA_HOME", QFile::encodeName(home.path()));
+        QDir().mkpath(ResourcesFolder());
+        return ReferenceDatabasePath();
+    }();
     fuzz::Check(fuzz::WriteFile(path, fuzz::Bytes(data, size)));
-    if (OpenReferenceDatabaseFile(path)) {
+    if (OpenReferenceDatabase()) {
         std::array<RefColorEntry, kRefColorCount> entries{};
         entries[5].m_fL = 9.0f;
         const std::array<RefColorEntry, kRefColorCount> before = entries;

@@ -6,6 +6,7 @@
 #include "print_fixture.h"
 
 #include "ReportProgress.h"
+#include "../report_progress_dialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,14 +21,6 @@
 using namespace printtest;
 
 namespace {
-
-QProgressDialog* Progress()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == QLatin1String("ReportProgress"))
-            return d;
-    return nullptr;
-}
 
 class ReportProgressTest : public PrintFixture
 {
@@ -50,7 +43,7 @@ protected:
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer, page, stop] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             pointers.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
-            QProgressDialog* d = Progress();
+            QProgressDialog* d = ReportProgressDialog();
             if (View().m_nCurPage >= page && d) {
                 stop(*d);
                 timer->stop();
@@ -98,7 +91,7 @@ TEST_F(ReportProgressTest, EscOrCancelStopsBeforeTheNextPage)
         EXPECT_EQ(pointers.back(), Qt::BusyCursor);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer stays";
-    EXPECT_EQ(Progress(), nullptr) << "the progress stays";
+    EXPECT_EQ(ReportProgressDialog(), nullptr) << "the progress stays";
 
     // Without a stop every page is made.
     View().m_nCurPage = 0;

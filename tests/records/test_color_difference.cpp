@@ -3,6 +3,7 @@
 #include "Norm.h"
 #include "ParamTable.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "ResultFormat.h"
 #include "StringTable.h"
 
@@ -20,12 +21,12 @@ class DifferenceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
         m_norm = std::make_unique<CNorm>();
         GetRecordContext().m_pNorm = m_norm.get();
     }
-    void TearDown() override { ResetRecordContext(); }
+    void TearDown() override { RestoreDefaultRecordContext(); }
 
     static std::unique_ptr<CColor> lab(float L, float a, float b, CColor* std = nullptr)
     {

@@ -5,6 +5,7 @@
 #include "Color.h"
 #include "Norm.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ void expectGeometryEqual(const CColorResult& full, const CColorResult& part, boo
 
 TEST(DifferencesOnly, BitwiseThoseOfAFullColour)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     CNorm norm;
     GetRecordContext().m_pNorm = &norm;
     std::mt19937 rng(20261212);
@@ -136,7 +137,7 @@ TEST(DifferencesOnly, BitwiseThoseOfAFullColour)
             }
         }
     }
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
 }
 
 } // namespace

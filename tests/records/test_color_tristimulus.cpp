@@ -3,6 +3,7 @@
 #include "ColorimetryConvert.h"
 #include "ColorimetryTables.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace {
 class ColorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ResetRecordContext(); }
-    void TearDown() override { ResetRecordContext(); }
+    void SetUp() override { RestoreDefaultRecordContext(); }
+    void TearDown() override { RestoreDefaultRecordContext(); }
 };
 
 std::vector<float> flat(float v)

@@ -21,6 +21,7 @@
 #include "Norm.h"
 #include "ParamTable.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "ResultFormat.h"
 #include "StringTable.h"
 #include "../fresh_string_tables.h"
@@ -350,7 +351,7 @@ class EngineGolden : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         // The three texts the result formatting loads, from a table of the
         // test's own.
         ASSERT_TRUE(m_dir.isValid());
@@ -366,7 +367,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         EXPECT_TRUE(ForgetStringTables());
     }
 

@@ -4,6 +4,7 @@
 #include "DeviceRecords.h"
 #include "Haze.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "SourceColor.h"
 #include "../fixed_instrument.h"
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         s_instrument.reset();
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         RecordContext& ctx = GetRecordContext();
         ctx.m_nMeasureMethod = 1;
         ctx.m_nHazeMode = 1;
@@ -35,7 +36,7 @@ protected:
     void TearDown() override
     {
         s_instrument.reset();
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
     }
 
     static RecordContext& ctx() { return GetRecordContext(); }

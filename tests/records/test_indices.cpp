@@ -4,6 +4,7 @@
 #include "Color.h"
 #include "Indices.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(Indices, BlackRecordHasNoYellowness)
 
     // An entered black: the values that divide by Y are stored as 0 and
     // reported undefined, with every density (no light) and Pt-Co.
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     CColor black(0.0f, 0.0f, 0.0f, DataTypeLab, Observer2, IllC, nullptr, 0);
     const uint32_t undef = UndefinedIndices(black, 0);
     EXPECT_TRUE(undef & UndefYiE313_73);
@@ -187,7 +188,7 @@ TEST(Indices, KubelkaMunk)
     EXPECT_FLOAT_EQ(KubelkaMunkMax(r.data()), 1.6f);   // 0.8^2 / 0.4
     EXPECT_FLOAT_EQ(KubelkaMunkMax(flat(0.0f).data()), 0.0f);
 
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     CColor c(r.data(), half.data(), 0, Observer10, IllD65, nullptr, 0);
     EXPECT_FLOAT_EQ(c.m_resSci.m_fKSMax, 1.6f);
     EXPECT_FLOAT_EQ(c.m_resSci.m_fKS[20], 1.6f);
@@ -259,7 +260,7 @@ TEST(Indices, DensitiesPeakAtTheirTables)
 TEST(Indices, VisibleLightIsYOfD65)
 {
     // A flat-topped filter transmits like Y under D65 / 2°.
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     struct Case {
         int from, to;   // nm, inclusive
         float level;
@@ -277,7 +278,7 @@ TEST(Indices, VisibleLightIsYOfD65)
 
 TEST(Indices, BrightnessGlossScxTcs)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     EXPECT_NEAR(0.01f * WeightedBrightnessOf(flat(100.0f).data()), 100.0f, 1e-3);
 
     const std::vector<float> sci = flat(60.0f), sce = flat(55.0f);

@@ -7,6 +7,7 @@
 #include "NumberFormat.h"
 #include "ParamTable.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "ResultFormat.h"
 #include "StringTable.h"
 
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         norm = std::make_unique<CNorm>();
         RecordContext& ctx = GetRecordContext();
         ctx.m_pNorm = norm.get();
@@ -63,7 +64,7 @@ protected:
             ctx.m_arrRefColors[i].m_fL = float(i);
         }
     }
-    void TearDown() override { ResetRecordContext(); }
+    void TearDown() override { RestoreDefaultRecordContext(); }
 
     // A standard and a sample from the two spectra, both geometries.
     void makePair(int observer, int illuminant)

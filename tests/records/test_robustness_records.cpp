@@ -11,6 +11,7 @@
 #include "Color.h"
 #include "Norm.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "ResultFormat.h"
 #include "SourceColor.h"
 #include "StringTable.h"
@@ -28,13 +29,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         for (int i = 0; i < kSpectrumPoints; ++i) {
             m_sci[i] = 40.0f + 0.5f * float(i);
             m_sce[i] = 38.0f + 0.5f * float(i);
         }
     }
-    void TearDown() override { ResetRecordContext(); }
+    void TearDown() override { RestoreDefaultRecordContext(); }
 
     // Loads a fresh record of type Record from bytes. True when read whole;
     // any exception other than CArchiveException fails the test.

@@ -1,5 +1,6 @@
 #include "Archive.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "../fixed_instrument.h"
 #include "SourceColor.h"
 
@@ -30,8 +31,8 @@ struct Bytes
 class SourceColorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ResetRecordContext(); }
-    void TearDown() override { ResetRecordContext(); }
+    void SetUp() override { RestoreDefaultRecordContext(); }
+    void TearDown() override { RestoreDefaultRecordContext(); }
 
     // A measured record with a distinct value in every stored member.
     static void fill(CSourceColor& r)

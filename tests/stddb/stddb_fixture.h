@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "Prompt.h"
 #include "RecordContext.h"
+#include "../default_record_context.h"
 #include "StringTable.h"
 #include "../app/test_support.h"
 #include "../scoped_env.h"
@@ -57,13 +58,13 @@ protected:
         ASSERT_TRUE(QFile::copy(TemplatePath(), home.filePath(QStringLiteral("resources/stddatabase.mdb"))));
         programFolder.Set(home.path());
         ASSERT_TRUE(LoadStringTables(QStringLiteral(ORVELA_SOURCE_DIR "/resources/strings"), 0));
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
         dbPath = NewDatabase(QStringLiteral("db.mdb"));
     }
     void TearDown() override
     {
         programFolder.Restore();
-        ResetRecordContext();
+        RestoreDefaultRecordContext();
     }
 
     // A copy of the template in the test folder.

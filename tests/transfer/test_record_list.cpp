@@ -3,6 +3,8 @@
 // database and files, and the folder rules of the save dialog.
 
 #include "transfer_fixture.h"
+#include "desktop_opener.h"
+#include "../default_record_context.h"
 #include "../fixed_instrument.h"
 
 #include "AnsiCodec.h"
@@ -163,7 +165,7 @@ TEST(MemoryImageTest, TheHazeLayoutTakesHazeAndTransmittanceByIlluminant)
 // the spectral layout shows the haze and transmittance stored with it.
 TEST(MemoryImageTest, WithoutReferenceSpectraTheStoredHazeIsShown)
 {
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
     RecordContext& ctx = GetRecordContext();
     ctx.m_nMeasureMethod = 1;
     ctx.m_nHazeMode = 1;
@@ -191,7 +193,7 @@ TEST(MemoryImageTest, WithoutReferenceSpectraTheStoredHazeIsShown)
     Decoded withRef;
     memimage::DecodeImage(image.data(), 1286, ref, ref, withRef.standards, withRef.samples);
     EXPECT_NE(withRef.standards[0]->m_fHaze[1], 79.58f);
-    ResetRecordContext();
+    RestoreDefaultRecordContext();
 }
 
 // --- files ------------------------------------------------------------------------------
@@ -208,6 +210,9 @@ protected:
         listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
                               QStringLiteral("测试标准"), QStringLiteral("L*"), QStringLiteral("400nm")});
     }
+    // What the dialogs hand the desktop to open; the file manager stays shut.
+    DesktopOpener desktop;
+
     std::unique_ptr<ThGetFileDlg> NewDialog()
     {
         auto d = std::make_unique<ThGetFileDlg>();
@@ -1295,7 +1300,6 @@ TEST_F(RecordListTest, TwoStandardsOfOneNameGetTwoCsvFilesAndTheSecondIsNamed)
     ASSERT_TRUE(QDir().mkpath(folder));
     // A file of an earlier save is replaced as before.
     ASSERT_TRUE(writeAll(folder + QStringLiteral("/A.csv"), "earlier"));
-    ThGetFileDlg::OpenFolder() = [](const QString&) {};
     for (int save = 0; save < 2; ++save) {
         prompts.calls.clear();
         QueueCsvSave(folder);
@@ -1329,11 +1333,9 @@ TEST_F(RecordListTest, CsvFilesReadBackWithPythonAndNeverOutsideTheFolder)
     doc->m_nDegreeMode[2] = 1;
     const QString folder = file(QStringLiteral("csv"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    QString opened;
-    ThGetFileDlg::OpenFolder() = [&opened](const QString& f) { opened = f; };
     QueueCsvSave(folder);
     d->OnSaveFile();
-    EXPECT_EQ(opened, folder);
+    EXPECT_EQ(desktop.Last(), folder);
 
     const char* script = R"(
 import csv, io, sys
@@ -1369,8 +1371,7 @@ for path in sys.argv[1:]:
     EXPECT_TRUE(QFile::exists(inner + QStringLiteral("/A.csv")));
     ASSERT_EQ(prompts.MessageTexts().size(), 1u);
     EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(21306).arg(QStringLiteral("../x")));
-    EXPECT_EQ(opened, inner);
-    ThGetFileDlg::OpenFolder() = [](const QString&) {};
+    EXPECT_EQ(desktop.Last(), inner);
 }
 
 TEST(PathDialogTest, FolderRules)
