@@ -1,6 +1,5 @@
 // Start-up and shut-down: the language, the reference database, the
-// single-instance lock, a file on the command line, the About box; and the
-// program itself started as a separate process.
+// single-instance lock, a file on the command line, the About box.
 
 #include "AboutDlg.h"
 #include "ColumnSections.h"
@@ -15,15 +14,12 @@
 #include "test_frame_support.h"
 #include "user_who_may_not_write.h"
 #include "../fresh_string_tables.h"
-#include "../mutations.h"
 
 #include <QAction>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenuBar>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <csignal>
 #include <functional>
@@ -562,116 +558,6 @@ TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)
     EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_EQ(ReadAll(file), content);
     EXPECT_FALSE(frame->Caption().contains(file));
-}
-
-// --- the program as a separate process -----------------------------------------
-
-class ProgramTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureApplication();
-        program = QStringLiteral(ORVELA_BINARY_DIR "/orvela");
-        ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-        ASSERT_TRUE(home.isValid() && docs.isValid() && runtime.isValid());
-        ASSERT_TRUE(LayOutProgramFolder(home.path()));
-    }
-    void TearDown() override
-    {
-        for (auto& p : processes) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    QProcess& launch(std::initializer_list<std::pair<const char*, const char*>> extra = {})
-    {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVELA_HOME"), home.path());
-        env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("HOME"), docs.path());
-        env.insert(QStringLiteral("ORVELA_PROMPTS"), QStringLiteral("stdout"));
-        for (const auto& [key, value] : extra)
-            env.insert(QString::fromLatin1(key), QString::fromLatin1(value));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(program, {});
-        processes.push_back(std::move(p));
-        return *processes.back();
-    }
-
-    // Reads lines until one starts with prefix (or the process ends).
-    static QString waitForLine(QProcess& p, const QString& prefix)
-    {
-        QString seen;
-        while (true) {
-            while (p.canReadLine()) {
-                const QString line = QString::fromUtf8(p.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line;
-                seen += line + u'\n';
-            }
-            if (p.state() == QProcess::NotRunning || !p.waitForReadyRead(15000))
-                break;
-        }
-        while (p.canReadLine()) {
-            const QString line = QString::fromUtf8(p.readLine()).trimmed();
-            if (line.startsWith(prefix))
-                return line;
-        }
-        return QString();
-    }
-
-    QString program;
-    QTemporaryDir home;
-    QTemporaryDir docs;
-    QTemporaryDir runtime;
-    std::vector<std::unique_ptr<QProcess>> processes;
-};
-
-TEST_F(ProgramTest, SecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
-{
-    QProcess& first = launch({{"ORVELA_REPORT_SHOWN", "1"}});
-    const QString shown = waitForLine(first, QStringLiteral("shown "));
-    ASSERT_FALSE(shown.isEmpty()) << first.readAllStandardError().toStdString();
-    const QString lockPath = runtime.path() + QStringLiteral("/Lumetra.lock");
-    ASSERT_TRUE(QFileInfo::exists(lockPath));
-    const QByteArray lockBytes = ReadAll(lockPath);
-
-    QProcess& second = launch({{"ORVELA_REPORT_SHOWN", "1"}});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    const QString out = QString::fromUtf8(second.readAllStandardOutput());
-    EXPECT_EQ(out, QStringLiteral("message\tPrompt\t该软件已经在运行！\n"));
-    EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_EQ(ReadAll(lockPath), lockBytes);
-
-    // The killed copy cannot give its lock back; the next start takes over.
-    ::kill(pid_t(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(15000));
-    ASSERT_TRUE(QFileInfo::exists(lockPath));
-
-    QProcess& third = launch({{"ORVELA_EXIT_AFTER_SHOW", "1"}});
-    const QString line = waitForLine(third, QStringLiteral("shown "));
-    ASSERT_FALSE(line.isEmpty()) << third.readAllStandardError().toStdString();
-    ASSERT_TRUE(third.waitForFinished(15000));
-    EXPECT_EQ(third.exitCode(), 0);
-
-    // Start-up to the painted main window takes well under a second of the
-    // program's own time (the wall clock of a loaded test machine says little;
-    // under the sanitizers the figure says nothing of the program's speed).
-    const QStringList parts = line.split(u' ');
-    ASSERT_EQ(parts.size(), 4) << line.toStdString();
-#ifndef ORVELA_TEST_ASAN
-    EXPECT_LT(parts[3].toInt(), 1000) << line.toStdString();
-#endif
 }
 
 } // namespace

@@ -154,7 +154,6 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LANGUAGE"));
     env.remove(QStringLiteral("LC_ALL"));
-    env.remove(QStringLiteral("ORVELA_PROMPTS"));
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     program.setProcessEnvironment(env);
