@@ -1,6 +1,7 @@
 #include "ColumnSections.h"
 
 #include "ProfileFile.h"
+#include "Settings.h"
 
 #include <algorithm>
 
@@ -18,15 +19,13 @@ bool ResultColumnShowsObserver(int nModelCode)
     return nModelCode == 1282 || nModelCode == 1286;
 }
 
-QStringList ReadColumnSection(const QString& path, const QString& section)
+QStringList ReadColumnSection(const QString& path, const QString& section, const CSettingsFiles* inForce)
 {
     ProfileFile ini;
-    ini.Load(path);
-    return ReadColumnSection(ini, section);
-}
-
-QStringList ReadColumnSection(const ProfileFile& ini, const QString& section)
-{
+    if (inForce)
+        ini = inForce->LoadSetupIni(path);
+    else
+        ini.Load(path);
     const int n = std::clamp(ProfileStringToInt(ini.Value(section, QStringLiteral("ncount"))), 0,
                              kMaxSectionColumns);
     QStringList captions;

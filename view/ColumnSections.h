@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class ProfileFile;
+class CSettingsFiles;
 
 // "strsetnor" for type 1281, "strsetbel" for 1282 and 1286, "strsettav" for
 // every other type.
@@ -19,8 +19,8 @@ bool ResultColumnShowsObserver(int nModelCode);
 // The captions of a section of the settings file at path: ncount of them
 // (a missing key gives an empty caption), each cut to 259 characters. A
 // missing file, section or count gives none; a hand-edited count is taken
-// up to kMaxSectionColumns.
+// up to kMaxSectionColumns. With inForce, the file as the run has it (what
+// the run could not write there, over it).
 constexpr int kMaxSectionColumns = 1000;
-QStringList ReadColumnSection(const QString& path, const QString& section);
-// The same from a settings file already read.
-QStringList ReadColumnSection(const ProfileFile& ini, const QString& section);
+QStringList ReadColumnSection(const QString& path, const QString& section,
+                              const CSettingsFiles* inForce = nullptr);

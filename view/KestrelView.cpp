@@ -15,7 +15,6 @@
 #include "KestrelDoc.h"
 #include "LightSource.h"
 #include "Norm.h"
-#include "ProfileFile.h"
 #include "Prompt.h"
 #include "StringTable.h"
 
@@ -485,13 +484,8 @@ void CKestrelView::LoadParameterColumns()
                                               + LoadResString(IDS_COL_OBSERVER));
     // The columns in force: those of setup.ini, or those chosen this run
     // when the file could not take them.
-    const QString path = SetupIniPath();
-    ProfileFile ini;
-    if (m_pDoc)
-        ini = m_pDoc->SettingsFiles().LoadSetupIni(path);
-    else
-        ini.Load(path);
-    m_modelResult.SetParameterColumns(ReadColumnSection(ini, ResultColumnSection(type)));
+    m_modelResult.SetParameterColumns(ReadColumnSection(SetupIniPath(), ResultColumnSection(type),
+                                                        m_pDoc ? &m_pDoc->SettingsFiles() : nullptr));
     for (int c = CResultListModel::kFixedColumns; c < m_modelResult.columnCount(); ++c)
         m_listResult->setColumnWidth(c, kParameterWidth);
     AutoSizeResultColumns();

@@ -3,7 +3,6 @@
 #include "ColumnSections.h"
 #include "KestrelDoc.h"
 #include "InstrumentFrame.h"
-#include "ProfileFile.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "SettingsSupport.h"
@@ -321,12 +320,8 @@ void CSelectOpption::LoadColumns()
 {
     if (m_strIniPath.isEmpty())
         m_strIniPath = SetupIniPath();
-    ProfileFile ini;
-    if (CKestrelDoc* doc = m_frame.document())
-        ini = doc->SettingsFiles().LoadSetupIni(m_strIniPath);
-    else
-        ini.Load(m_strIniPath);
-    const QStringList captions = ReadColumnSection(ini, section());
+    CKestrelDoc* doc = m_frame.document();
+    const QStringList captions = ReadColumnSection(m_strIniPath, section(), doc ? &doc->SettingsFiles() : nullptr);
     m_listSelected->addItems(captions);
     // The frame's table has CFrameContext::kPrintParamCapacity places: a longer
     // (hand-edited) section fills the chosen list but not more places.
