@@ -210,7 +210,8 @@ public:
     // Reads a record file as the Open command does (.lus and .cpx).
     void OpenRecordFile(const QString& path);
 
-    // Timer handler (also for tests, which run the timers this way).
+    // Timer handler. A seam for tests too: they run the frame's timers
+    // through it instead of waiting for them.
     void OnTimer(int id);
 
     // --- members -------------------------------------------------------------
@@ -246,9 +247,6 @@ public:
     void SendNextNewStandard();
     // Asks for a new name and values (Cuildstanarddlg) and sends the record.
     void SendRenamedStandard(const CSourceColor* record);
-    // One fitting-table frame written and flushed; the bytes written (0 or
-    // less: refused).
-    int WriteFitFrame(const CommandFrame& frame) override;
     // What the link tells of a new standard: stored, refused (1 name
     // clash, 2 memory full), not acknowledged in time.
     void OnNewStandardStored();

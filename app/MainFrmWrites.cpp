@@ -193,12 +193,3 @@ void CMainFrame::OnNewStandardNotAcknowledged(bool linkLost)
         tell();
 }
 
-int CMainFrame::WriteFitFrame(const CommandFrame& frame)
-{
-    if (!m_pLink->Port()->IsOpen())
-        return -1;
-    const int written = m_pLink->Port()->Write(frame.data(), int(frame.size()));
-    if (written > 0)
-        m_pLink->Flush();
-    return written;
-}

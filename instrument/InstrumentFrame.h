@@ -38,7 +38,7 @@ public:
     bool SendHazeCalibrationBD(CalWait wait = CalWait::Calibration) { return Link().SendHazeCalibrationBD(wait); }
     // One fitting-table frame written and flushed; the bytes written (0 or
     // less: refused).
-    virtual int WriteFitFrame(const CommandFrame& frame) = 0;
+    int WriteFitFrame(const CommandFrame& frame) { return Link().WriteFittingFrame(frame); }
     // The instrument is waiting for a reply.
     bool IsBusy() const { return Link().IsBusy(); }
     // A dialog closed while its calibration or reading is unanswered, or the

@@ -258,7 +258,7 @@ void CInstrumentLink::SetTimestamp(std::function<int()> timestamp)
 void CInstrumentLink::OpenInstrumentLink()
 {
     QString port;
-    if (FindUsbInstrumentPort(&port) && CheckInstrumentPort(&port)) {
+    if (m_portFinder.FindUsbInstrumentPort(&port) && m_portFinder.CheckInstrumentPort(&port)) {
         m_strPort = port;
         openPort(false);
     }
@@ -269,7 +269,7 @@ void CInstrumentLink::OpenInstrumentLink()
 
 void CInstrumentLink::onDeviceArrival()
 {
-    if (FindUsbInstrumentPort(&m_strPort) && CheckInstrumentPort(&m_strPort) && !m_bLinkUp)
+    if (m_portFinder.FindUsbInstrumentPort(&m_strPort) && m_portFinder.CheckInstrumentPort(&m_strPort) && !m_bLinkUp)
         openPort(true);
 }
 
@@ -277,7 +277,7 @@ void CInstrumentLink::onDeviceRemoval()
 {
     QString known;
     QString current = m_strPort;
-    const bool gone = FindUsbInstrumentPort(&known) && !CheckInstrumentPort(&current);
+    const bool gone = m_portFinder.FindUsbInstrumentPort(&known) && !m_portFinder.CheckInstrumentPort(&current);
     // The port's own device went away under it (also when a port of the
     // same name came back in the meantime).
     if (m_bLinkUp && (gone || m_bPortLost)) {
@@ -393,6 +393,16 @@ void CInstrumentLink::WriteFrame(const CommandFrame& frame)
 bool CInstrumentLink::Flush()
 {
     return m_pPort->Flush();
+}
+
+int CInstrumentLink::WriteFittingFrame(const CommandFrame& frame)
+{
+    if (!m_pPort->IsOpen())
+        return -1;
+    const int written = m_pPort->Write(frame.data(), int(frame.size()));
+    if (written > 0)
+        Flush();
+    return written;
 }
 
 bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,

@@ -27,6 +27,7 @@
 #include "MemoryRead.h"
 #include "NewStandardTransfer.h"
 #include "RequestLine.h"
+#include "SerialPort.h"
 
 #include <QObject>
 #include <QString>
@@ -36,8 +37,6 @@
 #include <functional>
 #include <memory>
 
-class CSerialPort;
-class CPortWatcher;
 class QTimer;
 
 // Every interval of the link, beside what each times (tests shorten them).
@@ -112,12 +111,13 @@ public:
     void OpenInstrumentLink();
     bool IsUp() const { return m_bLinkUp; }
     int LinkKind() const { return m_nLinkKind; }
-    QString PortPath() const { return m_strPort; }
+    // Seams for tests and benchmarks, which look at the port, the frame
+    // reassembly and the frames it rejected; the program reads none of them.
     CSerialPort* Port() const { return m_pPort; }
     const wire::FrameAssembler& Assembler() const { return m_assembler; }
     uint64_t FramesRejected() const { return m_nFramesRejected; }
     // The handshake: stage 0 none, 1 device information, 2 calibration
-    // parameters, 3 reference data.
+    // parameters, 3 reference data (a seam for tests).
     int HandshakeStage() const { return m_handshake.Stage(); }
 
     // --- requests ----------------------------------------------------------------------
@@ -149,8 +149,9 @@ public:
     // in step before the next request), a calibration ends, and the link is
     // free.
     void AbandonOutstandingRequest();
-    // Requests in flight, oldest first (live, superseded, given up, and the
-    // one waiting for the line to come back in step).
+    // Seams for tests, down to ResyncPiece: the program asks only
+    // HasLiveReading. Requests in flight, oldest first (live, superseded,
+    // given up, and the one waiting for the line to come back in step).
     const std::deque<LinkRequest>& Requests() const { return m_line.Requests(); }
     // A reading asked for (or waiting to be asked for) and not yet answered.
     bool HasLiveReading() const { return m_line.HasLiveReading(); }
@@ -185,9 +186,10 @@ public:
     // The block sent last and not yet acknowledged; -1: no transfer.
     int StdBlockPending() const { return m_standards.PendingBlock(); }
 
-    // Hands what was written to the device now (the writes of the fitting
-    // tables); false when it cannot.
-    bool Flush();
+    // One frame of the fitting tables written and handed to the device at
+    // once; the bytes written (0 or less: nothing was written, the port is
+    // closed or the write failed).
+    int WriteFittingFrame(const CommandFrame& frame);
 
     // --- references -----------------------------------------------------------------------
     // The references of the haze computation as the calibrations, the
@@ -247,7 +249,7 @@ signals:
     void newStandardNotAcknowledged(bool linkLost);
 
 protected:
-    // What the program's own paths do, and the tests drive: every frame the
+    // Seams for tests. What the program's own paths do, and the tests drive: every frame the
     // link sends goes through WriteFrame; a port opened (linkOpened: the
     // link is up, counters and requests start afresh and the handshake
     // begins) or lost (OnLinkDown: every request ends); the bytes read from
@@ -272,6 +274,8 @@ private:
 
     DocumentState documentState() const;
     bool openPort(bool sendFailure);
+    // Hands what was written to the device now; false when it cannot.
+    bool Flush();
     // The port list changed: a device came, or one went.
     void onDeviceArrival();
     void onDeviceRemoval();
@@ -320,6 +324,7 @@ private:
     QTimer* m_pRemovalTimer = nullptr;
     wire::FrameAssembler m_assembler;
     QString m_strPort;
+    CInstrumentPortFinder m_portFinder;
     int m_nLinkKind = 0;
     bool m_bLinkUp = false;
     bool m_bPortLost = false;

@@ -61,7 +61,6 @@ public:
     void After(int ms) { At(Now() + std::max(ms, 0)); }
     void Stop() { At(-1); }
     bool IsSet() const { return m_when >= 0; }
-    int64_t When() const { return m_when; }
     // The clock's call came: the wait is over.
     void Rang() { m_when = -1; }
 

@@ -81,13 +81,6 @@ ReplyKind ClassifyReply(const uint8_t* b)
     }
 }
 
-bool IsMeasurementReply(ReplyKind kind)
-{
-    return kind == ReplyKind::BBMeasureError || kind == ReplyKind::BBReading
-           || kind == ReplyKind::BCMeasure || kind == ReplyKind::BDMeasure
-           || kind == ReplyKind::BCClarityMeasure;
-}
-
 void WordsToSpectrum(const uint8_t* blockBuffer, int firstWord, float* out43)
 {
     for (int i = 0; i < 43; ++i)

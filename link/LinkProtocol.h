@@ -92,8 +92,6 @@ enum class ReplyKind {
     BDMeasure,           // BD 02
 };
 ReplyKind ClassifyReply(const uint8_t* frame);
-// A reading (or the error of one): only accepted while one is outstanding.
-bool IsMeasurementReply(ReplyKind kind);
 
 // Spectrum of 43 values from the 16-bit words of a block buffer, in
 // hundredths of a percent, starting at a word index.

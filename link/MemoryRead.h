@@ -68,7 +68,8 @@ public:
     void Wake();
 
     bool IsRunning() const { return m_bRunning; }
-    // The image (empty until a read is started) and the read's counters.
+    // The image (empty until a read is started) and the read's counters (the
+    // counters are a seam for tests: the program reads only the image).
     const std::vector<uint8_t>& Image() const { return m_image; }
     int BlocksReceived() const { return m_nBlocksReceived; }
     int BytesReceived() const { return m_nBytesReceived; }

@@ -7,8 +7,6 @@
 
 namespace {
 
-QString g_strLastInstrumentPort;
-
 QString overridePath()
 {
     return qEnvironmentVariable("ORVELA_PORT");
@@ -46,7 +44,7 @@ QString ChooseInstrumentPort(const QList<PortCandidate>& ports)
     return first;
 }
 
-int FindUsbInstrumentPort(QString* pPort)
+int CInstrumentPortFinder::FindUsbInstrumentPort(QString* pPort)
 {
     const QString path = overridePath();
     if (!path.isEmpty()) {
@@ -55,14 +53,14 @@ int FindUsbInstrumentPort(QString* pPort)
     }
     const QString present = presentInstrumentPort();
     if (!present.isEmpty())
-        g_strLastInstrumentPort = present;
-    if (g_strLastInstrumentPort.isEmpty())
+        m_strLastSeen = present;
+    if (m_strLastSeen.isEmpty())
         return 0;
-    *pPort = g_strLastInstrumentPort;
+    *pPort = m_strLastSeen;
     return 1;
 }
 
-int CheckInstrumentPort(QString* pPort)
+int CInstrumentPortFinder::CheckInstrumentPort(QString* pPort)
 {
     const QString path = overridePath();
     if (!path.isEmpty()) {
@@ -72,7 +70,7 @@ int CheckInstrumentPort(QString* pPort)
     const QString present = presentInstrumentPort();
     if (present.isEmpty())
         return 0;
-    g_strLastInstrumentPort = present;
+    m_strLastSeen = present;
     *pPort = present;
     return 1;
 }

@@ -34,14 +34,23 @@ struct PortCandidate {
 // serial devices are never taken for it).
 QString ChooseInstrumentPort(const QList<PortCandidate>& ports);
 
-// The instrument is known: its port path goes to *pPort. With ORVELA_PORT
-// that path; else the port of a present 0483:5740 device, or the one last
-// seen (the instrument stays known after it was unplugged). 0 when no
-// instrument was ever seen.
-int FindUsbInstrumentPort(QString* pPort);
-// The instrument's port exists now: the port of a present 0483:5740 device
-// goes to *pPort (with ORVELA_PORT: the path exists). 1 when present.
-int CheckInstrumentPort(QString* pPort);
+// Where the instrument's port is. It remembers the port it saw last, so
+// that the instrument stays known after it was unplugged; the link keeps one.
+class CInstrumentPortFinder
+{
+public:
+    // The instrument is known: its port path goes to *pPort. With
+    // ORVELA_PORT that path; else the port of a present 0483:5740 device, or
+    // the one last seen. 0 when no instrument was ever seen.
+    int FindUsbInstrumentPort(QString* pPort);
+    // The instrument's port exists now: the port of a present 0483:5740
+    // device goes to *pPort (with ORVELA_PORT: the path exists). 1 when
+    // present.
+    int CheckInstrumentPort(QString* pPort);
+
+private:
+    QString m_strLastSeen;
+};
 // What identifies the ports present now (names, and the file the ORVELA_PORT
 // path leads to); two different lists mean a port came or went.
 QStringList CurrentPortList();

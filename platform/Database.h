@@ -152,7 +152,6 @@ public:
     const QStringList& Columns() const { return m_columns; }
     // The column's index by name without regard to case; -1 when absent.
     int ColumnIndex(const QString& name) const;
-    bool HasColumn(const QString& name) const { return ColumnIndex(name) >= 0; }
 
     // The value of a column of the current row; a NULL cell is a null
     // QVariant (isNull()). ok (when given) is false for an unknown column or
@@ -211,7 +210,8 @@ public:
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }
-    // The connection's name in QSqlDatabase (empty while closed).
+    // The connection's name in QSqlDatabase (empty while closed); a seam for
+    // tests, which check that every open gets a name of its own.
     QString ConnectionName() const { return m_name; }
 
     // Runs a statement with bound values (positional "?").
@@ -241,8 +241,9 @@ public:
     // that succeeded).
     DbFailure LastFailure() const { return m_failure; }
 
-    // How long a locked file is waited for, in milliseconds (5000 unless
-    // set); for connections opened afterwards. Tests shorten it.
+    // Seams for tests. How long a locked file is waited for, in
+    // milliseconds (5000 unless set); for connections opened afterwards.
+    // Tests shorten it; the program never sets it.
     static void SetBusyTimeout(int milliseconds);
     static int BusyTimeout();
     // How many waits for a locked file have shown the busy cursor so far.

@@ -34,9 +34,6 @@ public:
     // Before page (from 1): false once the user has stopped the run.
     bool Page(int page);
     bool Stopped() const { return m_stopped; }
-    // True while the pages of a report are being made: the windows answer
-    // meanwhile, but nothing may change the document under them.
-    static bool IsRunning() { return s_running > 0; }
 
     // Who is told when the first report begins making pages (true) and when
     // the last one has ended (false): the frame keeps what the instrument

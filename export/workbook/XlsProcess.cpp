@@ -14,9 +14,6 @@ constexpr int kReaderTimeoutMs = 120000;
 
 QString ReaderPath()
 {
-    const QString override = qEnvironmentVariable("ORVELA_XLS_READER");
-    if (!override.isEmpty())
-        return override;
     const QString folder = QCoreApplication::instance()
                                ? QCoreApplication::applicationDirPath()
                                : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
