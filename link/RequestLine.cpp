@@ -67,7 +67,7 @@ bool answersRequest(ReplyKind kind)
 // The device-information piece to ask for to put the line back in step,
 // never unlike: a piece not out (and not the last answered), else one not
 // behind a request. When every piece is behind one (their answers lost or
-// held), the answer is taken for the older piece and does not end the wait.
+// held), the answer is taken for the older piece, and another is asked.
 template <class Probes>
 int freePiece(const Probes& probes, int lastAnswered, int unlike)
 {
