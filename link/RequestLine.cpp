@@ -64,6 +64,34 @@ bool answersRequest(ReplyKind kind)
     }
 }
 
+// The device-information piece to ask for to put the line back in step,
+// never unlike: a piece not out (and not the last answered), else one not
+// behind a request. When every piece is behind one (their answers lost or
+// held), the answer is taken for the older piece, and another is asked.
+template <class Probes>
+int freePiece(const Probes& probes, int lastAnswered, int unlike)
+{
+    const auto behind = [&probes](int piece) {
+        return std::any_of(probes.begin(), probes.end(),
+                           [piece](const auto& p) { return p.behind && p.piece == piece; });
+    };
+    const auto out = [&probes](int piece) {
+        return std::any_of(probes.begin(), probes.end(), [piece](const auto& p) { return p.piece == piece; });
+    };
+    const auto first = [unlike](auto&& usable) {
+        for (int piece = 0; piece < wire::kDeviceInfoPieces; ++piece)
+            if (piece != unlike && usable(piece))
+                return piece;
+        return -1;
+    };
+    for (int piece : {first([&](int p) { return !out(p) && p != lastAnswered; }),
+                      first([&](int p) { return !out(p); }), first([&](int p) { return !behind(p); }),
+                      first([](int) { return true; })})
+        if (piece >= 0)
+            return piece;
+    return 0;
+}
+
 } // namespace
 
 CRequestLine::CRequestLine(Owner& owner, Clock& clock, const Timings& timings)
@@ -155,6 +183,11 @@ CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due)
 
 void CRequestLine::sendRequest(LinkRequest r)
 {
+    // The pieces still out come before it: their answers are no sign of the
+    // line being in step for it (a piece whose wait ended before a handshake
+    // put the line in step, say).
+    for (Probe& p : m_probes)
+        p.behind = true;
     r.state = LinkRequest::State::Live;
     r.sequence = ++m_nSequence;
     m_requests.push_back(r);
@@ -455,27 +488,7 @@ void CRequestLine::sendProbe()
     // asked for this request too.
     if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().waitedFor)
         return;
-    const auto behind = [this](int piece) {
-        return std::any_of(m_probes.begin(), m_probes.end(),
-                           [piece](const Probe& p) { return p.behind && p.piece == piece; });
-    };
-    const auto out = [this](int piece) {
-        return std::any_of(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
-    };
-    // A piece not out (and not the last answered), else one not behind a
-    // request. Every piece behind one (their answers lost or held): its
-    // answer is taken for the older one and does not end the wait.
-    const auto first = [](auto&& usable) {
-        for (int piece = 0; piece < wire::kDeviceInfoPieces; ++piece)
-            if (usable(piece))
-                return piece;
-        return -1;
-    };
-    int piece = first([&](int p) { return !out(p) && p != m_nLastAnsweredPiece; });
-    if (piece < 0)
-        piece = first([&](int p) { return !out(p); });
-    if (piece < 0)
-        piece = std::max(first([&](int p) { return !behind(p); }), 0);
+    const int piece = freePiece(m_probes, m_nLastAnsweredPiece, -1);
     // Its answer may come next: no copy of the last one.
     if (piece == m_nLastProbeAnswer)
         m_nLastProbeAnswer = -1;
@@ -492,10 +505,23 @@ bool CRequestLine::onProbeAnswer(int piece)
     const bool behind = it->behind;
     m_probes.erase(m_probes.begin(), it + 1);
     m_nLastAnsweredPiece = piece;
-    if (!behind && IsResyncing())
+    if (!behind && IsResyncing()) {
         backInStep();
-    else
-        qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
+        return true;
+    }
+    qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
+    // It may as well be the answer to the piece the line waits for, the
+    // earlier one's lost: that cannot be told, so another piece is asked,
+    // one that can (each such answer settles a piece behind a request, so
+    // that this ends). Not this piece: a copy of its answer may come next.
+    if (IsResyncing() && std::any_of(m_probes.begin(), m_probes.end(), [piece](const Probe& p) {
+            return !p.behind && p.piece == piece;
+        })) {
+        const int other = freePiece(m_probes, m_nLastAnsweredPiece, piece);
+        qCInfo(lcLink) << "device-information piece" << other << "asked to tell the pieces apart";
+        m_probes.push_back({uint8_t(other), false});
+        m_owner.WriteFrame(wire::DeviceInfoRequest(other));
+    }
     return true;
 }
 
@@ -506,8 +532,6 @@ void CRequestLine::backInStep()
     // Every request sent before the piece has had its answer or never will;
     // the pieces still out come before the request sent now.
     m_requests.clear();
-    for (Probe& p : m_probes)
-        p.behind = true;
     m_bOutOfStep = false;
     // A calibration's time-out counts from its press, as its wait does; a
     // reading's (and a clarity's) starts again with its request.

@@ -249,7 +249,9 @@ private:
     // no sign of the line being in step: its answer comes before that
     // request's reply. New pieces differ from those behind, and an answer is
     // taken for the oldest piece of its number, so a doubt never puts the
-    // line in step too early.
+    // line in step too early; when the answer may as well be the one the
+    // line waits for (the older one's lost), the line asks another piece,
+    // one it can tell apart.
     std::deque<Probe> m_probes;
     // The piece of the last frame when it was such an answer, else -1: the
     // instrument sometimes sends a reply twice, and the copy settles nothing.

@@ -195,16 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Harness& h = harness();
     if (data[0] & 0x80) {
-        // ORVELA_FUZZ_PRESS_MUST_FILE=0: a press left without its reading at
-        // the end is counted, not a fault, so that a long run goes on
-        // checking everything else.
-        static const bool mustFile = qgetenv("ORVELA_FUZZ_PRESS_MUST_FILE") != "0";
-        static long stalled = 0;
         conversation::Conversation c;
-        c.pressMustFile = mustFile;
         c.Run(data + 1, size - 1);
-        if (c.pressStalled && ++stalled % 1000 == 1)
-            fprintf(stderr, "presses left without their reading: %ld\n", stalled);
+        if (!c.fault.empty())
+            fprintf(stderr, "conversation fault: %s\n", c.fault.c_str());
         fuzz::Check(c.fault.empty());
         return 0;
     }

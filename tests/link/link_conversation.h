@@ -155,10 +155,6 @@ public:
     std::deque<Reply> line;
     // What went wrong, empty while everything holds.
     std::string fault;
-    // A press answered whole that filed nothing at the end is a fault too;
-    // a long fuzz run may set this false to go on checking the rest.
-    bool pressMustFile = true;
-    bool pressStalled = false;
     int presses = 0, handedOver = 0, calibrationsDone = 0;
     // Frames the link sent; the operations run.
     int requests = 0;
@@ -302,8 +298,7 @@ public:
             answer();
             check();
         }
-        pressStalled = fault.empty() && waiting && answered && !m_filed.count(m_press);
-        if (pressStalled && pressMustFile)
+        if (fault.empty() && waiting && answered && !m_filed.count(m_press))
             fault = "a press whose request was answered whole filed nothing";
         if (!fault.empty())
             return;

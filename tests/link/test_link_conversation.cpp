@@ -624,6 +624,144 @@ TEST_F(LinkConversation, ACalibrationIsAnsweredForItsDialogsWholeWait)
     }
 }
 
+// Four presses' ways back into step lost: a press whose reply is late asks
+// for a device-information piece whose answer never comes; two more presses
+// and a calibration ask the other three pieces and lose their answers too.
+// Every piece is then out with its answer lost.
+void FourPiecesLost(C& c)
+{
+    c.Press();
+    c.Wait(8000);   // no reply: the resend waits for piece 0
+    c.Deliver();    // the reply, late: dropped
+    c.Lose();       // piece 0's answer
+    c.Wait(8000);   // the press fails
+    for (int i = 0; i < 2; ++i) {
+        c.Press();  // pieces 1 and 2, lost
+        c.Lose();
+        c.Wait(8000);
+    }
+    c.Calibrate();  // piece 3, lost
+    c.Lose();
+    c.Wait(20000);
+    ASSERT_EQ(c.fault, "");
+    ASSERT_EQ(c.measurementsFailed, 3);
+    ASSERT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
+    ASSERT_EQ(c.asked[0xBB12], 4);
+    ASSERT_FALSE(c.link.IsBusy());
+}
+
+// A piece asked to put the line back in step is answered with that piece
+// only, so that its answer can be taken for another request of the same
+// piece whose answer is lost or still on its way. Each conversation ends
+// with a press waiting; the line then delivers what it holds, and that press
+// files its reading and nothing more fails.
+TEST_F(LinkConversation, AnAnswerCountsForThePieceThatWaitsForIt)
+{
+    const struct {
+        const char* what;
+        bool fourLost;   // FourPiecesLost first
+        void (*play)(C&);
+        int failed;      // measurement failures told in all
+    } cases[] = {
+        {"four pieces lost, the press back in step answered late", true,
+         [](C& c) {
+             c.Press();
+             c.Deliver();   // its piece: the line is back in step, the request goes out
+             c.Wait(8000);  // no reply: the resend waits for a piece
+             c.Deliver();   // the reply, late: dropped
+         },
+         3},
+        {"four pieces lost, the press back in step losing its reply", true,
+         [](C& c) {
+             c.Press();
+             c.Deliver();
+             c.Wait(8000);
+             c.Lose();
+         },
+         3},
+        {"four pieces lost, the resend's piece answered twice", true,
+         [](C& c) {
+             c.Press();
+             c.Deliver();
+             c.Wait(8000);
+             c.Deliver();
+             c.Step(4);     // the resend's piece, twice
+         },
+         3},
+        // The answer to a piece whose wait ended comes while the next
+        // press's piece is out: it puts the line back in step for that press
+        // (nothing was sent between the two pieces), and the later piece's
+        // answer, coming before that press's reply, answers nothing.
+        {"a piece answered after its wait", false,
+         [](C& c) {
+             c.Press();
+             c.Lose();
+             c.Wait(8000);   // the resend waits for piece 0
+             c.Wait(8000);   // whose answer is held: the press fails
+             c.Press();      // another piece
+         },
+         1},
+        // A piece asked during the handshake whose wait ended; the handshake
+        // then ends with the line in step and the next press goes out at
+        // once. The piece's answer, coming after its wait, comes before that
+        // press's reply: it says nothing of the line being in step for the
+        // press's resend.
+        {"a piece answered after its wait, a press sent in step between", false,
+         [](C& c) {
+             c.link.Timings().handshake.timeoutMs = 60000;   // it asks nothing again meanwhile
+             c.Unplug();
+             c.Plug();
+             for (int i = 0; i < 4 + 54; ++i)
+                 c.Deliver();   // up to the reference data, asked
+             c.Press();
+             c.Wait(8000);      // no reply: the resend waits for a piece
+             c.Wait(8000);      // whose answer is held: the press fails
+             c.Deliver();       // the reference data: the handshake ends
+             c.Press();         // sent at once
+             c.Deliver();       // the first press's reply, late: dropped
+             c.Wait(8000);      // no reply: the resend waits for another piece
+         },
+         1},
+        // Every piece out with its answer held, not lost: the press that asks
+        // piece 0 again comes back in step on the first answer, and the
+        // resend's piece is told apart from the four still on their way.
+        {"four pieces held, the press back in step answered late", false,
+         [](C& c) {
+             c.Press();
+             c.Wait(8000);
+             c.Deliver();
+             c.Wait(8000);   // piece 0's answer held
+             for (int i = 0; i < 2; ++i) {
+                 c.Press();
+                 c.Wait(8000);
+             }
+             c.Calibrate();
+             c.Wait(20000);
+             c.Press();      // piece 0 again
+             c.Deliver();    // the first piece 0's answer: back in step
+             c.Wait(8000);   // its reply held behind the three other answers
+         },
+         3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        C c;
+        if (k.fourLost) {
+            FourPiecesLost(c);
+            if (HasFatalFailure())
+                return;
+        }
+        k.play(c);
+        // The line delivers what it holds, before the resend's time-out.
+        for (int i = 0; i < 12 && c.handedOver == 0 && !c.line.empty(); ++i)
+            c.Deliver();
+        EXPECT_EQ(c.handedOver, 1) << "the last press filed nothing";
+        c.Wait(30000);
+        EXPECT_EQ(c.measurementsFailed, k.failed);
+        EXPECT_TRUE(EndsSound(c));
+    }
+}
+
 // The ways of asking the instrument, each with the link down (the name, the
 // clarity prompt or a calibration dialog answered after an unplug): nothing
 // is sent, the press ends at once (a reading with the measurement failure,
