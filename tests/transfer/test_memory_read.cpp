@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <tuple>
 
 using namespace transfertest;
 using sim::InstrumentSimulator;
@@ -82,35 +81,11 @@ protected:
     }
     bool ReadStopped() const { return !frame->IsMemoryReadRunning(); }
 
-    // Every request the link wrote taken by the instrument, every reply it
-    // sent read and handled, no frame cut short waiting for its rest.
-    bool LineQuiet()
-    {
-        const auto empty = [this] {
-            return instrument->Unread() == 0 && link->FramesWritten() == instrument->received.size()
-                   && link->Clocks().WakeOf(linktest::TestClocks::PartialFrame) < 0;
-        };
-        const auto state = [this] {
-            return std::tuple(link->FramesWritten(), link->FramesRejected(), instrument->BytesSent(),
-                              link->MemoryRead().BlocksReceived());
-        };
-        if (!empty())
-            return false;
-        // The frames read are handed to the parser through the event loop.
-        const auto before = state();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return empty() && state() == before;
-    }
     // Runs the event loop until done() holds; whenever the line is quiet
     // meanwhile, the watchdog's wait runs out.
     bool ReadUntil(const std::function<bool()>& done, int ms = 60000)
     {
-        return WaitFor([&] {
-            if (!done() && LineQuiet())
-                link->Clocks().RunOut(linktest::TestClocks::Memory);
-            return done();
-        }, ms);
+        return WaitRunningOutHeld(done, {linktest::TestClocks::Memory}, ms);
     }
     // The requests the instrument took for a memory block.
     int RequestsFor(int block) const
@@ -202,7 +177,7 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         bool released = false;
         EXPECT_TRUE(ReadUntil([&] {
-            if (!released && RequestsFor(700) == 2) {
+            if (!released && frame->Link().MemoryRead().BlocksReceived() == 700 && RequestsFor(700) == 2) {
                 instrument->Release();
                 released = true;
             }
