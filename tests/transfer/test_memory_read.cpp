@@ -14,9 +14,12 @@
 #include <QTableWidget>
 #include <QFileInfo>
 #include <QTest>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <tuple>
 
 using namespace transfertest;
 using sim::InstrumentSimulator;
@@ -82,10 +85,24 @@ protected:
     bool ReadStopped() const { return !frame->IsMemoryReadRunning(); }
 
     // Runs the event loop until done() holds; whenever the line is quiet
-    // meanwhile, the watchdog's wait runs out.
-    bool ReadUntil(const std::function<bool()>& done, int ms = 60000)
+    // meanwhile, the watchdog's wait runs out. However long a busy machine
+    // takes over the whole read, the test gives up only when nothing has
+    // moved for stillMs.
+    bool ReadUntil(const std::function<bool()>& done, int stillMs = 60000)
     {
-        return WaitRunningOutHeld(done, {linktest::TestClocks::Memory}, ms);
+        const auto moved = [this] {
+            return std::tuple(link->MemoryRead().BlocksReceived(), instrument->received.size(), link->FramesRejected());
+        };
+        auto mark = moved();
+        QElapsedTimer still;
+        still.start();
+        return WaitRunningOutHeld([&] {
+            if (moved() != mark) {
+                mark = moved();
+                still.restart();
+            }
+            return done() || still.hasExpired(stillMs);
+        }, {linktest::TestClocks::Memory}, std::numeric_limits<int>::max()) && done();
     }
     // The requests the instrument took for a memory block.
     int RequestsFor(int block) const
@@ -101,7 +118,7 @@ TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageByte
     instrument->memory = fullImage();
     const std::vector<uint8_t>& image = instrument->memory;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 100; }, 120000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 100; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(dlg.m_progress->value(), 9895);
         EXPECT_EQ(dlg.m_arrStandards.size(), 100u);
@@ -305,7 +322,7 @@ TEST_F(MemoryReadTest, RecordsReadWithoutAReferenceShowTheInstrumentsHaze)
     sim::PutRecord(image, 0, 0, r);
     instrument->memory = image;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 1; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 1; }));
         for (const auto* list : {&dlg.m_arrStandards, &dlg.m_arrSamples}) {
             for (const auto& rec : *list) {
                 EXPECT_FLOAT_EQ(rec->m_fHaze[1], 79.58f);
@@ -389,7 +406,7 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
     listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
                           QStringLiteral("测试标准"), QStringLiteral("Haze"), QStringLiteral("Total Tran")});
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }));
         if (dlg.m_listStandards->count() != 2)
             return IDCANCEL;
         const CSourceColor& typed = *dlg.m_arrStandards[0];
@@ -536,7 +553,7 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 4);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }));
         return IDCANCEL;
     });
     EXPECT_EQ(dones, 1);
