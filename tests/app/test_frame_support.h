@@ -38,7 +38,8 @@ inline QString BuildResources() { return QStringLiteral(ORVELA_BINARY_DIR "/reso
 
 // A program folder: resources/ holds links to the build's string tables,
 // default setup.ini and Language.ini and (unless left out) reference
-// database.
+// database. A folder given to another user gets copies in their place
+// (user_who_may_not_write.h): the build may lie where that user may not go.
 inline bool LayOutProgramFolder(const QString& root, bool withDatabase = true)
 {
     const QString res = root + QStringLiteral("/resources");

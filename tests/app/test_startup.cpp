@@ -223,13 +223,14 @@ TEST_F(StartupTest, AProgramFolderTheUserMayNotWriteReadsTheDefaultSettings)
     for (const char* manual : {"Language0.html", "Language2.html"})
         ASSERT_TRUE(QFile::copy(BuildResources() + QStringLiteral("/help/") + QLatin1String(manual),
                                 resources + QStringLiteral("help/") + QLatin1String(manual)));
-    const QStringList before = filesBelow(home.path());
     testsupport::StubDesktopOpener opener;
     ASSERT_TRUE(opener.IsValid());
+    QStringList before;
     {
         UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path(), opener.Folder()});
         if (!user.Active())
             GTEST_SKIP() << user.why.toStdString();
+        before = filesBelow(home.path());
         const bool started = start();
         EXPECT_TRUE(started);
         if (started) {

@@ -1,5 +1,6 @@
 #include "e2e_fixture.h"
 #include "textfind.h"
+#include "../folder_for_another_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,17 +119,22 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
         ASSERT_TRUE(LayOutProgramFolder(home.path(), options));
         env.insert(QStringLiteral("ORVELA_HOME"), home.path());
     }
-    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kNobody = anotheruser::kNobody;
     const bool asNobody = options.userWhoMayNotWrite && geteuid() == 0;
     if (options.userWhoMayNotWrite) {
-        // The manuals as installed (the link leads out of the folder, which
-        // F1 refuses); nothing can be changed in the folder later.
-        const QString help = home.path() + QStringLiteral("/resources/help");
-        ASSERT_TRUE(QFile::remove(help) && QDir().mkpath(help));
-        for (const QString& f : QDir(BuildBin() + QStringLiteral("/resources/help")).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(BuildBin() + QStringLiteral("/resources/help/") + f, help + u'/' + f));
+        // The folder as installed: copies, readable by all, in place of the
+        // links into the build (F1 refuses a manual whose link leads out of
+        // the folder, and the user nobody may not enter the folder the build
+        // lies in); nothing can be changed in it later.
+        ASSERT_TRUE(anotheruser::MakeReadableByAll(home.path()));
         const QByteArray folder = QFile::encodeName(home.path());
         if (asNobody) {
+            // The executable in the folder too, where that user reaches it.
+            const QString installed = home.path() + QStringLiteral("/orvela");
+            ASSERT_TRUE(::link(QFile::encodeName(executable).constData(), QFile::encodeName(installed).constData()) == 0
+                        || QFile::copy(executable, installed));
+            ASSERT_EQ(::chmod(QFile::encodeName(installed).constData(), 0755), 0);
+            executable = installed;
             ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
             for (const QString& own : {docs.path(), runtime.path()})
                 ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kNobody, kNobody), 0);
@@ -136,6 +142,10 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
             if (instrument) {   // the pseudo-terminal the link leads to
                 ASSERT_EQ(::chmod(QFile::encodeName(portPath).constData(), 0666), 0);
             }
+            const QString why = anotheruser::WhyNobodyCannotRead(
+                {executable, home.path() + QStringLiteral("/resources"), docs.path(), runtime.path(), portDir.path()});
+            if (!why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
         } else {
             ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
             if (QFileInfo(home.path()).isWritable())

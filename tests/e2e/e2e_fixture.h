@@ -37,9 +37,10 @@ struct ProgramOptions
     // The program runs as a user who may not write its folder (an install
     // owned by another user): as root, as the user nobody, the folder
     // staying root's and the documents, runtime and port given to nobody; as
-    // anyone else, with the folder made read-only. The manuals are copies in
-    // the folder. StartProgram skips the test, saying why, when neither can
-    // be arranged.
+    // anyone else, with the folder made read-only. The folder holds copies
+    // of the build's resources, readable by all, and (as root) the
+    // executable. StartProgram skips the test, saying why, when neither can
+    // be arranged or the user nobody cannot reach the folders.
     bool userWhoMayNotWrite = false;
 };
 

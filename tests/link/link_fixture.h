@@ -23,7 +23,10 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace linktest {
 
@@ -200,6 +203,52 @@ protected:
         return {c->m_resSci.m_fL, c->m_resSci.m_fA, c->m_resSci.m_fB};
     }
 
+    // The line is quiet: every request the link wrote taken by the
+    // instrument, every reply it sent read and handled, no frame cut short
+    // waiting for its rest. Requests written while the port was gone never
+    // arrive: QuietFromNow() counts them as taken, once the line is quiet
+    // again (after a handshake).
+    bool LineQuiet()
+    {
+        const auto empty = [this] {
+            return instrument->Unread() == 0 && link->FramesWritten() == instrument->received.size() + neverTaken
+                   && link->Clocks().WakeOf(TestClocks::PartialFrame) < 0;
+        };
+        const auto state = [this] {
+            return std::tuple(link->FramesWritten(), link->FramesRejected(), instrument->BytesSent(),
+                              link->MemoryRead().BlocksReceived(), link->HandshakeStage());
+        };
+        if (!empty())
+            return false;
+        // The frames read reach the parser through the event loop.
+        const auto before = state();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return empty() && state() == before;
+    }
+    void QuietFromNow() { neverTaken = link->FramesWritten() - instrument->received.size(); }
+    // Runs the event loop until done() holds, at most ms. The waits of the
+    // clocks held (TestClocks::Hold) run out only when the line is quiet,
+    // the one due first first: a request is asked for again, or given up,
+    // only when its reply was lost or is held, however slowly the machine
+    // runs.
+    bool WaitRunningOutHeld(const std::function<bool()>& done, std::initializer_list<TestClocks::Which> held,
+                            int ms = 60000)
+    {
+        return WaitFor([&] {
+            if (!done() && LineQuiet()) {
+                std::optional<TestClocks::Which> first;
+                for (TestClocks::Which w : held)
+                    if (link->Clocks().WakeOf(w) >= 0
+                        && (!first || link->Clocks().WakeOf(w) < link->Clocks().WakeOf(*first)))
+                        first = w;
+                if (first)
+                    link->Clocks().RunOut(*first);
+            }
+            return done();
+        }, ms);
+    }
+
     int MessageCount(unsigned id) const
     {
         int n = 0;
@@ -213,6 +262,8 @@ protected:
     // The port watcher's interval the link starts with (Connect).
     int portPollMs = 20;
     std::unique_ptr<InstrumentSimulator> instrument;
+    // Requests the link wrote that the instrument never took (LineQuiet).
+    uint64_t neverTaken = 0;
 };
 
 } // namespace linktest

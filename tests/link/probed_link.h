@@ -24,7 +24,7 @@ namespace linktest {
 // test may move it on at once: every wake-up call due by then is made, in
 // the order due. Each clock keeps the call it was asked for, so that the test
 // sees when a wait of the link is due. Otherwise the calls come as in the
-// program, by timers of the event loop.
+// program, by timers of the event loop, unless the test holds a clock.
 class TestClocks : public LinkClock::Source
 {
 public:
@@ -56,6 +56,16 @@ public:
         // The others keep their time, counted from now.
         for (Clock* c : m_state->clocks)
             c->Schedule();
+    }
+    // The calls of this clock come only when the test moves time on
+    // (Advance, RunOut), never by a timer of the event loop: its wait runs
+    // out when the test says, however slowly the machine runs.
+    void Hold(Which which)
+    {
+        if (size_t(which) < m_state->clocks.size()) {
+            m_state->clocks[size_t(which)]->held = true;
+            m_state->clocks[size_t(which)]->Schedule();
+        }
     }
     // Time passes until the wait on this clock is due, and its call comes
     // (after every call due before it); false when nothing waits on it.
@@ -102,7 +112,7 @@ private:
         }
         void Schedule()
         {
-            if (when < 0)
+            if (when < 0 || held)
                 m_timer.stop();
             else
                 m_timer.start(int(std::clamp<int64_t>(when - Now(), 0, std::numeric_limits<int>::max())));
@@ -115,6 +125,7 @@ private:
             m_wake();
         }
         int64_t when = -1;
+        bool held = false;   // called only when the test moves time on
 
     private:
         std::shared_ptr<State> m_state;

@@ -138,11 +138,13 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     Connect(1281);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    link->Timings().line.measureTimeoutMs = 150;
+    // A time-out runs out only when the line is quiet: a slow reply is never
+    // taken for a lost one.
+    link->Clocks().Hold(TestClocks::Line);
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
     QueueName(QStringLiteral("S"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
-    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
+    ASSERT_TRUE(WaitRunningOutHeld([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, {TestClocks::Line}));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2);  // the request and one resend
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_EQ(LineDue(), -1);
@@ -152,9 +154,12 @@ TEST_F(LinkE2ETest, DroppedRepliesGiveOneResendThenTheFailureMessage)
     // resend: the line is put back in step before it, so the reply after
     // it is the resend's own, and the second step pairs with that reading.
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 1);
-    link->Timings().line.measureTimeoutMs = 400;
     const int reading = instrument->readingIndex;
-    MeasureStandard(QStringLiteral("T"));
+    QueueName(QStringLiteral("T"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitRunningOutHeld([this] {
+        return doc->m_pStandard && doc->m_pStandard->m_strName == QStringLiteral("T") && !frame->IsBusy();
+    }, {TestClocks::Line}));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 2 + 3);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
     const auto& sent = instrument->readings[size_t(reading + 1) % instrument->readings.size()];
@@ -169,9 +174,11 @@ TEST_F(LinkE2ETest, ALostReplyOfAOneReplyReadingIsMadeGoodByTheResend)
     Connect(1284);
     doc->m_nHazeStandard = 0;
     Calibrate();
-    link->Timings().line.measureTimeoutMs = 150;
+    link->Clocks().Hold(TestClocks::Line);
     instrument->InjectFaultFor(0xBD, 0x02, Fault::Drop, 1);
-    MeasureStandard(QStringLiteral("S"));
+    QueueName(QStringLiteral("S"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitRunningOutHeld([this] { return doc->m_pStandard && !frame->IsBusy(); }, {TestClocks::Line}));
     EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 2);
     // Reading 0 (its reply lost), then reading 1, the resend's, filed.
     const auto& r = instrument->bdReadings[1];
@@ -312,10 +319,12 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     StartInstrument(1282);
     instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 1);
     Create(false);
-    link->Timings().handshake.timeoutMs = 100;
+    // The wait for a piece runs out only when the line is quiet: a slow
+    // piece is never asked for again.
+    link->Clocks().Hold(TestClocks::Handshake);
     link->Timings().portPollMs = 20;
     frame->OnTimer(CMainFrame::IDT_LINK_START);
-    ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+    ASSERT_TRUE(WaitRunningOutHeld([this] { return HandshakeDone(); }, {TestClocks::Handshake}));
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 55);
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
 

@@ -68,7 +68,9 @@ protected:
 TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
 {
     ConnectWithStandard();
-    link->Timings().line.measureTimeoutMs = 300;
+    // The time-out runs out only when the line is quiet: a slow reply is
+    // never taken for a lost one.
+    link->Clocks().Hold(TestClocks::Line);
     const struct {
         const char* what;
         Fault fault;
@@ -85,7 +87,7 @@ TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
         const int before = Samples();
         instrument->InjectFaultFor(0xBC, 0x02, c.fault);  // block 0 of step 0
         PressF6(QString::fromLatin1(c.what));
-        ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));
+        ASSERT_TRUE(WaitRunningOutHeld([&] { return Samples() > before && !frame->IsBusy(); }, {TestClocks::Line}));
         EXPECT_EQ(Samples(), before + 1);
         // The damaged reply's request took a reading, the resend the next.
         ExpectServed(doc->m_listSamples.last(), reading + 1);
@@ -101,7 +103,7 @@ TEST_F(LinkFaultTest, AFrameFailingItsCheckIsLostAndTheResendFiled)
 TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
 {
     ConnectWithStandard();
-    link->Timings().line.measureTimeoutMs = 300;
+    link->Clocks().Hold(TestClocks::Line);
     for (int step : {0, 1}) {
         SCOPED_TRACE(step);
         const int before = Samples();
@@ -112,7 +114,7 @@ TEST_F(LinkFaultTest, AReadingThatLostABlockIsNeverCompletedFromAnEarlierOne)
             instrument->InjectFaultFor(0xBC, 0x02, Fault::Coalesce);
         instrument->InjectFaultFor(0xBC, 0x02, Fault::DropFirst);
         PressF6(QStringLiteral("cut"));
-        ASSERT_TRUE(WaitFor([&] { return Samples() > before && !frame->IsBusy(); }));
+        ASSERT_TRUE(WaitRunningOutHeld([&] { return Samples() > before && !frame->IsBusy(); }, {TestClocks::Line}));
         EXPECT_EQ(Samples(), before + 1);
         // Never the block buffer of the reading before: the whole reading
         // that was served after the resend.

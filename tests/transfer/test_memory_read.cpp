@@ -14,6 +14,12 @@
 #include <QTableWidget>
 #include <QFileInfo>
 #include <QTest>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <tuple>
 
 using namespace transfertest;
 using sim::InstrumentSimulator;
@@ -59,6 +65,9 @@ QString cell(const QTableWidget* t, int row, int column)
 
 } // namespace
 
+// The read's watchdog keeps the test's time: its wait runs out only when
+// the line is quiet (ReadUntil), so that a block is asked for again only
+// when its reply was lost or is held, however slowly the machine runs.
 class MemoryReadTest : public TransferTest
 {
 protected:
@@ -68,19 +77,48 @@ protected:
         StartInstrument(1281);
         Connect(1281);
         UseDialog();
+        link->Clocks().Hold(linktest::TestClocks::Memory);
         link->Timings().memoryRead.watchdogMs = 40;
+        // The handshake's requests have all reached the instrument.
+        ASSERT_EQ(link->FramesWritten(), instrument->received.size());
     }
     bool ReadStopped() const { return !frame->IsMemoryReadRunning(); }
+
+    // Runs the event loop until done() holds; whenever the line is quiet
+    // meanwhile, the watchdog's wait runs out. However long a busy machine
+    // takes over the whole read, the test gives up only when nothing has
+    // moved for stillMs.
+    bool ReadUntil(const std::function<bool()>& done, int stillMs = 60000)
+    {
+        const auto moved = [this] {
+            return std::tuple(link->MemoryRead().BlocksReceived(), instrument->received.size(), link->FramesRejected());
+        };
+        auto mark = moved();
+        QElapsedTimer still;
+        still.start();
+        return WaitRunningOutHeld([&] {
+            if (moved() != mark) {
+                mark = moved();
+                still.restart();
+            }
+            return done() || still.hasExpired(stillMs);
+        }, {linktest::TestClocks::Memory}, std::numeric_limits<int>::max()) && done();
+    }
+    // The requests the instrument took for a memory block.
+    int RequestsFor(int block) const
+    {
+        return int(std::count_if(instrument->received.begin(), instrument->received.end(), [block](const CommandFrame& f) {
+            return f[0] == 0xBB && f[1] == 0x03 && (f[2] << 16 | f[3] << 8 | f[4]) == block;
+        }));
+    }
 };
 
 TEST_F(MemoryReadTest, AFullReadListsEveryStandardOnceWithValuesFromTheImageBytes)
 {
     instrument->memory = fullImage();
-    // No block is asked for twice here, however slow the machine.
-    link->Timings().memoryRead.watchdogMs = 10000;
     const std::vector<uint8_t>& image = instrument->memory;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 100; }, 120000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 100; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(dlg.m_progress->value(), 9895);
         EXPECT_EQ(dlg.m_arrStandards.size(), 100u);
@@ -145,22 +183,25 @@ std::vector<uint8_t> fewRecords()
 TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListing)
 {
     instrument->memory = fewRecords();
-    // A damaged frame alone on the line waits out the partial-frame window
-    // (200 ms) before it is known to be damaged and asked for again: the
-    // watchdog's interval is longer, as the program's own (500 ms) is.
-    link->Timings().memoryRead.watchdogMs = 300;
-    instrument->lateMs = 400;   // after the watchdog has asked again
-    // Block 0 lost, block 700 late (so answered twice), blocks 1000, 5000
+    // Block 0 lost, block 700 held until the watchdog has asked for it
+    // again (so answered twice, the second reply stray), blocks 1000, 5000
     // and the padded one damaged on the line (asked again, never stored),
     // block 98,952 first answered under a number out of range.
     using F = InstrumentSimulator::Fault;
-    instrument->memoryFaults = {{0, F::Drop},        {700, F::Late},       {1000, F::Corrupt},
+    instrument->memoryFaults = {{0, F::Drop},          {700, F::Hold},       {1000, F::Corrupt},
                                 {5000, F::BadTrailer}, {98953, F::CorruptSum}};
     instrument->memoryOutOfRange = {98952};
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        bool released = false;
+        EXPECT_TRUE(ReadUntil([&] {
+            if (!released && frame->Link().MemoryRead().BlocksReceived() == 700 && RequestsFor(700) == 2) {
+                instrument->Release();
+                released = true;
+            }
+            return dlg.m_listStandards->count() == 2;
+        }));
         // Replies still on their way change nothing.
-        QTest::qWait(120);
+        EXPECT_TRUE(WaitFor([&] { return LineQuiet(); }));
         EXPECT_EQ(dlg.m_listStandards->count(), 2);
         EXPECT_EQ(dlg.m_arrSamples.size(), 1u);
         return IDOK;
@@ -168,10 +209,10 @@ TEST_F(MemoryReadTest, DroppedLateAndStrayRepliesEndWithTheSameImageAndOneListin
     EXPECT_EQ(dones, 1);
     EXPECT_EQ(frame->Link().MemoryRead().BlocksReceived(), 98954);
     EXPECT_TRUE(instrument->memoryFaults.empty() && instrument->memoryOutOfRange.empty());
-    // Asked again at least for blocks 0, 700, 1000, 5000, 98,952 and 98,953
-    // (a busy machine may make the watchdog ask for more), and one stop
-    // request.
-    EXPECT_GE(instrument->CountReceived(0xBB, 0x03), 98954 + 6 + 1);
+    // Asked again for blocks 0, 700, 1000, 5000, 98,952 and 98,953, and one
+    // stop request; block 0 was the one stall.
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 98954 + 6 + 1);
+    EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 1);
     EXPECT_EQ(StopRequests(), 1);
     EXPECT_GE(frame->Link().FramesRejected(), 3u);
     const std::vector<uint8_t>& mem = frame->Link().MemoryRead().Image();
@@ -248,7 +289,7 @@ TEST_F(MemoryReadTest, AnInstrumentRefusingThePaddedBlockLosesNothingElse)
             instrument->memoryFaults = {{98953, InstrumentSimulator::Fault::Drop}};
         const int stops = StopRequests();
         RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-            EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+            EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }));
             return IDCANCEL;
         });
         EXPECT_EQ(dones, 1);
@@ -281,7 +322,7 @@ TEST_F(MemoryReadTest, RecordsReadWithoutAReferenceShowTheInstrumentsHaze)
     sim::PutRecord(image, 0, 0, r);
     instrument->memory = image;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 1; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 1; }));
         for (const auto* list : {&dlg.m_arrStandards, &dlg.m_arrSamples}) {
             for (const auto& rec : *list) {
                 EXPECT_FLOAT_EQ(rec->m_fHaze[1], 79.58f);
@@ -365,7 +406,7 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
     listView.SetCaptions({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("光源"),
                           QStringLiteral("测试标准"), QStringLiteral("Haze"), QStringLiteral("Total Tran")});
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }));
         if (dlg.m_listStandards->count() != 2)
             return IDCANCEL;
         const CSourceColor& typed = *dlg.m_arrStandards[0];
@@ -460,7 +501,7 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
     // Block 0 is lost five times: the watchdog runs from the first request.
     instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 5);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1; }));
+        EXPECT_TRUE(ReadUntil([&] { return MessageCount(371) == 1; }));
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
         return IDCANCEL;
@@ -468,13 +509,11 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
     EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 5);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 5);
 
-    // One lost reply in the next read is one stall of that read only (an
-    // interval that a busy machine's round trips stay well inside).
-    link->Timings().memoryRead.watchdogMs = 300;
+    // One lost reply in the next read is one stall of that read only.
     instrument->memory = fewRecords();
     instrument->InjectFaultFor(0xBB, 0x03, InstrumentSimulator::Fault::Drop, 1);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }));
         return IDCANCEL;
     });
     EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 1);
@@ -488,7 +527,6 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
 // next read is whole.
 TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
 {
-    link->Timings().memoryRead.watchdogMs = 500;
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 500; }));
         instrument->Vanish();
@@ -515,7 +553,7 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
     ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 4);
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 2; }, 60000));
+        EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }));
         return IDCANCEL;
     });
     EXPECT_EQ(dones, 1);
