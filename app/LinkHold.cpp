@@ -8,46 +8,82 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcHold, "orvela.hold")
+
+bool isPressOutcome(CLinkHold::Kind kind)
+{
+    return kind != CLinkHold::Kind::Other;
 }
+} // namespace
 
 CLinkHold::CLinkHold(QObject* context, std::function<void()> giveUp)
     : m_context(context), m_giveUp(std::move(giveUp))
 {
 }
 
+bool CLinkHold::mayRun(Kind kind) const
+{
+    return m_holders == 0 && (m_pressHolders == 0 || !isPressOutcome(kind));
+}
+
+bool CLinkHold::anyKeptMayRun() const
+{
+    return std::any_of(m_kept.cbegin(), m_kept.cend(), [this](const Piece& p) { return mayRun(p.kind); });
+}
+
 void CLinkHold::Deliver(Kind kind, std::function<void()> what)
 {
-    if (!IsHolding()) {
-        what();
+    if (isPressOutcome(kind) && holders() > 0 && m_givenUp) {
+        qCInfo(lcHold) << "outcome of a press given up with its document dropped";
         return;
     }
-    if (kind == Kind::Press && m_holders > 0 && m_givenUp) {
-        qCInfo(lcHold) << "outcome of a press given up with its document dropped";
+    // Nothing of its kind is held, and nothing that may run waits ahead of
+    // it (press outcomes the memory read's list keeps do not hold the rest).
+    if (mayRun(kind) && !anyKeptMayRun()) {
+        what();
         return;
     }
     m_kept.push_back({kind, std::move(what)});
 }
 
-void CLinkHold::Begin()
+void CLinkHold::Begin(Keeps keeps)
 {
-    if (m_holders++ == 0)
+    if (holders() == 0)
         m_givenUp = false;
+    if (keeps == Keeps::Everything)
+        ++m_holders;
+    else
+        ++m_pressHolders;
 }
 
-void CLinkHold::End()
+void CLinkHold::End(Keeps keeps)
 {
-    if (m_holders == 0)
+    int& count = keeps == Keeps::Everything ? m_holders : m_pressHolders;
+    if (count == 0)
         return;
-    if (--m_holders > 0)
-        return;
-    m_givenUp = false;
-    if (!m_kept.empty())
+    --count;
+    if (holders() == 0)
+        m_givenUp = false;
+    if (anyKeptMayRun())
         postRunNext();
+}
+
+void CLinkHold::DocumentToBeWritten()
+{
+    const auto last = std::find_if(m_kept.rbegin(), m_kept.rend(),
+                                   [](const Piece& p) { return p.kind == Kind::Reading; });
+    if (last == m_kept.rend())
+        return;
+    qCInfo(lcHold) << "reading kept filed before the document is written";
+    // Taken off first: what the pieces deliver meanwhile goes behind the rest.
+    std::deque<Piece> now(m_kept.begin(), last.base());
+    m_kept.erase(m_kept.begin(), last.base());
+    for (Piece& piece : now)
+        piece.what();
 }
 
 void CLinkHold::DocumentReplaced()
 {
-    if (m_holders == 0) {
+    if (holders() == 0) {
         if (m_giveUp)
             m_giveUp();
         return;
@@ -63,7 +99,7 @@ void CLinkHold::DocumentReplaced()
 void CLinkHold::dropPressOutcomes()
 {
     const auto before = m_kept.size();
-    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [](const Piece& p) { return p.kind == Kind::Press; }),
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [](const Piece& p) { return isPressOutcome(p.kind); }),
                  m_kept.end());
     if (m_kept.size() != before)
         qCInfo(lcHold) << "outcome of a press given up with its document dropped";
@@ -80,13 +116,14 @@ void CLinkHold::postRunNext()
 void CLinkHold::runNext()
 {
     m_posted = false;
-    if (m_holders > 0 || m_kept.empty())
+    const auto next = std::find_if(m_kept.begin(), m_kept.end(), [this](const Piece& p) { return mayRun(p.kind); });
+    if (next == m_kept.end())
         return;
-    Piece next = std::move(m_kept.front());
-    m_kept.pop_front();
+    Piece piece = std::move(*next);
+    m_kept.erase(next);
     // The rest follows from the event loop, also when this piece opens a
     // window of its own and runs its loop.
-    if (!m_kept.empty())
+    if (anyKeptMayRun())
         postRunNext();
-    next.what();
+    piece.what();
 }

@@ -8,16 +8,21 @@
 // under them and no window may open over them. What the link tells
 // meanwhile (a reading, a failure, the link coming or going, the
 // instrument's records, a calibration's end) is kept here in the order it
-// came, and nothing is asked of the user about it.
+// came, and nothing is asked of the user about it. While the record list of
+// the memory read is open, only the outcome of a press is kept: the rest
+// (the read's own progress among it) runs as it comes.
 //
 // When the last holder has ended, what was kept runs in its order, one piece
 // a turn of the event loop, as it would have come: a reading is filed into
 // the document that stayed (the user backed out of the command, or the
-// pages are done). When the document was emptied or replaced meanwhile (New
-// going ahead, a file's records loaded, the memory read's transfer
-// starting), the press on its way is given up instead, through the link's
-// own give-up, once: its reading or its failure is dropped, whether it had
-// come already or was still to come. Everything else still runs.
+// pages are done). When the document is written meanwhile (the save on the
+// way of New, Open or the memory read), the readings kept by then are filed
+// into it first, with what came before them, and are written with it. When
+// the document was emptied or replaced meanwhile (New going ahead, records
+// loaded from a file or from the instrument's memory), the press on its way
+// is given up instead, through the link's own give-up, once: its reading or
+// its failure is dropped, whether it had come already or was still to come.
+// Everything else still runs.
 //
 // The link keeps its conversation meanwhile: the second step of a reading is
 // asked for and the request line keeps its time-outs, so that nothing waits
@@ -33,9 +38,13 @@ class QObject;
 class CLinkHold
 {
 public:
-    // What a delivery is: the outcome of a press (its reading, its failure),
-    // which belongs to the document it was asked for; or anything else.
-    enum class Kind { Press, Other };
+    // What a delivery is: the outcome of a press, which belongs to the
+    // document it was asked for: a reading that is filed as it is (Reading),
+    // or a failure or a reading that asks the user something first (Press);
+    // or anything else.
+    enum class Kind { Press, Reading, Other };
+    // What a holder keeps: everything, or the outcomes of a press alone.
+    enum class Keeps { Everything, Presses };
 
     // context: the object whose turns of the event loop run what was kept
     // (nothing runs once it is gone). giveUp: the link's give-up of what
@@ -44,25 +53,34 @@ public:
     CLinkHold(const CLinkHold&) = delete;
     CLinkHold& operator=(const CLinkHold&) = delete;
 
-    // Runs what now, unless something holds or what was kept before still
+    // Runs what now, unless a holder keeps it or what was kept before still
     // waits to run; then it is kept, behind that.
     void Deliver(Kind kind, std::function<void()> what);
 
     // A holder starts and ends (holders nest: pages made while a command's
     // dialog is open, a command typed while kept pieces still wait).
-    void Begin();
-    void End();
+    void Begin(Keeps keeps = Keeps::Everything);
+    void End(Keeps keeps = Keeps::Everything);
     class Scope
     {
     public:
-        explicit Scope(CLinkHold& hold) : m_hold(hold) { m_hold.Begin(); }
-        ~Scope() { m_hold.End(); }
+        explicit Scope(CLinkHold& hold, Keeps keeps = Keeps::Everything) : m_hold(hold), m_keeps(keeps)
+        {
+            m_hold.Begin(m_keeps);
+        }
+        ~Scope() { m_hold.End(m_keeps); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
         CLinkHold& m_hold;
+        Keeps m_keeps;
     };
+
+    // The document is about to be written: the readings kept run now, with
+    // what was kept before them, in order, so that they are filed into it
+    // and written with it. What came after the last of them stays kept.
+    void DocumentToBeWritten();
 
     // The document was emptied or is about to be replaced: the press on its
     // way is given up (the link's give-up, once while held) and its outcome
@@ -70,13 +88,17 @@ public:
     void DocumentReplaced();
 
     // A holder runs, or what it kept still waits to run.
-    bool IsHolding() const { return m_holders > 0 || !m_kept.empty(); }
+    bool IsHolding() const { return holders() > 0 || !m_kept.empty(); }
 
 private:
     struct Piece {
         Kind kind;
         std::function<void()> what;
     };
+    int holders() const { return m_holders + m_pressHolders; }
+    // No holder keeps a piece of this kind now.
+    bool mayRun(Kind kind) const;
+    bool anyKeptMayRun() const;
     void dropPressOutcomes();
     void postRunNext();
     void runNext();
@@ -84,6 +106,7 @@ private:
     QPointer<QObject> m_context;
     std::function<void()> m_giveUp;
     int m_holders = 0;
+    int m_pressHolders = 0;
     // The press was given up since the holders began.
     bool m_givenUp = false;
     bool m_posted = false;

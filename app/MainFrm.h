@@ -84,6 +84,8 @@ public:
     void OnUpdateFrameTitle();
     // "Orvela [*]" without a path, else "Orvela [<path>]".
     void UpdateMainTitle() override;
+    // Files what the hold kept for the document before it is written.
+    void DocumentToBeWritten() override { m_hold.DocumentToBeWritten(); }
     // The caption as shown.
     QString Caption() const { return m_strCaption; }
 
@@ -159,11 +161,13 @@ public:
     // --- command handlers ----------------------------------------------------
     // New, Open and the memory read hold what the link delivers (m_hold)
     // while their question about unsaved data, their dialogs and the record
-    // list of a file are open. The press on its way is given up only when
-    // the document is emptied or replaced (New going ahead, a file's records
-    // loaded) or, for the memory read, which needs the link, when its
-    // transfer starts; a command the user backs out of (Cancel, a cancelled
-    // or failed save, the file dialog or the record list closed) leaves it,
+    // list of a file are open, and the memory read holds the outcome of a
+    // press while its own record list is open. A save on the way writes the
+    // reading that has come by then with the document. The press on its way
+    // is given up only when the document is emptied or replaced (New going
+    // ahead, records loaded from a file or from the instrument's memory); a
+    // command the user backs out of (Cancel, a cancelled or failed save, the
+    // file dialog or the record list closed, a failed transfer) leaves it,
     // and its reading is filed into the document that stays.
     void OnNew();
     void OnSave();
@@ -307,8 +311,8 @@ private:
     void createLink(std::unique_ptr<CInstrumentLink> link);
     // A handler of what the link tells, run through the frame's hold: while
     // something holds, the arguments are copied and the handler runs after
-    // it, in order (Kind::Press for the outcome of a press, which is dropped
-    // when its document was replaced).
+    // it, in order (Kind::Press or Kind::Reading for the outcome of a press,
+    // which is dropped when its document was replaced).
     template <class Handler>
     auto throughHold(Handler handler, CLinkHold::Kind kind = CLinkHold::Kind::Other)
     {
@@ -330,6 +334,9 @@ private:
     void measure(bool standard);
     // A result-list column from index 4 on with this caption.
     bool resultListHasColumn(const QString& caption, bool trimmed) const;
+    // The reading asks the user to move the sample for its clarity before
+    // it is filed.
+    bool readingAsksForClarity(const CInstrumentLink::Reading& r) const;
     // Files a finished reading as the standard or as a sample of the
     // current standard (message 41179 without one), then frees the link.
     void fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,

@@ -111,7 +111,12 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     connect(l, &CInstrumentLink::calibrateAgain, this, throughHold([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
     }));
-    connect(l, &CInstrumentLink::readingArrived, this, throughHold(&CMainFrame::OnReading, CLinkHold::Kind::Press));
+    connect(l, &CInstrumentLink::readingArrived, this, [this](const CInstrumentLink::Reading& r) {
+        // A reading filed as it comes may be written with its document by a
+        // save on the way; one that asks for its clarity first waits.
+        m_hold.Deliver(readingAsksForClarity(r) ? CLinkHold::Kind::Press : CLinkHold::Kind::Reading,
+                       [this, r] { OnReading(r); });
+    });
     connect(l, &CInstrumentLink::measurementFailed, this,
             throughHold(&CMainFrame::OnMeasurementFailed, CLinkHold::Kind::Press));
     connect(l, &CInstrumentLink::calibrationFinished, this, throughHold(&CMainFrame::OnCalibrationFinished));
@@ -328,9 +333,7 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     setWizardStep(iso ? 5 : 4);
     // Clarity follows for the type that measures it, when the list shows it:
     // the reading is filed once its clarity came.
-    const bool toAverage = IsAverageMode() && m_pAvgDlg;
-    if (!toAverage && doc->m_nModelCode == kModelSpectral3 && resultListHasColumn(QStringLiteral("Clarity"), false)
-        && (IsMeasureStandard() || doc->m_pStandardColor)) {
+    if (readingAsksForClarity(r)) {
         m_bClarityPromptOpen = true;
         Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
                              MB_OK | MB_ICONINFORMATION);
@@ -343,6 +346,14 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
             return;
     }
     fileColourReading(r.first, r.second, 0, r.time, false);
+}
+
+bool CMainFrame::readingAsksForClarity(const CInstrumentLink::Reading& r) const
+{
+    const CKestrelDoc* doc = document();
+    return doc && !r.hasClarity && r.source == CInstrumentLink::Reading::Source::BCTwoStep
+           && !(IsAverageMode() && m_pAvgDlg) && doc->m_nModelCode == kModelSpectral3
+           && resultListHasColumn(QStringLiteral("Clarity"), false) && (IsMeasureStandard() || doc->m_pStandardColor);
 }
 
 // --- measure commands ----------------------------------------------------------------------

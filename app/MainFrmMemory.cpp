@@ -43,15 +43,16 @@ void CMainFrame::wireMemoryHandlers()
 
 void CMainFrame::OnGetInstrumentData()
 {
+    // The document stays until records are loaded from the list: the
+    // outcome of a press on its way is kept until then (the read runs beside
+    // it), and filed into the document when the user backs out.
+    const CLinkHold::Scope presses(m_hold, CLinkHold::Keeps::Presses);
     {
         const CLinkHold::Scope hold(m_hold);
         // The records read may replace unsaved ones: asked first, as New and
-        // Open do. Backed out of, the document stays with what came meanwhile.
+        // Open do.
         if (CKestrelDoc* doc = document(); doc && !doc->SaveModified())
             return;
-        // The read needs the link: a press still on its way is given up as
-        // the transfer starts.
-        m_hold.DocumentReplaced();
     }
     LogInfo(LoadResString(IDS_LOG_OPEN_GET_DATA));
     // Every read starts afresh: counters, stalls and the image.

@@ -633,6 +633,8 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
     const QString ext = extensionOf(path);
     if (!writerExistsFor(path))
         return false;
+    if (m_pFrameServices)
+        m_pFrameServices->DocumentToBeWritten();
     if (ext == QLatin1String(".lus")) {
         if (!writeArchive(path, nSaveMode, appendPath, bFreshBase))
             return false;

@@ -71,4 +71,7 @@ public:
 
     // Puts the document's path into the main window's caption.
     virtual void UpdateMainTitle() {}
+    // The document is about to be written to a file (every question of the
+    // save answered): what has come for it by now is filed into it first.
+    virtual void DocumentToBeWritten() {}
 };

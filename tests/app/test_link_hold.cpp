@@ -1,7 +1,9 @@
 // The frame's hold of what the link delivers, on its own: what comes while
 // something holds runs after the last holder, in order, from the event loop;
-// a replaced document gives the press up once and drops its outcomes, and
-// nothing else.
+// a document about to be written takes the readings kept by then, with what
+// came before them; a replaced document gives the press up once and drops
+// its outcomes, and nothing else; a holder of press outcomes alone lets the
+// rest run as it comes.
 
 #include "LinkHold.h"
 
@@ -101,6 +103,84 @@ TEST_F(LinkHoldTest, AReplacedDocumentGivesThePressUpOnceAndDropsItsOutcome)
     EXPECT_EQ(giveUps, 2);
     hold.DocumentReplaced();
     EXPECT_EQ(giveUps, 3);
+}
+
+// A save on the way: the readings kept by the write run before it, in order
+// with what came before them; what came after the last one stays kept. A
+// press outcome that is not a plain reading (a failure, a reading that asks
+// first) after it is left too; the replacement then drops it, and a reading
+// delivered after the write as well.
+TEST_F(LinkHoldTest, AWriteTakesTheReadingsKeptByThenWithWhatCameBeforeThem)
+{
+    {
+        const CLinkHold::Scope command(hold);
+        hold.Deliver(Kind::Other, Note("references"));
+        hold.Deliver(Kind::Reading, Note("reading"));
+        hold.Deliver(Kind::Other, Note("link down"));
+        hold.Deliver(Kind::Press, Note("failure"));
+        hold.DocumentToBeWritten();
+        EXPECT_EQ(ran, (std::vector<std::string>{"references", "reading"}));
+        hold.DocumentToBeWritten();
+        EXPECT_EQ(ran.size(), 2u) << "nothing more to write";
+        hold.Deliver(Kind::Reading, Note("after the write"));
+        hold.DocumentReplaced();
+        EXPECT_EQ(giveUps, 1);
+    }
+    Turn();
+    Turn();
+    EXPECT_EQ(ran, (std::vector<std::string>{"references", "reading", "link down"}));
+    EXPECT_FALSE(hold.IsHolding());
+
+    // Backed out after the write: what came after it runs once the command
+    // has ended.
+    ran.clear();
+    {
+        const CLinkHold::Scope command(hold);
+        hold.DocumentToBeWritten();
+        hold.Deliver(Kind::Reading, Note("late reading"));
+    }
+    EXPECT_TRUE(ran.empty());
+    Turn();
+    EXPECT_EQ(ran, std::vector<std::string>{"late reading"});
+}
+
+// The memory read's record list keeps the outcomes of a press alone: the
+// read's own progress and the rest run as they come, also behind a reading
+// kept; what its question held runs once the question has ended. Backed out
+// of, the reading runs; records loaded drop it.
+TEST_F(LinkHoldTest, AHolderOfPressOutcomesLetsTheRestRunAsItComes)
+{
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "records loaded" : "backed out");
+        ran.clear();
+        {
+            const CLinkHold::Scope read(hold, CLinkHold::Keeps::Presses);
+            {
+                const CLinkHold::Scope question(hold);
+                hold.Deliver(Kind::Other, Note("link up"));
+            }
+            EXPECT_TRUE(ran.empty());
+            Turn();
+            EXPECT_EQ(ran, std::vector<std::string>{"link up"});
+            hold.Deliver(Kind::Reading, Note("reading"));
+            hold.Deliver(Kind::Other, Note("progress"));
+            EXPECT_EQ(ran, (std::vector<std::string>{"link up", "progress"}));
+            EXPECT_TRUE(hold.IsHolding());
+            Turn();
+            EXPECT_EQ(ran.size(), 2u) << "the reading ran while the list was open";
+            if (loaded)
+                hold.DocumentReplaced();
+            hold.Deliver(Kind::Press, Note("failure"));
+        }
+        Turn();
+        Turn();
+        if (loaded)
+            EXPECT_EQ(ran, (std::vector<std::string>{"link up", "progress"}));
+        else
+            EXPECT_EQ(ran, (std::vector<std::string>{"link up", "progress", "reading", "failure"}));
+        EXPECT_FALSE(hold.IsHolding());
+    }
+    EXPECT_EQ(giveUps, 1);
 }
 
 } // namespace

@@ -1,19 +1,24 @@
 // New, Open and the memory read over the pty with the simulator, while the
 // reply to F6 is held on the line. A reading on its way belongs to the
 // document it was asked for: nothing is filed while the command's question,
-// its dialogs or the record list of a file are open. When the user backs out
-// (Cancel, the save dialog cancelled, the save failing, the file dialog
-// cancelled, the record list closed without loading, or nothing to ask and
-// the file dialog cancelled), the reading is filed into the document that
-// stays, once. When the command goes ahead (New, a file's records loaded,
-// the memory read's transfer), the press is given up: its reading is in
-// neither the file saved on the way nor the document that replaces it, and
-// it is not asked for again.
+// its dialogs or the record list are open. When the user backs out (Cancel,
+// the save dialog cancelled, the save failing, the file dialog cancelled,
+// the record list closed without loading, also while the memory read runs
+// or after it failed, or nothing to ask and the file dialog cancelled), the
+// reading is filed into the document that stays, once. A save on the way
+// writes the reading that has come by then with the document. When the
+// command goes ahead (New, records loaded from a file or from the
+// instrument's memory), the press is given up: a reading that has not come
+// by the save is in neither the file saved on the way nor the document that
+// replaces it, and it is not asked for again.
 
 #include "reading_fixture.h"
 
 #include "GetFileDlg.h"
 #include "LusArchive.h"
+#include "WriteStrings.h"
+
+#include <QListWidget>
 
 namespace linktest {
 namespace {
@@ -138,7 +143,15 @@ protected:
 
 // --- backing out --------------------------------------------------------------------------
 
-enum class BackOut { Cancel, SaveDialogCancelled, SaveFailed, FileDialogCancelled, RecordListClosed, Unchanged };
+enum class BackOut {
+    Cancel,
+    SaveDialogCancelled,
+    SaveFailed,
+    FileDialogCancelled,
+    RecordListClosed,
+    Unchanged,
+    TransferFailed
+};
 
 struct BackOutCase {
     unsigned command;
@@ -147,8 +160,9 @@ struct BackOutCase {
 
 std::string CaseText(const BackOutCase& c)
 {
-    static const char* const steps[] = {"Cancelled",         "SaveDialogCancelled", "SaveFailed",
-                                        "FileDialogCancelled", "RecordListClosed",  "UnchangedDocument"};
+    static const char* const steps[] = {"Cancelled",        "SaveDialogCancelled", "SaveFailed",
+                                        "FileDialogCancelled", "RecordListClosed",  "UnchangedDocument",
+                                        "TransferFailed"};
     return CommandName(c.command) + steps[int(c.step)];
 }
 void PrintTo(const BackOutCase& c, std::ostream* out) { *out << CaseText(c); }
@@ -158,7 +172,8 @@ class BackOutTest : public PressOnItsWayTest, public ::testing::WithParamInterfa
 };
 
 // The reply comes while the last dialog of the command is open; the user
-// then backs out, and the reading is filed into the document that stays.
+// then backs out, and the reading is filed into the document that stays
+// (before the write, when a save fails).
 TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
 {
     const BackOutCase c = GetParam();
@@ -195,11 +210,26 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
         releaseAt = kOpenDialog;
         break;
     case BackOut::RecordListClosed:
+    case BackOut::TransferFailed:
         prompts.QueueAnswer(IDNO);
-        prompts.QueuePath(file);
+        if (c.command == ID_CMD_OPEN)
+            prompts.QueuePath(file);
+        // The memory read gets no block while the reply holds the line; when
+        // it is to fail, it fails so before the reply goes out.
+        link->Timings().memoryRead.watchdogMs = c.step == BackOut::TransferFailed ? 40 : 2000;
         prompts.QueueModal([&](QDialog& d) {
             EXPECT_TRUE(As<ThGetFileDlg>(d));
+            if (c.command == ID_CMD_GET_INSTRUMENT_DATA) {
+                EXPECT_TRUE(frame->IsMemoryReadRunning()) << "the transfer did not start";
+                if (c.step == BackOut::TransferFailed)
+                    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
+            }
             Release();
+            if (c.step == BackOut::RecordListClosed && c.command == ID_CMD_GET_INSTRUMENT_DATA) {
+                // The transfer runs on behind the reading.
+                EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 100; }));
+                EXPECT_TRUE(frame->IsMemoryReadRunning());
+            }
             EXPECT_EQ(Samples(), before) << "filed while the record list was open";
             return IDCANCEL;
         });
@@ -212,7 +242,11 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
     steps.whileOpen = [&](const QString& shown) {
         if (shown == releaseAt)
             Release();
-        EXPECT_EQ(Samples(), before) << "filed while this was open: " << shown.toStdString();
+        // A save that fails takes the reading come by then into the document
+        // before it writes (its failure is told after).
+        const bool writing = c.step == BackOut::SaveFailed && shown != kSaveDialog
+                             && shown != LoadResString(IDS_ASK_SAVE_CHANGES);
+        EXPECT_EQ(Samples(), before + (writing ? 1 : 0)) << "while this was open: " << shown.toStdString();
     };
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
     steps.whileOpen = nullptr;
@@ -230,6 +264,8 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
     EXPECT_EQ(Steps(1), 1);
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_EQ(MessageCount(IDS_SAVE_SUCCESS), 0);
+    EXPECT_EQ(MessageCount(IDS_TRANSFER_FAILED), c.step == BackOut::TransferFailed ? 1 : 0);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     // The next press files its own reading.
     MeasureSample(QStringLiteral("next"));
     EXPECT_EQ(LastSample()->m_strName, QStringLiteral("next"));
@@ -246,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BackOutCase{ID_CMD_OPEN, BackOut::Unchanged},
                       BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::Cancel},
                       BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveDialogCancelled},
-                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveFailed}),
+                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveFailed},
+                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::RecordListClosed},
+                      BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::TransferFailed}),
     [](const ::testing::TestParamInfo<BackOutCase>& info) { return CaseText(info.param); });
 
 // Type 1286 with a clarity column, whose reading asks for its clarity: the
@@ -299,15 +337,24 @@ TEST_F(PressOnItsWayTest, AReadingThatWaitsForItsClarityAsksForItOnceTheCommandH
 
 // --- going ahead --------------------------------------------------------------------------
 
+// When the reply comes: while the save dialog on the way is open (before
+// the write), while its success message is open (after it), or while the
+// record list is open before the load or after the command.
+enum class Comes { BeforeTheWrite, AfterTheWrite, Later };
+
 struct AheadCase {
     unsigned command;
     int answer;  // IDYES, IDNO, or 0: an unchanged document, nothing asked
+    Comes comes;
 };
 
 std::string CaseText(const AheadCase& c)
 {
     return CommandName(c.command)
-           + (c.answer == IDYES ? "AnsweredYes" : c.answer == IDNO ? "AnsweredNo" : "UnchangedDocument");
+           + (c.answer == IDYES ? "AnsweredYes" : c.answer == IDNO ? "AnsweredNo" : "UnchangedDocument")
+           + (c.comes == Comes::BeforeTheWrite  ? "ReadingBeforeTheWrite"
+              : c.comes == Comes::AfterTheWrite ? "ReadingAfterTheWrite"
+                                                : "");
 }
 void PrintTo(const AheadCase& c, std::ostream* out) { *out << CaseText(c); }
 
@@ -315,15 +362,35 @@ class AheadTest : public PressOnItsWayTest, public ::testing::WithParamInterface
 {
 };
 
-// The reply comes after the command's own save was written (while its
-// message is open), or while the record list of the file is open before the
-// load, or after the command: the reading is filed neither into the file
-// saved nor into the document that replaces the one it was asked for, and
-// nothing is said of it.
-TEST_P(AheadTest, ThePressIsGivenUpWhenTheDocumentIsReplaced)
+// The instrument's memory: standard "M" with its sample "m1".
+std::vector<uint8_t> MemoryWithOneStandard()
+{
+    std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
+    sim::MemoryRecord r;
+    for (size_t i = 0; i < r.first.size(); ++i) {
+        r.first[i] = 30.0f + 0.5f * float(i);
+        r.second[i] = 28.0f + 0.5f * float(i);
+    }
+    r.time = 1700000000;
+    r.name = QStringLiteral("M");
+    sim::PutRecord(image, 0, -1, r);
+    r.name = QStringLiteral("m1");
+    sim::PutRecord(image, 0, 0, r);
+    return image;
+}
+
+// The command goes ahead: a reading that came before its save was written
+// is in the file saved (and so in neither document afterwards); one that
+// came later is filed neither into the file saved nor into the document
+// that replaces the one it was asked for. Nothing is said of it, and the
+// press is not asked for again.
+TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
 {
     const AheadCase c = GetParam();
     SetUpDocument();
+    const bool memoryRead = c.command == ID_CMD_GET_INSTRUMENT_DATA;
+    if (memoryRead)
+        instrument->memory = MemoryWithOneStandard();
     // The document now differs from the file: the standard and one sample.
     MeasureSample(QStringLiteral("kept"));
     if (c.answer == 0)
@@ -339,14 +406,24 @@ TEST_P(AheadTest, ThePressIsGivenUpWhenTheDocumentIsReplaced)
         prompts.QueueAnswer(c.answer);
     if (c.answer == IDYES)
         prompts.QueuePath(savedPath);
-    if (c.command == ID_CMD_OPEN) {
-        prompts.QueuePath(file);
+    const bool savedWithIt = c.answer == IDYES && c.comes == Comes::BeforeTheWrite;
+    bool written = false;
+    if (c.command != ID_CMD_NEW) {
+        if (c.command == ID_CMD_OPEN)
+            prompts.QueuePath(file);
         prompts.QueueModal([&](QDialog& d) {
             if (auto* dlg = As<ThGetFileDlg>(d)) {
                 if (!released)
                     Release();
-                EXPECT_EQ(Samples(), before) << "filed while the record list was open";
-                LoadAll(*dlg);
+                EXPECT_EQ(HasReadingOnItsWay(), savedWithIt) << "filed while the record list was open";
+                if (memoryRead) {
+                    EXPECT_TRUE(WaitFor([&] { return dlg->m_listStandards->count() == 1; }, 120000))
+                        << "the memory read did not end";
+                    dlg->m_listStandards->setCurrentRow(0);
+                    dlg->OnLoadAll();
+                } else {
+                    LoadAll(*dlg);
+                }
                 Turn();
             }
             return IDCANCEL;
@@ -354,11 +431,16 @@ TEST_P(AheadTest, ThePressIsGivenUpWhenTheDocumentIsReplaced)
     }
     steps.whileOpen = [&](const QString& shown) {
         if (shown == LoadResString(IDS_SAVE_SUCCESS))
+            written = true;
+        if ((c.comes == Comes::BeforeTheWrite && shown == kSaveDialog)
+            || (c.comes == Comes::AfterTheWrite && shown == LoadResString(IDS_SAVE_SUCCESS)))
             Release();
-        EXPECT_FALSE(HasReadingOnItsWay()) << "filed while this was open: " << shown.toStdString();
+        EXPECT_EQ(HasReadingOnItsWay(), savedWithIt && written) << "while this was open: " << shown.toStdString();
     };
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
     steps.whileOpen = nullptr;
+    if (c.answer == IDYES)
+        EXPECT_TRUE(written) << "the save did not run";
     if (!released)
         Release();
     Turn();
@@ -373,23 +455,31 @@ TEST_P(AheadTest, ThePressIsGivenUpWhenTheDocumentIsReplaced)
         EXPECT_EQ(Samples(), 0);
         ASSERT_TRUE(doc->m_pStandard);
     } else {
-        EXPECT_EQ(Samples(), before);
+        // The instrument's records.
+        ASSERT_TRUE(doc->m_pStandard);
+        EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("M"));
+        ASSERT_EQ(Samples(), 1);
+        EXPECT_EQ(LastSample()->m_strName, QStringLiteral("m1"));
     }
     // Nothing said of it; the press was not asked for again.
     for (const QString& text : prompts.MessageTexts())
         EXPECT_TRUE(text == LoadResString(IDS_ASK_SAVE_CHANGES) || text == LoadResString(IDS_SAVE_SUCCESS))
             << text.toStdString();
     EXPECT_EQ(Steps(0), 1) << "the press was asked for again";
+    if (savedWithIt)
+        EXPECT_EQ(Steps(1), 1);
     EXPECT_LE(Steps(1), 1);
     EXPECT_FALSE(frame->IsBusy());
     if (c.answer == IDYES) {
-        // The file saved holds the document as it was when the save ran.
+        // The file saved holds the document as it was when it was written.
         LusArchive::Contents saved;
         ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
         ASSERT_EQ(saved.standards.size(), 1u);
         EXPECT_EQ(saved.standards[0]->m_strName, QStringLiteral("Std"));
-        ASSERT_EQ(int(saved.samples.size()), before);
-        EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("kept"));
+        ASSERT_EQ(int(saved.samples.size()), before + (savedWithIt ? 1 : 0));
+        EXPECT_EQ(saved.samples[size_t(before) - 1]->m_strName, QStringLiteral("kept"));
+        if (savedWithIt)
+            EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("on its way"));
     }
     // The next press files its own reading.
     if (c.command == ID_CMD_NEW) {
@@ -400,14 +490,18 @@ TEST_P(AheadTest, ThePressIsGivenUpWhenTheDocumentIsReplaced)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, AheadTest,
-                         ::testing::Values(AheadCase{ID_CMD_NEW, IDYES}, AheadCase{ID_CMD_NEW, IDNO},
-                                           AheadCase{ID_CMD_NEW, 0}, AheadCase{ID_CMD_OPEN, IDYES},
-                                           AheadCase{ID_CMD_OPEN, IDNO},
-                                           AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDYES},
-                                           AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDNO},
-                                           AheadCase{ID_CMD_GET_INSTRUMENT_DATA, 0}),
-                         [](const ::testing::TestParamInfo<AheadCase>& info) { return CaseText(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AheadTest,
+    ::testing::Values(AheadCase{ID_CMD_NEW, IDYES, Comes::BeforeTheWrite},
+                      AheadCase{ID_CMD_NEW, IDYES, Comes::AfterTheWrite}, AheadCase{ID_CMD_NEW, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_NEW, 0, Comes::Later}, AheadCase{ID_CMD_OPEN, IDYES, Comes::BeforeTheWrite},
+                      AheadCase{ID_CMD_OPEN, IDYES, Comes::AfterTheWrite},
+                      AheadCase{ID_CMD_OPEN, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDYES, Comes::BeforeTheWrite},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDYES, Comes::AfterTheWrite},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, 0, Comes::Later}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return CaseText(info.param); });
 
 } // namespace
 } // namespace linktest

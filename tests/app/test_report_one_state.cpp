@@ -92,8 +92,8 @@ TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
 // during them, which runs before what the pages held (a modal message turns
 // the event loop as the real one does). The reading belongs to the document
 // it was asked for: answered Cancel, it is filed into it once New has backed
-// out; answered Yes, it is in neither the file saved nor the new document,
-// and nothing is said of it.
+// out; answered Yes, it is filed into it before the save writes it, so it is
+// in the file saved and not in the new document, and nothing is said of it.
 TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedDuringThem)
 {
     for (const int answer : {IDCANCEL, IDYES}) {
@@ -109,7 +109,8 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedD
         ScopedPromptService scope(&hooked);
         hooked.whileOpen = [&](const QString& text) {
             Turn();
-            EXPECT_EQ(Samples(), before) << "filed while this was open: " << text.toStdString();
+            const bool written = text == LoadResString(IDS_SAVE_SUCCESS);
+            EXPECT_EQ(Samples(), before + (written ? 1 : 0)) << "while this was open: " << text.toStdString();
         };
         const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
         prompts.QueueAnswer(answer);
@@ -132,7 +133,8 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedD
                   (std::vector<QString>{LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_SAVE_SUCCESS)}));
         LusArchive::Contents saved;
         ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
-        EXPECT_EQ(int(saved.samples.size()), before);
+        ASSERT_EQ(int(saved.samples.size()), before + 1);
+        EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("asked before"));
     }
 }
 

@@ -1,6 +1,7 @@
-// Backing out of Open and New while a reading's reply is on its way, as a
-// user meets it on a desktop: the press lives on, and its reading is filed
-// into the document that stays when it comes, once the command has ended.
+// Backing out of Open, New and the memory read while a reading's reply is
+// on its way, as a user meets it on a desktop: the press lives on, and its
+// reading is filed into the document that stays when it comes, once the
+// command has ended.
 
 #include "e2e_fixture.h"
 
@@ -76,6 +77,41 @@ TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentTh
     ASSERT_TRUE(WaitForClose(files->id));
     EXPECT_TRUE(SampleFiled(QStringLiteral("new-save-cancelled-reading-filed")))
         << "the reading was lost";
+    EXPECT_GT(CountPixels(MainWindowPicture(), kTargetBlue, panel), blueEmpty + 100) << "the standard is gone";
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
+}
+
+// F6 answered 2 s late; 数据传输 > 获取仪器数据 at once, "否": the transfer
+// starts, the reply comes while the record list is open and the transfer
+// runs on; Esc: the sample is filed into the document that stayed.
+TEST_F(BackOutOnDesktop, MemoryReadBackedOutOfAfterItsTransferStartedFilesTheReading)
+{
+    StartThenPressAnsweredLate("F6", 2000, panel, blueEmpty, redEmpty);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+t"), QStringLiteral("Return")}));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "no question" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
+    ASSERT_TRUE(WaitForClose(question->id));
+    const auto list = WaitForDialog();
+    ASSERT_TRUE(list) << "no record list" << DescribeWindows();
+    ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBB, 0x03) > 0; })) << "the transfer did not start";
+
+    // The reply comes; the transfer goes on behind it.
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+        << "the reply was not taken";
+    const int blocks = instrument->memoryBlocksAnswered;
+    EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > blocks + 100; }))
+        << "the transfer stopped";
+    KeepPicture(desktop.Grab(), QStringLiteral("memory-read-reading-held"));
+    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(list->id));
+    EXPECT_TRUE(SampleFiled(QStringLiteral("memory-read-backed-out-reading-filed"))) << "the reading was lost";
     EXPECT_GT(CountPixels(MainWindowPicture(), kTargetBlue, panel), blueEmpty + 100) << "the standard is gone";
     EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";

@@ -1,8 +1,9 @@
 // File > New answered Yes while a reading's reply is on its way, as a user
-// meets it on a desktop: the reply, coming while "保存成功" is open, is taken
-// and held (nothing is filed, nothing opens over the message); New then
-// empties the document and the reading is given up with it. The file saved
-// holds the document as it was, and the new document starts empty.
+// meets it on a desktop. A reply that comes while "保存成功" is open is
+// taken and held (nothing is filed, nothing opens over the message); New
+// then empties the document and the reading is given up with it. A reading
+// that came while the save dialog was open is written with the document.
+// Either way the new document starts empty.
 
 #include "e2e_fixture.h"
 
@@ -68,6 +69,56 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     ASSERT_EQ(standards.size(), 1);
     EXPECT_TRUE(standards[0].toObject()[QStringLiteral("sampleList")].toArray().isEmpty())
         << "a sample in the file saved";
+}
+
+// A standard filed (F5); F6 whose reply takes 6 s; Ctrl+N, "是", and the
+// save dialog left open until the reading and its second step have come:
+// the name typed then, the file saved holds the standard and the sample,
+// and the new document is empty.
+TEST_F(NewOnDesktop, NewAnsweredYesSavesAReadingThatCameWhileTheSaveDialogWasOpen)
+{
+    QRect panel;
+    int blueEmpty = 0, redEmpty = 0;
+    StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
+    if (HasFatalFailure())
+        return;
+    const auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+
+    // The reply comes while the save dialog is open; nothing opens over it.
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+        << "the reply did not come";
+    KeepPicture(desktop.Grab(), QStringLiteral("new-save-dialog-reading-come"));
+    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+
+    const QString saved = documentsPath() + QStringLiteral("/saved.cpx");
+    ASSERT_TRUE(desktop.Type(saved));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(files->id));
+    const auto done = WaitForDialog();
+    ASSERT_TRUE(done) << "no message after the save" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(done->id));
+
+    // The new document is empty, and nothing is said.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    QImage picture;
+    const bool empty = WaitUntil([&] {
+        picture = MainWindowPicture();
+        return CountPixels(picture, kTargetBlue, panel) == blueEmpty && CountPixels(picture, kSampleRed, panel) == redEmpty;
+    }, 5000);
+    KeepPicture(picture, QStringLiteral("new-after-saving-the-reading"));
+    EXPECT_TRUE(empty) << "the new document shows a record";
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
+
+    // The file saved holds the standard and the sample.
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no file saved";
+    const QJsonArray standards = QJsonDocument::fromJson(f.readAll()).array();
+    ASSERT_EQ(standards.size(), 1);
+    EXPECT_EQ(standards[0].toObject()[QStringLiteral("sampleList")].toArray().size(), 1)
+        << "the reading is not in the file saved";
 }
 
 } // namespace
