@@ -204,29 +204,31 @@ bool CSettingsFiles::WriteSetupKeys(const std::vector<SetupKey>& keys)
 {
     InstallDefaultSetupIni();
     const QString path = SetupIniPath();
+    const QString file = keptAs(path);
+    // What is in force for the file: the keys kept from earlier writes it
+    // could not take, then these, each key once, in the order chosen.
+    std::vector<SetupKey> inForce = m_keptKeys.value(file);
+    for (const SetupKey& k : keys) {
+        std::erase_if(inForce, [&](const SetupKey& old) { return sameKey(old, k); });
+        inForce.push_back(k);
+    }
     ProfileFile ini;
     bool stored = ini.Load(path);
     if (!stored) {
         qWarning("setup.ini cannot be read; settings not saved");
     } else {
-        for (const SetupKey& k : keys)
+        for (const SetupKey& k : inForce)
             ini.SetValue(k.section, k.key, k.value);
         stored = ini.Save(path);
         if (!stored)
             qWarning("setup.ini cannot be written; settings not saved");
     }
-    // Kept when not stored; forgotten when the file holds them now.
-    const QString file = keptAs(path);
-    if (stored && !m_keptKeys.contains(file))
-        return true;
-    std::vector<SetupKey>& kept = m_keptKeys[file];
-    for (const SetupKey& k : keys) {
-        std::erase_if(kept, [&](const SetupKey& old) { return sameKey(old, k); });
-        if (!stored)
-            kept.push_back(k);
-    }
-    if (kept.empty())
+    // Stored: the file holds all of it, nothing is kept. Otherwise all of
+    // it is kept for the run.
+    if (stored)
         m_keptKeys.remove(file);
+    else
+        m_keptKeys.insert(file, std::move(inForce));
     return stored;
 }
 

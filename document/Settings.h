@@ -89,10 +89,12 @@ public:
     // setup.ini at path as it is in force: the file, with the keys this run
     // could not store in it over it.
     ProfileFile LoadSetupIni(const QString& path) const;
-    // Writes the keys to setup.ini in one go (the other lines of the file
+    // Writes the keys to setup.ini in one go, with the keys kept from
+    // earlier writes the file could not take (the other lines of the file
     // stay as they are), putting the default file there first when there is
-    // none; true when the file holds them. Otherwise they are kept for the
-    // run, and the failure is noted in the program's warnings.
+    // none; true when the file holds them all, and then nothing is kept.
+    // Otherwise they are all kept for the run, and the failure is noted in
+    // the program's warnings.
     bool WriteSetupKeys(const std::vector<SetupKey>& keys);
 
     // The print-settings file at path as it is in force: what this run could

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +36,14 @@ locale_t cLocale()
     return c;
 }
 
-// A float32 field: a finite value within its range, else nothing.
+// A float32 field: the number rounded to a float, when that is finite,
+// else nothing. A text a little above FLT_MAX as a double (3.4028235e38,
+// the shortest text of the largest float) rounds to FLT_MAX; from FLT_MAX
+// and half its last step on, a double rounds to infinity.
 std::optional<float> floatOf(double d)
 {
-    if (!(std::fabs(d) <= double(FLT_MAX)))
+    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+    if (!(std::fabs(d) < kRoundsToInfinity))
         return std::nullopt;
     return float(d);
 }

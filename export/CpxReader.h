@@ -46,7 +46,9 @@
 //
 // Ranges: an integer key holds a whole number within int32; every number
 // that goes into a record (spectra, haze, transmittance, clarity, and the
-// values of the "haze" and "passValue" texts) is finite and within float32.
+// values of the "haze" and "passValue" texts) is finite as a float32 once
+// rounded to one (3.4028235e38, the largest float as float printers write
+// it, reads as the largest float).
 // A file that breaks either, that is no JSON of one of the two shapes, or
 // that holds no standard is damaged: nothing of it is read.
 //

@@ -365,6 +365,13 @@ void ThGetFileDlg::refuseDamagedFile(const QString& path)
     AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void ThGetFileDlg::refuseUnreadableFile(const QString& path)
+{
+    clearRecords();
+    AfxMessageBox(LoadResString(IDS_FILE_CANNOT_READ).arg(QDir::toNativeSeparators(path)),
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
 bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)
 {
     if (QFileInfo(path).size() <= bound)
@@ -391,7 +398,7 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
     try {
         FileText text;
         if (!text.Read(path)) {
-            refuseDamagedFile(path);
+            refuseUnreadableFile(path);
             return false;
         }
         // Bytes after the last group are not read. The memory of the bytes
@@ -421,8 +428,8 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
 bool ThGetFileDlg::LoadJsonFile(const QString& path)
 {
     // A file that cannot be read, is no JSON, holds no standard or a number
-    // out of its range is refused with a message: listed empty it would look
-    // like an empty file.
+    // out of its range is refused with a message that says which: listed
+    // empty it would look like an empty file.
     if (refuseTooBigFile(path, CpxReader::kMaxFileBytes))
         return false;
     CpxReader::Contents contents;
@@ -438,6 +445,10 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
         // More records than a file of its size holds: refused before they
         // fill the memory.
         refuseTooManyRecords(path);
+        return false;
+    }
+    if (status == CpxReader::ReadStatus::CannotRead) {
+        refuseUnreadableFile(path);
         return false;
     }
     if (status != CpxReader::ReadStatus::Ok) {

@@ -100,6 +100,9 @@ private:
     void clearRecords();
     // Nothing read is kept; the message names the file.
     void refuseDamagedFile(const QString& path);
+    // The same for a file that cannot be read (missing, no ordinary file,
+    // or not readable by the user).
+    void refuseUnreadableFile(const QString& path);
     // A file above bound: said with the bound, nothing kept; true when
     // refused.
     bool refuseTooBigFile(const QString& path, qint64 bound);

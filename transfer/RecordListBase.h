@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-// "The file is damaged and cannot be opened:\n%1" (the path): a file that
-// the open command cannot read.
+// "The file is damaged and cannot be opened:\n%1" (the path): a file in
+// which the open command finds no records.
 constexpr unsigned IDS_FILE_DAMAGED = 21305;
 // "The file is too large to open (more than %2 MB):\n%1" (the path, the
 // bound in MB): a file above its format's bound (LusArchive::kMaxFileBytes,
@@ -20,6 +20,9 @@ constexpr unsigned IDS_FILE_TOO_BIG = 21314;
 // within the size bound that would make more records than a file of its
 // size holds (CpxReader::ReadStatus::TooBig), refused before they are made.
 constexpr unsigned IDS_FILE_TOO_MANY_RECORDS = 21315;
+// "The file cannot be read:\n%1" (the path): a file that is missing, is no
+// ordinary file (a folder, a fifo) or that the user may not read.
+constexpr unsigned IDS_FILE_CANNOT_READ = 21316;
 
 class CRecordListBase : public QDialog
 {

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QHelpEvent>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <QWindow>
 
@@ -82,6 +83,36 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsTextsAndHiddenButtons)
     EXPECT_EQ(hoverTip(frame->ToolbarButton(0)), QStringLiteral("新建"));
     EXPECT_EQ(hoverTip(frame->ToolbarButton(7)), QStringLiteral("白校准"));
     QToolTip::hideText();
+}
+
+// The manual of each language says which of the buttons shown show no tool
+// tip: its sentence on tool tips names each of them.
+TEST_F(MainFrameTest, TheManualNamesEachButtonShownWithoutATip)
+{
+    Create();
+    const QRegularExpression sentence(QStringLiteral("<span id=\"button-tips\">(.*?)</span>"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+    const auto& buttons = MainToolbarTable();
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        const QString manual = QString::fromUtf8(
+            ReadAll(QStringLiteral(ORVELA_SOURCE_DIR "/resources/help/Language%1.html").arg(language)));
+        const QRegularExpressionMatch m = sentence.match(manual);
+        ASSERT_TRUE(m.hasMatch());
+        const QString tips = m.captured(1).simplified();
+        int withoutTip = 0;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const ToolbarButtonDef& b = buttons[i];
+            if (b.id == 0 || !frame->IsToolbarButtonVisible(int(i))
+                || !CCommandRegistry::ToolTipPart(LoadResStringOf(language, b.id)).isEmpty())
+                continue;
+            ++withoutTip;
+            const QString caption = b.textId ? LoadResStringOf(language, b.textId) : QString::fromLatin1(b.literal);
+            EXPECT_TRUE(tips.contains(u'"' + caption + u'"')) << caption.toStdString() << " is not named in "
+                                                              << tips.toStdString();
+        }
+        EXPECT_GT(withoutTip, 0);   // "C Cali" at least
+    }
 }
 
 TEST_F(MainFrameTest, MenuItemsShowTheirBitmapsAndButtonsKeepTheirImages)

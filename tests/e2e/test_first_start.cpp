@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -51,6 +55,57 @@ protected:
         ASSERT_TRUE(main) << "no main window after the message";
         mainWindow = *main;
         WaitForCommands();
+    }
+
+    // 设置 > 列表选项 (Alt+S, its sixth item), 400nm added to the chosen
+    // columns with "->", and 确定; the dialog's picture kept under
+    // pictureName.
+    void AddTheColumn400nm(const QString& pictureName)
+    {
+        ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("alt+s")));
+        ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        const auto dialog = WaitForDialog();
+        ASSERT_TRUE(dialog) << "no dialog" << DescribeWindows();
+        ASSERT_EQ(dialog->title, QStringLiteral("列表选项"));
+        bool shown = false;
+        DialogPicture(*dialog, QStringLiteral("400nm"), &shown);
+        ASSERT_TRUE(shown) << "the dialog offers no 400nm";
+        // The focus starts on 确定; past 取消 and the three category buttons
+        // lies the list of what can be chosen, whose first entry (Home) is
+        // 400nm; past the tab above it, "->" (Space). Back in the list, Enter
+        // is 确定.
+        ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                 QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"),
+                                 QStringLiteral("Up"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                 QStringLiteral("space")}));
+        // The chosen list (the column of captions that ends in Total Tran)
+        // takes it.
+        QImage chosen;
+        EXPECT_TRUE(WaitUntil([&] {
+            chosen = desktop.Grab(desktop.ClientGeometry(dialog->id));
+            const auto end = FindText(chosen, QStringLiteral("Total Tran"), ListFont());
+            return end && FindText(chosen, QStringLiteral("400nm"), ListFont(), QRect(end->x() - 10, end->y() + 8, 120, 30));
+        })) << "400nm is not added to the chosen columns";
+        KeepPicture(chosen, pictureName);
+        ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
+        ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+    }
+
+    // The audit log of the month (code page 936).
+    QString AuditLog() const
+    {
+        QString log;
+        QStringDecoder gbk("GBK");
+        EXPECT_TRUE(gbk.isValid());
+        const QDir logs(documentsPath() + QStringLiteral("/Lumetra/SoftwareData"));
+        for (const QString& name : logs.entryList({QStringLiteral("*.sd")}, QDir::Files)) {
+            QFile f(logs.filePath(name));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            log += gbk.decode(f.readAll());
+        }
+        return log;
     }
 
     // The picture of a dialog once it shows text (it is drawn a moment
@@ -234,35 +289,9 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheColumnChosen)
     const QRect rightOfTheCaptions(last->x() + 60, last->y() - 8, before.width() - last->x() - 60, 30);
     ASSERT_FALSE(FindText(before, QStringLiteral("400nm"), ListFont(), rightOfTheCaptions));
 
-    // Settings (Alt+S), its sixth item.
-    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+s")));
-    ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    const auto dialog = WaitForDialog();
-    ASSERT_TRUE(dialog) << "no dialog" << DescribeWindows();
-    ASSERT_EQ(dialog->title, QStringLiteral("列表选项"));
-    bool shown = false;
-    DialogPicture(*dialog, QStringLiteral("400nm"), &shown);
-    ASSERT_TRUE(shown) << "the dialog offers no 400nm";
-    // The focus starts on 确定; past 取消 and the three category buttons
-    // lies the list of what can be chosen, whose first entry (Home) is
-    // 400nm; past the tab above it, "->" (Space). Back in the list, Enter
-    // is 确定.
-    ASSERT_TRUE(desktop.Key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                             QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Tab"),
-                             QStringLiteral("Tab"), QStringLiteral("space")}));
-    // The chosen list (the column of captions that ends in Total Tran)
-    // takes it.
-    QImage chosen;
-    EXPECT_TRUE(WaitUntil([&] {
-        chosen = desktop.Grab(desktop.ClientGeometry(dialog->id));
-        const auto end = FindText(chosen, QStringLiteral("Total Tran"), ListFont());
-        return end && FindText(chosen, QStringLiteral("400nm"), ListFont(), QRect(end->x() - 10, end->y() + 8, 120, 30));
-    })) << "400nm is not added to the chosen columns";
-    KeepPicture(chosen, QStringLiteral("folder-read-only-column-added"));
-    ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("Return")}));
-    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+    AddTheColumn400nm(QStringLiteral("folder-read-only-column-added"));
+    if (HasFatalFailure())
+        return;
 
     QImage after;
     EXPECT_TRUE(WaitUntil([&] {
@@ -271,18 +300,75 @@ TEST_F(FirstStartOnDesktop, AFolderTheUserMayNotWriteShowsTheColumnChosen)
     })) << "the result list shows no 400nm column";
     KeepPicture(after, QStringLiteral("folder-read-only-column-chosen"));
 
-    // The audit log of the month (code page 936).
-    QString log;
-    QStringDecoder gbk("GBK");
-    ASSERT_TRUE(gbk.isValid());
-    const QDir logs(documentsPath() + QStringLiteral("/Lumetra/SoftwareData"));
-    for (const QString& name : logs.entryList({QStringLiteral("*.sd")}, QDir::Files)) {
-        QFile f(logs.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        log += gbk.decode(f.readAll());
-    }
+    const QString log = AuditLog();
     EXPECT_TRUE(log.contains(QStringLiteral("增加显示或打印参数：400nm"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("设置保存成功"))) << log.toStdString();
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// setup.ini cannot be written while 列表选项 adds 400nm (the column is
+// shown for the run, nothing is written); then it can again (a share back,
+// a disk with room again): 打印选项 and 确定 store every setting in force,
+// 400nm included, and only then does the audit log say 设置保存成功.
+TEST_F(FirstStartOnDesktop, AColumnKeptForTheRunIsStoredByTheNextSave)
+{
+    StartDesktop();
+    StartProgram({.withInstrument = false, .userWhoMayNotWrite = true});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PassTheReadOnlyMessage(QStringLiteral("kept-column-read-only-message"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return FindText(MainWindowPicture(), QStringLiteral("Total Tran"), ListFont()).has_value(); }))
+        << "the result list is not shown";
+    AddTheColumn400nm(QStringLiteral("kept-column-added"));
+    if (HasFatalFailure())
+        return;
+    const QString setupIni = homePath() + QStringLiteral("/setup.ini");
+    ASSERT_FALSE(QFileInfo::exists(setupIni));
+    EXPECT_FALSE(AuditLog().contains(QStringLiteral("设置保存成功")));
+
+    // The folder the program's user may write: given to that user (nobody,
+    // when the test runs as root), or made writable.
+    const QByteArray folder = QFile::encodeName(homePath());
+    if (geteuid() == 0)
+        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+
+    // 设置 > 打印选项 (its seventh item), 确定 (where the focus starts).
+    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+s")));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Return")}));
+    const auto dialog = WaitForDialog();
+    ASSERT_TRUE(dialog) << "no dialog" << DescribeWindows();
+    ASSERT_EQ(dialog->title, QStringLiteral("打印选项"));
+    bool shown = false;
+    KeepPicture(DialogPicture(*dialog, QStringLiteral("DE*ab"), &shown), QStringLiteral("kept-column-print-options"));
+    ASSERT_TRUE(shown) << "the dialog shows no print columns";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays" << DescribeWindows();
+
+    // setup.ini holds the result list's columns as shown, 400nm last, which
+    // the next start reads; and the log says that the settings were saved.
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(setupIni); })) << "setup.ini is not written";
+    QFile file(setupIni);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<QString, QString> columns;   // [strsetbel]
+    QString section;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(u'['))
+            section = text;
+        else if (section == QStringLiteral("[strsetbel]") && text.contains(u'='))
+            columns.insert(text.section(u'=', 0, 0), text.section(u'=', 1));
+    }
+    EXPECT_EQ(columns.value(QStringLiteral("ncount")), QStringLiteral("17"));
+    EXPECT_EQ(columns.value(QStringLiteral("15")), QStringLiteral("Total Tran"));
+    EXPECT_EQ(columns.value(QStringLiteral("16")), QStringLiteral("400nm"));
+    EXPECT_TRUE(AuditLog().contains(QStringLiteral("设置保存成功")));
     EXPECT_TRUE(ProgramRunning());
 }
 

@@ -124,6 +124,42 @@ TEST(CpxReaderTest, NumbersAtTheEdgesOfTheirRanges)
     EXPECT_EQ(CpxReader::Read(QStringLiteral("/nonexistent/x.cpx"), {}, nullptr), CpxReader::ReadStatus::CannotRead);
 }
 
+// The largest float as float printers write it, in its shortest text
+// (3.4028235e38, a little above FLT_MAX as a double), reads as the largest
+// float wherever a float is read, the number texts of "haze" and
+// "passValue" included; the next such text (3.4028236e38) is beyond every
+// float and makes the file damaged.
+TEST(CpxReaderTest, TheLargestFloatInItsShortestTextReads)
+{
+    constexpr float M = FLT_MAX;
+    struct Case {
+        const char* text;
+        // Haze and transmittance (slot 0), SCI slots 0 and 1, clarity.
+        float haze, trans, sci0, sci1, clarity;
+    } cases[] = {
+        {R"({"name":"H","haze_A":3.4028235e38})", M, 0, 0, 0, 0},
+        {R"({"name":"H","haze_A":1,"passValue_A":-3.4028235e38})", 1, -M, 0, 0, 0},
+        {R"([{"name":"C","dataValues":[3.4028235e38,-3.4028235e38]}])", 0, 0, M, -M, 0},
+        {R"([{"name":"C","isHazeData":true,"clarity":3.4028235e38}])", 0, 0, 0, 0, M},
+        {R"([{"name":"C","haze":"3.4028235e38","passValue":"-3.4028235e38"}])", M, -M, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CpxReader::Contents read;
+        ASSERT_EQ(CpxReader::Parse(QByteArray(c.text), {}, &read), CpxReader::ReadStatus::Ok);
+        const CSourceColor& r = *read.standards[0];
+        EXPECT_EQ(r.m_fHaze[0], c.haze);
+        EXPECT_EQ(r.m_fTotalTrans[0], c.trans);
+        EXPECT_EQ(r.m_fSci[0], c.sci0);
+        EXPECT_EQ(r.m_fSci[1], c.sci1);
+        EXPECT_EQ(r.m_fClarity, c.clarity);
+        QByteArray beyond = c.text;
+        beyond.replace("3.4028235e38", "3.4028236e38");
+        CpxReader::Contents none;
+        EXPECT_EQ(CpxReader::Parse(beyond, {}, &none), CpxReader::ReadStatus::Damaged) << beyond.constData();
+    }
+}
+
 // What a reader that takes the text as it comes could get wrong, each as the
 // earlier reader of a whole tree took it: a key given twice counts with its
 // last value (a "sampleList" too), containers nest at most 1024 deep, any

@@ -7,6 +7,7 @@
 #include "../app/user_who_may_not_write.h"
 
 #include "CaliberSetting.h"
+#include "ColumnSections.h"
 #include "LightDegreeSet.h"
 #include "NewNormDlg.h"
 #include "PrintDialogs.h"
@@ -186,6 +187,52 @@ TEST_F(SettingsInForceTest, EachDialogSaysSavedOnlyWhenTheFileHoldsWhatIsInForce
     if (!user.Active())
         GTEST_SKIP() << user.why.toStdString();
     runCases(1, false);
+}
+
+// A setting the file could not take is kept for the run; the next write
+// the file takes stores it with the writer's own keys, so that a restart
+// finds it, and 291 is written only then. Each pair: the dialog whose
+// choice is kept while setup.ini cannot be written, the dialog that writes
+// once it can, and what the file alone then holds.
+TEST_F(SettingsInForceTest, AKeptSettingIsStoredByTheNextWriteTheFileTakes)
+{
+    const QString listSection = ResultColumnSection(doc->m_nModelCode);
+    const auto fileColumns = [&] { return ReadColumnSection(SetupIniPath(), listSection); };
+    struct Pair {
+        size_t kept;     // index into cases()
+        int keptChoice;
+        size_t writer;
+        int writerChoice;   // each a change (the test standard asks only then)
+        std::function<void()> expectInFile;
+    } pairs[] = {
+        // 列表选项 kept, 打印选项 writes.
+        {0, 0, 1, 1, [&] { EXPECT_EQ(fileColumns(), QStringList{QStringLiteral("400nm")}); }},
+        // 光源设置 kept, the test standard's SaveSetup writes.
+        {2, 0, 3, 0, [&] { EXPECT_EQ(Ini(QStringLiteral("setup"), QStringLiteral("m_nGyType")), QStringLiteral("4")); }},
+        // The test standard kept, 列表选项 writes.
+        {3, 1, 0, 1, [&] { EXPECT_EQ(Ini(QStringLiteral("setup"), QStringLiteral("hazeStand")), QStringLiteral("0")); }},
+    };
+    const std::vector<Case> all = cases();
+    for (const Pair& p : pairs) {
+        const Case& kept = all[p.kept];
+        const Case& writer = all[p.writer];
+        SCOPED_TRACE(std::string(kept.what) + " kept, " + writer.what + " writes");
+        {
+            frametest::UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+            if (!user.Active())
+                GTEST_SKIP() << user.why.toStdString();
+            const qsizetype before = AuditLines().size();
+            kept.ok(p.keptChoice);
+            EXPECT_EQ(AuditLinesFrom(before).count(Res(291)), 0);
+        }
+        // The file can be written again.
+        const qsizetype before = AuditLines().size();
+        writer.ok(p.writerChoice);
+        EXPECT_EQ(AuditLinesFrom(before).count(Res(291)), 1);
+        p.expectInFile();
+        kept.expectInForce(p.keptChoice);
+        writer.expectInForce(p.writerChoice);
+    }
 }
 
 // New reads the settings files again: what the files could not take is

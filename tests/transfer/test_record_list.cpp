@@ -6,6 +6,7 @@
 #include "desktop_opener.h"
 #include "../default_record_context.h"
 #include "../fixed_instrument.h"
+#include "../app/user_who_may_not_write.h"
 
 #include "AnsiCodec.h"
 #include "Archive.h"
@@ -31,6 +32,15 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace transfertest;
 using sim::MemoryRecord;
@@ -577,12 +587,10 @@ TEST_F(RecordListTest, JsonFilesAsTheirWritersWriteThem)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-// A file that Open cannot read gives the damaged-file message and opens
-// nothing: an empty list would pass for an empty file.
-TEST_F(RecordListTest, OpenRefusesFilesItCannotReadWithAMessage)
+// A file that Open finds no records in gives the damaged-file message and
+// opens nothing: an empty list would pass for an empty file.
+TEST_F(RecordListTest, OpenRefusesDamagedFilesWithAMessage)
 {
-    const QString folderAsFile = file(QStringLiteral("folder.cpx"));
-    ASSERT_TRUE(QDir().mkpath(folderAsFile));
     const std::pair<const char*, QByteArray> texts[] = {
         {"not JSON", "{\"name\": "},
         {"cut short", "[{\"name\":\"C1\",\"sampleList\":[{\"name\":\"c1\"}"},
@@ -593,26 +601,16 @@ TEST_F(RecordListTest, OpenRefusesFilesItCannotReadWithAMessage)
         {"binary", QByteArray("\xF1\0\0\0\x01\0\0\0", 8)},
     };
     const QString cpx = file(QStringLiteral("x.cpx"));
-    std::vector<std::pair<std::string, QString>> cases;
-    for (const auto& [what, text] : texts)
-        cases.emplace_back(what, cpx);
-    cases.emplace_back("missing", file(QStringLiteral("gone.cpx")));
-    cases.emplace_back("a folder", folderAsFile);
-    cases.emplace_back("missing archive", file(QStringLiteral("gone.lus")));
-    size_t k = 0;
-    for (const auto& [what, target] : cases) {
+    for (const auto& [what, text] : texts) {
         SCOPED_TRACE(what);
-        if (k < std::size(texts)) {
-            ASSERT_TRUE(writeAll(cpx, texts[k].second));
-        }
-        ++k;
+        ASSERT_TRUE(writeAll(cpx, text));
         prompts.calls.clear();
         auto d = NewDialog();
         d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
-        EXPECT_FALSE(target.endsWith(u".lus") ? d->LoadArchiveFile(target) : d->LoadJsonFile(target));
+        EXPECT_FALSE(d->LoadJsonFile(cpx));
         EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
         ASSERT_EQ(prompts.MessageTexts().size(), 1u);
-        EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(21305).arg(target));
+        EXPECT_EQ(prompts.MessageTexts()[0], LoadResString(IDS_FILE_DAMAGED).arg(cpx));
         EXPECT_EQ(prompts.calls[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     }
 
@@ -628,10 +626,139 @@ TEST_F(RecordListTest, OpenRefusesFilesItCannotReadWithAMessage)
         frame->OpenRecordFile(target);
         ASSERT_EQ(prompts.calls.size(), 1u) << qPrintable(target);
         EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::MessageBox);
-        EXPECT_EQ(prompts.calls[0].text, LoadResString(21305).arg(target));
+        EXPECT_EQ(prompts.calls[0].text, LoadResString(IDS_FILE_DAMAGED).arg(target));
         EXPECT_EQ(doc->m_strOpenPath, QString());
         EXPECT_EQ(doc->GetPathName(), QString());
     }
+}
+
+// A fifo that no program writes to. Opening it to read waits for a writer:
+// a thread of the test stands in as one, so that a reader that opens it
+// gets a byte and the end of the file instead of waiting for ever, and the
+// test can tell that it was opened.
+class FifoWithoutWriter
+{
+public:
+    explicit FifoWithoutWriter(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        m_made = ::mkfifo(m_path.constData(), 0644) == 0;
+        if (!m_made)
+            return;
+        m_writer = std::thread([this] {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            const int fd = ::open(m_path.constData(), O_WRONLY);   // until a reader opens it
+            if (fd < 0)
+                return;
+            if (!m_releasing)
+                m_openedByReader = true;
+            [[maybe_unused]] const ssize_t n = ::write(fd, "x", 1);
+            ::close(fd);
+        });
+    }
+    ~FifoWithoutWriter() { Release(); }
+    FifoWithoutWriter(const FifoWithoutWriter&) = delete;
+    FifoWithoutWriter& operator=(const FifoWithoutWriter&) = delete;
+
+    bool Made() const { return m_made; }
+    // Whether a reader other than the test opened it so far.
+    bool OpenedByReader() const { return m_openedByReader; }
+    // Lets the writer go: the test opens it to read.
+    void Release()
+    {
+        if (!m_writer.joinable())
+            return;
+        m_releasing = true;
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_releasing{false};
+    std::atomic<bool> m_openedByReader{false};
+    std::thread m_writer;
+};
+
+// A file that cannot be read is told so, naming it, by its reader and by
+// the open command, which then opens nothing and keeps the document: not as
+// a damaged file.
+class CannotReadTest : public RecordListTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordListTest::SetUp();
+        auto d = NewDialog();
+        FillAB(*d);
+        ASSERT_TRUE(d->WriteArchive(prev, nullptr));
+        frame->m_fnCreateRecordList = [this] { return std::unique_ptr<CRecordListBase>(NewDialog()); };
+    }
+    void expectToldCannotBeRead(const QString& target)
+    {
+        SCOPED_TRACE(target.toStdString());
+        const bool archive = target.endsWith(u".lus");
+        const QString shown = LoadResString(IDS_FILE_CANNOT_READ).arg(target);
+        prompts.calls.clear();
+        auto d = NewDialog();
+        d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
+        EXPECT_FALSE(archive ? d->LoadArchiveFile(target) : d->LoadJsonFile(target));
+        EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
+
+        doc->m_strOpenPath = prev;
+        doc->SetPathName(prev, true);
+        doc->ClearDirty();
+        prompts.calls.clear();
+        frame->OpenRecordFile(target);
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
+        EXPECT_TRUE(std::none_of(prompts.calls.begin(), prompts.calls.end(), [](const auto& call) {
+            return call.kind == ScriptedPrompts::Kind::Modal;
+        })) << "a record list was shown";
+        EXPECT_EQ(doc->m_strOpenPath, prev);
+        EXPECT_EQ(doc->GetPathName(), prev);
+    }
+    const QString prev = file(QStringLiteral("prev.lus"));
+};
+
+// A missing file, a folder and a fifo of either kind. The fifo is not
+// opened: nothing waits for a writer that never comes.
+TEST_F(CannotReadTest, MissingFilesFoldersAndFifos)
+{
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("folder.cpx"))));
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("folder.lus"))));
+    FifoWithoutWriter cpxFifo(file(QStringLiteral("fifo.cpx")));
+    FifoWithoutWriter lusFifo(file(QStringLiteral("fifo.lus")));
+    ASSERT_TRUE(cpxFifo.Made() && lusFifo.Made());
+    for (const char* name : {"gone.cpx", "gone.lus", "folder.cpx", "folder.lus", "fifo.cpx", "fifo.lus"})
+        expectToldCannotBeRead(file(QString::fromLatin1(name)));
+    EXPECT_FALSE(cpxFifo.OpenedByReader());
+    EXPECT_FALSE(lusFifo.OpenedByReader());
+}
+
+// Files either reader takes, of mode 0, opened by a user who is not root
+// (as root, the test takes the user nobody).
+TEST_F(CannotReadTest, AFileTheUserMayNotRead)
+{
+    const QString cpx = file(QStringLiteral("locked.cpx"));
+    const QString lus = file(QStringLiteral("locked.lus"));
+    ASSERT_TRUE(writeAll(cpx, "[{\"name\":\"C1\"}]"));
+    ASSERT_TRUE(QFile::copy(prev, lus));
+    for (const QString& locked : {cpx, lus})
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    frametest::UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+    // (Tried by opening: the permission tests of QFileInfo ask for the real
+    // user, and only the effective one is nobody.)
+    const auto mayRead = [](const QString& path) { return QFile(path).open(QIODevice::ReadOnly); };
+    if (mayRead(cpx) || mayRead(lus))
+        GTEST_SKIP() << "this user may read a file of mode 0 and cannot change user";
+    expectToldCannotBeRead(cpx);
+    expectToldCannotBeRead(lus);
 }
 
 // Files the open command refuses, through the reader and through the
