@@ -342,9 +342,10 @@ private:
     void fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,
                      const std::function<void(CKestrelDoc&)>& asSample);
     // A colour reading: to the averaging dialog while it runs (false), else
-    // filed (true).
+    // filed (true). pCompPort: the specimen's own pass at the compensation
+    // port (the haze test under ISO), or null.
     bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                           bool rebuildForStandard);
+                           bool rebuildForStandard, const float* pCompPort = nullptr);
     void setWizardStep(int step, bool update = true);
     CInstrumentLink* m_pLink = nullptr;
     // What the link hands on for the records (installed in their context).

@@ -126,18 +126,19 @@ void CMainFrame::RunAveragedMeasurement()
     IViewServices* v = view();
     const int nTime = GetLocalTimestamp();
     const bool hazeOnly = doc->IsHazeModel();
+    const float* compPort = m_bAvgCompPort ? m_arrAvgCompPort : nullptr;
     if (IsMeasureStandard()) {
         if (hazeOnly)
             doc->SetHazeStandard(m_fAvgHaze, m_fAvgTransmittance, nTime);
         else
-            doc->SetColorStandard(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime);
+            doc->SetColorStandard(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime, compPort);
         if (v)
             v->RebuildResultList();
     } else if (doc->m_pStandardColor) {
         if (hazeOnly)
             doc->AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, nTime);
         else
-            doc->AddColorSample(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime);
+            doc->AddColorSample(m_arrAvgSCI, m_arrAvgSCE, doc->m_nTestMode, nTime, compPort);
         if (v)
             v->AppendLatestSampleRows();
     } else {

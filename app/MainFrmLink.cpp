@@ -246,15 +246,16 @@ void CMainFrame::fileReading(bool rebuildForStandard, const std::function<void(C
 }
 
 bool CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                   bool rebuildForStandard)
+                                   bool rebuildForStandard, const float* pCompPort)
 {
     if (IsAverageMode() && m_pAvgDlg) {
-        m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime);
+        m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime, pCompPort);
         return false;
     }
     fileReading(
-        rebuildForStandard, [&](CKestrelDoc& d) { d.SetColorStandard(pFirst, pSecond, nTestMode, nTime); },
-        [&](CKestrelDoc& d) { d.AddColorSample(pFirst, pSecond, nTestMode, nTime); });
+        rebuildForStandard,
+        [&](CKestrelDoc& d) { d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort); },
+        [&](CKestrelDoc& d) { d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort); });
     return true;
 }
 
@@ -265,10 +266,13 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     if (!doc)
         return;
     const bool iso = doc->m_nHazeStandard == 1;
+    // Under ISO the reading is computed against its own specimen's pass at
+    // the compensation port.
+    const float* compPort = r.hasCompPortPass ? r.compPortPass : nullptr;
 
     if (r.hasClarity) {
         // The reading that waited for its clarity: filed now, with it.
-        if (!fileColourReading(r.first, r.second, r.testMode, r.time, false))
+        if (!fileColourReading(r.first, r.second, r.testMode, r.time, false, compPort))
             return;
         bool changed = false;
         if (doc->m_pCurrentColor == doc->m_pStandardColor && doc->m_pStandard) {
@@ -345,7 +349,7 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
         if (!m_pLink->IsUp())
             return;
     }
-    fileColourReading(r.first, r.second, 0, r.time, false);
+    fileColourReading(r.first, r.second, 0, r.time, false, compPort);
 }
 
 bool CMainFrame::readingAsksForClarity(const CInstrumentLink::Reading& r) const

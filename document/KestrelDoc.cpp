@@ -243,20 +243,23 @@ void CKestrelDoc::installStandard(CSourceColor* pRecord)
 }
 
 // A reading of the instrument: the given spectra, the frame's two reference
-// spectra; the constructor runs the haze computation.
+// spectra (the first the reading's own when it has one); the constructor
+// runs the haze computation.
 CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float* pSce,
                                                  int nTestMode, int nTime,
-                                                 const QString& name) const
+                                                 const QString& name, const float* pRefSci) const
 {
     const HazeReferences& refs = GetRecordContext().References();
-    return new CSourceColor(nTestMode, pSci, pSce, refs.m_arrCalSpectrum1, refs.m_arrCalSpectrum2, nTime, name);
+    return new CSourceColor(nTestMode, pSci, pSce, pRefSci ? pRefSci : refs.m_arrCalSpectrum1,
+                            refs.m_arrCalSpectrum2, nTime, name);
 }
 
-void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime)
+void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                                   const float* pRefSci)
 {
     SyncRecordContext();
     installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
-                                          frameOrDefault(m_pFrameServices).StandardName()));
+                                          frameOrDefault(m_pFrameServices).StandardName(), pRefSci));
 }
 
 void CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
@@ -279,11 +282,12 @@ void CKestrelDoc::addSample(CSourceColor* pRecord)
     m_pCurrentColor = colorOf(*pRecord, m_pStandardColor);
 }
 
-void CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime)
+void CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                                 const float* pRefSci)
 {
     SyncRecordContext();
     const IFrameServices& frame = frameOrDefault(m_pFrameServices);
-    CSourceColor* rec = makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName());
+    CSourceColor* rec = makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName(), pRefSci);
     if (IsHazeModel() && frame.IsAverageMode()) {
         std::fill_n(rec->m_fHaze, 3, frame.AvgHaze());
         std::fill_n(rec->m_fTotalTrans, 3, frame.AvgTransmittance());

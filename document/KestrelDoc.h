@@ -103,9 +103,14 @@ public:
     bool SaveToPath(const QString& path);
 
     // --- standard and samples ------------------------------------------------
-    void SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime);
+    // A reading's record. pRefSci: the light without specimen it is computed
+    // against when it is the specimen's own (its pass at the compensation
+    // port under ISO); null for the haze calibration's.
+    void SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                          const float* pRefSci = nullptr);
     void SetHazeStandard(float fHaze, float fTrans, int nTime);
-    void AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime);
+    void AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                        const float* pRefSci = nullptr);
     void AddHazeSample(float fHaze, float fTrans, int nTime);
     void AddSampleCopy(const CSourceColor& record);
     CColor* SetStandardColor(CColor* pColor);
@@ -211,7 +216,7 @@ public:
 private:
     QString nextSampleName() const;
     CSourceColor* makeMeasurementRecord(const float* pSci, const float* pSce, int nTestMode,
-                                        int nTime, const QString& name) const;
+                                        int nTime, const QString& name, const float* pRefSci) const;
     void releaseRecords();
     CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name) const;
     CColor* colorOf(const CSourceColor& record, CColor* pStandard) const;

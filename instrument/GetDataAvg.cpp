@@ -7,6 +7,8 @@
 #include "Prompt.h"
 #include "StringTable.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -122,23 +124,27 @@ void CGetDataAvg::OnInitDialog()
     setWindowTitle(LoadResString(IDS_AVERAGE_TEST) + QStringLiteral(" - ") + m_strName);
 }
 
-void CGetDataAvg::appendReading(std::unique_ptr<CColor> reading)
+void CGetDataAvg::appendReading(std::unique_ptr<CColor> reading, bool ownPass)
 {
     const CColor& r = *reading;
     m_listReadings.push_back(std::move(reading));
+    m_listOwnPass.push_back(ownPass);
     m_nCount = int(m_listReadings.size());
     AddRow(r);
 }
 
-void CGetDataAvg::AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime)
+void CGetDataAvg::AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                                 const float* pCompPort)
 {
     CKestrelDoc* doc = m_frame.document();
     if (doc)
         doc->SyncRecordContext();
-    const CSourceColor record(nTestMode, pFirst, pSecond, m_frame.References().m_arrCalSpectrum1, m_frame.References().m_arrCalSpectrum2,
-                              nTime, m_frame.m_strStandardName);
+    const HazeReferences& refs = m_frame.References();
+    const CSourceColor record(nTestMode, pFirst, pSecond, pCompPort ? pCompPort : refs.m_arrCalSpectrum1,
+                              refs.m_arrCalSpectrum2, nTime, m_frame.m_strStandardName);
     appendReading(std::make_unique<CColor>(record, doc ? doc->m_nDegreeMode[0] : 0, doc ? doc->m_nGyType[0] : 0,
-                                           nullptr));
+                                           nullptr),
+                  pCompPort != nullptr);
 }
 
 void CGetDataAvg::AddHazeMeasurement(float fHaze, float fTrans, int /*nTime*/)
@@ -210,8 +216,10 @@ void CGetDataAvg::OnDeleteReading()
         row = row < 0 ? r.topRow() : std::min(row, r.topRow());
     if (row >= 0) {
         m_listCtrl->removeRow(row);
-        if (row < int(m_listReadings.size()))
+        if (row < int(m_listReadings.size())) {
             m_listReadings.erase(m_listReadings.begin() + row);
+            m_listOwnPass.erase(m_listOwnPass.begin() + row);
+        }
     }
     for (int i = 0; i < m_listCtrl->rowCount(); ++i) {
         if (QTableWidgetItem* item = m_listCtrl->item(i, 0))
@@ -225,13 +233,14 @@ void CGetDataAvg::OnAverage()
     m_nCount = int(m_listReadings.size());
     if (m_nCount < 1)
         return;
-    float sci[43] = {}, sce[43] = {};
+    float sci[43] = {}, sce[43] = {}, compPort[43] = {};
     float haze = 0.0f, trans = 0.0f;
     const int slot = hazeSlot();
     for (const std::unique_ptr<CColor>& r : m_listReadings) {
         for (int i = 0; i < 43; ++i) {
             sci[i] += r->m_fSci[i];
             sce[i] += r->m_fSce[i];
+            compPort[i] += r->m_fRefSci[i];
         }
         // A haze-only reading is averaged as the instrument reported it:
         // filing it applies the illuminant-A factor once.
@@ -242,16 +251,22 @@ void CGetDataAvg::OnAverage()
     for (int i = 0; i < 43; ++i) {
         m_frame.m_arrAvgSCI[i] = sci[i] / n;
         m_frame.m_arrAvgSCE[i] = sce[i] / n;
+        m_frame.m_arrAvgCompPort[i] = compPort[i] / n;
     }
+    // Readings of the haze test under ISO: the mean is computed against the
+    // mean of their own passes at the compensation port.
+    m_frame.m_bAvgCompPort = std::all_of(m_listOwnPass.begin(), m_listOwnPass.end(), [](bool own) { return own; });
     m_frame.m_fAvgHaze = haze / n;
     m_frame.m_fAvgTransmittance = trans / n;
     m_listReadings.clear();
+    m_listOwnPass.clear();
     done(IDOK);
 }
 
 void CGetDataAvg::OnCancel()
 {
     m_listReadings.clear();
+    m_listOwnPass.clear();
     QDialog::reject();
 }
 

@@ -28,13 +28,16 @@ public:
 
     // Number of readings that "计算平均" averages.
     int m_nCount = 0;
-    // The readings in arrival order (owned).
+    // The readings in arrival order (owned), and whether each was computed
+    // against its own pass at the compensation port (ISO).
     std::vector<std::unique_ptr<CColor>> m_listReadings;
+    std::vector<bool> m_listOwnPass;
     // Name of the record being measured, shown in the caption.
     QString m_strName;
 
     void OnInitDialog() override;
-    void AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime) override;
+    void AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                        const float* pCompPort) override;
     void AddHazeMeasurement(float fHaze, float fTrans, int nTime) override;
     // Button 3: one reading (or the haze-test wizard under ISO).
     void OnMeasureOnce();
@@ -58,7 +61,7 @@ protected:
 
 private:
     void AddRow(const CColor& reading);
-    void appendReading(std::unique_ptr<CColor> reading);
+    void appendReading(std::unique_ptr<CColor> reading, bool ownPass = false);
     // The haze slot of the document's first illuminant: A, C, else D65.
     int hazeSlot() const;
     bool showsColour() const;

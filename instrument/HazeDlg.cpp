@@ -14,7 +14,6 @@ using namespace instrumentdlg;
 
 CHazeDlg::CHazeDlg(CInstrumentFrame& frame, QWidget* parent) : CInstrumentDialog(frame, parent)
 {
-    m_bEnterIsOk = true;
     setObjectName(QStringLiteral("CHazeDlg"));
     setWindowTitle(LoadResString(IDS_DLG_HAZE_TEST));
     auto* layout = new QVBoxLayout(this);
@@ -32,7 +31,9 @@ CHazeDlg::CHazeDlg(CInstrumentFrame& frame, QWidget* parent) : CInstrumentDialog
     row->addStretch(1);
     m_btnAction = new QPushButton(QStringLiteral("Button1"), this);
     m_btnAction->setObjectName(QStringLiteral("button%1").arg(IDC_ACTION));
+    // The box's one button: Enter presses it, wherever the focus is.
     m_btnAction->setAutoDefault(false);
+    m_btnAction->setDefault(true);
     m_btnRepeat = new QPushButton(this);
     m_btnRepeat->setObjectName(QStringLiteral("button%1").arg(IDC_REPEAT));
     m_btnRepeat->hide();

@@ -67,6 +67,10 @@ public:
     // The mean spectra of the averaging dialog (percent, 360..780 nm).
     float m_arrAvgSCI[43] = {};
     float m_arrAvgSCE[43] = {};
+    // Under ISO, the mean of the readings' own passes at the compensation
+    // port, which the mean spectra are computed against (when set).
+    float m_arrAvgCompPort[43] = {};
+    bool m_bAvgCompPort = false;
     // The haze pairs, the zero value, the instrument-haze flag and the
     // reference spectra, as the records read them (what the link handed on).
     const HazeReferences& References() const { return GetRecordContext().References(); }

@@ -9,8 +9,11 @@ class CAverageDlg
 {
 public:
     virtual ~CAverageDlg() = default;
-    // A colour reading: both spectra (43 values), test mode, time stamp.
-    virtual void AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime) = 0;
+    // A colour reading: both spectra (43 values), test mode, time stamp;
+    // under ISO the specimen's own pass at the compensation port (else
+    // null).
+    virtual void AddMeasurement(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                                const float* pCompPort) = 0;
     // A haze-only reading.
     virtual void AddHazeMeasurement(float fHaze, float fTrans, int nTime) = 0;
 };

@@ -337,6 +337,7 @@ void CInstrumentLink::OnLinkDown()
     ++m_nLinkGeneration;
     m_line.Reset();
     m_bSecondStep = false;
+    m_bCompPortPassHeld = false;
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
     m_assembler.Reset();
@@ -458,6 +459,10 @@ bool CInstrumentLink::SendMeasureBC(int step, bool secondSamplePass)
     // Under ISO the first sample pass is the haze test's reference pass.
     const DocumentState d = documentState();
     const bool referencePass = step == 0 && d.hazeStandard == 1 && !secondSamplePass;
+    // A pass at the compensation port belongs to the specimen's next
+    // reading only.
+    if (!secondSamplePass)
+        m_bCompPortPassHeld = false;
     return askReading(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, 0, referencePass);
 }
 
@@ -682,10 +687,12 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     r.time = timestamp();
 
     if (referencePass) {
-        // Reference pass of the haze test.
-        std::copy_n(m_arrSpectrumSCI, 43, m_refs.m_arrCalSpectrum1);
-        colourPairs(m_refs.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
-        handOnReferences();
+        // Reference pass of the haze test: the specimen's incident light,
+        // held for its own reading at the haze port. The references handed
+        // on stay the haze calibration's: no other record is computed
+        // against this specimen.
+        std::copy_n(m_arrSpectrumSCI, 43, m_arrCompPortPass);
+        m_bCompPortPassHeld = true;
         r.source = Reading::Source::BCReference;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         emit readingArrived(r);
@@ -708,6 +715,11 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
     r.source = Reading::Source::BCTwoStep;
+    if (m_bCompPortPassHeld) {
+        r.hasCompPortPass = true;
+        std::copy_n(m_arrCompPortPass, 43, r.compPortPass);
+        m_bCompPortPassHeld = false;
+    }
     std::copy_n(m_arrSavedSpectra, 43, r.first);
     std::copy_n(m_arrSavedSpectra + 43, 43, r.second);
     emit readingArrived(r);

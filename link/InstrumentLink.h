@@ -96,6 +96,11 @@ public:
         // The clarity that a BC 04 measurement added (percent).
         bool hasClarity = false;
         float clarity = 0.0f;
+        // The haze test under ISO: the specimen's own pass at the
+        // compensation port (its incident light), which this reading is
+        // computed against in place of the haze calibration's first step.
+        bool hasCompPortPass = false;
+        float compPortPass[43] = {};
     };
 
     using Calibration = CRequestLine::Calibration;
@@ -358,6 +363,11 @@ private:
     float m_arrSpectrumSCE[43] = {};
     float m_arrSavedSpectra[100] = {};
     bool m_bSecondStep = false;
+    // The haze test's pass at the compensation port (under ISO), held for
+    // the reading of the same specimen at the haze port; given up by the
+    // next press of another reading.
+    float m_arrCompPortPass[43] = {};
+    bool m_bCompPortPassHeld = false;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};

@@ -1,9 +1,11 @@
 #include "SourceColor.h"
 
 #include "Archive.h"
+#include "Haze.h"
 #include "RecordContext.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -82,8 +84,15 @@ CSourceColor::CSourceColor(const CSourceColor& other)
     std::copy_n(other.m_fRefSce, kSpectrumPoints, m_fRefSce);
     std::copy_n(other.m_fHaze, 3, m_fHaze);
     std::copy_n(other.m_fTotalTrans, 3, m_fTotalTrans);
-    if (m_bHaze == 1 && m_dataType == DataTypeSpectral)
+    if (m_bHaze == 1 && m_dataType == DataTypeSpectral) {
+        // A record measured under ISO was computed against its own pass at
+        // the compensation port: it is computed again under ISO, whatever
+        // the document's standard now is.
+        std::optional<HazeStandardScope> own;
+        if (m_strTestStandard == QLatin1String("ISO"))
+            own.emplace(1);
         RecalcStoredHaze(GetRecordContext().IsLinkUp());
+    }
 }
 
 CSourceColor::~CSourceColor() = default;
@@ -129,6 +138,15 @@ void CSourceColor::Serialize(CArchive& ar)
     }
     ar >> m_nSampleCount >> m_strTestStandard >> m_fClarity;
 
+    // A record measured under ISO was computed against its own pass at the
+    // compensation port, which the file does not hold: its reference
+    // spectra stay unknown (zero), and it keeps the haze and transmittance
+    // stored with it. Any other takes the haze calibration's.
+    if (m_strTestStandard == QLatin1String("ISO")) {
+        std::fill_n(m_fRefSci, kSpectrumPoints, 0.0f);
+        std::fill_n(m_fRefSce, kSpectrumPoints, 0.0f);
+        return;
+    }
     const HazeReferences& refs = GetRecordContext().References();
     std::copy_n(refs.m_arrCalSpectrum1, kSpectrumPoints, m_fRefSci);
     std::copy_n(refs.m_arrCalSpectrum2, kSpectrumPoints, m_fRefSce);

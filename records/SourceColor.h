@@ -40,14 +40,17 @@ public:
                  float v4, float v5, float v6, int nTime, const QString& strName);
     // Copies everything but m_strExtra and m_fHazeSpectrum; a measured record
     // with haze values gets RecalcStoredHaze (storing only while the link is
-    // up). A copy whose haze values are not recomputed keeps its label.
+    // up), one measured under ISO under ISO. A copy whose haze values are
+    // not recomputed keeps its label.
     CSourceColor(const CSourceColor& other);
     CSourceColor& operator=(const CSourceColor&) = delete;
     virtual ~CSourceColor();
 
     // The stored form (no class name or schema in front). Loading fills only
     // the stored members, then takes the two reference spectra from the
-    // frame's current ones. Throws CArchiveException on a short stream.
+    // frame's current ones; a record measured under ISO, whose own are not
+    // stored, gets none (it keeps its stored haze values). Throws
+    // CArchiveException on a short stream.
     virtual void Serialize(CArchive& ar);
 
     // Haze, total transmittance and per-wavelength haze from the spectra

@@ -704,5 +704,35 @@ TEST_F(InstrumentDialogTest, WithBothCalibrationsTheWizardStartsAtTheSample)
     EXPECT_EQ(frame->m_pHazeDlg, nullptr);
 }
 
+// Enter in the box presses its one button, whether it has the focus or not:
+// at the compensation port the pass is asked for and the box stays, at the
+// haze port the reading is taken and filed.
+TEST_F(InstrumentDialogTest, EnterInTheWizardDoesWhatItsButtonDoes)
+{
+    ConnectPast(1282);
+    doc->m_nHazeStandard = 1;
+    doc->SyncRecordContext();
+    frame->Link().TakeCalibrationResults(1, 1);
+    QueueName(QStringLiteral("Entered"));
+    prompts.QueueModal([this](QDialog& d) {
+        auto& dlg = static_cast<CHazeDlg&>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.m_nStep, 3);
+        dlg.m_btnAction->setFocus();
+        QTest::keyClick(dlg.m_btnAction, Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible()) << "Enter closed the box";
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_nStep == 4 && !frame->IsBusy(); }));
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 1);
+        dlg.m_btnAction->clearFocus();
+        QTest::keyClick(&dlg, Qt::Key_Enter);
+        EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
+        return ResultOf(dlg);
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard != nullptr && !frame->IsBusy(); }));
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("Entered"));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 3);
+}
+
 } // namespace
 } // namespace linktest

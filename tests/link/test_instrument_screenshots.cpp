@@ -74,7 +74,7 @@ TEST_F(InstrumentScreenshots, DISABLED_EachDialogInBothLanguages)
                 sim::Spectrum scattered = s;
                 for (float& v : scattered)
                     v *= 0.03f;
-                dlg.AddMeasurement(s.data(), scattered.data(), 0, 0);
+                dlg.AddMeasurement(s.data(), scattered.data(), 0, 0, nullptr);
             }
             shoot(dlg, QStringLiteral("average-dialog"), lang);
         }

@@ -137,14 +137,27 @@ TEST_F(SourceColorTest, RoundTripRestoresStoredMembersOnly)
         // 360..390 nm are not stored.
         EXPECT_EQ(dst.m_fSci[i], i < 4 ? 0.0f : src.m_fSci[i]) << i;
         EXPECT_EQ(dst.m_fSce[i], i < 4 ? 0.0f : src.m_fSce[i]) << i;
-        // The reference spectra are the frame's current ones.
-        EXPECT_EQ(dst.m_fRefSci[i], 100.0f - i);
-        EXPECT_EQ(dst.m_fRefSce[i], 1.0f + i);
+        // Measured under ISO against its own pass at the compensation
+        // port, which the file does not hold: no reference spectra.
+        EXPECT_EQ(dst.m_fRefSci[i], 0.0f);
+        EXPECT_EQ(dst.m_fRefSce[i], 0.0f);
     }
     EXPECT_EQ(dst.m_nSampleCount, 3);
     EXPECT_EQ(dst.m_strTestStandard, QStringLiteral("ISO"));
     EXPECT_EQ(dst.m_fClarity, 98.5f);
     EXPECT_TRUE(dst.m_strExtra.isEmpty());
+
+    // Any other record takes the frame's current reference spectra.
+    for (const QString label : {QStringLiteral("ASTM"), QString()}) {
+        src.m_strTestStandard = label;
+        CSourceColor other;
+        LoadFromBytes(other, StoreToBytes(src));
+        EXPECT_EQ(other.m_strTestStandard, label);
+        for (int i = 0; i < 43; ++i) {
+            EXPECT_EQ(other.m_fRefSci[i], 100.0f - i) << i;
+            EXPECT_EQ(other.m_fRefSce[i], 1.0f + i) << i;
+        }
+    }
 }
 
 TEST_F(SourceColorTest, TruncatedStreamThrowsAndLeavesPartlyFilledRecord)

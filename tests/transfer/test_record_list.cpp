@@ -953,8 +953,9 @@ TEST_F(RecordListTest, LoadTakesTheChosenStandardWithItsOwnSamples)
 // recomputed (the link is down). With the link up a .cpx record's haze comes
 // from its spectra as it is read, under its own standard: the list shows it
 // as ISO with the ISO value. Load refuses them whether or not the link is up;
-// Load all takes them, and a copy recomputed in the document is labelled with
-// the standard it was recomputed under.
+// Load all takes them, and a copy in the document is computed under ISO still:
+// a .cpx record against its own reference readings, a .lus record (whose file
+// holds none) not at all, keeping its stored values.
 TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
 {
     UseHazeDocument(1286);
@@ -965,7 +966,7 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
     FixedInstrument instrument;
     std::fill_n(instrument.refs.m_arrCalSpectrum1, 43, 100.0f);
     std::fill_n(instrument.refs.m_arrCalSpectrum2, 43, 1.0f);
-    constexpr float kIsoHaze = 4.0f, kAstmHaze = 8.0f;
+    constexpr float kIsoHaze = 4.0f;
 
     // Spectra that give a haze of 4 % (ISO) or 8 % (ASTM); the files say
     // 61.25 % (sample 35.5 %).
@@ -1046,13 +1047,13 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
                 for (int row = 0; row < 2; ++row)
                     EXPECT_EQ(mainView.ResultCellText(row, 3), QStringLiteral("ISO")) << row;
             } else {
-                // Recomputed under the document's standard, and so labelled.
+                // Under their own standard, not the document's.
                 for (const CSourceColor* r : {doc->m_pStandard, doc->m_listSamples[0]}) {
-                    EXPECT_EQ(r->m_strTestStandard, QStringLiteral("ASTM"));
+                    EXPECT_EQ(r->m_strTestStandard, QStringLiteral("ISO"));
                     if (path == cpx)
-                        EXPECT_NEAR(r->m_fHaze[1], kAstmHaze, 1e-4f);
+                        EXPECT_NEAR(r->m_fHaze[1], kIsoHaze, 1e-4f);
                     else
-                        EXPECT_NE(r->m_fHaze[1], r == doc->m_pStandard ? 61.25f : 35.5f);
+                        EXPECT_EQ(r->m_fHaze[1], r == doc->m_pStandard ? 61.25f : 35.5f);
                 }
                 continue;
             }

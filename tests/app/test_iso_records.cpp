@@ -1,0 +1,206 @@
+// Records measured under ISO through the haze test, over the pty with the
+// simulator. Each specimen is measured twice: at the compensation port (its
+// incident light) and at the haze port (its two steps); its haze and total
+// transmittance come from its own passes. A standard and two samples of
+// different specimens keep those values in the document, in copies, on
+// the report pages, in the file, and when the file is opened again with the
+// instrument connected, whose last pass belongs to another specimen.
+
+#include "reading_fixture.h"
+
+#include "GetFileDlg.h"
+#include "HazeDlg.h"
+#include "KestrelDoc.h"
+#include "ReportCommon.h"
+
+#include <QPushButton>
+
+namespace linktest {
+namespace {
+
+sim::Spectrum Scaled(const sim::Spectrum& s, float factor, float offset)
+{
+    sim::Spectrum out{};
+    for (size_t i = 0; i < s.size(); ++i)
+        out[i] = s[i] * factor + offset;
+    return out;
+}
+
+struct Values {
+    float haze[3] = {};
+    float trans[3] = {};
+};
+
+Values ValuesOf(const CSourceColor& r)
+{
+    Values v;
+    std::copy_n(r.m_fHaze, 3, v.haze);
+    std::copy_n(r.m_fTotalTrans, 3, v.trans);
+    return v;
+}
+
+void ExpectValues(const CSourceColor& r, const Values& want, const char* where)
+{
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(r.m_fHaze[i], want.haze[i]) << where << ": " << r.m_strName.toStdString() << " haze " << i;
+        EXPECT_FLOAT_EQ(r.m_fTotalTrans[i], want.trans[i])
+            << where << ": " << r.m_strName.toStdString() << " total transmittance " << i;
+    }
+}
+
+class IsoRecordsTest : public ReadingTest
+{
+protected:
+    // Type 1282 under ISO in transmission with haze on, both calibrations
+    // done. Three specimens, each served as two readings: its pass at the
+    // compensation port (the first spectrum counts), then its pass at the
+    // haze port (both steps). The specimens let through more or less light
+    // at the compensation port. The instrument corrects haze under ASTM
+    // only (a slope of 1: a haze up to 35 becomes 0).
+    void SetUpIso()
+    {
+        StartInstrument(1282);
+        instrument->calParams.m_fK[0] = 1.0f;
+        Connect(1282);
+        doc->m_nHazeStandard = 1;
+        doc->m_nMeasureMethod = 1;
+        doc->m_nHazeMode = 1;
+        doc->m_nTestMode = 0;
+        doc->SyncRecordContext();
+        const sim::Spectrum white = sim::WhiteTile();
+        instrument->readings = {
+            {Scaled(white, 0.0f, 97.0f), {}},
+            {Scaled(white, 0.30f, 0.0f), Scaled(white, 0.0f, 25.0f)},
+            {Scaled(white, 0.0f, 99.5f), {}},
+            {Scaled(white, 0.97f, 0.0f), Scaled(white, 0.0f, 1.2f)},
+            {Scaled(white, 0.0f, 92.0f), {}},
+            {Scaled(sim::YellowSample(), 0.9f, 0.0f), Scaled(white, 0.0f, 6.5f)},
+        };
+        Calibrate();
+        frame->Link().TakeCalibrationResults(1, 1);
+        frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
+    }
+
+    // Specimen k's haze and total transmittance from its own passes, as
+    // the record's computation gives them under the document's settings.
+    Values Expected(int k) const
+    {
+        const auto comp = sim::AsReceivedVisible(instrument->readings[size_t(2 * k)].first);
+        const auto& pass = instrument->readings[size_t(2 * k + 1)];
+        const auto t2 = sim::AsReceivedVisible(pass.first), t4 = sim::AsReceivedVisible(pass.second);
+        const auto t3 = sim::AsReceivedVisible(instrument->calStep1);
+        const CSourceColor r(0, t2.data(), t4.data(), comp.data(), t3.data(), 0, QStringLiteral("expected"));
+        EXPECT_EQ(r.m_strTestStandard, QStringLiteral("ISO"));
+        return ValuesOf(r);
+    }
+
+    // F5 or F6 with a name, through the wizard: 测试 at the compensation
+    // port, then 测试 at the haze port; the reading filed.
+    void MeasureThroughTheWizard(unsigned command, const QString& name)
+    {
+        const int records = Samples() + (doc->m_pStandard ? 1 : 0);
+        QueueName(name);
+        prompts.QueueModal([this](QDialog& d) {
+            auto* dlg = As<CHazeDlg>(d);
+            if (!dlg)
+                return IDCANCEL;
+            dlg->show();
+            EXPECT_EQ(dlg->m_nStep, 3);
+            dlg->m_btnAction->click();
+            EXPECT_TRUE(WaitFor([&] { return dlg->m_nStep == 4 && !frame->IsBusy(); }));
+            dlg->m_btnAction->click();
+            EXPECT_TRUE(WaitFor([&] { return !dlg->isVisible(); }));
+            return ResultOf(*dlg);
+        });
+        ASSERT_TRUE(frame->ExecuteCommand(command));
+        ASSERT_TRUE(WaitFor([&] {
+            const int now = Samples() + (doc->m_pStandard ? 1 : 0);
+            return (command == ID_CMD_MEASURE_STANDARD ? doc->m_pStandard && doc->m_pStandard->m_strName == name
+                                                       : now > records)
+                   && !frame->IsBusy();
+        }));
+    }
+
+    // The document's three records, the standard first.
+    std::vector<const CSourceColor*> Records() const
+    {
+        std::vector<const CSourceColor*> out{doc->m_pStandard};
+        for (const CSourceColor* s : doc->m_listSamples)
+            out.push_back(s);
+        return out;
+    }
+
+    // Every record, its copy and its report copy hold the values measured.
+    void ExpectAsMeasured(const std::vector<Values>& measured, const char* where)
+    {
+        const auto records = Records();
+        ASSERT_EQ(records.size(), measured.size()) << where;
+        ASSERT_TRUE(frame->Link().IsUp());
+        ASSERT_NE(doc->m_pStandardColor, nullptr);
+        ExpectValues(*doc->m_pStandardColor, measured[0], where);
+        const std::unique_ptr<CColor> printedStandard =
+            report::StandardCopy(*doc, doc->m_nDegreeMode[0], doc->m_nGyType[0]);
+        ASSERT_TRUE(printedStandard);
+        ExpectValues(*printedStandard, measured[0], where);
+        for (size_t k = 0; k < records.size(); ++k) {
+            SCOPED_TRACE(k);
+            ExpectValues(*records[k], measured[k], where);
+            const CSourceColor copy(*records[k]);
+            ExpectValues(copy, measured[k], where);
+            const std::unique_ptr<CColor> printed = report::SampleColorOf(*doc, copy, printedStandard.get());
+            ExpectValues(*printed, measured[k], where);
+        }
+    }
+};
+
+TEST_F(IsoRecordsTest, EachRecordKeepsTheHazeOfItsOwnPassesSavedOpenedAgainCopiedAndPrinted)
+{
+    SetUpIso();
+    MeasureThroughTheWizard(ID_CMD_MEASURE_STANDARD, QStringLiteral("Film"));
+    MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Clear"));
+    MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Matt"));
+    // Two requests for each specimen's passes: the reference pass, and the
+    // two steps at the haze port.
+    ASSERT_EQ(instrument->readingIndex, 6);
+
+    std::vector<Values> measured;
+    for (int k = 0; k < 3; ++k)
+        measured.push_back(Expected(k));
+    // The specimens differ: a record computed against another one's pass
+    // would show it.
+    ASSERT_GT(measured[0].haze[2], 50.0f);
+    ASSERT_LT(measured[1].haze[2], 5.0f);
+    ExpectAsMeasured(measured, "measured");
+    // The document put back to ASTM (as a 1286's link-up does): the records
+    // measured under ISO stay as measured.
+    doc->m_nHazeStandard = 0;
+    doc->SyncRecordContext();
+    ExpectAsMeasured(measured, "document under ASTM");
+    doc->m_nHazeStandard = 1;
+    doc->SyncRecordContext();
+
+    // What the link hands on for the records read or measured next is the
+    // haze calibration's, not a specimen's.
+    const auto calStep0 = sim::AsReceivedVisible(instrument->calStep0);
+    EXPECT_TRUE(std::equal(calStep0.begin(), calStep0.end(), GetRecordContext().References().m_arrCalSpectrum1));
+
+    const QString file = docs.path() + QStringLiteral("/iso.lus");
+    ASSERT_TRUE(doc->OnSaveDocument(file));
+    doc->ClearDirty();
+    // Opened again, every record loaded (调出全部), the link up.
+    prompts.QueuePath(file);
+    prompts.QueueModal([](QDialog& d) {
+        if (auto* dlg = As<ThGetFileDlg>(d)) {
+            dlg->OnTimer(ThGetFileDlg::IDT_START_READER);
+            dlg->FillStandardList();
+            dlg->OnLoadAll();
+        }
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_OPEN));
+    ASSERT_EQ(doc->GetPathName(), file);
+    ExpectAsMeasured(measured, "opened again");
+}
+
+} // namespace
+} // namespace linktest
