@@ -18,14 +18,6 @@
 namespace linktest {
 namespace {
 
-sim::Spectrum Scaled(const sim::Spectrum& s, float factor, float offset)
-{
-    sim::Spectrum out{};
-    for (size_t i = 0; i < s.size(); ++i)
-        out[i] = s[i] * factor + offset;
-    return out;
-}
-
 struct Values {
     float haze[3] = {};
     float trans[3] = {};
@@ -62,19 +54,15 @@ protected:
         StartInstrument(1282);
         instrument->calParams.m_fK[0] = 1.0f;
         Connect(1282);
-        doc->m_nHazeStandard = 1;
-        doc->m_nMeasureMethod = 1;
-        doc->m_nHazeMode = 1;
-        doc->m_nTestMode = 0;
-        doc->SyncRecordContext();
+        MeasureHazeInTransmission(1);
         const sim::Spectrum white = sim::WhiteTile();
         instrument->readings = {
-            {Scaled(white, 0.0f, 97.0f), {}},
-            {Scaled(white, 0.30f, 0.0f), Scaled(white, 0.0f, 25.0f)},
-            {Scaled(white, 0.0f, 99.5f), {}},
-            {Scaled(white, 0.97f, 0.0f), Scaled(white, 0.0f, 1.2f)},
-            {Scaled(white, 0.0f, 92.0f), {}},
-            {Scaled(sim::YellowSample(), 0.9f, 0.0f), Scaled(white, 0.0f, 6.5f)},
+            {sim::Scaled(white, 0.0f, 97.0f), {}},
+            {sim::Scaled(white, 0.30f, 0.0f), sim::Scaled(white, 0.0f, 25.0f)},
+            {sim::Scaled(white, 0.0f, 99.5f), {}},
+            {sim::Scaled(white, 0.97f, 0.0f), sim::Scaled(white, 0.0f, 1.2f)},
+            {sim::Scaled(white, 0.0f, 92.0f), {}},
+            {sim::Scaled(sim::YellowSample(), 0.9f, 0.0f), sim::Scaled(white, 0.0f, 6.5f)},
         };
         Calibrate();
         frame->Link().TakeCalibrationResults(1, 1);

@@ -221,8 +221,9 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
             EXPECT_TRUE(As<ThGetFileDlg>(d));
             if (c.command == ID_CMD_GET_INSTRUMENT_DATA) {
                 EXPECT_TRUE(frame->IsMemoryReadRunning()) << "the transfer did not start";
-                if (c.step == BackOut::TransferFailed)
+                if (c.step == BackOut::TransferFailed) {
                     EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
+                }
             }
             Release();
             if (c.step == BackOut::RecordListClosed && c.command == ID_CMD_GET_INSTRUMENT_DATA) {
@@ -439,8 +440,9 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
     };
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
     steps.whileOpen = nullptr;
-    if (c.answer == IDYES)
+    if (c.answer == IDYES) {
         EXPECT_TRUE(written) << "the save did not run";
+    }
     if (!released)
         Release();
     Turn();
@@ -466,8 +468,9 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
         EXPECT_TRUE(text == LoadResString(IDS_ASK_SAVE_CHANGES) || text == LoadResString(IDS_SAVE_SUCCESS))
             << text.toStdString();
     EXPECT_EQ(Steps(0), 1) << "the press was asked for again";
-    if (savedWithIt)
+    if (savedWithIt) {
         EXPECT_EQ(Steps(1), 1);
+    }
     EXPECT_LE(Steps(1), 1);
     EXPECT_FALSE(frame->IsBusy());
     if (c.answer == IDYES) {
@@ -478,8 +481,9 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
         EXPECT_EQ(saved.standards[0]->m_strName, QStringLiteral("Std"));
         ASSERT_EQ(int(saved.samples.size()), before + (savedWithIt ? 1 : 0));
         EXPECT_EQ(saved.samples[size_t(before) - 1]->m_strName, QStringLiteral("kept"));
-        if (savedWithIt)
+        if (savedWithIt) {
             EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("on its way"));
+        }
     }
     // The next press files its own reading.
     if (c.command == ID_CMD_NEW) {

@@ -17,14 +17,6 @@
 namespace e2e {
 namespace {
 
-sim::Spectrum Scaled(const sim::Spectrum& s, float factor, float offset)
-{
-    sim::Spectrum out{};
-    for (size_t i = 0; i < s.size(); ++i)
-        out[i] = s[i] * factor + offset;
-    return out;
-}
-
 // The box's instruction of each step, by a part of it: 0 % calibration, haze
 // calibration, the specimen at the compensation port, at the haze port.
 const QString kZeroStep = QStringLiteral("校准盖");
@@ -44,12 +36,12 @@ protected:
         StartInstrument(1282);
         const sim::Spectrum white = sim::WhiteTile();
         instrument->readings = {
-            {Scaled(white, 0.0f, 97.0f), {}},
-            {Scaled(white, 0.30f, 0.0f), Scaled(white, 0.0f, 25.0f)},
-            {Scaled(white, 0.0f, 99.5f), {}},
-            {Scaled(white, 0.97f, 0.0f), Scaled(white, 0.0f, 1.2f)},
-            {Scaled(white, 0.0f, 92.0f), {}},
-            {Scaled(sim::YellowSample(), 0.9f, 0.0f), Scaled(white, 0.0f, 6.5f)},
+            {sim::Scaled(white, 0.0f, 97.0f), {}},
+            {sim::Scaled(white, 0.30f, 0.0f), sim::Scaled(white, 0.0f, 25.0f)},
+            {sim::Scaled(white, 0.0f, 99.5f), {}},
+            {sim::Scaled(white, 0.97f, 0.0f), sim::Scaled(white, 0.0f, 1.2f)},
+            {sim::Scaled(white, 0.0f, 92.0f), {}},
+            {sim::Scaled(sim::YellowSample(), 0.9f, 0.0f), sim::Scaled(white, 0.0f, 6.5f)},
         };
         StartProgram({.hazeStandard = 1});
         WaitForHandshake();

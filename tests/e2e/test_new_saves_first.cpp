@@ -17,6 +17,32 @@ namespace {
 
 class NewOnDesktop : public DesktopTest
 {
+protected:
+    // After New: the new document is empty, nothing is said, the instrument
+    // took two steps for the standard and two for the sample, and the file
+    // saved holds the standard with this many samples.
+    void ExpectNewDocumentEmptyAndSaved(const QRect& panel, int blueEmpty, int redEmpty, const QString& saved,
+                                        int samples, const QString& pictureName)
+    {
+        ASSERT_TRUE(WaitForMainWindowFocus());
+        QImage picture;
+        const bool empty = WaitUntil([&] {
+            picture = MainWindowPicture();
+            return CountPixels(picture, kTargetBlue, panel) == blueEmpty
+                   && CountPixels(picture, kSampleRed, panel) == redEmpty;
+        }, 5000);
+        KeepPicture(picture, pictureName);
+        EXPECT_TRUE(empty) << "the new document shows a record";
+        EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
+
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no file saved";
+        const QJsonArray standards = QJsonDocument::fromJson(f.readAll()).array();
+        ASSERT_EQ(standards.size(), 1);
+        EXPECT_EQ(standards[0].toObject()[QStringLiteral("sampleList")].toArray().size(), samples)
+            << "the samples in the file saved";
+    }
 };
 
 // A standard filed (F5); F6 whose reply takes 6 s; Ctrl+N, "是", a file
@@ -50,25 +76,9 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(done->id));
 
-    // The new document is empty, and nothing is said.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    QImage picture;
-    const bool empty = WaitUntil([&] {
-        picture = MainWindowPicture();
-        return CountPixels(picture, kTargetBlue, panel) == blueEmpty && CountPixels(picture, kSampleRed, panel) == redEmpty;
-    }, 5000);
-    KeepPicture(picture, QStringLiteral("new-after-saving"));
-    EXPECT_TRUE(empty) << "the new document shows a record";
-    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
-
-    // The file saved holds the standard and no sample.
-    QFile f(saved);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no file saved";
-    const QJsonArray standards = QJsonDocument::fromJson(f.readAll()).array();
-    ASSERT_EQ(standards.size(), 1);
-    EXPECT_TRUE(standards[0].toObject()[QStringLiteral("sampleList")].toArray().isEmpty())
-        << "a sample in the file saved";
+    // The new document is empty, nothing is said, and the file saved holds
+    // the standard and no sample.
+    ExpectNewDocumentEmptyAndSaved(panel, blueEmpty, redEmpty, saved, 0, QStringLiteral("new-after-saving"));
 }
 
 // A standard filed (F5); F6 whose reply takes 6 s; Ctrl+N, "是", and the
@@ -100,25 +110,10 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesAReadingThatCameWhileTheSaveDialogWasOpe
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(done->id));
 
-    // The new document is empty, and nothing is said.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    QImage picture;
-    const bool empty = WaitUntil([&] {
-        picture = MainWindowPicture();
-        return CountPixels(picture, kTargetBlue, panel) == blueEmpty && CountPixels(picture, kSampleRed, panel) == redEmpty;
-    }, 5000);
-    KeepPicture(picture, QStringLiteral("new-after-saving-the-reading"));
-    EXPECT_TRUE(empty) << "the new document shows a record";
-    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
-    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
-
-    // The file saved holds the standard and the sample.
-    QFile f(saved);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no file saved";
-    const QJsonArray standards = QJsonDocument::fromJson(f.readAll()).array();
-    ASSERT_EQ(standards.size(), 1);
-    EXPECT_EQ(standards[0].toObject()[QStringLiteral("sampleList")].toArray().size(), 1)
-        << "the reading is not in the file saved";
+    // The new document is empty, nothing is said, and the file saved holds
+    // the standard and the sample.
+    ExpectNewDocumentEmptyAndSaved(panel, blueEmpty, redEmpty, saved, 1,
+                                   QStringLiteral("new-after-saving-the-reading"));
 }
 
 } // namespace

@@ -44,6 +44,16 @@ struct ClarityView : frametest::RecordingView {
 class ReadingTest : public LinkTest
 {
 protected:
+    // The document in transmission with haze on (test mode 0), under the
+    // test standard given (0 ASTM, 1 ISO).
+    void MeasureHazeInTransmission(int hazeStandard)
+    {
+        doc->m_nHazeStandard = hazeStandard;
+        doc->m_nMeasureMethod = 1;
+        doc->m_nHazeMode = 1;
+        doc->m_nTestMode = 0;
+        doc->SyncRecordContext();
+    }
     // A new link to an instrument of a type, calibrated (the 0 % calibration
     // too when asked), with a standard; in transmission with haze on, so that
     // each record computes its haze and transmittance with the calibration in
@@ -53,11 +63,7 @@ protected:
         frame.reset();
         instrument.reset();
         Connect(type);
-        doc->m_nHazeStandard = 0;
-        doc->m_nMeasureMethod = 1;
-        doc->m_nHazeMode = 1;
-        doc->m_nTestMode = 0;
-        doc->SyncRecordContext();
+        MeasureHazeInTransmission(0);
         Calibrate();
         if (zeroCalibrated)
             frame->Link().TakeCalibrationResults(1, frame->Link().WhiteCalDone());

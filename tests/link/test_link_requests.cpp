@@ -160,11 +160,7 @@ protected:
     void ConnectForTheWizard()
     {
         Connect(1282);
-        doc->m_nHazeStandard = 1;
-        doc->m_nMeasureMethod = 1;
-        doc->m_nHazeMode = 1;
-        doc->m_nTestMode = 0;
-        doc->SyncRecordContext();
+        MeasureHazeInTransmission(1);
         Calibrate();
     }
 

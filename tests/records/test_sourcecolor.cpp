@@ -148,7 +148,7 @@ TEST_F(SourceColorTest, RoundTripRestoresStoredMembersOnly)
     EXPECT_TRUE(dst.m_strExtra.isEmpty());
 
     // Any other record takes the frame's current reference spectra.
-    for (const QString label : {QStringLiteral("ASTM"), QString()}) {
+    for (const QString& label : {QStringLiteral("ASTM"), QString()}) {
         src.m_strTestStandard = label;
         CSourceColor other;
         LoadFromBytes(other, StoreToBytes(src));

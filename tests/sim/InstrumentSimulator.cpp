@@ -85,6 +85,14 @@ Spectrum WhiteTile()
     return make([](double l) { return 86.0 + 4.0 * (l - 360.0) / 420.0; });
 }
 
+Spectrum Scaled(const Spectrum& s, float factor, float offset)
+{
+    Spectrum out{};
+    for (size_t i = 0; i < s.size(); ++i)
+        out[i] = s[i] * factor + offset;
+    return out;
+}
+
 Spectrum RedSample()
 {
     return make([](double l) { return 5.0 + 80.0 / (1.0 + std::exp(-(l - 600.0) / 15.0)); });

@@ -53,6 +53,8 @@ Spectrum WhiteTile();
 Spectrum RedSample();
 Spectrum BlueSample();
 Spectrum YellowSample();
+// Every value of s times factor, plus offset.
+Spectrum Scaled(const Spectrum& s, float factor, float offset);
 // A spectrum as it travels: hundredths of a percent in 16-bit words.
 uint16_t ToWord(float percent);
 float FromWord(uint16_t word);

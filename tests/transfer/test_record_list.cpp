@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -222,6 +223,31 @@ protected:
     }
     // What the dialogs hand the desktop to open; the file manager stays shut.
     DesktopOpener desktop;
+
+    // A refused file: its reader keeps nothing and says only `shown`; the
+    // open command says the same, shows no record list and leaves the
+    // document on the path prev.
+    void expectRefused(const QString& path, bool archive, const QString& shown, const QString& prev)
+    {
+        prompts.calls.clear();
+        auto d = NewDialog();
+        d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
+        EXPECT_FALSE(archive ? d->LoadArchiveFile(path) : d->LoadJsonFile(path));
+        EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
+
+        doc->m_strOpenPath = prev;
+        doc->SetPathName(prev, true);
+        doc->ClearDirty();
+        prompts.calls.clear();
+        frame->OpenRecordFile(path);
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
+        EXPECT_TRUE(std::none_of(prompts.calls.begin(), prompts.calls.end(), [](const auto& call) {
+            return call.kind == ScriptedPrompts::Kind::Modal;
+        })) << "a record list was shown";
+        EXPECT_EQ(doc->m_strOpenPath, prev);
+        EXPECT_EQ(doc->GetPathName(), prev);
+    }
 
     std::unique_ptr<ThGetFileDlg> NewDialog()
     {
@@ -702,26 +728,7 @@ protected:
     void expectToldCannotBeRead(const QString& target)
     {
         SCOPED_TRACE(target.toStdString());
-        const bool archive = target.endsWith(u".lus");
-        const QString shown = LoadResString(IDS_FILE_CANNOT_READ).arg(target);
-        prompts.calls.clear();
-        auto d = NewDialog();
-        d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
-        EXPECT_FALSE(archive ? d->LoadArchiveFile(target) : d->LoadJsonFile(target));
-        EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
-        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
-
-        doc->m_strOpenPath = prev;
-        doc->SetPathName(prev, true);
-        doc->ClearDirty();
-        prompts.calls.clear();
-        frame->OpenRecordFile(target);
-        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
-        EXPECT_TRUE(std::none_of(prompts.calls.begin(), prompts.calls.end(), [](const auto& call) {
-            return call.kind == ScriptedPrompts::Kind::Modal;
-        })) << "a record list was shown";
-        EXPECT_EQ(doc->m_strOpenPath, prev);
-        EXPECT_EQ(doc->GetPathName(), prev);
+        expectRefused(target, target.endsWith(u".lus"), LoadResString(IDS_FILE_CANNOT_READ).arg(target), prev);
     }
     const QString prev = file(QStringLiteral("prev.lus"));
 };
@@ -741,17 +748,22 @@ TEST_F(CannotReadTest, MissingFilesFoldersAndFifos)
     EXPECT_FALSE(lusFifo.OpenedByReader());
 }
 
-// Files either reader takes, of mode 0, opened by a user who is not root
-// (as root, the test takes the user nobody).
+// Files either reader takes, of mode 0 in a folder open to all, opened by a
+// user who is not root (as root, the test takes the user nobody).
 TEST_F(CannotReadTest, AFileTheUserMayNotRead)
 {
-    const QString cpx = file(QStringLiteral("locked.cpx"));
-    const QString lus = file(QStringLiteral("locked.lus"));
+    QTemporaryDir lockedFolder;
+    ASSERT_TRUE(lockedFolder.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(lockedFolder.path()).constData(), 0755), 0);
+    const QString cpx = lockedFolder.filePath(QStringLiteral("locked.cpx"));
+    const QString lus = lockedFolder.filePath(QStringLiteral("locked.lus"));
     ASSERT_TRUE(writeAll(cpx, "[{\"name\":\"C1\"}]"));
     ASSERT_TRUE(QFile::copy(prev, lus));
     for (const QString& locked : {cpx, lus})
         ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
     frametest::UserWhoMayNotWrite user(home.path(), {docs.path(), runtime.path()});
+    if (!user.Active())
+        GTEST_SKIP() << user.why.toStdString();
     // (Tried by opening: the permission tests of QFileInfo ask for the real
     // user, and only the effective one is nobody.)
     const auto mayRead = [](const QString& path) { return QFile(path).open(QIODevice::ReadOnly); };
@@ -826,25 +838,8 @@ TEST_F(RecordListTest, RefusedFilesOpenNothingAndKeepTheLastPath)
                       c.message == 21315 ? CpxReader::ReadStatus::TooBig : CpxReader::ReadStatus::Damaged);
             EXPECT_TRUE(contents.standards.empty() && contents.samples.empty());
         }
-        prompts.calls.clear();
-        auto d = NewDialog();
-        d->m_arrStandards.push_back(record(QStringLiteral("old"), QStringLiteral("ASTM")));
-        EXPECT_FALSE(c.bytes.startsWith('\xF2') ? d->LoadArchiveFile(path) : d->LoadJsonFile(path));
-        EXPECT_TRUE(d->m_arrStandards.empty() && d->m_arrSamples.empty());
-        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
-
-        // The open command: the message and nothing else.
-        doc->m_strOpenPath = prev;
-        doc->SetPathName(prev, true);
-        doc->ClearDirty();
-        prompts.calls.clear();
-        frame->OpenRecordFile(path);
-        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
-        EXPECT_TRUE(std::none_of(prompts.calls.begin(), prompts.calls.end(), [](const auto& call) {
-            return call.kind == ScriptedPrompts::Kind::Modal;
-        })) << "a record list was shown";
-        EXPECT_EQ(doc->m_strOpenPath, prev);
-        EXPECT_EQ(doc->GetPathName(), prev);
+        // The dialog's reader and the open command: the message and nothing else.
+        expectRefused(path, c.bytes.startsWith('\xF2'), shown, prev);
         EXPECT_TRUE(doc->IsPathSaveTarget());
         EXPECT_FALSE(frame->Caption().contains(path));
     }
