@@ -7,6 +7,7 @@
 // instrument connected, whose last pass belongs to another specimen.
 
 #include "reading_fixture.h"
+#include "../sim/iso_specimens.h"
 
 #include "GetFileDlg.h"
 #include "HazeDlg.h"
@@ -55,15 +56,7 @@ protected:
         instrument->calParams.m_fK[0] = 1.0f;
         Connect(1282);
         MeasureHazeInTransmission(1);
-        const sim::Spectrum white = sim::WhiteTile();
-        instrument->readings = {
-            {sim::Scaled(white, 0.0f, 97.0f), {}},
-            {sim::Scaled(white, 0.30f, 0.0f), sim::Scaled(white, 0.0f, 25.0f)},
-            {sim::Scaled(white, 0.0f, 99.5f), {}},
-            {sim::Scaled(white, 0.97f, 0.0f), sim::Scaled(white, 0.0f, 1.2f)},
-            {sim::Scaled(white, 0.0f, 92.0f), {}},
-            {sim::Scaled(sim::YellowSample(), 0.9f, 0.0f), sim::Scaled(white, 0.0f, 6.5f)},
-        };
+        instrument->readings = sim::IsoSpecimens();
         Calibrate();
         frame->Link().TakeCalibrationResults(1, 1);
         frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };

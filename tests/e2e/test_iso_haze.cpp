@@ -7,6 +7,7 @@
 // its one button does.
 
 #include "e2e_fixture.h"
+#include "../sim/iso_specimens.h"
 #include "textfind.h"
 
 #include "RecordContext.h"
@@ -34,15 +35,7 @@ protected:
     {
         StartDesktop();
         StartInstrument(1282);
-        const sim::Spectrum white = sim::WhiteTile();
-        instrument->readings = {
-            {sim::Scaled(white, 0.0f, 97.0f), {}},
-            {sim::Scaled(white, 0.30f, 0.0f), sim::Scaled(white, 0.0f, 25.0f)},
-            {sim::Scaled(white, 0.0f, 99.5f), {}},
-            {sim::Scaled(white, 0.97f, 0.0f), sim::Scaled(white, 0.0f, 1.2f)},
-            {sim::Scaled(white, 0.0f, 92.0f), {}},
-            {sim::Scaled(sim::YellowSample(), 0.9f, 0.0f), sim::Scaled(white, 0.0f, 6.5f)},
-        };
+        instrument->readings = sim::IsoSpecimens();
         StartProgram({.hazeStandard = 1});
         WaitForHandshake();
         AnswerInstrumentInformation(false);

@@ -18,6 +18,17 @@ namespace {
 class NewOnDesktop : public DesktopTest
 {
 protected:
+    // A standard filed; F6 through its name dialog, the reply 6 s after the
+    // request; Ctrl+N, "是": the save dialog.
+    std::optional<Window> PressLateThenNewAnsweredYes(QRect& panel, int& blueEmpty, int& redEmpty)
+    {
+        StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
+        if (HasFatalFailure())
+            return std::nullopt;
+        auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
+        EXPECT_TRUE(files) << "no save dialog" << DescribeWindows();
+        return files;
+    }
     // After New: the new document is empty, nothing is said, the instrument
     // took two steps for the standard and two for the sample, and the file
     // saved holds the standard with this many samples.
@@ -49,17 +60,13 @@ protected:
 // name: the reply comes while the save's message is open.
 TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay)
 {
-    // A standard filed; F6 through its name dialog, the reply 6 s after the
-    // request.
     QRect panel;
     int blueEmpty = 0, redEmpty = 0;
-    StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
-    if (HasFatalFailure())
+    const auto files = PressLateThenNewAnsweredYes(panel, blueEmpty, redEmpty);
+    if (!files)
         return;
 
-    // Ctrl+N, "是", the file's name.
-    const auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
-    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    // The file's name.
     const QString saved = documentsPath() + QStringLiteral("/saved.cpx");
     ASSERT_TRUE(desktop.Type(saved));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
@@ -89,11 +96,9 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesAReadingThatCameWhileTheSaveDialogWasOpe
 {
     QRect panel;
     int blueEmpty = 0, redEmpty = 0;
-    StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
-    if (HasFatalFailure())
+    const auto files = PressLateThenNewAnsweredYes(panel, blueEmpty, redEmpty);
+    if (!files)
         return;
-    const auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
-    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
 
     // The reply comes while the save dialog is open; nothing opens over it.
     ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
