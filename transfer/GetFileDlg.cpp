@@ -359,17 +359,10 @@ void ThGetFileDlg::keyPressEvent(QKeyEvent* event)
 
 // --- readers ---------------------------------------------------------------------------
 
-void ThGetFileDlg::refuseDamagedFile(const QString& path)
+void ThGetFileDlg::refuseFile(unsigned textId, const QString& path)
 {
     clearRecords();
-    AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
-}
-
-void ThGetFileDlg::refuseUnreadableFile(const QString& path)
-{
-    clearRecords();
-    AfxMessageBox(LoadResString(IDS_FILE_CANNOT_READ).arg(QDir::toNativeSeparators(path)),
-                  MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(LoadResString(textId).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)
@@ -383,13 +376,6 @@ bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)
     return true;
 }
 
-void ThGetFileDlg::refuseTooManyRecords(const QString& path)
-{
-    clearRecords();
-    AfxMessageBox(LoadResString(IDS_FILE_TOO_MANY_RECORDS).arg(QDir::toNativeSeparators(path)),
-                  MB_OK | MB_ICONEXCLAMATION);
-}
-
 bool ThGetFileDlg::LoadArchiveFile(const QString& path)
 {
     if (refuseTooBigFile(path, LusArchive::kMaxFileBytes))
@@ -398,7 +384,7 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
     try {
         FileText text;
         if (!text.Read(path)) {
-            refuseUnreadableFile(path);
+            refuseFile(IDS_FILE_CANNOT_READ, path);
             return false;
         }
         // Bytes after the last group are not read. The memory of the bytes
@@ -411,11 +397,11 @@ bool ThGetFileDlg::LoadArchiveFile(const QString& path)
             return false;
         }
     } catch (const CArchiveException&) {
-        refuseDamagedFile(path);
+        refuseFile(IDS_FILE_DAMAGED, path);
         return false;
     } catch (const std::bad_alloc&) {
         // Records that do not fit in memory: what was read is gone again.
-        refuseDamagedFile(path);
+        refuseFile(IDS_FILE_DAMAGED, path);
         return false;
     }
     clearRecords();
@@ -444,15 +430,15 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
     if (status == CpxReader::ReadStatus::TooBig) {
         // More records than a file of its size holds: refused before they
         // fill the memory.
-        refuseTooManyRecords(path);
+        refuseFile(IDS_FILE_TOO_MANY_RECORDS, path);
         return false;
     }
     if (status == CpxReader::ReadStatus::CannotRead) {
-        refuseUnreadableFile(path);
+        refuseFile(IDS_FILE_CANNOT_READ, path);
         return false;
     }
     if (status != CpxReader::ReadStatus::Ok) {
-        refuseDamagedFile(path);
+        refuseFile(IDS_FILE_DAMAGED, path);
         return false;
     }
     clearRecords();

@@ -98,17 +98,14 @@ protected:
 
 private:
     void clearRecords();
-    // Nothing read is kept; the message names the file.
-    void refuseDamagedFile(const QString& path);
-    // The same for a file that cannot be read (missing, no ordinary file,
-    // or not readable by the user).
-    void refuseUnreadableFile(const QString& path);
+    // A file refused: nothing read is kept, and the message textId says
+    // why, naming the file (damaged; cannot be read: missing, no ordinary
+    // file or not readable by the user; more records than a file of its
+    // size holds).
+    void refuseFile(unsigned textId, const QString& path);
     // A file above bound: said with the bound, nothing kept; true when
     // refused.
     bool refuseTooBigFile(const QString& path, qint64 bound);
-    // A file that would make more records than a file of its size holds:
-    // said, nothing kept.
-    void refuseTooManyRecords(const QString& path);
     // Index of the first sample of standard k.
     int firstSample(int k) const;
     // The listed standard of list-box row s, or -1 when it has no record yet.
