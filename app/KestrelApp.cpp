@@ -23,18 +23,7 @@
 
 QString g_strAppFolder;
 
-namespace {
-
-CKestrelApp* g_pApp = nullptr;
-
-} // namespace
-
-CKestrelApp* AfxGetApp() { return g_pApp; }
-
-CKestrelApp::CKestrelApp(const FrameTimings& frameTimings) : m_frameTimings(frameTimings)
-{
-    g_pApp = this;
-}
+CKestrelApp::CKestrelApp(const FrameTimings& frameTimings) : m_frameTimings(frameTimings) {}
 
 CKestrelApp::~CKestrelApp()
 {
@@ -46,8 +35,6 @@ CKestrelApp::~CKestrelApp()
     }
     m_pDoc.reset();
     ReleaseInstanceResources();
-    if (g_pApp == this)
-        g_pApp = nullptr;
 }
 
 QString CKestrelApp::InstanceLockPath()

@@ -89,6 +89,3 @@ private:
     bool m_bReferenceDatabaseOpened = false;
     int m_nExitCode = 0;
 };
-
-// The application object (null before it is made and after it is gone).
-CKestrelApp* AfxGetApp();

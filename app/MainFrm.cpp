@@ -100,8 +100,6 @@ QString literalTitle(QString caption)
 
 } // namespace
 
-CMainFrame* AfxGetMainFrame() { return g_pMainFrame; }
-
 CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link, const FrameTimings& timings)
     : QMainWindow(parent), m_timings(timings)
 {

@@ -41,8 +41,6 @@ class CRecordListBase;
 class CHazeDlg;
 class CAverageDlg;
 class CLinkHandOns;
-class CSerialPort;
-class CPortWatcher;
 class ISettingsDialogs;
 
 // Set until the first device information has been shown.
@@ -355,6 +353,3 @@ private:
     CLinkHold m_hold{this, [this] { m_pLink->AbandonOutstandingRequest(); }};
     std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };
-
-// The main window of the program (null while there is none).
-CMainFrame* AfxGetMainFrame();

@@ -21,7 +21,6 @@
 #include "Prompt.h"
 #include "RECNameDlg.h"
 #include "RecordContext.h"
-#include "SerialPort.h"
 #include "SourceColor.h"
 #include "StringTable.h"
 

@@ -16,7 +16,6 @@
 #include "Prompt.h"
 #include "RecordListBase.h"
 #include "WriteStrings.h"
-#include "SerialPort.h"
 #include "StringTable.h"
 
 #include <QDir>

@@ -21,7 +21,6 @@
 #include "KestrelDoc.h"
 #include "NewStandDlg.h"
 #include "Prompt.h"
-#include "SerialPort.h"
 #include "SourceColor.h"
 #include "SpectralEntryDlg.h"
 #include "StringTable.h"

@@ -34,8 +34,6 @@ public:
     // take them when the link start-up timer runs.
     void SetActiveDocument(CKestrelDoc* doc) { m_pActiveDoc = doc; }
     void SetActiveView(IViewServices* view) { m_pActiveView = view; }
-    CKestrelDoc* GetActiveDocument() const { return m_pActiveDoc; }
-    IViewServices* GetActiveView() const { return m_pActiveView; }
 
     // The window's commands, for the parts that add their handlers.
     virtual CCommandRegistry& Commands() const = 0;

@@ -134,7 +134,6 @@ public:
     void SetCalibrationParameters(const CalibrationParameterBlock& params);
 
     bool IsDirty() const { return m_bDirty != 0; }
-    bool IsModified() const { return IsDirty(); }
     void SetDirty() { m_bDirty = 1; }
     void ClearDirty() { m_bDirty = 0; }
 

@@ -6,8 +6,9 @@
 // dialogs connect to its signals.
 //
 // The link keeps the port and its life cycle (plug, unplug), the decoding of
-// the bytes into frames and the dispatch of each reply. What it asks goes
-// through parts of their own, each waiting on a clock of its own
+// the bytes into frames and the dispatch of each reply. What it asks,
+// except the fitting tables' frames (which it writes to the port itself),
+// goes through parts of their own, each waiting on a clock of its own
 // (LinkClock.h): the calibration and measurement requests through the
 // request line (RequestLine.h: their records, the way back into step, their
 // time-outs, busy), and beside it three conversations: the handshake
@@ -255,15 +256,16 @@ signals:
 
 protected:
     // Seams for tests. What the program's own paths do, and the tests drive: every frame the
-    // link sends goes through WriteFrame; a port opened (linkOpened: the
+    // link's parts send goes through WriteFrame (the fitting tables' frames,
+    // WriteFittingFrame, go to the port without it); a port opened (linkOpened: the
     // link is up, counters and requests start afresh and the handshake
     // begins) or lost (OnLinkDown: every request ends); the bytes read from
     // the port (receive: through the frame reassembly, every whole frame is
-    // queued for the parser); the port watcher's look at the ports (its
-    // Poll, which its interval runs). The waits take their clocks from a
-    // source (useClocks: the program's are timers of the event loop, the
-    // tests give their own, whose time passes as they say). Tests without a
-    // port call these.
+    // queued for the parser). Only tests call portWatcher (its Poll is the
+    // look at the ports that its interval runs) and useClocks (the waits'
+    // clocks: the program's, timers of the event loop, are made by the
+    // constructor; the tests give their own, whose time passes as they say).
+    // Tests without a port call these.
     virtual void WriteFrame(const CommandFrame& frame);
     void linkOpened();
     void OnLinkDown();

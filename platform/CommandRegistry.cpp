@@ -145,8 +145,6 @@ bool CCommandRegistry::Execute(unsigned id)
         done = true;
     }
     UpdateAll();
-    if (done)
-        emit Executed(id);
     return done;
 }
 

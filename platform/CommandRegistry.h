@@ -72,10 +72,6 @@ public:
     // shows none.
     bool HasToolTip(unsigned id) const;
 
-signals:
-    // After a command was carried out.
-    void Executed(unsigned id);
-
 private:
     struct Entry {
         QAction* action = nullptr;

@@ -25,7 +25,6 @@ public:
 
     char* Data() { return m_data; }
     qsizetype Size() const { return m_size; }
-    void Resize(qsizetype size) { m_size = size; }   // at most Size()
     // The bytes as a QByteArray that does not copy them (valid while this
     // object lives).
     QByteArray View() const { return QByteArray::fromRawData(m_data, m_size); }

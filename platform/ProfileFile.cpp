@@ -237,11 +237,6 @@ int ProfileFile::findKey(int header, const QString& key) const
     return -1;
 }
 
-bool ProfileFile::HasSection(const QString& section) const
-{
-    return findSection(section.trimmed()) >= 0;
-}
-
 bool ProfileFile::Contains(const QString& section, const QString& key) const
 {
     const int header = findSection(section.trimmed());

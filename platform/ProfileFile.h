@@ -73,7 +73,6 @@ public:
     QString Value(const QString& section, const QString& key,
                   const QString& defaultValue = QString()) const;
     bool SetValue(const QString& section, const QString& key, const QString& value);
-    bool HasSection(const QString& section) const;
 
     QByteArray Bytes() const { return m_raw; }
     Encoding FileEncoding() const { return m_encoding; }

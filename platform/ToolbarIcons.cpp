@@ -661,10 +661,6 @@ QPixmap paintOn(Painter paint, qreal grid, int size)
 
 } // namespace
 
-bool HasToolbarImage(int imageId) { return painters().contains(imageId); }
-
-bool HasMenuBitmap(int bitmapId) { return menuPainters().contains(bitmapId); }
-
 QPixmap PaintMenuBitmap(int bitmapId, int size)
 {
     return paintOn(menuPainters().value(bitmapId, nullptr), kMenuGrid, size);

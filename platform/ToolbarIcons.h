@@ -16,9 +16,6 @@ QPixmap PaintToolbarImage(int imageId, int size);
 // The image as an icon for the toolbar (44 and 88 pixels) and menus (16, 32).
 QIcon ToolbarIcon(int imageId);
 
-// Whether an image id is one of ours.
-bool HasToolbarImage(int imageId);
-
 // The menu bitmaps, ids 236 to 247: 236 0% calibration, 237 standard
 // database, 238 delete, 239 add to the standard database, 240 new,
 // 241 tolerances, 242 set as standard, 243 open, 244 print, 245 save,
@@ -26,4 +23,3 @@ bool HasToolbarImage(int imageId);
 QPixmap PaintMenuBitmap(int bitmapId, int size);
 // The bitmap as a menu item's icon (16 and 32 pixels).
 QIcon MenuBitmapIcon(int bitmapId);
-bool HasMenuBitmap(int bitmapId);

@@ -147,7 +147,6 @@ private:
     enum class Move { First, Previous, Next, Last, Current };
     RowUpdate updateRow(const QString& sql, const QVariantList& values);
     bool loadPage(Move move);
-    bool readPage(int page);
     // The WHERE clause of the search and its value.
     QString whereClause(QVariantList& values) const;
     bool insertRecord(const CColor& color, QString* error);

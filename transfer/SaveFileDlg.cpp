@@ -99,11 +99,6 @@ void CSaveFileDlg::ShowStandardList(bool show)
     m_listStandards->setVisible(show);
 }
 
-bool CSaveFileDlg::IsStandardListShown() const
-{
-    return !m_listStandards->isHidden();
-}
-
 void CSaveFileDlg::OnSaveAsArchive()
 {
     m_nSaveType = 0;

@@ -37,7 +37,6 @@ public:
     void ShowStandardList(bool show);
     void OnBrowse();
     void OnOK();
-    bool IsStandardListShown() const;
 
     QListWidget* m_listStandards = nullptr;   // 1030
     int m_nSaveType = 0;

@@ -127,16 +127,6 @@ int CResultListModel::SetCount() const
     return m_pDoc->m_nDataStyle[1] == 1 ? 3 : 2;
 }
 
-int CResultListModel::RowsPerSet(const CSourceColor& record)
-{
-    switch (record.m_nTestMode) {
-    case TestModeSci:
-    case TestModeSce: return 1;
-    case TestModeBoth: return 2;
-    default: return 0;
-    }
-}
-
 void CResultListModel::appendRecordRows(std::vector<Row>& rows, CSourceColor* record, int sample,
                                         int sets) const
 {

@@ -84,8 +84,6 @@ public:
     // The sets the writers walk: set 1; set 2 when switched on; set 3 when
     // set 2 was walked and set 3 is switched on.
     int SetCount() const;
-    // Rows of one record for one set.
-    static int RowsPerSet(const CSourceColor& record);
 
     // How many record/set entries the text cache holds at most.
     static constexpr int kTextCacheEntries = 512;

@@ -78,12 +78,6 @@ bool Worksheet::SetNumber(int row, int column, double value)
     return true;
 }
 
-void Worksheet::ClearCell(int row, int column)
-{
-    if (InGrid(row, column))
-        m_cells.erase(Key(row, column));
-}
-
 const WorkbookCell* Worksheet::Cell(int row, int column) const
 {
     if (!InGrid(row, column))

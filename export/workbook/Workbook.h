@@ -39,7 +39,6 @@ public:
     // Outside the grid nothing is stored and the call answers false.
     bool SetText(int row, int column, const QString& text);
     bool SetNumber(int row, int column, double value);
-    void ClearCell(int row, int column);
 
     // The cell, or null when it was never set.
     const WorkbookCell* Cell(int row, int column) const;
@@ -111,13 +110,4 @@ public:
 
 private:
     std::vector<std::unique_ptr<Worksheet>> m_sheets;
-
-    friend class WorkbookReaderAccess;
-};
-
-// Internal: lets the readers fill a workbook.
-class WorkbookReaderAccess
-{
-public:
-    static std::vector<std::unique_ptr<Worksheet>>& Sheets(Workbook& wb) { return wb.m_sheets; }
 };

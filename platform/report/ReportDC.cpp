@@ -1,7 +1,6 @@
 #include "ReportDC.h"
 
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -31,11 +30,6 @@ CReportDC::CReportDC(QPainter& painter, double devicePerUnit, QPointF origin)
     : m_p(&painter), m_s(devicePerUnit), m_origin(origin)
 {
     BeginPage();
-}
-
-CReportDC CReportDC::ForDevice(QPainter& painter, const QPaintDevice& device)
-{
-    return CReportDC(painter, double(device.logicalDpiX()) / 100.0);
 }
 
 void CReportDC::BeginPage()

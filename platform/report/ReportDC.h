@@ -27,7 +27,6 @@
 #include <optional>
 
 class QPainter;
-class QPaintDevice;
 
 // Pen styles.
 constexpr int PS_SOLID = 0;
@@ -70,9 +69,6 @@ public:
     // unit (dpi / 100); origin is the device point of the printable area's
     // top-left corner.
     CReportDC(QPainter& painter, double devicePerUnit, QPointF origin = QPointF());
-    // For a printer or PDF writer painted with painter: dpi / 100 and the
-    // device's own origin.
-    static CReportDC ForDevice(QPainter& painter, const QPaintDevice& device);
 
     QPainter& Painter() const { return *m_p; }
     double DevicePerUnit() const { return m_s; }
