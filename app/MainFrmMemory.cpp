@@ -15,10 +15,11 @@
 #include "Language.h"
 #include "Prompt.h"
 #include "RecordListBase.h"
+#include "SafeFile.h"
 #include "WriteStrings.h"
 #include "StringTable.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -146,9 +147,11 @@ void CMainFrame::OpenRecordFile(const QString& path)
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool archive = ext == QLatin1String("lus");
     if (!archive && ext != QLatin1String("cpx")) {
-        // No reader takes it: said as for a damaged file, and nothing opens.
-        AfxMessageBox(LoadResString(IDS_FILE_DAMAGED).arg(QDir::toNativeSeparators(path)),
-                      MB_OK | MB_ICONEXCLAMATION);
+        // No reader takes it, and nothing opens: a file that cannot be read
+        // (missing, a folder, a fifo, not the user's to read) is told so as
+        // the readers tell it, any other as damaged.
+        QFile file(path);
+        RefuseRecordFile(OpenRegularFile(file) ? IDS_FILE_DAMAGED : IDS_FILE_CANNOT_READ, path);
         return;
     }
     CKestrelDoc* doc = document();

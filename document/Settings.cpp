@@ -167,13 +167,8 @@ bool sameKey(const SetupKey& a, const SetupKey& b)
 
 bool ReadPrintSettingsFile(const QString& path, ReportTexts* texts, CNorm* norm)
 {
-    if (path.isEmpty())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (path.isEmpty() || !ReadWholeFile(path, &bytes))
         return false;
     return parsePrintSettings(bytes, texts, norm);
 }

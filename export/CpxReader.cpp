@@ -14,6 +14,7 @@
 #include <cstring>
 #include <locale.h>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace CpxReader {
@@ -274,15 +275,15 @@ public:
         v.boolean = b;
         return scalar(Value::Bool, v);
     }
-    // A number a double cannot hold (beyond its range, or a non-zero value
-    // that would read 0) makes the text unreadable; a zero is 0 whatever
-    // its exponent.
+    // A number beyond a double's range makes the text unreadable; one too
+    // small for a double reads 0, as the texts of "haze" and "passValue"
+    // do (and a zero is 0 whatever its exponent).
     bool Number(const char* begin, const char* end, bool whole)
     {
         Value v;
         v.kind = Value::Number;
         const std::from_chars_result result = std::from_chars(begin, end, v.number);
-        if (result.ec == std::errc::result_out_of_range && zeroDigits(begin, end))
+        if (result.ec == std::errc::result_out_of_range && result.ptr == end && underflows(begin, end))
             v.number = *begin == '-' ? -0.0 : 0.0;
         else if (result.ec != std::errc() || result.ptr != end)
             return false;
@@ -336,12 +337,12 @@ private:
     };
 
     // Whether the digits of a number before its exponent are all zeros.
-    static bool zeroDigits(const char* begin, const char* end)
+    // Whether a number out of a double's range lies below it (strtod reads
+    // it as 0), not above (strtod reads it as infinite).
+    static bool underflows(const char* begin, const char* end)
     {
-        for (const char* p = begin; p < end && *p != 'e' && *p != 'E'; ++p)
-            if (*p >= '1' && *p <= '9')
-                return false;
-        return true;
+        const std::string text(begin, end);
+        return std::isfinite(strtod_l(text.c_str(), nullptr, cLocale()));
     }
 
     bool start(bool object)

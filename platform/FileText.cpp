@@ -1,7 +1,8 @@
 #include "FileText.h"
 
+#include "SafeFile.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +46,7 @@ void FileText::allocate(qsizetype size)
 bool FileText::Read(const QString& path)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!OpenRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     allocate(qsizetype(file.size()));
     qsizetype got = 0;

@@ -136,24 +136,18 @@ bool ProfileFile::Load(const QString& path)
     m_lines.clear();
     m_encoding = Encoding::Ansi;
     m_bomSize = 0;
-    QFile f(ResolvePath(path));
-    if (!f.exists()) {
+    const QString resolved = ResolvePath(path);
+    if (!QFileInfo::exists(resolved)) {
         const QString defaultPath = readDefaultOf(path);
         return defaultPath.isEmpty() || !QFileInfo::exists(defaultPath) ? true : Load(defaultPath);
     }
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
     // A settings file holds a few kilobytes. A larger one is damaged or no
     // settings file: its lines would take up to a hundred times its size in
-    // memory (a file of line breaks), so it is not read. A pipe or a device
-    // is read up to the limit.
-    if (!f.isSequential() && f.size() > kMaxFileSize)
+    // memory (a file of line breaks), so it is not read. Neither is anything
+    // but a regular file (a fifo would hold the start until some program
+    // wrote to it).
+    if (!ReadWholeFile(resolved, &m_raw, kMaxFileSize))
         return false;
-    m_raw = f.isSequential() ? f.read(kMaxFileSize + 1) : f.readAll();
-    if (m_raw.size() > kMaxFileSize || f.error() != QFileDevice::NoError) {
-        m_raw.clear();
-        return false;
-    }
     if (m_raw.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16LE;
         m_bomSize = 2;

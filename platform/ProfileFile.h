@@ -62,8 +62,9 @@ public:
     ProfileFile() = default;
 
     // Reads the file; a missing file gives an empty profile and true; false
-    // (an empty profile) when the file exists but cannot be read or is
-    // larger than kMaxFileSize.
+    // (an empty profile) when the file exists but cannot be read, is no
+    // regular file (a folder, a fifo, a device) or is larger than
+    // kMaxFileSize.
     bool Load(const QString& path);
     static constexpr qint64 kMaxFileSize = 1 << 20;
     // Writes through a temporary file and a rename; false on failure.

@@ -85,11 +85,27 @@ void IgnoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool ReadWholeFile(const QString& path, QByteArray* bytes)
+bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode)
+{
+    return QFileInfo(file.fileName()).isFile() && file.open(mode);
+}
+
+bool ReadWholeFile(const QString& path, QByteArray* bytes, qint64 maxSize)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    if (maxSize < 0) {
+        *bytes = file.readAll();
+        return file.error() == QFileDevice::NoError;
+    }
+    if (file.size() > maxSize)
+        return false;
+    // A byte more than the bound tells a file that grew meanwhile.
+    *bytes = file.read(maxSize + 1);
+    if (bytes->size() > maxSize || file.error() != QFileDevice::NoError) {
+        bytes->clear();
+        return false;
+    }
+    return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
 
+class QFile;
 class QSaveFile;
 
 // A file written piece by piece through a temporary file in the same folder,
@@ -40,9 +42,15 @@ private:
 // leaves the old file whole. error gets the reason.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Reads a whole regular file (not a folder or a device): false when it
-// cannot be opened or read to its end.
-bool ReadWholeFile(const QString& path, QByteArray* bytes);
+// Opens file (its name set) in mode when its name is that of a regular
+// file: a folder, a fifo or a device is not opened (opening a fifo waits
+// for a writer). False when it is none or cannot be opened.
+bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+// Reads a whole regular file (OpenRegularFile): false when there is none,
+// it cannot be opened or read to its end, or it holds more than maxSize
+// bytes (when maxSize is not negative).
+bool ReadWholeFile(const QString& path, QByteArray* bytes, qint64 maxSize = -1);
 
 // A write beyond the process's file-size limit (ulimit -f) fails with EFBIG
 // instead of ending the process with SIGXFSZ: a save that grows too large is

@@ -359,10 +359,15 @@ void ThGetFileDlg::keyPressEvent(QKeyEvent* event)
 
 // --- readers ---------------------------------------------------------------------------
 
+void RefuseRecordFile(unsigned textId, const QString& path)
+{
+    AfxMessageBox(LoadResString(textId).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void ThGetFileDlg::refuseFile(unsigned textId, const QString& path)
 {
     clearRecords();
-    AfxMessageBox(LoadResString(textId).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONEXCLAMATION);
+    RefuseRecordFile(textId, path);
 }
 
 bool ThGetFileDlg::refuseTooBigFile(const QString& path, qint64 bound)

@@ -24,6 +24,10 @@ constexpr unsigned IDS_FILE_TOO_MANY_RECORDS = 21315;
 // ordinary file (a folder, a fifo) or that the user may not read.
 constexpr unsigned IDS_FILE_CANNOT_READ = 21316;
 
+// The open command's refusal of the file at path: the message textId (one
+// of the above) naming it.
+void RefuseRecordFile(unsigned textId, const QString& path);
+
 class CRecordListBase : public QDialog
 {
     Q_OBJECT

@@ -13,7 +13,9 @@
 #include "test_frame_support.h"
 
 #include <QAction>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +23,8 @@
 #include <QRegularExpression>
 #include <QToolTip>
 #include <QWindow>
+
+#include <functional>
 
 using namespace frametest;
 
@@ -85,19 +89,127 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsTextsAndHiddenButtons)
     QToolTip::hideText();
 }
 
-// The manual of each language says which of the buttons shown show no tool
-// tip: its sentence on tool tips names each of them.
-TEST_F(MainFrameTest, TheManualNamesEachButtonShownWithoutATip)
+// A menu text as the manuals write it: without its key (after the tab) and
+// its access key ("(&S)", "&"), "..." however it is typed.
+QString ManualMenuText(QString text)
 {
-    Create();
-    const QRegularExpression sentence(QStringLiteral("<span id=\"button-tips\">(.*?)</span>"),
-                                      QRegularExpression::DotMatchesEverythingOption);
+    text = text.section(u'\t', 0, 0);
+    text.remove(QRegularExpression(QStringLiteral("\\s*\\(&.\\)"))).remove(u'&');
+    return text.replace(QStringLiteral("…"), QStringLiteral("...")).trimmed();
+}
+
+// A cell of the manual as it reads: its tags gone ("<kbd>Ctrl</kbd>+<kbd>N</kbd>"
+// is "Ctrl+N").
+QString ManualCellText(QString cell)
+{
+    cell.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return ManualMenuText(cell.simplified());
+}
+
+// The manual of each language against the window of that language: its
+// table of menus holds the running menus, each row's items in the menu of
+// its row with their keys, every item named; a key whose command has no
+// item is named with the command's name (its hidden button's text); and its
+// sentence on tool tips names each button shown that has none.
+TEST_F(MainFrameTest, TheManualMatchesTheRunningMenusAndButtonsInEachLanguage)
+{
+    const QRegularExpression tipsSentence(QStringLiteral("<span id=\"button-tips\">(.*?)</span>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression menuTable(QStringLiteral("<h2 id=\"menus\">.*?<table>(.*?)</table>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression keyOnly(QStringLiteral("<p id=\"key-only\">(.*?)</p>"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression rowRe(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression cellRe(QStringLiteral("<td(?: rowspan=\"(\\d+)\")?>(.*?)</td>"),
+                                    QRegularExpression::DotMatchesEverythingOption);
     const auto& buttons = MainToolbarTable();
     for (int language = 0; language < 3; ++language) {
         SCOPED_TRACE(language);
+        frame.reset();
+        doc.reset();
+        ASSERT_TRUE(LoadStringTables(BuildResources() + QStringLiteral("/strings"), language));
+        g_nLanguage = language;
+        Create();
         const QString manual = QString::fromUtf8(
             ReadAll(QStringLiteral(ORVELA_SOURCE_DIR "/resources/help/Language%1.html").arg(language)));
-        const QRegularExpressionMatch m = sentence.match(manual);
+
+        // The items of each running menu (those of its submenu too).
+        QMap<QString, QMap<QString, QAction*>> menus;
+        std::function<void(QMenu*, QMap<QString, QAction*>&)> collect = [&](QMenu* menu, auto& items) {
+            for (QAction* a : menu->actions()) {
+                if (a->menu())
+                    collect(a->menu(), items);
+                else if (!a->isSeparator())
+                    items.insert(ManualMenuText(a->text()), a);
+            }
+        };
+        for (QAction* top : frame->menuBar()->actions())
+            collect(top->menu(), menus[ManualMenuText(top->text())]);
+        QSet<QAction*> inMenus, named;
+        for (const auto& items : std::as_const(menus))
+            for (QAction* a : items)
+                inMenus.insert(a);
+
+        const QRegularExpressionMatch table = menuTable.match(manual);
+        ASSERT_TRUE(table.hasMatch());
+        QString menu;
+        int rowsLeft = 0;
+        for (auto rows = rowRe.globalMatch(table.captured(1)); rows.hasNext();) {
+            const QString row = rows.next().captured(1);
+            if (row.contains(QStringLiteral("<th>")))
+                continue;
+            QStringList cells;
+            int rowSpan = 1;
+            for (auto it = cellRe.globalMatch(row); it.hasNext();) {
+                const QRegularExpressionMatch cell = it.next();
+                if (cells.isEmpty() && !cell.captured(1).isEmpty())
+                    rowSpan = cell.captured(1).toInt();
+                cells << ManualCellText(cell.captured(2));
+            }
+            SCOPED_TRACE(row.toStdString());
+            // A row that starts a menu names it; the others belong to it.
+            ASSERT_EQ(cells.size(), rowsLeft == 0 ? 4 : 3);
+            if (rowsLeft == 0) {
+                menu = cells.takeFirst();
+                rowsLeft = rowSpan;
+            }
+            --rowsLeft;
+            ASSERT_TRUE(menus.contains(menu)) << "no menu " << menu.toStdString();
+            QStringList keys;
+            for (const QString& item : cells[0].split(QStringLiteral(" / "))) {
+                QAction* action = menus[menu].value(item);
+                EXPECT_NE(action, nullptr) << "the menu " << menu.toStdString() << " has no item " << item.toStdString();
+                if (!action)
+                    continue;
+                named.insert(action);
+                if (!action->shortcut().isEmpty())
+                    keys << action->shortcut().toString(QKeySequence::PortableText);
+            }
+            EXPECT_EQ(cells[1], keys.join(QStringLiteral(" / ")));
+        }
+        EXPECT_EQ(rowsLeft, 0) << "the last menu has fewer rows than it spans";
+        for (QAction* a : std::as_const(inMenus))
+            EXPECT_TRUE(named.contains(a)) << "the manual does not name " << a->text().toStdString();
+
+        // Keys without an item: said with the name of the command.
+        const QString keyOnlyText = keyOnly.match(manual).captured(1);
+        int keysWithoutItem = 0;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            QAction* action = buttons[i].id ? commands().Action(buttons[i].id) : nullptr;
+            if (!action || action->shortcut().isEmpty() || inMenus.contains(action))
+                continue;
+            ++keysWithoutItem;
+            EXPECT_FALSE(frame->IsToolbarButtonVisible(int(i)));
+            const QString key = QStringLiteral("<kbd>") + action->shortcut().toString(QKeySequence::PortableText)
+                                + QStringLiteral("</kbd>");
+            const QString name = u'"' + frame->ToolbarButtonText(int(i)) + u'"';
+            EXPECT_TRUE(keyOnlyText.contains(key) && keyOnlyText.contains(name))
+                << "the manual does not say that " << key.toStdString() << " opens " << name.toStdString();
+        }
+        EXPECT_EQ(keysWithoutItem, 1);   // F3
+
+        // Buttons shown without a tool tip.
+        const QRegularExpressionMatch m = tipsSentence.match(manual);
         ASSERT_TRUE(m.hasMatch());
         const QString tips = m.captured(1).simplified();
         int withoutTip = 0;

@@ -1,6 +1,7 @@
 // setup.ini, the print columns and the print-settings files.
 
 #include "test_doc_fixture.h"
+#include "../fifo_without_writer.h"
 
 #include "Archive.h"
 #include "Norm.h"
@@ -230,6 +231,30 @@ TEST_F(PrintSettingsTest, ADamagedFileGivesTheDefaults)
         EXPECT_EQ(next.m_pNorm->m_fTolDEcmc, 0.5f);
         EXPECT_EQ(next.m_pNorm->m_strFailDEab, u"不合格");
     }
+}
+
+// A print-settings file that is no regular file (a fifo, a folder) cannot
+// be read: the report texts and the tolerances are the defaults. The fifo
+// is not opened: that would wait for a writer.
+TEST_F(PrintSettingsTest, ANoRegularFileGivesTheDefaults)
+{
+    const QString file = DataFolder() + QStringLiteral("chineseprintsettings.def");
+    ASSERT_TRUE(QDir().mkpath(DataFolder()));
+    {
+        FifoWithoutWriter fifo(file);
+        ASSERT_TRUE(fifo.Made());
+        CKestrelDoc next;
+        next.OnNewDocument();
+        EXPECT_FALSE(fifo.OpenedByReader());
+        EXPECT_TRUE(next.GetReportTitle().isEmpty());
+        EXPECT_EQ(next.m_pNorm->m_fTolDEcmc, 0.5f);
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    CKestrelDoc next;
+    next.OnNewDocument();
+    EXPECT_TRUE(next.GetReportTitle().isEmpty());
+    EXPECT_EQ(next.m_pNorm->m_strFailDEab, u"不合格");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ColumnSections.h"
 #include "CommandIds.h"
 #include "Database.h"
+#include "GetFileDlg.h"
 #include "Help.h"
 #include "KestrelApp.h"
 #include "ProfileFile.h"
@@ -61,9 +62,9 @@ protected:
         ProgramFolderTest::TearDown();
     }
 
-    bool start(const QStringList& arguments = {})
+    bool start(const QStringList& arguments = {}, const FrameTimings& timings = {})
     {
-        app = std::make_unique<CKestrelApp>();
+        app = std::make_unique<CKestrelApp>(timings);
         return app->InitInstance(arguments);
     }
 
@@ -559,6 +560,40 @@ TEST_F(StartupTest, FileOnTheCommandLineIsNeverTakenOverBySave)
     EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_EQ(ReadAll(file), content);
     EXPECT_FALSE(frame->Caption().contains(file));
+}
+
+// A file named at start that cannot be read (missing, a folder), whatever
+// its extension, is told so in the language of the run, as the open
+// command tells it: not as damaged. A file no reader takes is damaged. The
+// program runs on with its new document.
+TEST_F(StartupTest, AFileNamedAtStartThatCannotBeReadIsToldSoInEachLanguage)
+{
+    ASSERT_TRUE(LayOutProgramFolder(home.path()));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.cpx"))));
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("notes.txt")), "x"));
+    const char* cannotRead[] = {"无法读取文件：\n", "無法讀取文件：\n", "The file cannot be read:\n"};
+    for (int language = 0; language < 3; ++language) {
+        ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Default"), QStringLiteral("Index"),
+                                              QString::number(language), path(QStringLiteral("Language.ini"))));
+        for (const char* name : {"gone", "folder", "gone.lus", "folder.cpx", "notes.txt"}) {
+            const QString file = path(QString::fromLatin1(name));
+            SCOPED_TRACE(file.toStdString() + " in language " + std::to_string(language));
+            prompts.calls.clear();
+            // The link-start timer runs here, after the record list is set.
+            ASSERT_TRUE(start({file}, FrameTimings{60000, 900}));
+            app->MainFrame()->m_fnCreateRecordList = CreateRecordListDialog;
+            app->MainFrame()->OnTimer(CMainFrame::IDT_LINK_START);
+            ASSERT_EQ(prompts.calls.size(), 1u);
+            EXPECT_EQ(prompts.calls[0].kind, ScriptedPrompts::Kind::MessageBox);
+            EXPECT_EQ(prompts.calls[0].text, file.endsWith(u".txt")
+                                                 ? LoadResString(IDS_FILE_DAMAGED).arg(file)
+                                                 : QString::fromUtf8(cannotRead[language]) + file);
+            EXPECT_TRUE(app->Document()->m_strOpenPath.isEmpty());
+            EXPECT_TRUE(app->MainFrame()->isVisible());
+            app.reset();
+        }
+    }
 }
 
 } // namespace

@@ -160,11 +160,59 @@ TEST(CpxReaderTest, TheLargestFloatInItsShortestTextReads)
     }
 }
 
+// A number too small for a double (1e-400) reads 0 wherever it stands, as
+// the same text does in "haze" and "passValue"; one too large for it
+// (1e400) makes the file damaged. Each place is first shown read with 7.
+TEST(CpxReaderTest, ANumberTooSmallForADoubleReadsZeroWhereverItStands)
+{
+    using Field = double (*)(const CpxReader::Contents&);
+    struct Case {
+        const char* text;   // N stands for the number
+        Field field;        // nullptr: a place that is not read
+    } cases[] = {
+        {R"({"name":"H","haze_A":N})", [](auto& c) { return double(c.standards[0]->m_fHaze[0]); }},
+        {R"({"name":"H","haze_A":1,"haze_D65":N})", [](auto& c) { return double(c.standards[0]->m_fHaze[2]); }},
+        {R"({"name":"H","haze_A":1,"passValue_C":N})", [](auto& c) { return double(c.standards[0]->m_fTotalTrans[1]); }},
+        {R"({"name":"H","haze_A":1,"dataType":N})",
+         [](auto& c) { return c.standards[0]->m_strTestStandard == u"ISO" ? 7.0 : 0.0; }},
+        {R"({"name":"H","haze_A":1,"sampleList":[{"name":"s","haze_A":1,"passValue_A":N}]})",
+         [](auto& c) { return double(c.samples.at(0)->m_fTotalTrans[0]); }},
+        {R"([{"name":"C","dataValues":[1,N]}])", [](auto& c) { return double(c.standards[0]->m_fSci[1]); }},
+        {R"([{"name":"C","isHazeData":true,"dataT1":[N]}])", [](auto& c) { return double(c.standards[0]->m_fRefSci[0]); }},
+        {R"([{"name":"C","isHazeData":true,"dataT3":[N]}])", [](auto& c) { return double(c.standards[0]->m_fRefSce[0]); }},
+        {R"([{"name":"C","isHazeData":true,"dataT4":[N]}])", [](auto& c) { return double(c.standards[0]->m_fSce[0]); }},
+        {R"([{"name":"C","isHazeData":true,"clarity":N}])", [](auto& c) { return double(c.standards[0]->m_fClarity); }},
+        {R"([{"name":"C","haze":"N"}])", [](auto& c) { return double(c.standards[0]->m_fHaze[1]); }},
+        {R"([{"name":"C","passValue":"N"}])", [](auto& c) { return double(c.standards[0]->m_fTotalTrans[2]); }},
+        {R"([{"name":"C","standardId":N}])",
+         [](auto& c) { return c.standards[0]->m_strTestStandard == u"ISO" ? 7.0 : 0.0; }},
+        {R"([{"name":"C","m_dataType":N}])", [](auto& c) { return double(c.standards[0]->m_dataType); }},
+        {R"([{"name":"C","sampleList":[{"name":"s","dataValues":[N]}]}])",
+         [](auto& c) { return double(c.samples.at(0)->m_fSci[0]); }},
+        // Places that are not read.
+        {R"([{"name":"C","uuid":N}])", nullptr},
+        {R"([{"name":"C","isHazeData":false,"clarity":N}])", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const char* number : {"7", "1e-400", "-1e-400", "2.4e-324", "1e-99999999999999999999"}) {
+            const QByteArray text = QByteArray(c.text).replace("N", number);
+            SCOPED_TRACE(text.toStdString());
+            CpxReader::Contents read;
+            ASSERT_EQ(CpxReader::Parse(text, {}, &read), CpxReader::ReadStatus::Ok);
+            if (c.field) {
+                EXPECT_EQ(c.field(read), number[0] == '7' ? 7.0 : 0.0);
+            }
+        }
+        const QByteArray beyond = QByteArray(c.text).replace("N", "1e400");
+        EXPECT_EQ(CpxReader::Parse(beyond, {}, nullptr), CpxReader::ReadStatus::Damaged) << beyond.constData();
+    }
+}
+
 // What a reader that takes the text as it comes could get wrong, each as the
 // earlier reader of a whole tree took it: a key given twice counts with its
 // last value (a "sampleList" too), containers nest at most 1024 deep, any
-// number anywhere must fit a double, a text cut short is damaged, and a
-// member of another type reads as nothing.
+// number anywhere must be within a double's range, a text cut short is
+// damaged, and a member of another type reads as nothing.
 TEST(CpxReaderTest, RepeatedKeysNestingNumbersCutsAndTypes)
 {
     const auto nested = [](int depth) {
@@ -182,7 +230,7 @@ TEST(CpxReaderTest, RepeatedKeysNestingNumbersCutsAndTypes)
         {nested(1022), true, 0},   // 1024 deep with the root array and the record
         {nested(1023), false, 0},
         {R"([{"name":"N","uuid":[1e400]}])", false, 0},
-        {R"([{"name":"N","uuid":2.4e-324}])", false, 0},   // would read 0
+        {R"([{"name":"N","uuid":2.4e-324}])", true, 0},   // reads 0
         {R"([{"name":"N","uuid":2.5e-324}])", true, 0},
         {R"([{"name":7,"isHazeData":"true","dataT1":[1e300],"dataValues":{"a":1},"haze":2}])", true, 0},
         {R"([{"name":"N","dataValues":[1,"x",null,[2],{},3]},{}])", true, 0},

@@ -3,16 +3,21 @@
 // Loading always succeeds with what the lines say; a write changes only its
 // own value and reads back.
 
+#include "../fifo_without_writer.h"
 #include "../mutations.h"
 
 #include "ProfileFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -155,5 +160,37 @@ TEST_F(RobustnessProfileFile, FilesBeyondTheSizeLimitAreNotRead)
         QFile in(path);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_EQ(in.readAll(), big);
+    }
+}
+
+// A settings file that is no regular file (a fifo, a folder) is one that
+// cannot be read: its keys give their defaults, and a write is refused and
+// leaves it in place. The fifo is not opened: opening one waits for a
+// writer, and the start that reads the settings would wait with it.
+TEST_F(RobustnessProfileFile, NoRegularFileIsASettingsFileThatCannotBeRead)
+{
+    const QString setup = QStringLiteral("setup");
+    const QString mode = QStringLiteral("test_mode");
+    const std::pair<const char*, std::function<bool(const QString&)>> reads[] = {
+        {"Load", [](const QString& p) { ProfileFile f; return !f.Load(p) && f.Bytes().isEmpty(); }},
+        {"string", [&](const QString& p) { return GetPrivateProfileString(setup, mode, QStringLiteral("d"), p) == u"d"; }},
+        {"integer", [&](const QString& p) { return GetPrivateProfileInt(setup, mode, 5, p) == 5; }},
+        {"write", [&](const QString& p) { return !WritePrivateProfileString(setup, mode, QStringLiteral("3"), p); }},
+    };
+    int n = 0;
+    for (const auto& [what, read] : reads) {
+        SCOPED_TRACE(what);
+        const QString fifo = dir.filePath(QStringLiteral("fifo%1.ini").arg(++n));
+        FifoWithoutWriter writer(fifo);
+        ASSERT_TRUE(writer.Made());
+        EXPECT_TRUE(read(fifo));
+        EXPECT_FALSE(writer.OpenedByReader());
+        writer.Release();
+        EXPECT_TRUE(writer.StillAFifo());
+
+        const QString folder = dir.filePath(QStringLiteral("folder%1.ini").arg(n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(read(folder));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
     }
 }

@@ -7,6 +7,7 @@
 #include "../default_record_context.h"
 #include "../fixed_instrument.h"
 #include "../app/user_who_may_not_write.h"
+#include "../fifo_without_writer.h"
 
 #include "AnsiCodec.h"
 #include "Archive.h"
@@ -34,12 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
-
-#include <csignal>
-#include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -657,59 +652,6 @@ TEST_F(RecordListTest, OpenRefusesDamagedFilesWithAMessage)
         EXPECT_EQ(doc->GetPathName(), QString());
     }
 }
-
-// A fifo that no program writes to. Opening it to read waits for a writer:
-// a thread of the test stands in as one, so that a reader that opens it
-// gets a byte and the end of the file instead of waiting for ever, and the
-// test can tell that it was opened.
-class FifoWithoutWriter
-{
-public:
-    explicit FifoWithoutWriter(const QString& path) : m_path(QFile::encodeName(path))
-    {
-        m_made = ::mkfifo(m_path.constData(), 0644) == 0;
-        if (!m_made)
-            return;
-        m_writer = std::thread([this] {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-            const int fd = ::open(m_path.constData(), O_WRONLY);   // until a reader opens it
-            if (fd < 0)
-                return;
-            if (!m_releasing)
-                m_openedByReader = true;
-            [[maybe_unused]] const ssize_t n = ::write(fd, "x", 1);
-            ::close(fd);
-        });
-    }
-    ~FifoWithoutWriter() { Release(); }
-    FifoWithoutWriter(const FifoWithoutWriter&) = delete;
-    FifoWithoutWriter& operator=(const FifoWithoutWriter&) = delete;
-
-    bool Made() const { return m_made; }
-    // Whether a reader other than the test opened it so far.
-    bool OpenedByReader() const { return m_openedByReader; }
-    // Lets the writer go: the test opens it to read.
-    void Release()
-    {
-        if (!m_writer.joinable())
-            return;
-        m_releasing = true;
-        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
-        m_writer.join();
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-private:
-    QByteArray m_path;
-    bool m_made = false;
-    std::atomic<bool> m_releasing{false};
-    std::atomic<bool> m_openedByReader{false};
-    std::thread m_writer;
-};
 
 // A file that cannot be read is told so, naming it, by its reader and by
 // the open command, which then opens nothing and keeps the document: not as
