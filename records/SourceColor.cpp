@@ -63,7 +63,7 @@ CSourceColor::CSourceColor(int nTestMode, int dataType, float v1, float v2, floa
         m_strTestStandard = ctx.m_nHazeStandard == 1 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
 }
 
-CSourceColor::CSourceColor(const CSourceColor& other)
+CSourceColor::CSourceColor(const CSourceColor& other, AsHeldTag)
     : m_nReserved(other.m_nReserved),
       m_strName(other.m_strName),
       m_nTime(other.m_nTime),
@@ -84,6 +84,10 @@ CSourceColor::CSourceColor(const CSourceColor& other)
     std::copy_n(other.m_fRefSce, kSpectrumPoints, m_fRefSce);
     std::copy_n(other.m_fHaze, 3, m_fHaze);
     std::copy_n(other.m_fTotalTrans, 3, m_fTotalTrans);
+}
+
+CSourceColor::CSourceColor(const CSourceColor& other) : CSourceColor(other, AsHeld)
+{
     if (m_bHaze == 1 && m_dataType == DataTypeSpectral) {
         // A record measured under ISO was computed against its own pass at
         // the compensation port: it is computed again under ISO, whatever

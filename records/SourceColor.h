@@ -43,6 +43,10 @@ public:
     // up), one measured under ISO under ISO. A copy whose haze values are
     // not recomputed keeps its label.
     CSourceColor(const CSourceColor& other);
+    // A copy that computes nothing: the record as it is held, for writing
+    // it to a file. Copies what the copy constructor copies.
+    enum AsHeldTag { AsHeld };
+    CSourceColor(const CSourceColor& other, AsHeldTag);
     CSourceColor& operator=(const CSourceColor&) = delete;
     virtual ~CSourceColor();
 
