@@ -250,8 +250,10 @@ CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float*
                                                  const QString& name, const float* pRefSci) const
 {
     const HazeReferences& refs = GetRecordContext().References();
-    return new CSourceColor(nTestMode, pSci, pSce, pRefSci ? pRefSci : refs.m_arrCalSpectrum1,
-                            refs.m_arrCalSpectrum2, nTime, name);
+    auto* record = new CSourceColor(nTestMode, pSci, pSce, pRefSci ? pRefSci : refs.m_arrCalSpectrum1,
+                                    refs.m_arrCalSpectrum2, nTime, name);
+    record->m_bOwnPass = pRefSci != nullptr;
+    return record;
 }
 
 void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,

@@ -36,8 +36,10 @@ QByteArray GroupBytes(const CSourceColor& standard, const QList<CSourceColor*>& 
     // A reader takes the number of records that follow from the standard's
     // sample count: it is written as the number that does follow, even when
     // the record's own count has not been brought in line yet (after
-    // AddSampleCopy or DeleteAllSamples).
-    CSourceColor head(standard);
+    // AddSampleCopy or DeleteAllSamples). The standard is written as it is
+    // held: a plain copy of a measured record would compute its haze again,
+    // under the document's test standard of the moment.
+    CSourceColor head(standard, CSourceColor::AsHeld);
     head.m_nSampleCount = int32_t(samples.size());
     head.Serialize(ar);
     for (CSourceColor* sample : samples)

@@ -228,6 +228,9 @@ bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& option
     }
     r.m_dataType = *dataType;
     r.m_nTime = options.nTime;
+    // An ISO record's first reference reading is its own pass at the
+    // compensation port: its copies are computed under ISO too.
+    r.m_bOwnPass = haze && r.m_strTestStandard == QLatin1String("ISO");
     if (r.m_dataType == DataTypeSpectral) {
         // Under the record's own test standard, so that its label and its
         // values agree whatever the document's standard.

@@ -63,7 +63,7 @@ CSourceColor::CSourceColor(int nTestMode, int dataType, float v1, float v2, floa
         m_strTestStandard = ctx.m_nHazeStandard == 1 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
 }
 
-CSourceColor::CSourceColor(const CSourceColor& other)
+CSourceColor::CSourceColor(const CSourceColor& other, AsHeldTag)
     : m_nReserved(other.m_nReserved),
       m_strName(other.m_strName),
       m_nTime(other.m_nTime),
@@ -76,7 +76,8 @@ CSourceColor::CSourceColor(const CSourceColor& other)
       m_fOffsetB(other.m_fOffsetB),
       m_bHaze(other.m_bHaze),
       m_fClarity(other.m_fClarity),
-      m_nSampleCount(other.m_nSampleCount)
+      m_nSampleCount(other.m_nSampleCount),
+      m_bOwnPass(other.m_bOwnPass)
 {
     std::copy_n(other.m_fSci, kSpectrumPoints, m_fSci);
     std::copy_n(other.m_fSce, kSpectrumPoints, m_fSce);
@@ -84,12 +85,18 @@ CSourceColor::CSourceColor(const CSourceColor& other)
     std::copy_n(other.m_fRefSce, kSpectrumPoints, m_fRefSce);
     std::copy_n(other.m_fHaze, 3, m_fHaze);
     std::copy_n(other.m_fTotalTrans, 3, m_fTotalTrans);
+}
+
+CSourceColor::CSourceColor(const CSourceColor& other) : CSourceColor(other, AsHeld)
+{
     if (m_bHaze == 1 && m_dataType == DataTypeSpectral) {
-        // A record measured under ISO was computed against its own pass at
-        // the compensation port: it is computed again under ISO, whatever
-        // the document's standard now is.
+        // A record measured under ISO against its own pass at the
+        // compensation port is computed again under ISO, whatever the
+        // document's standard now is. Any other (one measured against the
+        // haze calibration's references, also when an earlier copy was
+        // computed under ISO and so labelled) under the document's.
         std::optional<HazeStandardScope> own;
-        if (m_strTestStandard == QLatin1String("ISO"))
+        if (m_bOwnPass)
             own.emplace(1);
         RecalcStoredHaze(GetRecordContext().IsLinkUp());
     }

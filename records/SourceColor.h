@@ -40,9 +40,14 @@ public:
                  float v4, float v5, float v6, int nTime, const QString& strName);
     // Copies everything but m_strExtra and m_fHazeSpectrum; a measured record
     // with haze values gets RecalcStoredHaze (storing only while the link is
-    // up), one measured under ISO under ISO. A copy whose haze values are
-    // not recomputed keeps its label.
+    // up) under the document's test standard, one with its own pass
+    // (m_bOwnPass) under ISO. A copy whose haze values are not recomputed
+    // keeps its label.
     CSourceColor(const CSourceColor& other);
+    // A copy that computes nothing: the record as it is held, for writing
+    // it to a file. Copies what the copy constructor copies.
+    enum AsHeldTag { AsHeld };
+    CSourceColor(const CSourceColor& other, AsHeldTag);
     CSourceColor& operator=(const CSourceColor&) = delete;
     virtual ~CSourceColor();
 
@@ -87,4 +92,9 @@ public:
     float m_fTotalTrans[3] = {};   // A, C, D65
     float m_fClarity = 0.0f;
     int32_t m_nSampleCount = 0;
+    // The first reference spectrum is the specimen's own pass at the
+    // compensation port (the haze test under ISO), not the haze
+    // calibration's: the record's haze is computed under ISO whatever the
+    // document's test standard. Copied; not stored.
+    bool m_bOwnPass = false;
 };

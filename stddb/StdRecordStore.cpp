@@ -605,6 +605,10 @@ bool CStdRecordStore::loadPage(Move move)
             if (hazeFlag) {
                 c->m_bHaze = 1;
                 c->m_strTestStandard = testStandard;
+                // An ISO record's reference readings, stored with it, are
+                // its own pass at the compensation port: its copies are
+                // computed under ISO too.
+                c->m_bOwnPass = testStandard == QLatin1String("ISO");
                 std::copy(haze, haze + 3, c->m_fHaze);
                 std::copy(total, total + 3, c->m_fTotalTrans);
             } else {

@@ -183,5 +183,44 @@ TEST_F(IsoRecordsTest, EachRecordKeepsTheHazeOfItsOwnPassesSavedOpenedAgainCopie
     ExpectAsMeasured(measured, "opened again");
 }
 
+// A record measured under ASTM, against the haze calibration's references,
+// carries no pass of its own: copied while the document is under ISO it is
+// computed under ISO and so labelled; that copy, copied again once the
+// document is back under ASTM, is computed under ASTM as a copy of the
+// record itself is, in the document as well.
+TEST_F(IsoRecordsTest, AnAstmRecordCopiedUnderIsoIsComputedUnderAstmOnceTheDocumentIsBack)
+{
+    StartInstrument(1282);
+    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
+    instrument->calParams.m_fK[0] = 1.0f;
+    instrument->calParams.m_fA1[0] = 2.0f;
+    Connect(1282);
+    MeasureHazeInTransmission(0);
+    const sim::Spectrum white = sim::WhiteTile();
+    instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
+    Calibrate();
+    MeasureStandard(QStringLiteral("Film"));
+    ASSERT_TRUE(frame->Link().IsUp());
+    const CSourceColor& measured = *doc->m_pStandard;
+    ASSERT_EQ(measured.m_strTestStandard, QStringLiteral("ASTM"));
+    const CSourceColor underAstm(measured);
+    EXPECT_EQ(underAstm.m_strTestStandard, QStringLiteral("ASTM"));
+    ExpectValues(underAstm, ValuesOf(measured), "copied under ASTM");
+
+    MeasureHazeInTransmission(1);
+    const CSourceColor underIso(measured);
+    EXPECT_EQ(underIso.m_strTestStandard, QStringLiteral("ISO"));
+    ASSERT_NE(underIso.m_fHaze[0], measured.m_fHaze[0]) << "ISO gives the same haze";
+
+    MeasureHazeInTransmission(0);
+    const CSourceColor again(underIso);
+    EXPECT_EQ(again.m_strTestStandard, QStringLiteral("ASTM"));
+    ExpectValues(again, ValuesOf(underAstm), "the ISO copy copied under ASTM");
+    doc->AddSampleCopy(underIso);
+    ASSERT_EQ(Samples(), 1);
+    EXPECT_EQ(LastSample()->m_strTestStandard, QStringLiteral("ASTM"));
+    ExpectValues(*LastSample(), ValuesOf(underAstm), "the ISO copy taken into the document under ASTM");
+}
+
 } // namespace
 } // namespace linktest

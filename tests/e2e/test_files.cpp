@@ -4,6 +4,9 @@
 #include "e2e_fixture.h"
 #include "textfind.h"
 
+#include "RecordContext.h"
+#include "SourceColor.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -338,6 +341,112 @@ TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsRefused
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     EXPECT_TRUE(WaitForClose(message->id));
     EXPECT_FALSE(WaitForDialog({}, 1500)) << "a window opened after the message" << DescribeWindows();
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// Type 1286 under ASTM: a standard and a sample, then 设置 > 测试标准 ISO with
+// the calibrations it asks for, and Save As .lus. The file holds the records
+// as the list showed them: opened again, the record list shows the standard
+// as ASTM with the haze and total transmittance shown before the change.
+TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsAsShown)
+{
+    StartDesktop();
+    StartInstrument(1286);
+    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
+    instrument->calParams.m_fK[0] = 1.0f;
+    instrument->calParams.m_fA1[0] = 2.0f;
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(true);
+    if (HasFatalFailure())
+        return;
+    Measure("F5");
+    Measure("F6");
+    if (HasFatalFailure())
+        return;
+
+    // The standard's haze and total transmittance under illuminant A (the
+    // list's first), as measured under a standard.
+    const auto standardValues = [&](int standard) {
+        RecordContext& ctx = GetRecordContext();
+        ctx.m_nMeasureMethod = 1;
+        ctx.m_nHazeMode = 1;
+        ctx.m_nHazeStandard = standard;
+        ctx.m_nModelCode = 1286;
+        ctx.m_calParams = instrument->calParams;
+        const auto t1 = sim::AsReceivedVisible(instrument->calStep0), t3 = sim::AsReceivedVisible(instrument->calStep1);
+        const auto t2 = sim::AsReceivedVisible(instrument->readings[0].first);
+        const auto t4 = sim::AsReceivedVisible(instrument->readings[0].second);
+        const CSourceColor r(0, t2.data(), t4.data(), t1.data(), t3.data(), 0, QStringLiteral("expected"));
+        return QStringList{QString::asprintf("%.2f", double(r.m_fHaze[0])),
+                           QString::asprintf("%.2f", double(r.m_fTotalTrans[0]))};
+    };
+    const QStringList shown = standardValues(0);
+    ASSERT_NE(shown[0], standardValues(1)[0]) << "ISO would give the same haze";
+    QImage before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = MainWindowPicture();
+        return FindText(before, QStringLiteral("ASTM"), ListFont()) && FindText(before, shown[0], ListFont())
+               && FindText(before, shown[1], ListFont());
+    }, 10000)) << "the list does not show the standard as ASTM " << shown.join(u' ').toStdString();
+    KeepPicture(before, QStringLiteral("astm-measured"));
+
+    // Settings (Alt+S), its third item: 测试标准; the ASTM button has the
+    // focus, Right chooses ISO, Enter is OK.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Return")}));
+    const auto settings = WaitForDialog();
+    ASSERT_TRUE(settings) << "no 测试标准 dialog" << DescribeWindows();
+    ASSERT_TRUE(WaitForTexts(settings->id, {QStringLiteral("ISO")}, QStringLiteral("test-standard-dialog")));
+    ASSERT_TRUE(WaitForFocus(settings->id));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Right"), QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitForClose(settings->id));
+    // The question whether to calibrate (OK), the 0 % calibration and the
+    // haze calibration, each started with Enter and closed when done.
+    const int zeroBefore = instrument->CountReceived(0xBC, 0x00);
+    std::vector<uint32_t> handled{settings->id};
+    for (int k = 0; k < 4; ++k) {
+        std::optional<Window> next;
+        if (!WaitUntil([&] { return (next = NewDialog(handled)).has_value(); }, 5000))
+            break;
+        handled.push_back(next->id);
+        ASSERT_TRUE(WaitForFocus(next->id)) << next->title.toStdString() << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(next->id)) << next->title.toStdString() << " stays" << DescribeWindows();
+    }
+    ASSERT_TRUE(WaitForReplies());
+    ASSERT_GT(instrument->CountReceived(0xBC, 0x00), zeroBefore) << "no 0 % calibration after the change to ISO";
+
+    // Save As .lus; the message that it was saved closed with Enter.
+    const QString file = documentsPath() + QStringLiteral("/q.lus");
+    const auto files = SaveAs(file);
+    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
+    ASSERT_TRUE(WaitForClose(files->id));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(file); })) << "nothing saved" << DescribeWindows();
+    if (const auto saved = WaitForDialog({}, 3000)) {
+        ASSERT_TRUE(WaitForFocus(saved->id));
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(saved->id));
+    }
+
+    // Ctrl+O, the path, Enter: the record list shows the file's standard.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
+    const auto open = WaitForDialog();
+    ASSERT_TRUE(open) << "no file dialog after Ctrl+O" << DescribeWindows();
+    ASSERT_TRUE(desktop.Type(file));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(open->id));
+    const auto records = WaitForDialog();
+    ASSERT_TRUE(records) << "no record list" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(records->id, QStringList{QStringLiteral("ASTM")} + shown,
+                             QStringLiteral("astm-archive-opened")))
+        << "the record list does not show the standard as it was shown: ASTM " << shown.join(u' ').toStdString();
+    EXPECT_FALSE(WaitForTexts(records->id, {QStringLiteral("ISO")}, QStringLiteral("astm-archive-no-iso"), 500))
+        << "a record of the file is labelled ISO";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(records->id));
     EXPECT_TRUE(ProgramRunning());
 }
 
