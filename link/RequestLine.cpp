@@ -65,9 +65,11 @@ bool answersRequest(ReplyKind kind)
 }
 
 // The device-information piece to ask for to put the line back in step,
-// never unlike: a piece not out (and not the last answered), else one not
-// behind a request. When every piece is behind one (their answers lost or
-// held), the answer is taken for the older piece, and another is asked.
+// never unlike: a piece not out, else one not behind a request (neither the
+// last answered where another will do). When every piece is out, its answer
+// may come right behind an earlier one of its number, or be taken for an
+// older piece behind a request: neither puts the line in step, and another
+// is asked.
 template <class Probes>
 int freePiece(const Probes& probes, int lastAnswered, int unlike)
 {
@@ -85,8 +87,9 @@ int freePiece(const Probes& probes, int lastAnswered, int unlike)
         return -1;
     };
     for (int piece : {first([&](int p) { return !out(p) && p != lastAnswered; }),
-                      first([&](int p) { return !out(p); }), first([&](int p) { return !behind(p); }),
-                      first([](int) { return true; })})
+                      first([&](int p) { return !out(p); }),
+                      first([&](int p) { return !behind(p) && p != lastAnswered; }),
+                      first([&](int p) { return !behind(p); }), first([](int) { return true; })})
         if (piece >= 0)
             return piece;
     return 0;
@@ -212,6 +215,7 @@ void CRequestLine::Reset()
     m_bOutOfStep = false;
     m_probes.clear();
     m_nLastProbeAnswer = -1;
+    m_nLastAnsweredPiece = -1;
     m_lastSpectralFrames.clear();
     rearm();
 }
@@ -303,7 +307,7 @@ void CRequestLine::requestTimedOut(uint64_t id)
         forget(r);
         // The pieces out may be lost: the next request asks a new one.
         for (Probe& p : m_probes)
-            p.waitedFor = true;
+            p.spent = true;
         qCInfo(lcLink) << "line not back in step in time:" << FrameHead(&waiting.family, 1)
                        << FrameHead(&waiting.command, 1) << "not sent";
         rearm();
@@ -484,45 +488,74 @@ std::vector<CRequestLine::Calibration> CRequestLine::WaitingCalibrations() const
 
 void CRequestLine::sendProbe()
 {
-    // A piece asked since the last request whose wait has not run out is
-    // asked for this request too.
-    if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().waitedFor)
+    // A piece asked since the last request, still counted on, is asked for
+    // this request too.
+    if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().spent)
         return;
     const int piece = freePiece(m_probes, m_nLastAnsweredPiece, -1);
-    // Its answer may come next: no copy of the last one.
-    if (piece == m_nLastProbeAnswer)
-        m_nLastProbeAnswer = -1;
-    m_probes.push_back({uint8_t(piece), false});
+    m_probes.push_back({uint8_t(piece), false, false});
     m_owner.WriteFrame(wire::DeviceInfoRequest(piece));
 }
 
-bool CRequestLine::onProbeAnswer(int piece)
+void CRequestLine::onPieceAnswer(int piece, bool mayBeCopy, bool handshakePiece)
 {
     const auto it =
         std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
-    if (it == m_probes.end())
-        return false;
+    if (it == m_probes.end()) {
+        if (!handshakePiece)
+            qCInfo(lcLink) << "device-information piece" << piece
+                           << (mayBeCopy ? "sent twice, the copy dropped" : "asked by nobody, dropped");
+        return;
+    }
+    m_nLastAnsweredPiece = piece;
+    if (mayBeCopy) {
+        // A copy of the answer before it, or the answer to a piece of its
+        // number still out: it settles nothing.
+        qCInfo(lcLink) << "device-information piece" << piece
+                       << "again: a copy or the answer to a later request of it, not told apart";
+        spend(piece);
+        tellApart(piece);
+        return;
+    }
     const bool behind = it->behind;
     m_probes.erase(m_probes.begin(), it + 1);
-    m_nLastAnsweredPiece = piece;
+    // A later piece of its number may be the one it answers.
+    spend(piece);
     if (!behind && IsResyncing()) {
         backInStep();
-        return true;
+        return;
     }
-    qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
-    // It may as well be the answer to the piece the line waits for, the
-    // earlier one's lost: that cannot be told, so another piece is asked,
-    // one that can (each such answer settles a piece behind a request, so
-    // that this ends). Not this piece: a copy of its answer may come next.
-    if (IsResyncing() && std::any_of(m_probes.begin(), m_probes.end(), [piece](const Probe& p) {
-            return !p.behind && p.piece == piece;
-        })) {
-        const int other = freePiece(m_probes, m_nLastAnsweredPiece, piece);
-        qCInfo(lcLink) << "device-information piece" << other << "asked to tell the pieces apart";
-        m_probes.push_back({uint8_t(other), false});
-        m_owner.WriteFrame(wire::DeviceInfoRequest(other));
-    }
-    return true;
+    if (!handshakePiece)
+        qCInfo(lcLink) << "answer to an earlier device-information piece" << piece << "dropped";
+    tellApart(piece);
+}
+
+void CRequestLine::spend(int piece)
+{
+    for (Probe& p : m_probes)
+        if (p.piece == piece)
+            p.spent = true;
+}
+
+void CRequestLine::tellApart(int piece)
+{
+    // It may as well be the answer to a piece the line waits for: that
+    // cannot be told, so another piece is asked, one that can (each such
+    // answer settles a piece behind a request or spends one, so that this
+    // ends). Not this piece: a copy of its answer may come next. Nothing is
+    // asked while a piece of another number, not in doubt, is out for the
+    // line: its answer tells.
+    if (!IsResyncing()
+        || std::none_of(m_probes.begin(), m_probes.end(),
+                        [piece](const Probe& p) { return !p.behind && p.piece == piece; }))
+        return;
+    const Probe& newest = m_probes.back();
+    if (!newest.behind && !newest.spent && newest.piece != piece)
+        return;
+    const int other = freePiece(m_probes, m_nLastAnsweredPiece, piece);
+    qCInfo(lcLink) << "device-information piece" << other << "asked to tell the pieces apart";
+    m_probes.push_back({uint8_t(other), false, false});
+    m_owner.WriteFrame(wire::DeviceInfoRequest(other));
 }
 
 void CRequestLine::backInStep()
@@ -543,7 +576,8 @@ void CRequestLine::backInStep()
 
 void CRequestLine::HandshakePieceAsked(int piece)
 {
-    m_probes.push_back({uint8_t(piece), true});
+    // A request held after it asks a piece of its own.
+    m_probes.push_back({uint8_t(piece), false, true});
 }
 
 void CRequestLine::HandshakeEnded()
@@ -558,31 +592,17 @@ void CRequestLine::HandshakeEnded()
 
 bool CRequestLine::Screen(ReplyKind kind, const uint8_t* b, bool handshakePiece)
 {
-    // The answer to a piece asked for to put the line back in step is no
-    // handshake piece (unless the handshake waits for that very piece); a
-    // copy of it right behind it is nothing.
-    const int lastProbeAnswer = m_nLastProbeAnswer;
+    const int lastPiece = m_nLastProbeAnswer;
     m_nLastProbeAnswer = -1;
-    if (kind == ReplyKind::BBDeviceInfo && !handshakePiece) {
-        if (b[2] == lastProbeAnswer) {
-            qCInfo(lcLink) << "device-information piece" << b[2] << "sent twice, the copy dropped";
-            m_nLastProbeAnswer = b[2];
-            return true;
-        }
-        if (onProbeAnswer(b[2])) {
-            m_nLastProbeAnswer = b[2];
-            return true;
-        }
-    } else if (kind == ReplyKind::BBDeviceInfo) {
-        // The handshake's piece: it settles its own request (and every
-        // piece asked before it), and a copy right behind it is no answer
-        // to a piece asked to put the line back in step either.
+    if (kind == ReplyKind::BBDeviceInfo) {
+        // Every device-information answer settles the pieces out before it,
+        // the handshake's and the line's alike. The handshake takes the piece
+        // it waits for all the same (the line may have asked that piece too:
+        // the two answers are alike); any other answer is the line's.
         const int piece = b[2];
-        const auto it =
-            std::find_if(m_probes.begin(), m_probes.end(), [piece](const Probe& p) { return p.piece == piece; });
-        if (it != m_probes.end())
-            m_probes.erase(m_probes.begin(), it + 1);
         m_nLastProbeAnswer = piece;
+        onPieceAnswer(piece, piece == lastPiece, handshakePiece);
+        return !handshakePiece;
     }
     if (IsResyncing() && answersRequest(kind)) {
         qCInfo(lcLink) << "reply before the line is back in step dropped:" << FrameHead(b, 6);

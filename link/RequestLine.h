@@ -157,10 +157,10 @@ public:
 
     // --- replies -------------------------------------------------------------------------
     // A frame about to be parsed. True when the line took it, and the parser
-    // does nothing more with it: the answer to a piece asked to put the line
-    // back in step (or a copy of one), or a reply to a request that comes
-    // before the line is back in step. handshakePiece: the handshake waits
-    // for this very device-information piece.
+    // does nothing more with it: a device-information answer but the piece
+    // the handshake waits for (handshakePiece), which the handshake takes
+    // after the line counted it, or a reply to a request that comes before
+    // the line is back in step.
     bool Screen(wire::ReplyKind kind, const uint8_t* b, bool handshakePiece);
     // Matches a reply to its request and gathers its block into gather
     // (block n at 52 × n); true when the reply completes a request it may
@@ -176,8 +176,9 @@ public:
     void FinishCalibration(Calibration kind, CalResult result);
 
     // --- the handshake's device-information pieces ---------------------------------------
-    // They are out on the line too: an answer to one never puts the line
-    // back in step.
+    // They are out on the line too, and their answers count as the line's:
+    // one settles the pieces asked before it, and puts the line back in
+    // step as well (it comes after every reply to a request sent before it).
     void HandshakePieceAsked(int piece);
     // The handshake ended, every request of it answered in turn.
     void HandshakeEnded();
@@ -185,8 +186,14 @@ public:
 private:
     struct Probe {
         uint8_t piece = 0;
+        // A request was sent after it: its answer comes before that
+        // request's reply, and is no sign of the line being in step for it.
         bool behind = false;
-        bool waitedFor = false;   // a request waited its whole time-out for it
+        // A request held from now on asks a piece of its own rather than
+        // wait for this one: the handshake asked it, a request waited its
+        // whole time-out for it, or an answer of its number came after it
+        // was asked (which may have been its own).
+        bool spent = false;
     };
     struct Run {
         bool running = false;
@@ -213,7 +220,14 @@ private:
     bool giveUp(bool (*which)(const LinkRequest&));
     void giveUpAll();
     void sendProbe();
-    bool onProbeAnswer(int piece);
+    // An answer of a device-information piece; mayBeCopy: right behind one
+    // of its number.
+    void onPieceAnswer(int piece, bool mayBeCopy, bool handshakePiece);
+    // The pieces of this number out may have had their answer.
+    void spend(int piece);
+    // The answer of this piece may be the one the line waits for, and
+    // cannot be told apart: another piece is asked, one that can.
+    void tellApart(int piece);
     void backInStep();
     // The time-out of one request, or the run's wait, or its pause.
     void requestTimedOut(uint64_t id);
@@ -242,22 +256,26 @@ private:
     Run m_run;
     std::vector<RefusedWait> m_refused;
     bool m_bOutOfStep = false;
-    // The device-information pieces asked for to put the line back in step
-    // whose answers have not come, oldest first. The line is in order: an
-    // answer settles its piece and every piece asked before it (those
-    // answers are lost). A piece asked before the last request (behind) is
-    // no sign of the line being in step: its answer comes before that
-    // request's reply. New pieces differ from those behind, and an answer is
-    // taken for the oldest piece of its number, so a doubt never puts the
-    // line in step too early; when the answer may as well be the one the
-    // line waits for (the older one's lost), the line asks another piece,
-    // one it can tell apart.
+    // The device-information pieces out (asked to put the line back in step,
+    // or by the handshake) whose answers have not come, oldest first. The
+    // line is in order: an answer settles its piece and every piece asked
+    // before it (those answers are lost). A piece asked before the last
+    // request (behind) is no sign of the line being in step: its answer
+    // comes before that request's reply. New pieces differ from those out
+    // where they can, and an answer is taken for the oldest piece of its
+    // number, so a doubt never puts the line in step too early; when the
+    // answer may as well be the one the line waits for (the older one's
+    // lost), the line asks another piece, one it can tell apart.
     std::deque<Probe> m_probes;
-    // The piece of the last frame when it was such an answer, else -1: the
-    // instrument sometimes sends a reply twice, and the copy settles nothing.
-    // A new piece differs from the last answered, so that a copy of that
-    // answer cannot be taken for its answer.
+    // The piece of the last frame when it was a device-information answer,
+    // else -1. The instrument sometimes sends a reply twice, right behind
+    // it; so an answer of the same piece next is a copy of it or the answer
+    // to another piece of that number still out, which cannot be told: it
+    // settles nothing, and where it could be the answer the line waits for,
+    // another piece is asked. With no piece of its number out it is a copy.
     int m_nLastProbeAnswer = -1;
+    // A new piece differs from the last answered where it can, so that a
+    // copy of that answer is not in doubt with its own.
     int m_nLastAnsweredPiece = -1;
     // Requests sent and spectral frames received are counted in one
     // sequence, so that it tells which came first.

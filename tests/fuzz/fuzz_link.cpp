@@ -183,7 +183,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
              {0x80, 237, 205, 0, 213},
              // A press and a calibration asked while the link is down, then
              // the plug and a press during the handshake.
-             {0x80, 205, 0, 6, 213, 0, 1, 1, 1, 1, 5, 1, 1}})
+             {0x80, 205, 0, 6, 213, 0, 1, 1, 1, 1, 5, 1, 1},
+             // Every device-information piece out, their answers lost, then
+             // two answers of piece 0 in a row, the second the one a press
+             // waits for.
+             {0x80, 0, 2, 5, 2, 5, 0, 2, 5, 0, 2, 5, 0, 2, 5, 0, 5, 0, 14, 1, 0}})
         seeds.push_back(QByteArray(reinterpret_cast<const char*>(ops.data()), qsizetype(ops.size())));
     fuzz::WriteSeedsIfAsked(seeds);
     return 0;

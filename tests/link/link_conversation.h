@@ -81,6 +81,9 @@ public:
         }
     };
     std::vector<CommandFrame> sent;
+    // For each frame sent: a request waited for the line to come back in
+    // step when it was written.
+    std::vector<bool> sentResyncing;
     // Requests of the request line (calibrations, measurements and the
     // device-information pieces) written while the link was down.
     int sentWhileDown = 0;
@@ -99,9 +102,10 @@ public:
     void WriteFrame(const CommandFrame& frame) override
     {
         // A link that is down writes nothing.
-        if (IsUp())
+        if (IsUp()) {
             sent.push_back(frame);
-        else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x06 || frame[1] == 0x12))
+            sentResyncing.push_back(IsResyncing());
+        } else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x06 || frame[1] == 0x12))
                  || (frame[0] != wire::kFamilyBB && frame[1] <= 0x04))
             ++sentWhileDown;
     }
@@ -579,20 +583,22 @@ private:
     // on the line, in order.
     void answer()
     {
-        for (const CommandFrame& f : link.sent) {
+        for (size_t i = 0; i < link.sent.size(); ++i) {
+            const CommandFrame& f = link.sent[i];
             ++requests;
             ++asked[f[0] << 8 | f[1]];
             const int id = m_nextId++;
-            // The newest request of a press (its reading, or the piece it
-            // waits for), not a handshake's or a new standard's. A piece
-            // asked while the handshake asks for pieces too may have its
-            // answer taken by the handshake (when the handshake's own answer
-            // was lost): the press then fails, and claims nothing here.
-            if (f[0] == wire::kFamilyBB && f[1] == 0x12 && link.HandshakeStage() == 1)
-                m_lastId = link.IsResyncing() ? -2 : m_lastId;
-            else if ((f[0] == wire::kFamilyBB && f[1] == 0x12)
-                     || (f[0] == wire::kFamilyBC && (f[1] == 0x01 || f[1] == 0x02)))
+            // The newest request of a press: its reading, or a device-
+            // information piece asked while it waits for the line to come
+            // back in step (the handshake's too: its answer puts the line in
+            // step as well); not a piece the handshake asks while no press
+            // waits, nor a new standard's block.
+            if (f[0] == wire::kFamilyBB && f[1] == 0x12) {
+                if (link.sentResyncing[i])
+                    m_lastId = id;
+            } else if (f[0] == wire::kFamilyBC && (f[1] == 0x01 || f[1] == 0x02)) {
                 m_lastId = id;
+            }
             Reply r;
             r.id = id;
             if (f[0] == wire::kFamilyBB && (f[1] == 0x12 || f[1] == 0x06)) {
@@ -653,6 +659,7 @@ private:
             line.push_back(std::move(r));
         }
         link.sent.clear();
+        link.sentResyncing.clear();
     }
 
     // The reply at the head of the line, with a block lost (-1 none),

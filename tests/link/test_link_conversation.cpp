@@ -762,6 +762,54 @@ TEST_F(LinkConversation, AnAnswerCountsForThePieceThatWaitsForIt)
     }
 }
 
+// Once every piece is out, the line asks piece 0 again while the answer to
+// an earlier piece 0 is still on its way: two real answers of one piece come
+// back to back. The second is no copy of the first: the press that waits for
+// it files its reading, and only the presses that lost their way fail.
+TEST_F(LinkConversation, TwoAnswersOfOnePieceInARowAreNotACopy)
+{
+    C c;
+    c.Press();
+    c.Lose();           // its reply
+    c.Wait(8000);       // the resend waits for piece 0
+    c.Lose();           // piece 0's answer
+    c.Wait(8000);       // the press fails
+    for (int i = 0; i < 3; ++i) {
+        c.Press();      // pieces 1 to 3, their answers lost
+        c.Lose();
+        c.Wait(8000);
+    }
+    c.Press();          // piece 0 again, its answer late
+    c.Wait(8000);
+    c.Press();          // piece 0 once more
+    c.Cancel();
+    ASSERT_EQ(c.asked[0xBB12], 6);
+    c.Deliver();        // the late answer
+    c.Press();
+    EXPECT_TRUE(EndsSound(c));
+    EXPECT_EQ(c.handedOver, 1);
+    EXPECT_EQ(c.measurementsFailed, 5);
+}
+
+// A press given up during the handshake's first stage; the instrument's key
+// then waits for a piece that the handshake asks next as well. Nothing is
+// lost: the probe's answer puts the line in step (the handshake takes it as
+// its own), and the handshake's own answer right behind it is no copy that
+// the press waits for.
+TEST_F(LinkConversation, AProbeOfTheHandshakesNextPieceLeavesNoPressWaiting)
+{
+    C c;
+    c.Unplug();
+    c.Plug();
+    c.Press();
+    c.Cancel();
+    c.Step(7);   // the instrument's key
+    EXPECT_TRUE(EndsSound(c));
+    EXPECT_EQ(c.handedOver, 1);
+    EXPECT_EQ(c.measurementsFailed, 0);
+    EXPECT_EQ(c.deviceInfos, 1);
+}
+
 // The ways of asking the instrument, each with the link down (the name, the
 // clarity prompt or a calibration dialog answered after an unplug): nothing
 // is sent, the press ends at once (a reading with the measurement failure,
