@@ -62,7 +62,7 @@ TEST_F(ClarityShownTest, TheSummaryAndTheReportShowTheSamplesClarityAsItsRecordH
     doc->SyncRecordContext();
     MeasureStandard(QStringLiteral("Std"));
     MeasureSample(QStringLiteral("S1"));
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(WaitFor([&] { return !frame->IsBusy() && LastSample() && LastSample()->m_fClarity != 0.0f; }));
     ASSERT_EQ(Samples(), 1);
     const float standardClarity = doc->m_pStandard->m_fClarity;
     const float sampleClarity = LastSample()->m_fClarity;

@@ -496,7 +496,7 @@ TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhol
         ShowClarity();
         MeasureSample(QStringLiteral("first"));
         file = docs.path() + QStringLiteral("/records.lus");
-        ASSERT_TRUE(doc->SaveToPath(file));
+        ASSERT_TRUE(doc->OnSaveDocument(file));
         doc->ClearDirty();
         const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
         instrument->InjectFaultFor(0xBC, 0x04, Fault::Hold);
