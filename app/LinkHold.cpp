@@ -32,6 +32,10 @@ bool CLinkHold::anyKeptMayRun() const
 
 void CLinkHold::Deliver(Kind kind, std::function<void()> what)
 {
+    if (m_writing > 0 && kind == Kind::Reading) {
+        what();
+        return;
+    }
     if (isPressOutcome(kind) && holders() > 0 && m_givenUp) {
         qCInfo(lcHold) << "outcome of a press given up with its document dropped";
         return;

@@ -15,13 +15,20 @@
 // When the last holder has ended, what was kept runs in its order, one piece
 // a turn of the event loop, as it would have come: a reading is filed into
 // the document that stayed (the user backed out of the command, or the
-// pages are done). When the document is written meanwhile (the save on the
-// way of New, Open or the memory read), the readings kept by then are filed
-// into it first, with what came before them, and are written with it. When
-// the document was emptied or replaced meanwhile (New going ahead, records
-// loaded from a file or from the instrument's memory), the press on its way
-// is given up instead, through the link's own give-up, once: its reading or
-// its failure is dropped, whether it had come already or was still to come.
+// pages are done). A reading is the document's once it came: when the
+// document is written meanwhile (the save on the way of New, Open or the
+// memory read), the readings kept by then are filed into it first, with
+// what came before them, and are written with it; the clarity one of them
+// asks for is asked then, and the frame lets readings through (Writing)
+// while the write waits for it. When the document was emptied or replaced
+// meanwhile (New going ahead, records loaded from a file or from the
+// instrument's memory), the press on its way is given up instead, through
+// the link's own give-up, once: its reading, a clarity that had not been
+// filed and a failure the instrument reported for it are dropped, whether
+// they had come already or were still to come. A lost link is not an
+// outcome of the press: the loss runs as everything else, and tells the
+// user that the measurement failed, over whichever document is there then;
+// so is the failure of a clarity, whose reading is filed already.
 // Everything else still runs.
 //
 // The link keeps its conversation meanwhile: the second step of a reading is
@@ -39,9 +46,9 @@ class CLinkHold
 {
 public:
     // What a delivery is: the outcome of a press, which belongs to the
-    // document it was asked for: a reading that is filed as it is (Reading),
-    // or a failure or a reading that asks the user something first (Press);
-    // or anything else.
+    // document it was asked for: a reading or the clarity that completes one
+    // (Reading), or a failure of the press (Press); or anything else (the
+    // failure of a clarity, whose reading is filed, among it).
     enum class Kind { Press, Reading, Other };
     // What a holder keeps: everything, or the outcomes of a press alone.
     enum class Keeps { Everything, Presses };
@@ -81,6 +88,19 @@ public:
     // what was kept before them, in order, so that they are filed into it
     // and written with it. What came after the last of them stays kept.
     void DocumentToBeWritten();
+    // While the write waits for a clarity on its way: readings (the clarity)
+    // run as they come, whoever holds.
+    class Writing
+    {
+    public:
+        explicit Writing(CLinkHold& hold) : m_hold(hold) { ++m_hold.m_writing; }
+        ~Writing() { --m_hold.m_writing; }
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+
+    private:
+        CLinkHold& m_hold;
+    };
 
     // The document was emptied or is about to be replaced: the press on its
     // way is given up (the link's give-up, once while held) and its outcome
@@ -110,5 +130,6 @@ private:
     // The press was given up since the holders began.
     bool m_givenUp = false;
     bool m_posted = false;
+    int m_writing = 0;
     std::deque<Piece> m_kept;
 };

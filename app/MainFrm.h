@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QPixmap>
 #include <array>
@@ -82,8 +83,10 @@ public:
     void OnUpdateFrameTitle();
     // "Orvela [*]" without a path, else "Orvela [<path>]".
     void UpdateMainTitle() override;
-    // Files what the hold kept for the document before it is written.
-    void DocumentToBeWritten() override { m_hold.DocumentToBeWritten(); }
+    // Files what the hold kept for the document before it is written; a
+    // clarity asked for a record of it is waited for, so that the record is
+    // written with it (or with 0 when it cannot come).
+    void DocumentToBeWritten() override;
     // The caption as shown.
     QString Caption() const { return m_strCaption; }
 
@@ -161,7 +164,8 @@ public:
     // while their question about unsaved data, their dialogs and the record
     // list of a file are open, and the memory read holds the outcome of a
     // press while its own record list is open. A save on the way writes the
-    // reading that has come by then with the document. The press on its way
+    // reading that has come by then with the document, and its clarity
+    // (asked then, and waited for before the write). The press on its way
     // is given up only when the document is emptied or replaced (New going
     // ahead, records loaded from a file or from the instrument's memory); a
     // command the user backs out of (Cancel, a cancelled or failed save, the
@@ -232,6 +236,10 @@ public:
     bool m_bMeasureCommandRunning = false;
     // The prompt to move the sample to the clarity port is open.
     bool m_bClarityPromptOpen = false;
+    // The write of the document waits for a clarity on its way.
+    QEventLoop* m_pClarityWait = nullptr;
+    // The clarity on its way came or will not come.
+    void clarityEnded();
 
     // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
     // Commands: aperture, new standard to the instrument, fitting tables,
@@ -332,8 +340,8 @@ private:
     void measure(bool standard);
     // A result-list column from index 4 on with this caption.
     bool resultListHasColumn(const QString& caption, bool trimmed) const;
-    // The reading asks the user to move the sample for its clarity before
-    // it is filed.
+    // The reading, once filed, asks the user to move the sample for its
+    // clarity.
     bool readingAsksForClarity(const CInstrumentLink::Reading& r) const;
     // Files a finished reading as the standard or as a sample of the
     // current standard (message 41179 without one), then frees the link.

@@ -157,7 +157,10 @@ void CMainFrame::RunHazeWizard()
     m_pHazeDlg = &dialog;
     Prompts().RunModal(dialog);
     m_pHazeDlg = nullptr;
-    // Left with a step outstanding: its reply finds no wizard and is dropped.
-    if (m_pLink->HasLiveReading())
+    // Left with a step outstanding: its reply finds no wizard and is
+    // dropped. The clarity of the final reading is no step of it: that
+    // reading is filed, and the clarity completes it.
+    const CKestrelDoc* doc = document();
+    if (m_pLink->HasLiveReading() && !(doc && doc->IsAwaitingClarity()))
         m_pLink->AbandonOutstandingRequest();
 }

@@ -110,14 +110,30 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     connect(l, &CInstrumentLink::calibrateAgain, this, throughHold([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
     }));
-    connect(l, &CInstrumentLink::readingArrived, this, [this](const CInstrumentLink::Reading& r) {
-        // A reading filed as it comes may be written with its document by a
-        // save on the way; one that asks for its clarity first waits.
-        m_hold.Deliver(readingAsksForClarity(r) ? CLinkHold::Kind::Press : CLinkHold::Kind::Reading,
-                       [this, r] { OnReading(r); });
+    // A reading is the document's once it came, and a save on the way
+    // writes it; so is the clarity that completes it.
+    connect(l, &CInstrumentLink::readingArrived, this,
+            throughHold(&CMainFrame::OnReading, CLinkHold::Kind::Reading));
+    connect(l, &CInstrumentLink::measurementFailed, this, [this](unsigned textId) {
+        // A clarity that fails leaves its record filed with clarity 0 (not
+        // measured), in whatever document it is: its failure is told.
+        CKestrelDoc* doc = document();
+        const bool clarity = doc && doc->IsAwaitingClarity();
+        if (clarity) {
+            doc->ForgetAwaitedClarity();
+            clarityEnded();
+        }
+        m_hold.Deliver(clarity ? CLinkHold::Kind::Other : CLinkHold::Kind::Press,
+                       [this, textId] { OnMeasurementFailed(textId); });
     });
-    connect(l, &CInstrumentLink::measurementFailed, this,
-            throughHold(&CMainFrame::OnMeasurementFailed, CLinkHold::Kind::Press));
+    // A clarity asked does not come over a lost link (the loss tells the
+    // failure; one asked after the loss fails as it is asked).
+    connect(l, &CInstrumentLink::linkDown, this, [this](bool measurementOutstanding) {
+        if (CKestrelDoc* doc = document(); doc && measurementOutstanding && doc->IsAwaitingClarity()) {
+            doc->ForgetAwaitedClarity();
+            clarityEnded();
+        }
+    });
     connect(l, &CInstrumentLink::calibrationFinished, this, throughHold(&CMainFrame::OnCalibrationFinished));
     connect(l, &CInstrumentLink::memoryReadProgress, this, throughHold(&CMainFrame::OnMemoryReadProgress));
     connect(l, &CInstrumentLink::memoryReadDone, this, throughHold(&CMainFrame::OnMemoryReadDone));
@@ -270,23 +286,15 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     const float* compPort = r.hasCompPortPass ? r.compPortPass : nullptr;
 
     if (r.hasClarity) {
-        // The reading that waited for its clarity: filed now, with it.
-        if (!fileColourReading(r.first, r.second, r.testMode, r.time, false, compPort))
-            return;
-        bool changed = false;
-        if (doc->m_pCurrentColor == doc->m_pStandardColor && doc->m_pStandard) {
-            doc->m_pStandard->m_fClarity = r.clarity;
-            if (doc->m_pCurrentColor)
-                doc->m_pCurrentColor->m_fClarity = r.clarity;
-            changed = doc->m_pStandardColor != nullptr;
-        } else if (!doc->m_listSamples.isEmpty()) {
-            doc->m_listSamples.last()->m_fClarity = r.clarity;
-            changed = true;
+        // The clarity of a reading filed before: into that record, and what
+        // is shown of it.
+        if (doc->TakeClarity(r.clarity)) {
+            if (IViewServices* v = view()) {
+                v->RebuildResultList();
+                v->RefreshDisplays();
+            }
         }
-        if (IViewServices* v = view(); changed && v) {
-            v->RebuildResultList();
-            v->RefreshDisplays();
-        }
+        clarityEnded();
         return;
     }
 
@@ -334,21 +342,47 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     }
 
     setWizardStep(iso ? 5 : 4);
-    // Clarity follows for the type that measures it, when the list shows it:
-    // the reading is filed once its clarity came.
-    if (readingAsksForClarity(r)) {
-        m_bClarityPromptOpen = true;
-        Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
-                             MB_OK | MB_ICONINFORMATION);
-        m_bClarityPromptOpen = false;
-        if (m_pLink->SendClarityMeasureBC(r))
-            return;
-        // The link went down while the prompt was open: the clarity cannot
-        // come, and the reading is not filed (the link tells the failure).
-        if (!m_pLink->IsUp())
-            return;
+    // The reading is filed; its clarity follows for the type that measures
+    // it, when the list shows it, and completes the record when it comes.
+    const bool asksForClarity = readingAsksForClarity(r);
+    if (!fileColourReading(r.first, r.second, 0, r.time, false, compPort) || !asksForClarity)
+        return;
+    doc->AwaitClarity();
+    m_bClarityPromptOpen = true;
+    Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
+                         MB_OK | MB_ICONINFORMATION);
+    m_bClarityPromptOpen = false;
+    // Not asked: the record keeps clarity 0. The link went down under the
+    // prompt: the failure it tells ends the wait for the clarity.
+    if (!m_pLink->SendClarityMeasureBC(r) && m_pLink->IsUp())
+        doc->ForgetAwaitedClarity();
+}
+
+void CMainFrame::DocumentToBeWritten()
+{
+    m_hold.DocumentToBeWritten();
+    CKestrelDoc* doc = document();
+    if (!doc || !doc->IsAwaitingClarity())
+        return;
+    if (m_pLink->IsUp() && !m_pLink->HasLiveReading()) {
+        // Nothing asked it any more.
+        doc->ForgetAwaitedClarity();
+        return;
     }
-    fileColourReading(r.first, r.second, 0, r.time, false, compPort);
+    // The clarity on its way completes its record before the write: the
+    // wait ends when it came, failed or the link went down (the request's
+    // own time-out bounds it). The user's input waits meanwhile.
+    const CLinkHold::Writing writing(m_hold);
+    QEventLoop wait;
+    m_pClarityWait = &wait;
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    m_pClarityWait = nullptr;
+}
+
+void CMainFrame::clarityEnded()
+{
+    if (m_pClarityWait)
+        m_pClarityWait->quit();
 }
 
 bool CMainFrame::readingAsksForClarity(const CInstrumentLink::Reading& r) const

@@ -211,6 +211,7 @@ CColor* CKestrelDoc::colorOf(const CSourceColor& record, CColor* pStandard) cons
 // the standard record and every sample; all pointers null afterwards.
 void CKestrelDoc::releaseRecords()
 {
+    ForgetAwaitedClarity();
     releaseCurrentColor();
     delete m_pStandardColor;
     m_pStandardColor = nullptr;
@@ -222,6 +223,8 @@ void CKestrelDoc::releaseRecords()
 
 void CKestrelDoc::releaseCurrentColor()
 {
+    if (m_pCurrentColor == m_pClarityColor)
+        m_pClarityColor = nullptr;
     if (m_pCurrentColor != m_pStandardColor)
         delete m_pCurrentColor;
     m_pCurrentColor = nullptr;
@@ -230,6 +233,7 @@ void CKestrelDoc::releaseCurrentColor()
 void CKestrelDoc::installStandard(CSourceColor* pRecord)
 {
     m_bDirty = 1;
+    forgetClarityOf(m_pStandard);
     releaseCurrentColor();
     delete m_pStandardColor;
     m_pStandardColor = nullptr;
@@ -316,6 +320,8 @@ void CKestrelDoc::AddSampleCopy(const CSourceColor& record)
 CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
 {
     m_bDirty = 1;
+    // The standard record that goes with it replaces the one there.
+    forgetClarityOf(m_pStandard);
     if (m_pCurrentColor != pColor)
         releaseCurrentColor();
     if (m_pStandardColor != pColor)
@@ -327,6 +333,8 @@ CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
 
 void CKestrelDoc::SetCurrentColor(CColor* pColor)
 {
+    if (m_pCurrentColor != pColor && m_pCurrentColor == m_pClarityColor)
+        m_pClarityColor = nullptr;
     if (m_pCurrentColor != pColor && m_pCurrentColor != m_pStandardColor)
         delete m_pCurrentColor;
     m_pCurrentColor = pColor;
@@ -373,6 +381,7 @@ int CKestrelDoc::RemoveSample(CSourceColor* pRecord)
     if (index < 0)
         return 0;
     m_listSamples.removeAt(index);
+    forgetClarityOf(pRecord);
     delete pRecord;
     SetSampleCount(int(m_listSamples.size()));
     SyncRecordContext();
@@ -383,8 +392,55 @@ int CKestrelDoc::RemoveSample(CSourceColor* pRecord)
 
 void CKestrelDoc::DeleteAllSamples()
 {
+    for (const CSourceColor* s : std::as_const(m_listSamples))
+        forgetClarityOf(s);
     qDeleteAll(m_listSamples);
     m_listSamples.clear();
+}
+
+void CKestrelDoc::AwaitClarity()
+{
+    const bool standard = m_pCurrentColor && m_pCurrentColor == m_pStandardColor;
+    m_pClarityRecord = standard ? m_pStandard : (m_listSamples.isEmpty() ? nullptr : m_listSamples.last());
+    m_pClarityColor = standard ? nullptr : m_pCurrentColor;
+}
+
+bool CKestrelDoc::TakeClarity(float fClarity)
+{
+    CSourceColor* record = m_pClarityRecord;
+    if (!record)
+        return false;
+    // The colour of that record: the standard colour, or the compared colour
+    // built of it when it was filed and still shown.
+    CColor* color = record == m_pStandard                                   ? m_pStandardColor
+                    : m_pClarityColor && m_pClarityColor == m_pCurrentColor ? m_pCurrentColor
+                                                                            : nullptr;
+    ForgetAwaitedClarity();
+    m_bDirty = 1;
+    record->m_fClarity = fClarity;
+    if (!color)
+        return true;
+    color->m_fClarity = fClarity;
+    // The compared colour's difference and verdict follow.
+    if (m_pCurrentColor && m_pCurrentColor != m_pStandardColor) {
+        if (CColor* standard = m_pCurrentColor->GetStandard()) {
+            SyncRecordContext();
+            m_pCurrentColor->CompareWithStandard(standard);
+        }
+    }
+    return true;
+}
+
+void CKestrelDoc::ForgetAwaitedClarity()
+{
+    m_pClarityRecord = nullptr;
+    m_pClarityColor = nullptr;
+}
+
+void CKestrelDoc::forgetClarityOf(const CSourceColor* pRecord)
+{
+    if (pRecord && pRecord == m_pClarityRecord)
+        ForgetAwaitedClarity();
 }
 
 void CKestrelDoc::SetSampleCount(int nCount)

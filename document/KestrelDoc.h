@@ -125,6 +125,20 @@ public:
     void DeleteAllSamples();
     void SetSampleCount(int nCount);
 
+    // A clarity on its way: the record filed last (the standard when it is
+    // shown, else the last sample) was measured and its clarity is asked
+    // of the instrument. The record is forgotten when it leaves the
+    // document; it then keeps its clarity of 0 (not measured).
+    void AwaitClarity();
+    bool IsAwaitingClarity() const { return m_pClarityRecord != nullptr; }
+    // The clarity came: it goes into the record that awaits it and into the
+    // colour shown of that record (the standard colour, or the compared
+    // colour built of it), whose difference and verdict follow. False when
+    // no record awaits it.
+    bool TakeClarity(float fClarity);
+    // The clarity will not come: the record keeps what it holds.
+    void ForgetAwaitedClarity();
+
     int CountResultRows() const;
     bool IsHazeModel() const;
     // The device information as the instrument sent it; updates the type
@@ -213,6 +227,11 @@ public:
     QString m_strSerial;
 
 private:
+    // The record whose clarity is on its way, and the compared colour built
+    // of it when it was filed (null once that colour is gone).
+    CSourceColor* m_pClarityRecord = nullptr;
+    const CColor* m_pClarityColor = nullptr;
+
     QString nextSampleName() const;
     CSourceColor* makeMeasurementRecord(const float* pSci, const float* pSce, int nTestMode,
                                         int nTime, const QString& name, const float* pRefSci) const;
@@ -222,6 +241,8 @@ private:
     void releaseCurrentColor();
     void installStandard(CSourceColor* pRecord);
     void addSample(CSourceColor* pRecord);
+    // The awaited record is forgotten when it leaves the document.
+    void forgetClarityOf(const CSourceColor* pRecord);
     enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged, Changed };
     BuildResult buildArchive(int32_t nSaveMode, const QString& appendPath, bool bFreshBase,
                              QByteArray* bytes, LusArchive::AppendBase* usedBase) const;

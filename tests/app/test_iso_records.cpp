@@ -50,11 +50,11 @@ protected:
     // haze port (both steps). The specimens let through more or less light
     // at the compensation port. The instrument corrects haze under ASTM
     // only (a slope of 1: a haze up to 35 becomes 0).
-    void SetUpIso()
+    void SetUpIso(int type = 1282)
     {
-        StartInstrument(1282);
+        StartInstrument(type);
         instrument->calParams.m_fK[0] = 1.0f;
-        Connect(1282);
+        Connect(type);
         MeasureHazeInTransmission(1);
         instrument->readings = sim::IsoSpecimens();
         Calibrate();
@@ -220,6 +220,38 @@ TEST_F(IsoRecordsTest, AnAstmRecordCopiedUnderIsoIsComputedUnderAstmOnceTheDocum
     ASSERT_EQ(Samples(), 1);
     EXPECT_EQ(LastSample()->m_strTestStandard, QStringLiteral("ASTM"));
     ExpectValues(*LastSample(), ValuesOf(underAstm), "the ISO copy taken into the document under ASTM");
+}
+
+// Type 1286 with the Clarity column under ISO: the final reading of the
+// haze test closes the box, is filed, and asks for its clarity, which
+// completes it after the box is gone (the box gives up only a step of its
+// own). The standard and a sample keep their haze and take their clarity.
+TEST_F(IsoRecordsTest, TheHazeTestFilesEachReadingWithItsClarity)
+{
+    SetUpIso(1286);
+    ClarityView clarityView;
+    frame->SetActiveView(&clarityView);
+    frame->m_pView = &clarityView;
+    doc->SetViewServices(&clarityView);
+    const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
+    MeasureThroughTheWizard(ID_CMD_MEASURE_STANDARD, QStringLiteral("Film"));
+    MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Clear"));
+    ASSERT_TRUE(WaitFor([&] { return LastSample() && LastSample()->m_fClarity != 0.0f && !frame->IsBusy(); }))
+        << "the sample's clarity did not come";
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests + 2);
+    EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 2);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    ASSERT_EQ(Samples(), 1);
+    EXPECT_EQ(doc->m_pStandard->m_strName, QStringLiteral("Film"));
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("Clear"));
+    // Each record with the clarity served after its own reading.
+    const std::vector<int> clarities = Taken(0xBC, 0x04);
+    ASSERT_EQ(clarities.size(), 2u);
+    EXPECT_EQ(doc->m_pStandard->m_fClarity, instrument->clarities[size_t(clarities[0])]);
+    EXPECT_EQ(doc->m_pStandardColor->m_fClarity, instrument->clarities[size_t(clarities[0])]);
+    EXPECT_EQ(LastSample()->m_fClarity, instrument->clarities[size_t(clarities[1])]);
+    EXPECT_NE(doc->m_pStandard->m_fClarity, LastSample()->m_fClarity);
+    ExpectAsMeasured({Expected(0), Expected(1)}, "measured with clarity");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The frame's hold of what the link delivers, on its own: what comes while
 // something holds runs after the last holder, in order, from the event loop;
 // a document about to be written takes the readings kept by then, with what
-// came before them; a replaced document gives the press up once and drops
+// came before them, and while it waits for a clarity lets readings through;
+// a replaced document gives the press up once and drops
 // its outcomes, and nothing else; a holder of press outcomes alone lets the
 // rest run as it comes.
 
@@ -142,6 +143,27 @@ TEST_F(LinkHoldTest, AWriteTakesTheReadingsKeptByThenWithWhatCameBeforeThem)
     EXPECT_TRUE(ran.empty());
     Turn();
     EXPECT_EQ(ran, std::vector<std::string>{"late reading"});
+}
+
+// While the write waits for a clarity on its way, readings (the clarity)
+// run as they come, also under a holder; the rest stays kept in its order.
+TEST_F(LinkHoldTest, WhileTheWriteWaitsReadingsRunAsTheyCome)
+{
+    {
+        const CLinkHold::Scope command(hold);
+        hold.DocumentToBeWritten();
+        {
+            const CLinkHold::Writing writing(hold);
+            hold.Deliver(Kind::Other, Note("link down"));
+            hold.Deliver(Kind::Reading, Note("clarity"));
+            EXPECT_EQ(ran, std::vector<std::string>{"clarity"});
+        }
+        hold.Deliver(Kind::Reading, Note("after the write"));
+        EXPECT_EQ(ran.size(), 1u) << "ran while the command held";
+    }
+    Turn();
+    Turn();
+    EXPECT_EQ(ran, (std::vector<std::string>{"clarity", "link down", "after the write"}));
 }
 
 // The memory read's record list keeps the outcomes of a press alone: the

@@ -19,6 +19,7 @@
 #include "WriteStrings.h"
 
 #include <QListWidget>
+#include <QTimer>
 
 namespace linktest {
 namespace {
@@ -85,14 +86,15 @@ protected:
         ASSERT_TRUE(doc->OnSaveDocument(file));
         frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
     }
-    // F6, its reply held on the line; the requests of its first step so far.
-    void PressHeld()
+    // F6 (or F5), its reply held on the line; the requests of its first
+    // step so far.
+    void PressHeld(unsigned command = ID_CMD_MEASURE_SAMPLE)
     {
         instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
         firstSteps = instrument->CountReceived(0xBC, 0x02);
         firstReceived = int(instrument->received.size());
         QueueName(QStringLiteral("on its way"));
-        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(frame->ExecuteCommand(command));
         ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == firstSteps + 1; }));
         ASSERT_TRUE(frame->IsBusy());
     }
@@ -125,8 +127,36 @@ protected:
     {
         const auto& samples = doc->m_listSamples;
         return std::any_of(samples.cbegin(), samples.cend(),
-                           [](const CSourceColor* s) { return s->m_strName == QLatin1String("on its way"); });
+                           [](const CSourceColor* s) { return s->m_strName == QLatin1String("on its way"); })
+               || (doc->m_pStandard && doc->m_pStandard->m_strName == QLatin1String("on its way"));
     }
+    // Type 1286 whose result list shows Clarity: each reading asks for its
+    // clarity once it is filed.
+    void ShowClarity()
+    {
+        frame->SetActiveView(&clarityView);
+        frame->m_pView = &clarityView;
+        doc->SetViewServices(&clarityView);
+    }
+    // The record of that name in a saved file (the standard or a sample).
+    static const CSourceColor* SavedRecord(const LusArchive::Contents& saved, const QString& name)
+    {
+        for (const auto& r : saved.standards)
+            if (r->m_strName == name)
+                return r.get();
+        for (const auto& r : saved.samples)
+            if (r->m_strName == name)
+                return r.get();
+        return nullptr;
+    }
+    // The clarity the instrument served last.
+    float LastClarity() const
+    {
+        const std::vector<int> taken = Taken(0xBC, 0x04);
+        return taken.empty() ? -1.0f : instrument->clarities[size_t(taken.back()) % instrument->clarities.size()];
+    }
+
+    ClarityView clarityView;
     // The records list dialog of a file: listed, then loaded whole.
     static void LoadAll(ThGetFileDlg& dlg)
     {
@@ -334,6 +364,177 @@ TEST_F(PressOnItsWayTest, AReadingThatWaitsForItsClarityAsksForItOnceTheCommandH
     EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 1);
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests + 1);
     EXPECT_EQ(Steps(0), 1) << "the key started a measurement";
+}
+
+// --- a reading that asks for its clarity, saved on the way ---------------------------------
+
+std::vector<uint8_t> MemoryWithOneStandard();
+
+// The reading (of the standard, F5, or of a sample, F6) comes while the
+// question about unsaved data or the save dialog is open, answered 是; or
+// the link is lost under the clarity prompt.
+struct ClarityCase {
+    unsigned command;
+    bool standard;
+    bool duringQuestion;  // else during the save dialog
+    bool linkLost = false;
+};
+
+std::string CaseText(const ClarityCase& c)
+{
+    return CommandName(c.command) + (c.standard ? "Standard" : "Sample")
+           + (c.duringQuestion ? "DuringTheQuestion" : "DuringTheSaveDialog") + (c.linkLost ? "LinkLost" : "");
+}
+void PrintTo(const ClarityCase& c, std::ostream* out) { *out << CaseText(c); }
+
+class ClaritySavedTest : public PressOnItsWayTest, public ::testing::WithParamInterface<ClarityCase>
+{
+};
+
+// The reading is the document's once it came: the save on the way files it,
+// asks for its clarity (once) and writes it with it; the document that
+// replaces the saved one does not hold it. The clarity that cannot come
+// leaves it written with clarity 0, and the failure is told.
+TEST_P(ClaritySavedTest, TheSaveOnTheWayWritesTheReadingWithItsClarity)
+{
+    const ClarityCase c = GetParam();
+    ConnectWithStandard(1286, true);
+    ShowClarity();
+    file = docs.path() + QStringLiteral("/records.lus");
+    ASSERT_TRUE(doc->OnSaveDocument(file));
+    frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
+    const bool memoryRead = c.command == ID_CMD_GET_INSTRUMENT_DATA;
+    if (memoryRead)
+        instrument->memory = MemoryWithOneStandard();
+    doc->SetDirty();
+    const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
+    PressHeld(c.standard ? ID_CMD_MEASURE_STANDARD : ID_CMD_MEASURE_SAMPLE);
+
+    StepPrompts steps(prompts);
+    ScopedPromptService scope(&steps);
+    const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
+    prompts.QueueAnswer(IDYES);
+    prompts.QueuePath(savedPath);
+    if (c.command == ID_CMD_OPEN)
+        prompts.QueuePath(file);
+    if (c.command != ID_CMD_NEW)
+        prompts.QueueModal([&](QDialog& d) {
+            if (auto* dlg = As<ThGetFileDlg>(d)) {
+                if (memoryRead) {
+                    EXPECT_TRUE(WaitFor([&] { return dlg->m_listStandards->count() == 1; }, 120000))
+                        << "the memory read did not end";
+                    dlg->m_listStandards->setCurrentRow(0);
+                    dlg->OnLoadAll();
+                } else {
+                    LoadAll(*dlg);
+                }
+                Turn();
+            }
+            return IDCANCEL;
+        });
+    const QString releaseAt = c.duringQuestion ? LoadResString(IDS_ASK_SAVE_CHANGES) : kSaveDialog;
+    steps.whileOpen = [&](const QString& shown) {
+        if (shown == releaseAt)
+            Release();
+        if (c.linkLost && shown == LoadResString(IDS_CLARITY_PORT_PROMPT)) {
+            instrument->Vanish();
+            EXPECT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }, 2000));
+        }
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    steps.whileOpen = nullptr;
+    ASSERT_TRUE(released);
+    Turn();
+
+    // In the file saved, with its clarity.
+    LusArchive::Contents saved;
+    ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
+    const CSourceColor* written = SavedRecord(saved, QStringLiteral("on its way"));
+    ASSERT_NE(written, nullptr) << "the reading is not in the file saved";
+    EXPECT_EQ(written == (saved.standards.empty() ? nullptr : saved.standards[0].get()), c.standard);
+    EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), 1);
+    if (c.linkLost) {
+        EXPECT_EQ(written->m_fClarity, 0.0f);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests);
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 2000)) << "the failure not told";
+        Turn();
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
+    } else {
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests + 1);
+        EXPECT_GT(written->m_fClarity, 0.0f);
+        EXPECT_EQ(written->m_fClarity, LastClarity());
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    }
+    // Not in the document that replaced the saved one.
+    EXPECT_FALSE(HasReadingOnItsWay());
+    EXPECT_EQ(Steps(0), 1);
+    EXPECT_EQ(Steps(1), 1);
+    EXPECT_FALSE(frame->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ClaritySavedTest,
+    ::testing::Values(ClarityCase{ID_CMD_NEW, false, true}, ClarityCase{ID_CMD_NEW, false, false},
+                      ClarityCase{ID_CMD_NEW, true, true}, ClarityCase{ID_CMD_NEW, true, false},
+                      ClarityCase{ID_CMD_OPEN, false, true}, ClarityCase{ID_CMD_OPEN, true, false},
+                      ClarityCase{ID_CMD_GET_INSTRUMENT_DATA, false, false},
+                      ClarityCase{ID_CMD_GET_INSTRUMENT_DATA, true, true},
+                      ClarityCase{ID_CMD_NEW, false, false, true}, ClarityCase{ID_CMD_NEW, true, true, true},
+                      ClarityCase{ID_CMD_OPEN, false, false, true}),
+    [](const ::testing::TestParamInfo<ClarityCase>& info) { return CaseText(info.param); });
+
+// New on a saved document, the clarity of its last reading on its way (the
+// reading filed, the prompt answered, the reply held): the document is
+// changed, so New asks; 是 writes the reading with its clarity, whether the
+// clarity came while the question was open or only while the write waits
+// for it.
+TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhole)
+{
+    for (const bool duringQuestion : {true, false}) {
+        SCOPED_TRACE(duringQuestion ? "the clarity came during the question" : "the write waited for it");
+        ConnectWithStandard(1286, true);
+        ShowClarity();
+        MeasureSample(QStringLiteral("first"));
+        file = docs.path() + QStringLiteral("/records.lus");
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        doc->ClearDirty();
+        const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
+        instrument->InjectFaultFor(0xBC, 0x04, Fault::Hold);
+        QueueName(QStringLiteral("on its way"));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x04) == clarityRequests + 1; }));
+        EXPECT_TRUE(doc->IsDirty()) << "the reading did not change the document";
+
+        StepPrompts steps(prompts);
+        ScopedPromptService scope(&steps);
+        const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
+        prompts.QueueAnswer(IDYES);
+        prompts.QueuePath(savedPath);
+        steps.whileOpen = [&](const QString& shown) {
+            if (duringQuestion && shown == LoadResString(IDS_ASK_SAVE_CHANGES))
+                Release();
+            if (!duringQuestion && shown == kSaveDialog)
+                QTimer::singleShot(50, frame.get(), [&] { instrument->Release(); });
+        };
+        const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+        steps.whileOpen = nullptr;
+        EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "New did not ask";
+        instrument->Release();
+        Turn();
+
+        LusArchive::Contents saved;
+        ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
+        const CSourceColor* written = SavedRecord(saved, QStringLiteral("on its way"));
+        ASSERT_NE(written, nullptr) << "the reading is not in the file saved";
+        EXPECT_GT(written->m_fClarity, 0.0f);
+        EXPECT_EQ(written->m_fClarity, LastClarity());
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests + 1);
+        EXPECT_EQ(Samples(), 0);
+        EXPECT_FALSE(doc->m_pStandard);
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+        EXPECT_FALSE(frame->IsBusy());
+    }
 }
 
 // --- going ahead --------------------------------------------------------------------------

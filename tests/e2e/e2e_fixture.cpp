@@ -42,6 +42,16 @@ bool LayOutProgramFolder(const QString& root, const ProgramOptions& options)
     QByteArray settings = setup.readAll();
     if (options.hazeStandard != 0)
         settings += "\r\n[setup]\r\nhazeStand=" + QByteArray::number(options.hazeStandard) + "\r\n";
+    if (!options.colourColumns.isEmpty()) {
+        const qsizetype from = settings.indexOf("[strsetbel]");
+        const qsizetype to = from < 0 ? -1 : settings.indexOf('[', from + 1);
+        if (from < 0 || to < 0)
+            return false;
+        QByteArray section = "[strsetbel]\r\nncount=" + QByteArray::number(options.colourColumns.size()) + "\r\n";
+        for (qsizetype i = 0; i < options.colourColumns.size(); ++i)
+            section += QByteArray::number(i) + '=' + options.colourColumns[i].toUtf8() + "\r\n";
+        settings.replace(from, to - from, section);
+    }
     QFile setupOut(res + QStringLiteral("/setup.ini"));
     if (!setupOut.open(QIODevice::WriteOnly) || setupOut.write(settings) != settings.size())
         return false;

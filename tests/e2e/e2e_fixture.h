@@ -28,6 +28,9 @@ struct ProgramOptions
     bool withInstrument = true;
     // The haze test standard of setup.ini: 0 ASTM, 1 ISO.
     int hazeStandard = 0;
+    // The result-list columns of types 1282 and 1286 in setup.ini; empty
+    // keeps the default ones.
+    QStringList colourColumns = {};
     // The program folder holds the executable and nothing else (no
     // resources/, no ORVELA_HOME); the program's first window, whatever it
     // is, counts as its main window.

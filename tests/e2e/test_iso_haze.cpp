@@ -66,7 +66,9 @@ protected:
         if (!WaitForMainWindowFocus() || !desktop.Key(QString::fromLatin1(key)))
             return std::nullopt;
         auto box = WaitForDialog();
-        if (box && box->title != QStringLiteral("雾度测试")) {
+        // The prompts before it (the haze port for a type that measures
+        // clarity, the name) taken with Enter.
+        for (int before = 0; before < 2 && box && box->title != QStringLiteral("雾度测试"); ++before) {
             if (!WaitForFocus(box->id) || !desktop.Key(QStringLiteral("Return")) || !WaitForClose(box->id))
                 return std::nullopt;
             box = WaitForDialog();
@@ -204,6 +206,60 @@ TEST_F(IsoHazeOnDesktop, EnterInTheBoxMeasures)
         return;
     EXPECT_EQ(instrument->readingIndex, 2);
     Shows(Expected(0), QStringLiteral("iso-enter-filed"));
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// Type 1286 with Clarity in the result list, put to ISO in 设置 > 测试标准
+// (the calibrations it asks for left to the box): F5 and F6 through the
+// box; after each reading the box closes and the clarity prompt comes, 确定
+// (Enter) asks the instrument for the clarity, and the standard and the
+// sample are shown with their own clarity.
+TEST_F(IsoHazeOnDesktop, TheBoxFilesEachReadingWithItsClarity)
+{
+    StartDesktop();
+    StartInstrument(1286);
+    instrument->readings = sim::IsoSpecimens();
+    StartProgram({.colourColumns = {QStringLiteral("Haze"), QStringLiteral("Total Tran"), QStringLiteral("Clarity")}});
+    WaitForHandshake();
+    AnswerInstrumentInformation(false);
+    if (HasFatalFailure())
+        return;
+    // 设置 > 测试标准: ISO (Right from ASTM), Enter; the prompt to take the
+    // cover off left with Escape.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
+                             QStringLiteral("Return")}));
+    const auto standard = WaitForDialog();
+    ASSERT_TRUE(standard) << "no test standard dialog" << DescribeWindows();
+    ASSERT_TRUE(WaitForFocus(standard->id));
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Right"), QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitForClose(standard->id)) << "the test standard dialog stays";
+    const auto cover = WaitForDialog();
+    ASSERT_TRUE(cover) << "no prompt after ISO was chosen" << DescribeWindows();
+    ASSERT_TRUE(WaitForFocus(cover->id));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(cover->id));
+
+    const char* const keys[2] = {"F5", "F6"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(keys[k]);
+        const int clarities = instrument->CountReceived(0xBC, 0x04);
+        MeasureThroughTheBox(keys[k], QStringLiteral("space"), k == 0,
+                             QStringLiteral("iso-clarity-%1").arg(k));
+        if (HasFatalFailure())
+            return;
+        const auto prompt = WaitForDialog();
+        ASSERT_TRUE(prompt) << "no clarity prompt after the box" << DescribeWindows();
+        ASSERT_TRUE(WaitForFocus(prompt->id));
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(prompt->id));
+        ASSERT_TRUE(WaitForReplies([&] { return instrument->CountReceived(0xBC, 0x04) == clarities + 1; }))
+            << "the clarity was not asked";
+    }
+    // The clarities served in turn: the standard's, then the sample's.
+    Shows({QString::asprintf("%.2f", double(instrument->clarities[0])),
+           QString::asprintf("%.2f", double(instrument->clarities[1]))},
+          QStringLiteral("iso-clarity-filed"));
     EXPECT_TRUE(ProgramRunning());
 }
 

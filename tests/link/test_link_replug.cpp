@@ -165,7 +165,8 @@ TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
 // A press whose question is answered after the instrument was pulled (the
 // name dialog of F6; the clarity prompt, its reading come): nothing is sent
 // on the lost link, the user is told at once that the measurement failed,
-// nothing is filed, and the first press after the replug files its reading.
+// nothing is filed but the reading that came (with clarity 0, not
+// measured), and the first press after the replug files its reading.
 TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
 {
     ClarityView clarityView;
@@ -209,7 +210,11 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         EXPECT_EQ(instrument->received.size(), asked + (clarity ? 2 : 0));   // the reading's two steps
         EXPECT_TRUE(frame->Link().Requests().empty());
         EXPECT_EQ(LineDue(), -1) << "a time-out runs";
-        EXPECT_EQ(Samples(), 0);
+        ASSERT_EQ(Samples(), clarity ? 1 : 0);
+        if (clarity) {
+            EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("pulled"));
+            EXPECT_EQ(doc->m_listSamples.last()->m_fClarity, 0.0f);
+        }
 
         // Back: the next F6 files its own reading, and nothing more is told.
         const int references = instrument->CountReceived(0xBC, 0x19);
@@ -218,7 +223,7 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         ASSERT_TRUE(ShakenHandsAgain(references));
         Calibrate();
         MeasureSample(QStringLiteral("after"));
-        ASSERT_EQ(Samples(), 1);
+        ASSERT_EQ(Samples(), clarity ? 2 : 1);
         EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("after"));
         if (clarity) {
             // Its clarity, taken last.
@@ -230,6 +235,32 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         ExpectTakenReading(doc->m_listSamples.last());
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
     }
+}
+
+// Pulled while the clarity of a reading is on its way: the reading stays
+// filed with clarity 0 (not measured), and the failure is told once.
+TEST_F(LinkReplugTest, PulledWhileTheClarityIsOnItsWayKeepsTheReading)
+{
+    ClarityView clarityView;
+    Connect(1286);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    MeasureStandard(QStringLiteral("Std"));
+    frame->SetActiveView(&clarityView);
+    frame->m_pView = &clarityView;
+    doc->SetViewServices(&clarityView);
+    const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
+    instrument->InjectFaultFor(0xBC, 0x04, InstrumentSimulator::Fault::Hold);
+    QueueName(QStringLiteral("pulled"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x04) == clarityRequests + 1; }));
+    ASSERT_TRUE(Pulled());
+    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 500));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Samples(), 1);
+    EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("pulled"));
+    EXPECT_EQ(doc->m_listSamples.last()->m_fClarity, 0.0f);
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
 }
 
 // Copies of a measured record made while report pages are made, when the

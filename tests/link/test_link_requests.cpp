@@ -483,40 +483,57 @@ TEST_F(LinkRequestTest, ACancelGivesUpTheOutstandingReading)
 }
 
 // Type 1286 with a clarity column measures clarity after each reading. The
-// reading is filed with its clarity; when the clarity never comes, the
-// reading is not filed and the time-out is told with the measurement
-// failure text.
-TEST_F(LinkRequestTest, AReadingWhoseClarityNeverCameIsNotFiled)
+// reading is filed as it comes, and its clarity completes it; when the
+// clarity never comes (its reply lost, or held past its wait and late), the
+// reading stays filed with clarity 0 (not measured), the time-out is told
+// with the measurement failure text, and a late reply goes into no record.
+TEST_F(LinkRequestTest, AReadingWhoseClarityNeverCameStaysFiledWithoutIt)
 {
     ConnectWithStandard(1286);
     frame->SetActiveView(&clarityView);
     frame->m_pView = &clarityView;
     doc->SetViewServices(&clarityView);
     ShortenWaits(5000, 300, 5000);
-    for (bool lost : {false, true}) {
-        SCOPED_TRACE(lost);
-        if (lost)
+    enum class Clarity { Comes, Lost, Late };
+    for (const Clarity how : {Clarity::Comes, Clarity::Lost, Clarity::Late}) {
+        SCOPED_TRACE(int(how));
+        if (how == Clarity::Lost)
             instrument->InjectFaultFor(0xBC, 0x04, Fault::Drop);
+        if (how == Clarity::Late)
+            instrument->InjectFaultFor(0xBC, 0x04, Fault::Hold);
         const int before = Samples();
         const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
         const int failures = MessageCount(IDS_MEASURE_FAILED);
-        PressF6(lost ? QStringLiteral("no clarity") : QStringLiteral("clarity"));
+        const QString name = how == Clarity::Comes ? QStringLiteral("clarity") : QStringLiteral("no clarity");
+        PressF6(name);
         ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x04) > clarityRequests; }));
-        if (lost)
-            EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }, 3000));
-        else
-            EXPECT_TRUE(WaitFor([&] { return Samples() > before; }));
-        ASSERT_TRUE(Settled());
-        EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), lost ? 2 : 1);
-        if (lost) {
-            EXPECT_EQ(Samples(), before);
-            EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
+        // Filed as it came, before its clarity.
+        ASSERT_EQ(Samples(), before + 1);
+        EXPECT_EQ(LastSample()->m_strName, name);
+        ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
+        if (how == Clarity::Comes) {
+            EXPECT_TRUE(WaitFor([&] { return LastSample()->m_fClarity != 0.0f; }));
         } else {
-            ASSERT_EQ(Samples(), before + 1);
-            ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
+            EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }, 3000));
+        }
+        if (how == Clarity::Late) {
+            instrument->Release();
+            EXPECT_TRUE(WaitFor([&] { return instrument->Unread() == 0; }));
+        }
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(Samples(), before + 1);
+        EXPECT_EQ(MessageCount(IDS_CLARITY_PORT_PROMPT), int(how) + 1);
+        if (how == Clarity::Comes) {
             EXPECT_EQ(LastSample()->m_fClarity, instrument->clarities[size_t(LastTaken(0xBC, 0x04))]);
             EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures);
+        } else {
+            EXPECT_EQ(LastSample()->m_fClarity, 0.0f);
+            EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
         }
+        // No record took another's clarity.
+        for (const CSourceColor* s : doc->m_listSamples)
+            EXPECT_EQ(s->m_fClarity == 0.0f, s->m_strName == QLatin1String("no clarity"))
+                << s->m_strName.toStdString();
     }
 }
 
@@ -627,8 +644,9 @@ TEST_F(LinkRequestTest, AZeroCalibrationWhoseReplyWasLostWorksTheNextTime)
     EXPECT_EQ(frame->Link().BlackCalDone(), 1);
 }
 
-// The clarity reply of one press lost: that press fails; the next press's
-// reading is filed with its own clarity.
+// The clarity reply of one press lost: that press's reading keeps clarity 0
+// and its failure is told; the next press's reading is filed with its own
+// clarity.
 TEST_F(LinkRequestTest, AfterALostClarityReplyTheNextPressFilesItsClarity)
 {
     ConnectWithStandard(1286);
@@ -643,9 +661,11 @@ TEST_F(LinkRequestTest, AfterALostClarityReplyTheNextPressFilesItsClarity)
     ASSERT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }));
     ShortenWaits(5000, 5000, 5000);
     PressF6(QStringLiteral("clarity"));
-    ASSERT_TRUE(WaitFor([&] { return Samples() > before; }));
+    ASSERT_TRUE(WaitFor([&] { return Samples() > before + 1 && LastSample()->m_fClarity != 0.0f; }));
     ASSERT_TRUE(Settled());
-    ASSERT_EQ(Samples(), before + 1);
+    ASSERT_EQ(Samples(), before + 2);
+    EXPECT_EQ(doc->m_listSamples[before]->m_strName, QStringLiteral("lost clarity"));
+    EXPECT_EQ(doc->m_listSamples[before]->m_fClarity, 0.0f);
     EXPECT_EQ(LastSample()->m_strName, QStringLiteral("clarity"));
     ExpectReading(LastSample(), LastTaken(0xBC, 0x02));
     EXPECT_EQ(LastSample()->m_fClarity, instrument->clarities[size_t(LastTaken(0xBC, 0x04))]);
