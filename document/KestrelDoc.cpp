@@ -331,13 +331,15 @@ CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
     return pColor;
 }
 
-void CKestrelDoc::SetCurrentColor(CColor* pColor)
+void CKestrelDoc::SetCurrentColor(CColor* pColor, const CSourceColor* pRecord)
 {
     if (m_pCurrentColor != pColor && m_pCurrentColor == m_pClarityColor)
         m_pClarityColor = nullptr;
     if (m_pCurrentColor != pColor && m_pCurrentColor != m_pStandardColor)
         delete m_pCurrentColor;
     m_pCurrentColor = pColor;
+    if (pRecord && pRecord == m_pClarityRecord && pRecord != m_pStandard)
+        m_pClarityColor = pColor;
 }
 
 void CKestrelDoc::ApplyFirstSetToColors()

@@ -114,7 +114,9 @@ public:
     void AddHazeSample(float fHaze, float fTrans, int nTime);
     void AddSampleCopy(const CSourceColor& record);
     CColor* SetStandardColor(CColor* pColor);
-    void SetCurrentColor(CColor* pColor);
+    // pRecord: the sample the colour is built of, where it is one (a clicked
+    // row), so that a clarity on its way for it completes what is shown.
+    void SetCurrentColor(CColor* pColor, const CSourceColor* pRecord = nullptr);
     // After set 1's observer or illuminant changed: the standard colour and
     // the compared colour are computed under the new set 1, and a compared
     // sample is compared with the standard again, as a click on its row

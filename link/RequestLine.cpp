@@ -333,9 +333,9 @@ void CRequestLine::requestTimedOut(uint64_t id)
         return;
     }
     if (isClarity(*r) || r->resends >= 1) {
-        // The reading waiting for its clarity is not filed; a reading whose
-        // resend got no reply has failed.
-        qCInfo(lcLink) << (isClarity(*r) ? "no clarity reply: the reading is not filed"
+        // The reading filed before its clarity keeps none (0, not
+        // measured); a reading whose resend got no reply has failed.
+        qCInfo(lcLink) << (isClarity(*r) ? "no clarity reply: the reading keeps no clarity"
                                          : "no reply to the resend: measurement given up");
         giveUpAll();
         rearm();

@@ -515,7 +515,8 @@ void CKestrelView::OnClickResultList(int row)
         m_pDoc->SetCurrentColor(m_pDoc->m_pStandardColor);
     else
         m_pDoc->SetCurrentColor(new CColor(*record, m_pDoc->m_nDegreeMode[0], m_pDoc->m_nGyType[0],
-                                           m_pDoc->m_pStandardColor));
+                                           m_pDoc->m_pStandardColor),
+                                record);
     RefreshDisplays();
     if (m_pLabPic) {
         m_pLabPic->m_strLightSource = m_modelResult.IlluminantText(row);

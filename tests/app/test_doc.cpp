@@ -152,6 +152,37 @@ TEST_F(DocTest, CurrentAndStandardColourOwnership)
     EXPECT_NE(doc.m_pStandard, nullptr);
 }
 
+// A clarity on its way goes into the record it was asked for, and into the
+// colour shown of that record, also when its row was clicked meanwhile; the
+// colour of another row keeps what its own record holds.
+TEST_F(DocTest, AClarityOnItsWayCompletesItsRecordAndTheColourShownOfIt)
+{
+    MakeColorDocument(2);
+    CSourceColor* s1 = doc.m_listSamples[0];
+    CSourceColor* s2 = doc.m_listSamples[1];
+    const auto click = [&](CSourceColor* record) {
+        doc.SetCurrentColor(new CColor(*record, 0, 0, doc.m_pStandardColor), record);
+    };
+
+    doc.AwaitClarity();
+    click(s1);
+    click(s2);
+    ASSERT_TRUE(doc.TakeClarity(61.5f));
+    EXPECT_EQ(s2->m_fClarity, 61.5f);
+    EXPECT_EQ(doc.m_pCurrentColor->m_fClarity, 61.5f) << "the clicked row of the record shows another clarity";
+    EXPECT_EQ(s1->m_fClarity, 0.0f);
+    EXPECT_FALSE(doc.IsAwaitingClarity());
+
+    s2->m_fClarity = 0.0f;
+    click(s2);
+    doc.AwaitClarity();
+    click(s1);
+    ASSERT_TRUE(doc.TakeClarity(42.0f));
+    EXPECT_EQ(s2->m_fClarity, 42.0f);
+    EXPECT_EQ(doc.m_pCurrentColor->m_fClarity, 0.0f) << "another row's colour took the clarity";
+    EXPECT_FALSE(doc.TakeClarity(30.0f));
+}
+
 // Another illuminant and observer for set 1: the standard colour and the
 // compared colour give what colours built anew under the set give.
 TEST_F(DocTest, ANewFirstSetReachesTheStandardAndTheComparedColour)

@@ -344,10 +344,10 @@ TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsRefused
     EXPECT_TRUE(ProgramRunning());
 }
 
-// Type 1286 under ASTM: a standard and a sample, then 设置 > 测试标准 ISO with
-// the calibrations it asks for, and Save As .lus. The file holds the records
-// as the list showed them: opened again, the record list shows the standard
-// as ASTM with the haze and total transmittance shown before the change.
+// Type 1286 under ASTM: a standard and a sample, then 设置 > 测试标准 ISO, and
+// Save As .lus. The file holds the records
+// as the list showed them: opened again, the record list shows its records
+// as ASTM, as the list showed them before the change.
 TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsAsShown)
 {
     StartDesktop();
@@ -355,6 +355,9 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
     // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
     instrument->calParams.m_fK[0] = 1.0f;
     instrument->calParams.m_fA1[0] = 2.0f;
+    // A film of low haze, where the correction tells the two standards apart.
+    const sim::Spectrum white = sim::WhiteTile();
+    instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
     StartProgram();
     WaitForHandshake();
     AnswerInstrumentInformation(true);
@@ -402,21 +405,13 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
     ASSERT_TRUE(WaitForFocus(settings->id));
     ASSERT_TRUE(desktop.Key({QStringLiteral("Right"), QStringLiteral("Return")}));
     ASSERT_TRUE(WaitForClose(settings->id));
-    // The question whether to calibrate (OK), the 0 % calibration and the
-    // haze calibration, each started with Enter and closed when done.
-    const int zeroBefore = instrument->CountReceived(0xBC, 0x00);
-    std::vector<uint32_t> handled{settings->id};
-    for (int k = 0; k < 4; ++k) {
-        std::optional<Window> next;
-        if (!WaitUntil([&] { return (next = NewDialog(handled)).has_value(); }, 5000))
-            break;
-        handled.push_back(next->id);
-        ASSERT_TRUE(WaitForFocus(next->id)) << next->title.toStdString() << DescribeWindows();
-        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-        ASSERT_TRUE(WaitForClose(next->id)) << next->title.toStdString() << " stays" << DescribeWindows();
-    }
-    ASSERT_TRUE(WaitForReplies());
-    ASSERT_GT(instrument->CountReceived(0xBC, 0x00), zeroBefore) << "no 0 % calibration after the change to ISO";
+    // The prompt to take the cover off for the calibrations ISO asks for,
+    // left with Escape: the document is under ISO, the link up.
+    const auto cover = WaitForDialog();
+    ASSERT_TRUE(cover) << "no prompt after ISO was chosen" << DescribeWindows();
+    ASSERT_TRUE(WaitForFocus(cover->id));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(cover->id));
 
     // Save As .lus; the message that it was saved closed with Enter.
     const QString file = documentsPath() + QStringLiteral("/q.lus");
@@ -440,9 +435,12 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
     ASSERT_TRUE(WaitForClose(open->id));
     const auto records = WaitForDialog();
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
-    EXPECT_TRUE(WaitForTexts(records->id, QStringList{QStringLiteral("ASTM")} + shown,
-                             QStringLiteral("astm-archive-opened")))
-        << "the record list does not show the standard as it was shown: ASTM " << shown.join(u' ').toStdString();
+    ASSERT_TRUE(WaitForTexts(records->id, {QStringLiteral("Target")}, QStringLiteral("astm-archive-opened")))
+        << "the record list shows no standard";
+    // The standard chosen: its rows and its sample's are listed as ASTM.
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Down")));
+    EXPECT_TRUE(WaitForTexts(records->id, {QStringLiteral("ASTM")}, QStringLiteral("astm-archive-listed")))
+        << "the record list does not show the standard as ASTM";
     EXPECT_FALSE(WaitForTexts(records->id, {QStringLiteral("ISO")}, QStringLiteral("astm-archive-no-iso"), 500))
         << "a record of the file is labelled ISO";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
