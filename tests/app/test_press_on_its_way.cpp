@@ -164,6 +164,18 @@ protected:
         dlg.FillStandardList();
         dlg.OnLoadAll();
     }
+    // The record list of a file, or of the memory read once the read has
+    // ended: everything loaded (调出全部).
+    void LoadAll(ThGetFileDlg& dlg, bool memoryRead)
+    {
+        if (!memoryRead) {
+            LoadAll(dlg);
+            return;
+        }
+        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 1; }, 120000)) << "the memory read did not end";
+        dlg.m_listStandards->setCurrentRow(0);
+        dlg.OnLoadAll();
+    }
 
     QString file;
     int firstSteps = 0;
@@ -420,14 +432,7 @@ TEST_P(ClaritySavedTest, TheSaveOnTheWayWritesTheReadingWithItsClarity)
     if (c.command != ID_CMD_NEW)
         prompts.QueueModal([&](QDialog& d) {
             if (auto* dlg = As<ThGetFileDlg>(d)) {
-                if (memoryRead) {
-                    EXPECT_TRUE(WaitFor([&] { return dlg->m_listStandards->count() == 1; }, 120000))
-                        << "the memory read did not end";
-                    dlg->m_listStandards->setCurrentRow(0);
-                    dlg->OnLoadAll();
-                } else {
-                    LoadAll(*dlg);
-                }
+                LoadAll(*dlg, memoryRead);
                 Turn();
             }
             return IDCANCEL;
@@ -618,14 +623,7 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
                 if (!released)
                     Release();
                 EXPECT_EQ(HasReadingOnItsWay(), savedWithIt) << "filed while the record list was open";
-                if (memoryRead) {
-                    EXPECT_TRUE(WaitFor([&] { return dlg->m_listStandards->count() == 1; }, 120000))
-                        << "the memory read did not end";
-                    dlg->m_listStandards->setCurrentRow(0);
-                    dlg->OnLoadAll();
-                } else {
-                    LoadAll(*dlg);
-                }
+                LoadAll(*dlg, memoryRead);
                 Turn();
             }
             return IDCANCEL;

@@ -375,6 +375,36 @@ bool DesktopTest::WaitForMainWindowFocus(int ms) const
     return WaitForFocus(mainWindow.id, ms);
 }
 
+std::optional<Window> DesktopTest::SaveAs(const QString& path)
+{
+    if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}))
+        return std::nullopt;
+    const auto files = WaitForDialog();
+    if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")))
+        return std::nullopt;
+    return files;
+}
+
+bool DesktopTest::SaveAsClosingTheMessage(const QString& path)
+{
+    const auto files = SaveAs(path);
+    if (!files || !WaitForClose(files->id) || !WaitUntil([&] { return QFileInfo::exists(path); }))
+        return false;
+    if (const auto saved = WaitForDialog({}, 3000))
+        return WaitForFocus(saved->id) && desktop.Key(QStringLiteral("Return")) && WaitForClose(saved->id);
+    return true;
+}
+
+std::optional<Window> DesktopTest::OpenFile(const QString& path)
+{
+    if (!WaitForMainWindowFocus() || !desktop.Key(QStringLiteral("ctrl+o")))
+        return std::nullopt;
+    const auto files = WaitForDialog();
+    if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")) || !WaitForClose(files->id))
+        return std::nullopt;
+    return WaitForDialog();
+}
+
 std::optional<Window> DesktopTest::WaitForDialog(const std::vector<uint32_t>& skip, int ms) const
 {
     // A dialog counts once the window manager has given it the focus and no

@@ -92,6 +92,15 @@ protected:
     // of them (other than those in skip).
     std::vector<Window> Dialogs() const;
     std::optional<Window> WaitForDialog(const std::vector<uint32_t>& skip = {}, int ms = 20000) const;
+    // File, Save As (Alt+F, A), the path typed into the file dialog, Enter.
+    // Returns the file dialog.
+    std::optional<Window> SaveAs(const QString& path);
+    // Save As, and the message that the file was saved closed with Enter:
+    // false when the dialog did not close or no file was written.
+    bool SaveAsClosingTheMessage(const QString& path);
+    // Ctrl+O, the path typed into the file dialog, Enter: the window that
+    // opens then (the record list of the file, or a message).
+    std::optional<Window> OpenFile(const QString& path);
     // Whether keys sent now reach window, or the window manager: window has
     // the focus and no popup of the program is open. A popup holds the
     // keyboard while it is mapped, and one may outlive its window for a

@@ -37,18 +37,6 @@ QString ToolkitChinese(const char* context, const char* text)
 class FilesOnDesktop : public DesktopTest
 {
 protected:
-    // File, Save As (Alt+F, A), the path typed into the file dialog, Enter.
-    // Returns the file dialog.
-    std::optional<Window> SaveAs(const QString& path)
-    {
-        if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}))
-            return std::nullopt;
-        const auto files = WaitForDialog();
-        if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")))
-            return std::nullopt;
-        return files;
-    }
-
     void LoadOfAnIsoStandardIsRefused(bool linkUp);
 
     // The program linked to a type 1286 on the desktop, past the instrument
@@ -163,14 +151,7 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
         StartDesktop();
         StartProgram({.withInstrument = false});
     }
-    ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
-    const auto files = WaitForDialog();
-    ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
-    ASSERT_TRUE(desktop.Type(archive));
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(files->id));
-    const auto records = WaitForDialog();
+    const auto records = OpenFile(archive);
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
     const QString suffix = linkUp ? QStringLiteral("-link-up") : QString();
     ASSERT_TRUE(WaitForTexts(records->id, {QStringLiteral("Film A")}, QStringLiteral("iso-file-opened") + suffix))
@@ -317,22 +298,14 @@ TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsRefused
         return;
 
     // Ctrl+O, the path typed, Enter: the window that opens.
-    const auto open = [&](const QString& path) -> std::optional<Window> {
-        if (!WaitForMainWindowFocus() || !desktop.Key(QStringLiteral("ctrl+o")))
-            return std::nullopt;
-        const auto files = WaitForDialog();
-        if (!files || !desktop.Type(path) || !desktop.Key(QStringLiteral("Return")) || !WaitForClose(files->id))
-            return std::nullopt;
-        return WaitForDialog();
-    };
-    const auto records = open(shallow);
+    const auto records = OpenFile(shallow);
     ASSERT_TRUE(records) << "nothing opened" << DescribeWindows();
     EXPECT_TRUE(WaitForTexts(records->id, {QStringLiteral("淺藍 A")}, QStringLiteral("code-page-names")))
         << "the record list does not show 淺藍 A";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(records->id));
 
-    const auto message = open(many);
+    const auto message = OpenFile(many);
     ASSERT_TRUE(message) << "nothing opened" << DescribeWindows();
     EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("记录太多")}, QStringLiteral("too-many-records")))
         << "no message that the file holds too many records";
@@ -413,27 +386,10 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(cover->id));
 
-    // Save As .lus; the message that it was saved closed with Enter.
+    // Save As .lus; Ctrl+O: the record list shows the file's standard.
     const QString file = documentsPath() + QStringLiteral("/q.lus");
-    const auto files = SaveAs(file);
-    ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
-    ASSERT_TRUE(WaitForClose(files->id));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(file); })) << "nothing saved" << DescribeWindows();
-    if (const auto saved = WaitForDialog({}, 3000)) {
-        ASSERT_TRUE(WaitForFocus(saved->id));
-        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-        ASSERT_TRUE(WaitForClose(saved->id));
-    }
-
-    // Ctrl+O, the path, Enter: the record list shows the file's standard.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
-    const auto open = WaitForDialog();
-    ASSERT_TRUE(open) << "no file dialog after Ctrl+O" << DescribeWindows();
-    ASSERT_TRUE(desktop.Type(file));
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(open->id));
-    const auto records = WaitForDialog();
+    ASSERT_TRUE(SaveAsClosingTheMessage(file)) << "nothing saved" << DescribeWindows();
+    const auto records = OpenFile(file);
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
     ASSERT_TRUE(WaitForTexts(records->id, {QStringLiteral("Target")}, QStringLiteral("astm-archive-opened")))
         << "the record list shows no standard";

@@ -159,30 +159,11 @@ TEST_F(IsoHazeOnDesktop, AnArchiveMeasuredUnderIsoReadsBackAsMeasured)
     // File, Save As (Alt+F, A), the path typed, Enter; a message that it was
     // saved closed with Enter.
     const QString file = documentsPath() + QStringLiteral("/iso.lus");
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+f"), QStringLiteral("a")}));
-    const auto save = WaitForDialog();
-    ASSERT_TRUE(save) << "no save dialog" << DescribeWindows();
-    ASSERT_TRUE(desktop.Type(file));
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(save->id));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(file); })) << "nothing saved" << DescribeWindows();
-    if (const auto saved = WaitForDialog({}, 3000)) {
-        ASSERT_TRUE(WaitForFocus(saved->id));
-        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-        ASSERT_TRUE(WaitForClose(saved->id));
-    }
+    ASSERT_TRUE(SaveAsClosingTheMessage(file)) << "nothing saved" << DescribeWindows();
 
     // Ctrl+O, the path, Enter; the record list's last button loads every
     // record (调出全部), Escape closes it.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
-    const auto files = WaitForDialog();
-    ASSERT_TRUE(files) << "no file dialog after Ctrl+O" << DescribeWindows();
-    ASSERT_TRUE(desktop.Type(file));
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(WaitForClose(files->id));
-    const auto records = WaitForDialog();
+    const auto records = OpenFile(file);
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
     ASSERT_TRUE(WaitForTexts(records->id, {QStringLiteral("Target")}, QStringLiteral("iso-record-list")))
         << "the record list shows no record";
