@@ -246,15 +246,10 @@ TEST_F(FilesAsShownTest, TheRecordListsSavesHoldItsRecordsAsItHoldsThem)
 {
     const QString source = file(QStringLiteral("source.lus"));
     ASSERT_TRUE(doc->SaveToPath(source));
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
     const QString db = file(QStringLiteral("lib.mdb"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), db));
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     {
         CStdRecordStore store;
-        store.m_strDatabasePath = db;
-        store.m_strDatabaseFile = QStringLiteral("lib.mdb");
-        ASSERT_TRUE(store.SaveInitParameters());
+        ASSERT_NO_FATAL_FAILURE(InstallStandardDatabase(home.path(), db, store));
     }
 
     // Written under ASTM: what the others are held to.

@@ -1196,15 +1196,10 @@ TEST_F(RecordListTest, SelectedRowsGoToTheStandardDatabaseWithClashesAnswered)
     d->OnSaveToStdDatabase();
     EXPECT_EQ(prompts.MessageTexts().back(), LoadResString(151));
 
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
     const QString db = file(QStringLiteral("lib.mdb"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), db));
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     {
         CStdRecordStore store;
-        store.m_strDatabasePath = db;
-        store.m_strDatabaseFile = QStringLiteral("lib.mdb");
-        ASSERT_TRUE(store.SaveInitParameters());
+        ASSERT_NO_FATAL_FAILURE(InstallStandardDatabase(home.path(), db, store));
         store.OpenDatabase();
         auto clash = std::make_unique<CColor>(*record(QStringLiteral("a\"1"), QStringLiteral("ASTM")), 0, 4, nullptr);
         ASSERT_TRUE(store.AddRecord(clash.get()));

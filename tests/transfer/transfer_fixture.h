@@ -6,11 +6,27 @@
 #include "GetFileDlg.h"
 #include "KestrelDoc.h"
 #include "MainFrm.h"
+#include "StdRecordStore.h"
 #include "link_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardItemModel>
 
 namespace transfertest {
+
+// The program's empty standard database copied to path and made the one
+// the store opens (its parameters kept in data/ of the program folder home).
+inline void InstallStandardDatabase(const QString& home, const QString& path, CStdRecordStore& store)
+{
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("data")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELA_BINARY_DIR "/resources/stddatabase.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    store.m_strDatabasePath = path;
+    store.m_strDatabaseFile = QFileInfo(path).fileName();
+    ASSERT_TRUE(store.SaveInitParameters());
+}
 
 // A view whose result list has the given captions.
 struct ListView : frametest::RecordingView
