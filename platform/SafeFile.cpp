@@ -101,8 +101,9 @@ bool ReadWholeFile(const QString& path, QByteArray* bytes, qint64 maxSize)
     }
     if (file.size() > maxSize)
         return false;
-    // A byte more than the bound tells a file that grew meanwhile.
-    *bytes = file.read(maxSize + 1);
+    // What is there, no buffer of the bound's size; more than the bound: the
+    // file grew meanwhile.
+    *bytes = file.readAll();
     if (bytes->size() > maxSize || file.error() != QFileDevice::NoError) {
         bytes->clear();
         return false;
