@@ -21,7 +21,6 @@
 #include <QMainWindow>
 #include <QString>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <QPixmap>
 #include <array>
@@ -43,6 +42,7 @@ class CHazeDlg;
 class CAverageDlg;
 class CLinkHandOns;
 class ISettingsDialogs;
+class QEventLoop;
 
 // Set until the first device information has been shown.
 extern unsigned char g_bFirstDeviceInfo;
@@ -240,6 +240,9 @@ public:
     QEventLoop* m_pClarityWait = nullptr;
     // The clarity on its way came or will not come.
     void clarityEnded();
+    // The clarity on its way will not come: its record keeps what it holds.
+    // False when none was on its way.
+    bool clarityWillNotCome();
 
     // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
     // Commands: aperture, new standard to the instrument, fitting tables,

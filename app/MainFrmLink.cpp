@@ -26,6 +26,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QEventLoop>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -117,22 +118,14 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     connect(l, &CInstrumentLink::measurementFailed, this, [this](unsigned textId) {
         // A clarity that fails leaves its record filed with clarity 0 (not
         // measured), in whatever document it is: its failure is told.
-        CKestrelDoc* doc = document();
-        const bool clarity = doc && doc->IsAwaitingClarity();
-        if (clarity) {
-            doc->ForgetAwaitedClarity();
-            clarityEnded();
-        }
-        m_hold.Deliver(clarity ? CLinkHold::Kind::Other : CLinkHold::Kind::Press,
+        m_hold.Deliver(clarityWillNotCome() ? CLinkHold::Kind::Other : CLinkHold::Kind::Press,
                        [this, textId] { OnMeasurementFailed(textId); });
     });
     // A clarity asked does not come over a lost link (the loss tells the
     // failure; one asked after the loss fails as it is asked).
     connect(l, &CInstrumentLink::linkDown, this, [this](bool measurementOutstanding) {
-        if (CKestrelDoc* doc = document(); doc && measurementOutstanding && doc->IsAwaitingClarity()) {
-            doc->ForgetAwaitedClarity();
-            clarityEnded();
-        }
+        if (measurementOutstanding)
+            clarityWillNotCome();
     });
     connect(l, &CInstrumentLink::calibrationFinished, this, throughHold(&CMainFrame::OnCalibrationFinished));
     connect(l, &CInstrumentLink::memoryReadProgress, this, throughHold(&CMainFrame::OnMemoryReadProgress));
@@ -383,6 +376,16 @@ void CMainFrame::clarityEnded()
 {
     if (m_pClarityWait)
         m_pClarityWait->quit();
+}
+
+bool CMainFrame::clarityWillNotCome()
+{
+    CKestrelDoc* doc = document();
+    if (!doc || !doc->IsAwaitingClarity())
+        return false;
+    doc->ForgetAwaitedClarity();
+    clarityEnded();
+    return true;
 }
 
 bool CMainFrame::readingAsksForClarity(const CInstrumentLink::Reading& r) const

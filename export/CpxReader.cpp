@@ -339,7 +339,6 @@ private:
         Spectrum* spectrum = nullptr;       // SpectrumArray
     };
 
-    // Whether the digits of a number before its exponent are all zeros.
     // Whether a number out of a double's range lies below it (strtod reads
     // it as 0), not above (strtod reads it as infinite).
     static bool underflows(const char* begin, const char* end)

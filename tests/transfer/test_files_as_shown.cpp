@@ -75,6 +75,13 @@ void ExpectAsHeld(const CSourceColor& inFile, const CSourceColor& held, const ch
 class FilesAsShownTest : public frametest::FrameTest
 {
 protected:
+    // The link up or down, and the records told so.
+    void Link(bool up)
+    {
+        instrument->up = up;
+        LinkQuietly(up);
+    }
+
     void SetUp() override
     {
         FrameTest::SetUp();
@@ -106,8 +113,7 @@ protected:
         doc->SyncRecordContext();
         std::fill_n(instrument->refs.m_arrCalSpectrum1, 43, 100.0f);
         std::fill_n(instrument->refs.m_arrCalSpectrum2, 43, 1.0f);
-        instrument->up = true;
-        LinkQuietly(true);
+        Link(true);
 
         // The standard and two samples, measured: haze 8 % (4 % raw), total
         // transmittance 80 % before the table.
@@ -210,8 +216,7 @@ TEST_F(FilesAsShownTest, TheDocumentsFilesHoldItsRecordsAsShownAfterItsStandardC
     for (bool linkUp : {true, false}) {
         const char* where = linkUp ? "link up" : "link down";
         SCOPED_TRACE(where);
-        LinkQuietly(linkUp);
-        instrument->up = linkUp;
+        Link(linkUp);
         for (const QString& type : types) {
             SCOPED_TRACE(type.toStdString());
             const QString path = file(QStringLiteral("after.") + type);
@@ -268,8 +273,7 @@ TEST_F(FilesAsShownTest, TheRecordListsSavesHoldItsRecordsAsItHoldsThem)
     for (bool linkUp : {true, false}) {
         const char* where = linkUp ? "link up" : "link down";
         SCOPED_TRACE(where);
-        LinkQuietly(linkUp);
-        instrument->up = linkUp;
+        Link(linkUp);
 
         const QString lus = file(QStringLiteral("list.lus"));
         QString error;
