@@ -32,14 +32,6 @@ bool CLinkHold::anyKeptMayRun() const
 
 void CLinkHold::Deliver(Kind kind, std::function<void()> what)
 {
-    if (m_writing > 0 && kind == Kind::Reading) {
-        what();
-        return;
-    }
-    if (isPressOutcome(kind) && holders() > 0 && m_givenUp) {
-        qCInfo(lcHold) << "outcome of a press given up with its document dropped";
-        return;
-    }
     // Nothing of its kind is held, and nothing that may run waits ahead of
     // it (press outcomes the memory read's list keeps do not hold the rest).
     if (mayRun(kind) && !anyKeptMayRun()) {
@@ -51,8 +43,6 @@ void CLinkHold::Deliver(Kind kind, std::function<void()> what)
 
 void CLinkHold::Begin(Keeps keeps)
 {
-    if (holders() == 0)
-        m_givenUp = false;
     if (keeps == Keeps::Everything)
         ++m_holders;
     else
@@ -65,8 +55,6 @@ void CLinkHold::End(Keeps keeps)
     if (count == 0)
         return;
     --count;
-    if (holders() == 0)
-        m_givenUp = false;
     if (anyKeptMayRun())
         postRunNext();
 }
@@ -87,16 +75,8 @@ void CLinkHold::DocumentToBeWritten()
 
 void CLinkHold::DocumentReplaced()
 {
-    if (holders() == 0) {
-        if (m_giveUp)
-            m_giveUp();
-        return;
-    }
-    if (!m_givenUp) {
-        m_givenUp = true;
-        if (m_giveUp)
-            m_giveUp();
-    }
+    if (m_giveUp)
+        m_giveUp();
     dropPressOutcomes();
 }
 

@@ -6,11 +6,11 @@
 // or the memory read have their question about unsaved data, their file
 // dialogs or the record list of a file open, the document must not change
 // under them and no window may open over them. What the link tells
-// meanwhile (a reading, a failure, the link coming or going, the
-// instrument's records, a calibration's end) is kept here in the order it
-// came, and nothing is asked of the user about it. While the record list of
-// the memory read is open, only the outcome of a press is kept: the rest
-// (the read's own progress among it) runs as it comes.
+// meanwhile (the end of a press, the link coming or going, the instrument's
+// records, a calibration's end) is kept here in the order it came, and
+// nothing is asked of the user about it. While the record list of the
+// memory read is open, only the outcome of a press is kept: the rest (the
+// read's own progress among it) runs as it comes.
 //
 // When the last holder has ended, what was kept runs in its order, one piece
 // a turn of the event loop, as it would have come: a reading is filed into
@@ -18,18 +18,17 @@
 // pages are done). A reading is the document's once it came: when the
 // document is written meanwhile (the save on the way of New, Open or the
 // memory read), the readings kept by then are filed into it first, with
-// what came before them, and are written with it; the clarity one of them
-// asks for is asked then, and the frame lets readings through (Writing)
-// while the write waits for it. When the document was emptied or replaced
-// meanwhile (New going ahead, records loaded from a file or from the
-// instrument's memory), the press on its way is given up instead, through
-// the link's own give-up, once: its reading, a clarity that had not been
-// filed and a failure the instrument reported for it are dropped, whether
-// they had come already or were still to come. A lost link is not an
-// outcome of the press: the loss runs as everything else, and tells the
-// user that the measurement failed, over whichever document is there then;
-// so is the failure of a clarity, whose reading is filed already.
-// Everything else still runs.
+// what came before them, and are written with it. When the document was
+// emptied or replaced meanwhile (New going ahead, records loaded from a file
+// or from the instrument's memory), the press on its way is given up
+// through the link's own give-up (which ends it, once), and the outcomes of
+// a press kept by then (its reading, or the failure the instrument reported
+// for it) are dropped; a given-up press tells nothing more. A lost link is
+// not an outcome of the press: the loss, and the failure of a press it
+// ended, run as everything else and tell the user that the measurement
+// failed, over whichever document is there then; so does the end of a
+// clarity, which completes its own record wherever it stands (the save on
+// the way takes it directly from its press). Everything else still runs.
 //
 // The link keeps its conversation meanwhile: the second step of a reading is
 // asked for and the request line keeps its time-outs, so that nothing waits
@@ -46,16 +45,16 @@ class CLinkHold
 {
 public:
     // What a delivery is: the outcome of a press, which belongs to the
-    // document it was asked for: a reading or the clarity that completes one
-    // (Reading), or a failure of the press (Press); or anything else (the
-    // failure of a clarity, whose reading is filed, among it).
+    // document it was asked for: its reading (Reading), or the failure the
+    // instrument reported for it (Press); or anything else (the end of a
+    // clarity and a failure by the link's loss among it).
     enum class Kind { Press, Reading, Other };
     // What a holder keeps: everything, or the outcomes of a press alone.
     enum class Keeps { Everything, Presses };
 
     // context: the object whose turns of the event loop run what was kept
-    // (nothing runs once it is gone). giveUp: the link's give-up of what
-    // waits for a reply.
+    // (nothing runs once it is gone). giveUp: the link's give-up of the
+    // press on its way.
     CLinkHold(QObject* context, std::function<void()> giveUp);
     CLinkHold(const CLinkHold&) = delete;
     CLinkHold& operator=(const CLinkHold&) = delete;
@@ -88,23 +87,10 @@ public:
     // what was kept before them, in order, so that they are filed into it
     // and written with it. What came after the last of them stays kept.
     void DocumentToBeWritten();
-    // While the write waits for a clarity on its way: readings (the clarity)
-    // run as they come, whoever holds.
-    class Writing
-    {
-    public:
-        explicit Writing(CLinkHold& hold) : m_hold(hold) { ++m_hold.m_writing; }
-        ~Writing() { --m_hold.m_writing; }
-        Writing(const Writing&) = delete;
-        Writing& operator=(const Writing&) = delete;
-
-    private:
-        CLinkHold& m_hold;
-    };
 
     // The document was emptied or is about to be replaced: the press on its
-    // way is given up (the link's give-up, once while held) and its outcome
-    // is dropped. Outside a hold, the link gives up what waits at once.
+    // way is given up (the link's give-up) and the outcomes of a press kept
+    // are dropped.
     void DocumentReplaced();
 
     // A holder runs, or what it kept still waits to run.
@@ -127,9 +113,6 @@ private:
     std::function<void()> m_giveUp;
     int m_holders = 0;
     int m_pressHolders = 0;
-    // The press was given up since the holders began.
-    bool m_givenUp = false;
     bool m_posted = false;
-    int m_writing = 0;
     std::deque<Piece> m_kept;
 };

@@ -42,7 +42,6 @@ class CHazeDlg;
 class CAverageDlg;
 class CLinkHandOns;
 class ISettingsDialogs;
-class QEventLoop;
 
 // Set until the first device information has been shown.
 extern unsigned char g_bFirstDeviceInfo;
@@ -83,10 +82,13 @@ public:
     void OnUpdateFrameTitle();
     // "Orvela [*]" without a path, else "Orvela [<path>]".
     void UpdateMainTitle() override;
-    // Files what the hold kept for the document before it is written; a
-    // clarity asked for a record of it is waited for, so that the record is
-    // written with it (or with 0 when it cannot come).
-    void DocumentToBeWritten() override;
+    // Files what the hold kept for the document before it is written, and a
+    // clarity that came for a record of it. Before its records go, the save
+    // waits for a clarity on its way, showing that it waits, until the
+    // clarity's press ends (the record is then written with its clarity, or
+    // with 0 when it did not come); any other save writes the record as it
+    // is, and the clarity completes it later.
+    void DocumentToBeWritten(bool recordsGo) override;
     // The caption as shown.
     QString Caption() const { return m_strCaption; }
 
@@ -120,8 +122,12 @@ public:
     bool IsLinkUp() const override { return m_pLink && m_pLink->IsUp(); }
     // What the link tells, as the frame shows and files it.
     void OnLinkUp();
-    void OnLinkDown(bool measurementOutstanding);
+    void OnLinkDown();
     void OnLinkOpenFailed();
+    // A press ended: its reading is filed (or handed to the averaging dialog
+    // or the haze-test wizard), its clarity completes its record, its
+    // failure is told.
+    void OnPressFinished(const CPress& press);
     void OnReading(const CInstrumentLink::Reading& reading);
     void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     void OnMeasurementFailed(unsigned textId);
@@ -190,7 +196,6 @@ public:
     void OnPrintOptions();
     // The dialogs those commands run (owned).
     void SetSettingsDialogs(std::unique_ptr<ISettingsDialogs> dialogs);
-    ISettingsDialogs* SettingsDialogs() const { return m_pSettingsDialogs.get(); }
 
     // --- memory read and record list (MainFrmMemory.cpp) ----------------------
     // Command 32785: clears the image and the counters, asks for block 0 and
@@ -236,13 +241,6 @@ public:
     bool m_bMeasureCommandRunning = false;
     // The prompt to move the sample to the clarity port is open.
     bool m_bClarityPromptOpen = false;
-    // The write of the document waits for a clarity on its way.
-    QEventLoop* m_pClarityWait = nullptr;
-    // The clarity on its way came or will not come.
-    void clarityEnded();
-    // The clarity on its way will not come: its record keeps what it holds.
-    // False when none was on its way.
-    bool clarityWillNotCome();
 
     // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
     // Commands: aperture, new standard to the instrument, fitting tables,
@@ -346,21 +344,28 @@ private:
     // The reading, once filed, asks the user to move the sample for its
     // clarity.
     bool readingAsksForClarity(const CInstrumentLink::Reading& r) const;
+    // The record filed of a reading asks for its clarity: the prompt, then
+    // the clarity's press, which the record awaits.
+    void askClarity(CKestrelDoc& doc, CSourceColor* record);
+    // The save waits for the clarity's press to end, the window showing that
+    // it waits.
+    void waitForClarity(CPress& press);
     // Files a finished reading as the standard or as a sample of the
-    // current standard (message 41179 without one), then frees the link.
-    void fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,
-                     const std::function<void(CKestrelDoc&)>& asSample);
-    // A colour reading: to the averaging dialog while it runs (false), else
-    // filed (true). pCompPort: the specimen's own pass at the compensation
-    // port (the haze test under ISO), or null.
-    bool fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                           bool rebuildForStandard, const float* pCompPort = nullptr);
+    // current standard (message 41179 without one); the record filed, or
+    // null.
+    CSourceColor* fileReading(bool rebuildForStandard, const std::function<CSourceColor*(CKestrelDoc&)>& asStandard,
+                              const std::function<CSourceColor*(CKestrelDoc&)>& asSample);
+    // A colour reading: to the averaging dialog while it runs (null), else
+    // filed (the record). pCompPort: the specimen's own pass at the
+    // compensation port (the haze test under ISO), or null.
+    CSourceColor* fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                                    bool rebuildForStandard, const float* pCompPort = nullptr);
     void setWizardStep(int step, bool update = true);
     CInstrumentLink* m_pLink = nullptr;
     // What the link hands on for the records (installed in their context).
     std::unique_ptr<CLinkHandOns> m_pLinkHandOns;
     // What the link delivers while report pages are made or New, Open and
     // the memory read have their dialogs open (LinkHold.h).
-    CLinkHold m_hold{this, [this] { m_pLink->AbandonOutstandingRequest(); }};
+    CLinkHold m_hold{this, [this] { m_pLink->GiveUpPress(); }};
     std::unique_ptr<ISettingsDialogs> m_pSettingsDialogs;
 };

@@ -115,8 +115,7 @@ void CMainFrame::RunAveragedMeasurement()
     m_pAvgDlg = nullptr;
     dialog.reset();
     // A reading still outstanding has no dialog to go to: it is given up.
-    if (m_pLink->HasLiveReading())
-        m_pLink->AbandonOutstandingRequest();
+    m_pLink->GiveUpReading();
     if (result != IDOK)
         return;
 
@@ -157,10 +156,8 @@ void CMainFrame::RunHazeWizard()
     m_pHazeDlg = &dialog;
     Prompts().RunModal(dialog);
     m_pHazeDlg = nullptr;
-    // Left with a step outstanding: its reply finds no wizard and is
-    // dropped. The clarity of the final reading is no step of it: that
+    // Left with a step outstanding: its reading finds no wizard and is
+    // given up. The clarity of the final reading is no step of it: that
     // reading is filed, and the clarity completes it.
-    const CKestrelDoc* doc = document();
-    if (m_pLink->HasLiveReading() && !(doc && doc->IsAwaitingClarity()))
-        m_pLink->AbandonOutstandingRequest();
+    m_pLink->GiveUpReading();
 }

@@ -1,7 +1,8 @@
 // The frame's side of the instrument link: it owns the link object, tells
 // it what the document holds, shows what the link reports (link up and
-// down, failures, calibration results) and files the readings it hands over;
-// and the measure commands F5 and F6.
+// down, calibration results) and files the end of every press (its reading,
+// the clarity that completes the record filed of it, its failure); and the
+// measure commands F5 and F6.
 
 #include "MainFrm.h"
 
@@ -83,6 +84,10 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     connect(l, &CInstrumentLink::linkOpenFailed, this, throughHold(&CMainFrame::OnLinkOpenFailed));
     connect(l, &CInstrumentLink::handshakeFailed, this,
             throughHold([this] { SetPaneText(3, LoadResString(IDS_HANDSHAKE_FAILED)); }));
+    // A handshake that gave up may still complete (its answer late, or asked
+    // again by a press): the link is then connected as after any other.
+    connect(l, &CInstrumentLink::handshakeEnded, this,
+            throughHold([this] { SetPaneText(3, LoadResString(IDS_USB_CONNECTED)); }));
     connect(l, &CInstrumentLink::measureKeyPressed, this, [this] {
         // Nothing starts while a measurement or a calibration runs.
         if (IsMeasurementUnderway())
@@ -111,21 +116,19 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     connect(l, &CInstrumentLink::calibrateAgain, this, throughHold([] {
         Prompts().MessageBox(LoadResString(IDS_CALIBRATE_AGAIN), LoadResString(IDS_CALIBRATE_AGAIN_CAPTION), MB_OK);
     }));
-    // A reading is the document's once it came, and a save on the way
-    // writes it; so is the clarity that completes it.
-    connect(l, &CInstrumentLink::readingArrived, this,
-            throughHold(&CMainFrame::OnReading, CLinkHold::Kind::Reading));
-    connect(l, &CInstrumentLink::measurementFailed, this, [this](unsigned textId) {
-        // A clarity that fails leaves its record filed with clarity 0 (not
-        // measured), in whatever document it is: its failure is told.
-        m_hold.Deliver(clarityWillNotCome() ? CLinkHold::Kind::Other : CLinkHold::Kind::Press,
-                       [this, textId] { OnMeasurementFailed(textId); });
-    });
-    // A clarity asked does not come over a lost link (the loss tells the
-    // failure; one asked after the loss fails as it is asked).
-    connect(l, &CInstrumentLink::linkDown, this, [this](bool measurementOutstanding) {
-        if (measurementOutstanding)
-            clarityWillNotCome();
+    // Every press ends once. A reading is the document's once it came (a
+    // save on the way writes it), and a failure the instrument reported
+    // belongs to it too; the failure of a lost link and the end of a clarity,
+    // which completes its own record wherever it stands, run over whatever
+    // document is there. Nothing is told of a press given up.
+    connect(l, &CInstrumentLink::pressFinished, this, [this](const std::shared_ptr<CPress>& press) {
+        using End = CPress::End;
+        if (press->GetEnd() == End::GivenUp)
+            return;
+        const CLinkHold::Kind kind = press->IsClarity() || press->LinkLost() ? CLinkHold::Kind::Other
+                                     : press->GetEnd() == End::Came         ? CLinkHold::Kind::Reading
+                                                                            : CLinkHold::Kind::Press;
+        m_hold.Deliver(kind, [this, press] { OnPressFinished(*press); });
     });
     connect(l, &CInstrumentLink::calibrationFinished, this, throughHold(&CMainFrame::OnCalibrationFinished));
     connect(l, &CInstrumentLink::memoryReadProgress, this, throughHold(&CMainFrame::OnMemoryReadProgress));
@@ -154,7 +157,7 @@ void CMainFrame::OnLinkUp()
     UpdateCommandUI();
 }
 
-void CMainFrame::OnLinkDown(bool measurementOutstanding)
+void CMainFrame::OnLinkDown()
 {
     SetPaneText(3, LoadResString(IDS_NOT_CONNECTED));
     if (CKestrelDoc* doc = document()) {
@@ -162,17 +165,39 @@ void CMainFrame::OnLinkDown(bool measurementOutstanding)
         doc->SetSerial(LoadResString(IDS_LINK_DISCONNECTED));
     }
     UpdateCommandUI();
-    // The failures are told once the link is down (not from inside it): a
-    // press that was waiting for its reading is told it failed.
-    if (measurementOutstanding)
-        QMetaObject::invokeMethod(
-            this, [] { showMessage(IDS_MEASURE_FAILED, MB_ICONEXCLAMATION); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnLinkOpenFailed()
 {
     UpdateCommandUI();
     Prompts().MessageBox(LoadResString(IDS_NOT_CONNECTED), QString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMainFrame::OnPressFinished(const CPress& press)
+{
+    if (press.IsClarity()) {
+        // Into the record it was asked for, and what is shown of it.
+        CKestrelDoc* doc = document();
+        if (doc && doc->TakeClarity(press)) {
+            if (IViewServices* v = view()) {
+                v->RebuildResultList();
+                v->RefreshDisplays();
+            }
+        }
+    } else if (press.GetEnd() == CPress::End::Came) {
+        OnReading(press.GetReading());
+        return;
+    }
+    if (press.GetEnd() != CPress::End::Failed)
+        return;
+    // A record whose clarity failed keeps clarity 0 (not measured). The
+    // failures of a lost link are told once the link is down, after what
+    // the loss itself shows.
+    const unsigned textId = press.FailureText();
+    if (press.LinkLost())
+        QMetaObject::invokeMethod(this, [this, textId] { OnMeasurementFailed(textId); }, Qt::QueuedConnection);
+    else
+        OnMeasurementFailed(textId);
 }
 
 void CMainFrame::OnMeasurementFailed(unsigned textId)
@@ -228,13 +253,15 @@ bool CMainFrame::resultListHasColumn(const QString& caption, bool trimmed) const
     return false;
 }
 
-void CMainFrame::fileReading(bool rebuildForStandard, const std::function<void(CKestrelDoc&)>& asStandard,
-                             const std::function<void(CKestrelDoc&)>& asSample)
+CSourceColor* CMainFrame::fileReading(bool rebuildForStandard,
+                                      const std::function<CSourceColor*(CKestrelDoc&)>& asStandard,
+                                      const std::function<CSourceColor*(CKestrelDoc&)>& asSample)
 {
     CKestrelDoc* doc = document();
     IViewServices* v = view();
+    CSourceColor* record = nullptr;
     if (doc && IsMeasureStandard()) {
-        asStandard(*doc);
+        record = asStandard(*doc);
         if (v) {
             if (rebuildForStandard)
                 v->RebuildResultList();
@@ -243,7 +270,7 @@ void CMainFrame::fileReading(bool rebuildForStandard, const std::function<void(C
             v->RefreshDisplays();
         }
     } else if (doc && doc->m_pStandardColor) {
-        asSample(*doc);
+        record = asSample(*doc);
         if (v) {
             v->AppendLatestSampleRows();
             v->RefreshDisplays();
@@ -251,20 +278,20 @@ void CMainFrame::fileReading(bool rebuildForStandard, const std::function<void(C
     } else {
         showMessage(IDS_NO_STANDARD, MB_ICONEXCLAMATION);
     }
+    return record;
 }
 
-bool CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                   bool rebuildForStandard, const float* pCompPort)
+CSourceColor* CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
+                                            bool rebuildForStandard, const float* pCompPort)
 {
     if (IsAverageMode() && m_pAvgDlg) {
         m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime, pCompPort);
-        return false;
+        return nullptr;
     }
-    fileReading(
+    return fileReading(
         rebuildForStandard,
-        [&](CKestrelDoc& d) { d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort); },
-        [&](CKestrelDoc& d) { d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort); });
-    return true;
+        [&](CKestrelDoc& d) { return d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort); },
+        [&](CKestrelDoc& d) { return d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort); });
 }
 
 void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
@@ -277,19 +304,6 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     // Under ISO the reading is computed against its own specimen's pass at
     // the compensation port.
     const float* compPort = r.hasCompPortPass ? r.compPortPass : nullptr;
-
-    if (r.hasClarity) {
-        // The clarity of a reading filed before: into that record, and what
-        // is shown of it.
-        if (doc->TakeClarity(r.clarity)) {
-            if (IViewServices* v = view()) {
-                v->RebuildResultList();
-                v->RefreshDisplays();
-            }
-        }
-        clarityEnded();
-        return;
-    }
 
     switch (r.source) {
     case Source::BCReference:
@@ -311,12 +325,10 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
             return;
         }
         fileReading(
-            false, [&](CKestrelDoc& d) { d.SetHazeStandard(r.haze, r.transmittance, r.time); },
+            false, [&](CKestrelDoc& d) { return d.SetHazeStandard(r.haze, r.transmittance, r.time); },
             [&](CKestrelDoc& d) {
-                if (IsAverageMode())
-                    d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, r.time);
-                else
-                    d.AddHazeSample(r.haze, r.transmittance, r.time);
+                return IsAverageMode() ? d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, r.time)
+                                       : d.AddHazeSample(r.haze, r.transmittance, r.time);
             });
         return;
     }
@@ -338,60 +350,74 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     // The reading is filed; its clarity follows for the type that measures
     // it, when the list shows it, and completes the record when it comes.
     const bool asksForClarity = readingAsksForClarity(r);
-    if (!fileColourReading(r.first, r.second, 0, r.time, false, compPort) || !asksForClarity)
-        return;
-    doc->AwaitClarity();
+    CSourceColor* record = fileColourReading(r.first, r.second, 0, r.time, false, compPort);
+    if (record && asksForClarity)
+        askClarity(*doc, record);
+}
+
+void CMainFrame::askClarity(CKestrelDoc& doc, CSourceColor* record)
+{
+    // Awaited from now on: the prompt turns the event loop, and the record
+    // is forgotten should it leave meanwhile.
+    doc.AwaitClarity(record);
     m_bClarityPromptOpen = true;
     Prompts().MessageBox(LoadResString(IDS_CLARITY_PORT_PROMPT), LoadResString(IDS_CAPTION_PROMPT),
                          MB_OK | MB_ICONINFORMATION);
     m_bClarityPromptOpen = false;
-    // Not asked: the record keeps clarity 0. The link went down under the
-    // prompt: the failure it tells ends the wait for the clarity.
-    if (!m_pLink->SendClarityMeasureBC(r) && m_pLink->IsUp())
-        doc->ForgetAwaitedClarity();
+    if (!doc.IsAwaitingClarity())
+        return;
+    // Not asked (the line busy): the record keeps clarity 0. Asked on a lost
+    // link, its press fails and says so.
+    if (std::shared_ptr<CPress> press = m_pLink->SendClarityMeasureBC())
+        doc.AwaitClarity(record, std::move(press));
+    else
+        doc.ForgetAwaitedClarity();
 }
 
-void CMainFrame::DocumentToBeWritten()
+void CMainFrame::DocumentToBeWritten(bool recordsGo)
 {
     m_hold.DocumentToBeWritten();
     CKestrelDoc* doc = document();
-    if (!doc || !doc->IsAwaitingClarity())
+    const std::shared_ptr<CPress> press = doc ? doc->ClarityPress() : nullptr;
+    if (!press)
         return;
-    if (m_pLink->IsUp() && !m_pLink->HasLiveReading()) {
-        // Nothing asked it any more.
-        doc->ForgetAwaitedClarity();
-        return;
+    if (!press->IsFinished()) {
+        // A plain save writes the record as it is (clarity 0, not measured);
+        // the clarity completes it when it comes.
+        if (!recordsGo)
+            return;
+        waitForClarity(*press);
     }
-    // The clarity on its way completes its record before the write: the
-    // wait ends when it came, failed or the link went down (the request's
-    // own time-out bounds it). The user's input waits meanwhile.
-    const CLinkHold::Writing writing(m_hold);
+    // Its record takes what came now, to be written with it (what the user
+    // is told of it follows as the press's end runs).
+    if (doc->TakeClarity(*press)) {
+        if (IViewServices* v = view()) {
+            v->RebuildResultList();
+            v->RefreshDisplays();
+        }
+    }
+}
+
+void CMainFrame::waitForClarity(CPress& press)
+{
+    // The press ends however its request ends: the clarity came, or did not
+    // within its time-out, or the link was lost. The window repaints and
+    // shows that it waits; the user's input waits with the save.
     QEventLoop wait;
-    m_pClarityWait = &wait;
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    m_pClarityWait = nullptr;
-}
-
-void CMainFrame::clarityEnded()
-{
-    if (m_pClarityWait)
-        m_pClarityWait->quit();
-}
-
-bool CMainFrame::clarityWillNotCome()
-{
-    CKestrelDoc* doc = document();
-    if (!doc || !doc->IsAwaitingClarity())
-        return false;
-    doc->ForgetAwaitedClarity();
-    clarityEnded();
-    return true;
+    connect(&press, &CPress::finished, &wait, &QEventLoop::quit);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString shown = PaneText(0);
+    SetPaneText(0, LoadResString(IDS_WAITING_FOR_CLARITY));
+    if (!press.IsFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    SetPaneText(0, shown);
+    QApplication::restoreOverrideCursor();
 }
 
 bool CMainFrame::readingAsksForClarity(const CInstrumentLink::Reading& r) const
 {
     const CKestrelDoc* doc = document();
-    return doc && !r.hasClarity && r.source == CInstrumentLink::Reading::Source::BCTwoStep
+    return doc && r.source == CInstrumentLink::Reading::Source::BCTwoStep
            && !(IsAverageMode() && m_pAvgDlg) && doc->m_nModelCode == kModelSpectral3
            && resultListHasColumn(QStringLiteral("Clarity"), false) && (IsMeasureStandard() || doc->m_pStandardColor);
 }

@@ -96,9 +96,7 @@ void CMainFrame::OnManualStandard()
                                   sce[2], nTime, dialog.m_strName);
     }
     auto* color = new CColor(*record, doc->m_nDegreeMode[0], doc->m_nGyType[0], nullptr);
-    doc->SetStandardColor(color);
-    delete doc->m_pStandard;
-    doc->m_pStandard = record;
+    doc->ReplaceStandard(record, color);
     if (IViewServices* v = view()) {
         v->RebuildResultList();
         v->RefreshDisplays();

@@ -99,7 +99,7 @@ void runReadings(benchmark::State& state, Setup& s, const uint8_t* bytes, size_t
         }
         // The request the reading answers, of its family (BB 01 echoes its
         // step bit 1).
-        s.frame->Link().AbandonOutstandingRequest();
+        s.frame->Link().GiveUpPress();
         if (bytes[0] == wire::kFamilyBB)
             s.frame->SendMeasureBB(0);
         else if (bytes[0] == wire::kFamilyBD)
@@ -149,7 +149,7 @@ void BM_HazeReadingReadToFiled(benchmark::State& state)
     // A haze calibration first: its pair (100 %, 0.5 %).
     const uint8_t pair[8] = {0x40, 0x42, 0x0F, 0x00, 0x88, 0x13, 0x00, 0x00};
     const CommandFrame cal = wire::BuildFrame(0xBD, 0x01, 0, 0, 0, 1, pair, sizeof pair);
-    s.frame->Link().AbandonOutstandingRequest();
+    s.frame->Link().GiveUpCalibration(CInstrumentLink::Calibration::Haze);
     s.frame->SendHazeCalibrationBD();
     s.frame->Link().OnInstrumentFrame(cal.data(), int(cal.size()));
     const uint8_t payload[8] = {0x80, 0x6d, 0x0d, 0x00, 0x80, 0x3e, 0x00, 0x00};

@@ -5,6 +5,7 @@
 #include "Haze.h"
 #include "Language.h"
 #include "Norm.h"
+#include "Press.h"
 #include "ProfileFile.h"
 #include "Prompt.h"
 #include "ReferenceColors.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -144,13 +146,17 @@ void CKestrelDoc::SetTitle(const QString&)
 
 bool CKestrelDoc::SaveModified()
 {
-    if (!m_bDirty)
+    if (!m_bDirty && !IsAwaitingClarity())
         return true;
     const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
                                             MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return false;
-    return answer != IDYES || SaveAs(true);
+    if (answer != IDYES)
+        return true;
+    m_bSavingBeforeTheRecordsGo = true;
+    const auto done = qScopeGuard([this] { m_bSavingBeforeTheRecordsGo = false; });
+    return SaveAs(true);
 }
 
 bool CKestrelDoc::PromptSaveChanges()
@@ -230,7 +236,7 @@ void CKestrelDoc::releaseCurrentColor()
     m_pCurrentColor = nullptr;
 }
 
-void CKestrelDoc::installStandard(CSourceColor* pRecord)
+CSourceColor* CKestrelDoc::installStandard(CSourceColor* pRecord)
 {
     m_bDirty = 1;
     forgetClarityOf(m_pStandard);
@@ -244,6 +250,7 @@ void CKestrelDoc::installStandard(CSourceColor* pRecord)
     const int count = int(m_listSamples.size());
     m_pStandard->m_nSampleCount = count;
     m_pStandardColor->m_nSampleCount = count;
+    return pRecord;
 }
 
 // A reading of the instrument: the given spectra, the frame's two reference
@@ -260,22 +267,22 @@ CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float*
     return record;
 }
 
-void CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                   const float* pRefSci)
+CSourceColor* CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                                            const float* pRefSci)
 {
     SyncRecordContext();
-    installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
+    return installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
                                           frameOrDefault(m_pFrameServices).StandardName(), pRefSci));
 }
 
-void CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
+CSourceColor* CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
 {
     SyncRecordContext();
-    installStandard(makeHazeRecord(fHaze, fTrans, nTime,
+    return installStandard(makeHazeRecord(fHaze, fTrans, nTime,
                                    frameOrDefault(m_pFrameServices).StandardName()));
 }
 
-void CKestrelDoc::addSample(CSourceColor* pRecord)
+CSourceColor* CKestrelDoc::addSample(CSourceColor* pRecord)
 {
     m_bDirty = 1;
     const int count = int(m_listSamples.size()) + 1;
@@ -286,10 +293,11 @@ void CKestrelDoc::addSample(CSourceColor* pRecord)
     m_listSamples.append(pRecord);
     releaseCurrentColor();
     m_pCurrentColor = colorOf(*pRecord, m_pStandardColor);
+    return pRecord;
 }
 
-void CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                 const float* pRefSci)
+CSourceColor* CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                                          const float* pRefSci)
 {
     SyncRecordContext();
     const IFrameServices& frame = frameOrDefault(m_pFrameServices);
@@ -298,13 +306,13 @@ void CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTest
         std::fill_n(rec->m_fHaze, 3, frame.AvgHaze());
         std::fill_n(rec->m_fTotalTrans, 3, frame.AvgTransmittance());
     }
-    addSample(rec);
+    return addSample(rec);
 }
 
-void CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime)
+CSourceColor* CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime)
 {
     SyncRecordContext();
-    addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName()));
+    return addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName()));
 }
 
 void CKestrelDoc::AddSampleCopy(const CSourceColor& record)
@@ -320,8 +328,6 @@ void CKestrelDoc::AddSampleCopy(const CSourceColor& record)
 CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
 {
     m_bDirty = 1;
-    // The standard record that goes with it replaces the one there.
-    forgetClarityOf(m_pStandard);
     if (m_pCurrentColor != pColor)
         releaseCurrentColor();
     if (m_pStandardColor != pColor)
@@ -329,6 +335,15 @@ CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
     m_pStandardColor = pColor;
     m_pCurrentColor = pColor;
     return pColor;
+}
+
+void CKestrelDoc::ReplaceStandard(CSourceColor* pRecord, CColor* pColor)
+{
+    SetStandardColor(pColor);
+    // The standard record it replaces leaves the document.
+    forgetClarityOf(m_pStandard);
+    delete m_pStandard;
+    m_pStandard = pRecord;
 }
 
 void CKestrelDoc::SetCurrentColor(CColor* pColor, const CSourceColor* pRecord)
@@ -400,31 +415,38 @@ void CKestrelDoc::DeleteAllSamples()
     m_listSamples.clear();
 }
 
-void CKestrelDoc::AwaitClarity()
+void CKestrelDoc::AwaitClarity(CSourceColor* pRecord, std::shared_ptr<CPress> press)
 {
-    const bool standard = m_pCurrentColor && m_pCurrentColor == m_pStandardColor;
-    m_pClarityRecord = standard ? m_pStandard : (m_listSamples.isEmpty() ? nullptr : m_listSamples.last());
-    m_pClarityColor = standard ? nullptr : m_pCurrentColor;
+    if (pRecord != m_pClarityRecord) {
+        m_pClarityRecord = pRecord;
+        // The compared colour built of a sample just filed.
+        m_pClarityColor = pRecord && pRecord != m_pStandard && m_pCurrentColor != m_pStandardColor
+                              ? m_pCurrentColor
+                              : nullptr;
+    }
+    m_pClarityPress = pRecord ? std::move(press) : nullptr;
 }
 
-bool CKestrelDoc::TakeClarity(float fClarity)
+bool CKestrelDoc::TakeClarity(const CPress& press)
 {
     CSourceColor* record = m_pClarityRecord;
-    if (!record)
+    if (!record || m_pClarityPress.get() != &press)
         return false;
-    // The colour of that record: the standard colour, or the compared colour
-    // built of it when it was filed and still shown.
+    // The colour of that record, wherever it stands now: the standard
+    // colour, or the compared colour built of it while it is shown.
     CColor* color = record == m_pStandard                                   ? m_pStandardColor
                     : m_pClarityColor && m_pClarityColor == m_pCurrentColor ? m_pCurrentColor
                                                                             : nullptr;
     ForgetAwaitedClarity();
+    if (press.GetEnd() != CPress::End::Came)
+        return false;
     m_bDirty = 1;
-    record->m_fClarity = fClarity;
-    if (!color)
-        return true;
-    color->m_fClarity = fClarity;
-    // The compared colour's difference and verdict follow.
-    if (m_pCurrentColor && m_pCurrentColor != m_pStandardColor) {
+    record->m_fClarity = press.Clarity();
+    if (color)
+        color->m_fClarity = press.Clarity();
+    // The compared colour's difference and verdict follow, its own clarity
+    // or its standard's having come.
+    if (m_pCurrentColor && m_pCurrentColor != m_pStandardColor && (color || record == m_pStandard)) {
         if (CColor* standard = m_pCurrentColor->GetStandard()) {
             SyncRecordContext();
             m_pCurrentColor->CompareWithStandard(standard);
@@ -436,6 +458,7 @@ bool CKestrelDoc::TakeClarity(float fClarity)
 void CKestrelDoc::ForgetAwaitedClarity()
 {
     m_pClarityRecord = nullptr;
+    m_pClarityPress.reset();
     m_pClarityColor = nullptr;
 }
 
@@ -688,6 +711,8 @@ bool CKestrelDoc::appendFileUnchanged() const
 
 bool CKestrelDoc::OnSaveDocument(const QString& path)
 {
+    if (m_pFrameServices)
+        m_pFrameServices->DocumentToBeWritten(false);
     return writeArchive(path, m_nSaveMode, m_strAppendPath, false);
 }
 
@@ -698,7 +723,7 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
     if (!writerExistsFor(path))
         return false;
     if (m_pFrameServices)
-        m_pFrameServices->DocumentToBeWritten();
+        m_pFrameServices->DocumentToBeWritten(m_bSavingBeforeTheRecordsGo);
     if (ext == QLatin1String(".lus")) {
         if (!writeArchive(path, nSaveMode, appendPath, bFreshBase))
             return false;

@@ -22,10 +22,12 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 
 class CArchive;
 class CColor;
 class CNorm;
+class CPress;
 class CSourceColor;
 class IFrameServices;
 class IViewServices;
@@ -66,8 +68,10 @@ public:
     QString GetTitle() const { return m_strTitle; }
     // Asks whether to save a changed document ("你是否保存现有数据", Yes / No /
     // Cancel; Yes saves with SaveAs(true)); asks nothing when it is not
-    // changed. False when the user cancelled or the save failed. The
-    // commands that replace the document's records ask this first.
+    // changed and no record awaits its clarity. False when the user
+    // cancelled or the save failed. The commands that replace the
+    // document's records ask this first: its save waits for a clarity on its
+    // way, which would be lost with the records.
     bool SaveModified();
     // SaveModified, then clears the document. False when the user cancelled
     // or the save failed; the document is then unchanged.
@@ -89,8 +93,9 @@ public:
     // Throws CArchiveException when an append has nothing to build on.
     // Loading does nothing.
     virtual void Serialize(CArchive& ar);
-    // Writes the archive to path (temporary file and rename). False, with a
-    // message and the old file whole, on failure.
+    // Writes the archive to path (temporary file and rename), with what has
+    // come for the document by now, as Save does. False, with a message and
+    // the old file whole, on failure.
     virtual bool OnSaveDocument(const QString& path);
     // Save (bSave true: write to the document's path when Save may use it)
     // or Save As (ask for a name). True when the file was written.
@@ -103,17 +108,24 @@ public:
     bool SaveToPath(const QString& path);
 
     // --- standard and samples ------------------------------------------------
-    // A reading's record. pRefSci: the light without specimen it is computed
-    // against when it is the specimen's own (its pass at the compensation
-    // port under ISO); null for the haze calibration's.
-    void SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                          const float* pRefSci = nullptr);
-    void SetHazeStandard(float fHaze, float fTrans, int nTime);
-    void AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                        const float* pRefSci = nullptr);
-    void AddHazeSample(float fHaze, float fTrans, int nTime);
+    // A reading's record, which they answer. pRefSci: the light without
+    // specimen it is computed against when it is the specimen's own (its
+    // pass at the compensation port under ISO); null for the haze
+    // calibration's.
+    CSourceColor* SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                                   const float* pRefSci = nullptr);
+    CSourceColor* SetHazeStandard(float fHaze, float fTrans, int nTime);
+    CSourceColor* AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
+                                 const float* pRefSci = nullptr);
+    CSourceColor* AddHazeSample(float fHaze, float fTrans, int nTime);
     void AddSampleCopy(const CSourceColor& record);
+    // The colour becomes the standard colour and the current colour; the
+    // standard record is the caller's to match.
     CColor* SetStandardColor(CColor* pColor);
+    // A standard from elsewhere (typed in, a standard database, a record
+    // file) replaces the standard record and its colour, both taken over;
+    // the samples stay.
+    void ReplaceStandard(CSourceColor* pRecord, CColor* pColor);
     // pRecord: the sample the colour is built of, where it is one (a clicked
     // row), so that a clarity on its way for it completes what is shown.
     void SetCurrentColor(CColor* pColor, const CSourceColor* pRecord = nullptr);
@@ -127,18 +139,24 @@ public:
     void DeleteAllSamples();
     void SetSampleCount(int nCount);
 
-    // A clarity on its way: the record filed last (the standard when it is
-    // shown, else the last sample) was measured and its clarity is asked
-    // of the instrument. The record is forgotten when it leaves the
-    // document; it then keeps its clarity of 0 (not measured).
-    void AwaitClarity();
+    // A record awaits its clarity: pRecord, just filed of a reading (the
+    // current colour is built of it), whose clarity the press given brings
+    // (none yet while the user is asked to move the sample). The record
+    // keeps its clarity of 0 (not measured) until then; it is forgotten when
+    // it leaves the document, and wherever it stands meanwhile (made the
+    // standard, or a sample again) the clarity is its own.
+    void AwaitClarity(CSourceColor* pRecord, std::shared_ptr<CPress> press = nullptr);
     bool IsAwaitingClarity() const { return m_pClarityRecord != nullptr; }
-    // The clarity came: it goes into the record that awaits it and into the
-    // colour shown of that record (the standard colour, or the compared
-    // colour built of it), whose difference and verdict follow. False when
-    // no record awaits it.
-    bool TakeClarity(float fClarity);
-    // The clarity will not come: the record keeps what it holds.
+    // The press that brings the awaited clarity (null when none does).
+    const std::shared_ptr<CPress>& ClarityPress() const { return m_pClarityPress; }
+    // A clarity press ended. When it is the one the record awaits, its
+    // clarity goes into the record and into the colour shown of it (the
+    // standard colour, or the compared colour built of it), and the compared
+    // colour's difference and verdict follow (true); a clarity that failed or
+    // was given up leaves the record as it is (false). False for any other
+    // press.
+    bool TakeClarity(const CPress& press);
+    // No clarity will come: the record keeps what it holds.
     void ForgetAwaitedClarity();
 
     int CountResultRows() const;
@@ -229,10 +247,14 @@ public:
     QString m_strSerial;
 
 private:
-    // The record whose clarity is on its way, and the compared colour built
-    // of it when it was filed (null once that colour is gone).
+    // The record whose clarity is on its way, the press that brings it, and
+    // the compared colour built of the record (null while none is shown).
     CSourceColor* m_pClarityRecord = nullptr;
+    std::shared_ptr<CPress> m_pClarityPress;
     const CColor* m_pClarityColor = nullptr;
+    // A save before the records go (New, Open, the memory read): it waits for
+    // a clarity on its way.
+    bool m_bSavingBeforeTheRecordsGo = false;
 
     QString nextSampleName() const;
     CSourceColor* makeMeasurementRecord(const float* pSci, const float* pSce, int nTestMode,
@@ -241,8 +263,8 @@ private:
     CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name) const;
     CColor* colorOf(const CSourceColor& record, CColor* pStandard) const;
     void releaseCurrentColor();
-    void installStandard(CSourceColor* pRecord);
-    void addSample(CSourceColor* pRecord);
+    CSourceColor* installStandard(CSourceColor* pRecord);
+    CSourceColor* addSample(CSourceColor* pRecord);
     // The awaited record is forgotten when it leaves the document.
     void forgetClarityOf(const CSourceColor* pRecord);
     enum class BuildResult { Ok, NoStandard, CannotRead, WrongVersion, Damaged, Changed };

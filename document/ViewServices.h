@@ -73,5 +73,7 @@ public:
     virtual void UpdateMainTitle() {}
     // The document is about to be written to a file (every question of the
     // save answered): what has come for it by now is filed into it first.
-    virtual void DocumentToBeWritten() {}
+    // recordsGo: the save before its records are replaced, which waits for a
+    // clarity on its way; any other writes the records as they are.
+    virtual void DocumentToBeWritten(bool recordsGo) { (void)recordsGo; }
 };

@@ -96,9 +96,10 @@ void CInstrumentDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void CInstrumentDialog::startWait()
+void CInstrumentDialog::startWait(CInstrumentLink::Calibration kind)
 {
     m_bWaiting = true;
+    m_waitKind = kind;
 }
 
 bool CInstrumentDialog::waitEnds()
@@ -110,10 +111,11 @@ bool CInstrumentDialog::waitEnds()
 
 void CInstrumentDialog::done(int r)
 {
-    // A dialog closed during a wait leaves no calibration outstanding: its
-    // reply, should it still come, is dropped.
+    // A dialog closed during a wait leaves its calibration outstanding no
+    // more: its reply, should it still come, is dropped. A press on its way
+    // is no business of it.
     if (waitEnds())
-        m_frame.AbandonOutstandingRequest();
+        m_frame.GiveUpCalibration(m_waitKind);
     QDialog::done(r);
 }
 
@@ -165,7 +167,7 @@ void CCalibrationDlgBase::setStatusIcon(bool done)
 void CCalibrationDlgBase::startWait(const QString& runningText)
 {
     setWindowTitle(runningText);
-    CInstrumentDialog::startWait();
+    CInstrumentDialog::startWait(calibration());
 }
 
 void CCalibrationDlgBase::OnCalibrationFinished(CInstrumentLink::Calibration kind,

@@ -31,8 +31,8 @@ void SetStatusIcon(QLabel* label, bool done);
 
 // An instrument dialog: OnInitDialog runs when it is first shown (after the
 // opener has filled its members); a calibration wait ends when the link
-// reports the calibration finished; a dialog closed during its wait leaves
-// nothing outstanding (CInstrumentFrame::AbandonOutstandingRequest).
+// reports the calibration finished; a dialog closed during its wait gives up
+// its calibration, and nothing else (CInstrumentFrame::GiveUpCalibration).
 class CInstrumentDialog : public QDialog
 {
     Q_OBJECT
@@ -53,10 +53,11 @@ protected:
     // framework's OK.
     void keyPressEvent(QKeyEvent* event) override;
     void done(int r) override;
-    // A calibration wait starts: the link says when it ends (its result,
-    // its wait over, the link lost), also for a press it did not send while
-    // it was busy. waitEnds answers whether one was on and ends it.
-    void startWait();
+    // A wait for a calibration of this kind starts: the link says when it
+    // ends (its result, its wait over, the link lost), also for a press it
+    // did not send while it was busy. waitEnds answers whether one was on
+    // and ends it.
+    void startWait(CInstrumentLink::Calibration kind);
     bool waitEnds();
 
     CInstrumentFrame& m_frame;
@@ -64,6 +65,7 @@ protected:
 
 private:
     bool m_bWaiting = false;
+    CInstrumentLink::Calibration m_waitKind = CInstrumentLink::Calibration::Zero;
     bool m_bInitialised = false;
 };
 
@@ -93,8 +95,10 @@ protected:
     // Base initialisation of the dialog: the status icon by m_nResult.
     void initDialog();
     void setStatusIcon(bool done);
-    // Caption of a new wait.
+    // Caption of a new wait for the dialog's calibration.
     void startWait(const QString& runningText);
+    // The calibration the dialog runs.
+    virtual CInstrumentLink::Calibration calibration() const = 0;
     // The calibrations the dialog waits for.
     virtual bool isMine(CInstrumentLink::Calibration kind) const = 0;
     // The link's flag the dialog shows when its wait ends, and the outcome
@@ -123,6 +127,7 @@ public:
 
 protected:
     bool isMine(CInstrumentLink::Calibration kind) const override;
+    CInstrumentLink::Calibration calibration() const override { return CInstrumentLink::Calibration::Zero; }
     int calibrationFlag() const override;
     QString outcomeText(bool timedOut, bool done) const override;
     void onSucceeded() override;
@@ -139,6 +144,7 @@ public:
 
 protected:
     bool isMine(CInstrumentLink::Calibration kind) const override;
+    CInstrumentLink::Calibration calibration() const override { return CInstrumentLink::Calibration::Haze; }
     int calibrationFlag() const override;
     QString outcomeText(bool timedOut, bool done) const override;
 };

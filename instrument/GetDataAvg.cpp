@@ -272,7 +272,7 @@ void CGetDataAvg::OnCancel()
 
 void CGetDataAvg::done(int r)
 {
-    // A reading still outstanding is handled as one that finds no dialog.
-    m_frame.AbandonOutstandingRequest();
+    // A reading still outstanding is given up: it finds no dialog.
+    m_frame.GiveUpReading();
     CInstrumentDialog::done(r);
 }

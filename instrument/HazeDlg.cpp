@@ -46,8 +46,11 @@ CHazeDlg::CHazeDlg(CInstrumentFrame& frame, QWidget* parent) : CInstrumentDialog
 
 void CHazeDlg::reject()
 {
-    // Left during a step: a reply still outstanding finds no wizard.
-    m_frame.AbandonOutstandingRequest();
+    // Left during a step: what the step asked is given up, its reply
+    // finding no wizard.
+    m_frame.GiveUpReading();
+    m_frame.GiveUpCalibration(CInstrumentLink::Calibration::Zero);
+    m_frame.GiveUpCalibration(CInstrumentLink::Calibration::Haze);
     CInstrumentDialog::reject();
 }
 

@@ -135,7 +135,7 @@ void CInstrumentDlg::OnHazeCalibration()
     }
     setWindowTitle(running);
     m_bHazeCalRunning = true;
-    startWait();
+    startWait(CInstrumentLink::Calibration::Haze);
 }
 
 void CInstrumentDlg::OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result)

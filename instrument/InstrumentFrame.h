@@ -41,10 +41,12 @@ public:
     int WriteFitFrame(const CommandFrame& frame) { return Link().WriteFittingFrame(frame); }
     // The instrument is waiting for a reply.
     bool IsBusy() const { return Link().IsBusy(); }
-    // A dialog closed while its calibration or reading is unanswered, or the
-    // document emptied: the request is given up (its reply will be dropped)
-    // and the link is free.
-    void AbandonOutstandingRequest() { Link().AbandonOutstandingRequest(); }
+    // A dialog closed while what it asked is unanswered gives that up (its
+    // reply will be dropped) and nothing else: the reading of the averaging
+    // dialog or the haze-test wizard (never the clarity of a reading filed),
+    // a calibration of its kind.
+    void GiveUpReading() { Link().GiveUpReading(); }
+    void GiveUpCalibration(CInstrumentLink::Calibration kind) { Link().GiveUpCalibration(kind); }
     // The averaged measurement and the haze-test wizard, run modally.
     virtual void RunAveragedMeasurement() = 0;
     virtual void RunHazeWizard() = 0;

@@ -22,6 +22,6 @@ constexpr unsigned IDS_NAME_DIALOG_CAPTION = 21100;    // "名称"
 constexpr unsigned IDS_NAME_DIALOG_LABEL = 21101;      // "名称："
 constexpr unsigned IDS_NAME_DIALOG_AUTO = 21102;       // "自动命名(名称+测试序号)"
 constexpr unsigned IDS_HANDSHAKE_FAILED = 21103;
-constexpr unsigned IDS_MEASURE_WAY_MISSING = 21104;
 constexpr unsigned IDS_CALIBRATE_AGAIN = 21105;        // "Please calibrate again!"
 constexpr unsigned IDS_CALIBRATE_AGAIN_CAPTION = 21106;  // "Reminder"
+constexpr unsigned IDS_WAITING_FOR_CLARITY = 21107;

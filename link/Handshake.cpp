@@ -20,6 +20,7 @@ void CHandshake::Start()
 void CHandshake::Abort()
 {
     m_nStage = None;
+    m_bGivenUp = false;
     m_wait.Stop();
 }
 
@@ -29,6 +30,7 @@ void CHandshake::ask(int stage, int piece)
         m_nTries = 0;
     m_nStage = stage;
     m_nPiece = piece;
+    m_bGivenUp = false;
     ++m_nTries;
     switch (stage) {
     case DeviceInfo:
@@ -45,16 +47,27 @@ void CHandshake::ask(int stage, int piece)
 void CHandshake::Wake()
 {
     m_wait.Rang();
-    if (m_nStage == None)
+    if (m_nStage == None || m_bGivenUp)
         return;
     if (m_nTries < m_timings.tries) {
         qCInfo(lcLink) << "handshake stage" << m_nStage << "piece" << m_nPiece << "unanswered, asking again";
         ask(m_nStage, m_nPiece);
         return;
     }
+    // It asks no more, but still takes the answer should it come: the
+    // instrument may only be slow.
     qCWarning(lcLink) << "handshake stage" << m_nStage << "piece" << m_nPiece << "unanswered, giving up";
-    m_nStage = None;
+    m_bGivenUp = true;
     m_owner.Failed();
+}
+
+void CHandshake::AskAgainIfGivenUp()
+{
+    if (!m_bGivenUp || m_nStage == ReferenceData)
+        return;
+    qCInfo(lcLink) << "handshake stage" << m_nStage << "piece" << m_nPiece << "given up, asking again";
+    m_nTries = 0;
+    ask(m_nStage, m_nPiece);
 }
 
 bool CHandshake::gather(const uint8_t* b, int pieceCount, int stage)
@@ -62,11 +75,16 @@ bool CHandshake::gather(const uint8_t* b, int pieceCount, int stage)
     const int piece = b[2];
     if (piece >= pieceCount)
         return false;
-    // Only the piece the handshake asks for now: a stray or late piece would
-    // complete a record from a buffer that holds something else.
+    // Only the piece the handshake lacks now, asked for or given up on: a
+    // stray piece would complete a record from a buffer that holds
+    // something else.
     if (m_nStage != stage || piece != m_nPiece) {
         qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "not asked for, dropped";
         return false;
+    }
+    if (m_bGivenUp) {
+        qCInfo(lcLink) << "handshake piece" << piece << "of stage" << stage << "answered after the give-up: taken";
+        m_bGivenUp = false;
     }
     std::memcpy(m_byInfoBuffer + wire::kInfoPieceSize * piece, b + 5, wire::kInfoPieceSize);
     if (piece < pieceCount - 1) {
@@ -129,9 +147,9 @@ void CHandshake::OnReferenceData(const uint8_t* b)
             m_owner.CalibrateAgain();
             return;
         }
-        // The handshake's last stage runs once: a copy after it ended asks
-        // for nothing.
-        if (m_nStage == ReferenceData)
+        // The handshake's last stage runs once: a copy after it ended, or
+        // gave up, asks for nothing.
+        if (m_nStage == ReferenceData && !m_bGivenUp)
             ask(ReferenceData, 0);
         else
             qCInfo(lcLink) << "reference block sent twice after the handshake, the copy dropped";
@@ -139,13 +157,15 @@ void CHandshake::OnReferenceData(const uint8_t* b)
     }
     std::memcpy(m_lastReferenceFrame.data(), b, m_lastReferenceFrame.size());
     if (!storeReferenceBlock(b)) {
-        if (m_nStage == ReferenceData)
+        if (m_nStage == ReferenceData && !m_bGivenUp)
             m_wait.After(m_timings.timeoutMs);
         return;
     }
     m_owner.ReferenceDataArrived(m_arrReference);
+    // The handshake ends with it, also when it gave up on it.
     if (m_nStage == ReferenceData) {
         m_nStage = None;
+        m_bGivenUp = false;
         m_wait.Stop();
         m_owner.Ended();
     }

@@ -3,9 +3,13 @@
 // pieces), then the calibration table (BC 20, 54 pieces), then the reference
 // data (BC 19, four blocks), each piece asked for when the one before came.
 // A piece not answered within the handshake's wait is asked for again, up
-// to its tries; then the handshake gives up. Only the piece asked for now is
-// taken, so that a stray or late one never completes a record from pieces
-// of something else.
+// to its tries; then the handshake gives up asking, not waiting: the
+// instrument may only be slow, so the piece it lacks is still taken whenever
+// its answer comes, and the handshake goes on from there as if it had come
+// in time. A press on a link whose handshake gave up asks that piece again
+// (the answer may be lost for good). Only the piece the handshake lacks now
+// is taken, so that a stray piece never completes a record from pieces of
+// something else.
 //
 // The reference data is also taken when it comes outside the handshake. The
 // instrument sometimes sends a block of it twice: the handshake then asks
@@ -43,9 +47,10 @@ public:
         // The reference data whole: its four blocks (52 bytes each).
         virtual void ReferenceDataArrived(const uint8_t* blocks) = 0;
         // The handshake's last stage is done: every request of it was
-        // answered in turn.
+        // answered in turn (also when the answer came after it gave up).
         virtual void Ended() = 0;
-        // A piece was not answered after its tries.
+        // A piece was not answered after its tries: nothing more is asked,
+        // but its answer is still taken should it come.
         virtual void Failed() = 0;
         // The reference data came doubled the third time.
         virtual void CalibrateAgain() = 0;
@@ -66,19 +71,25 @@ public:
     void Abort();
     // The handshake's wait is over (the clock's call).
     void Wake();
+    // A press on the link: the piece the handshake gave up on is asked
+    // again, with its tries afresh. The reference data, its last stage, is
+    // not (it runs once; its late answer is still taken). Nothing otherwise.
+    void AskAgainIfGivenUp();
 
     // Its replies.
     void OnDeviceInfo(const uint8_t* b);
     void OnCalibrationTable(const uint8_t* b);
     void OnReferenceData(const uint8_t* b);
 
-    int Stage() const { return m_nStage; }
-    // The handshake waits for this very device-information piece.
+    // None also once it gave up.
+    int Stage() const { return m_bGivenUp ? None : m_nStage; }
+    // The handshake waits for this very device-information piece, asking
+    // for it or having given up asking.
     bool WaitsForDeviceInfoPiece(int piece) const { return m_nStage == DeviceInfo && piece == m_nPiece; }
 
 private:
     void ask(int stage, int piece);
-    // Stores a piece the handshake asked for; true when it completed its
+    // Stores the piece the handshake lacks; true when it completed its
     // record (the next piece is asked otherwise).
     bool gather(const uint8_t* b, int pieceCount, int stage);
     // Stores a reference block; true when the reply is whole.
@@ -87,9 +98,11 @@ private:
     Owner& m_owner;
     const Timings& m_timings;
     LinkAlarm m_wait;
+    // The stage and piece the handshake lacks; given up: it asks no more.
     int m_nStage = None;
     int m_nPiece = 0;
     int m_nTries = 0;
+    bool m_bGivenUp = false;
     uint8_t m_byInfoBuffer[4000] = {};
     // The reference data: its blocks as they come, a bit for each, the last
     // frame (a copy of it is the doubled reply) and how many were doubled.

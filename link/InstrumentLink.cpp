@@ -73,7 +73,7 @@ public:
     void ReadingFailed() override
     {
         m_link.m_bSecondStep = false;
-        emit m_link.measurementFailed(IDS_MEASURE_FAILED);
+        m_link.pressFailed(IDS_MEASURE_FAILED);
     }
     void CalibrationFinished(Calibration kind, CalResult result) override
     {
@@ -112,7 +112,11 @@ public:
         emit m_link.calibrationParametersArrived(params);
     }
     void ReferenceDataArrived(const uint8_t* blocks) override { m_link.takeReferenceData(blocks); }
-    void Ended() override { m_link.m_line.HandshakeEnded(); }
+    void Ended() override
+    {
+        m_link.m_line.HandshakeEnded();
+        emit m_link.handshakeEnded();
+    }
     void Failed() override { emit m_link.handshakeFailed(); }
     void CalibrateAgain() override { emit m_link.calibrateAgain(); }
 
@@ -206,7 +210,6 @@ CInstrumentLink::CInstrumentLink(QObject* parent)
       m_pStandardsOwner(std::make_unique<StandardsOwner>(*this)),
       m_standards(*m_pStandardsOwner, *m_clocks.standards, m_timings.newStandard)
 {
-    qRegisterMetaType<CInstrumentLink::Reading>();
     // A device came, or one went: looked at after a moment (several
     // arrivals in a row give one look).
     m_pArrivalTimer = new QTimer(this);
@@ -308,9 +311,11 @@ bool CInstrumentLink::openPort(bool sendFailure)
 void CInstrumentLink::linkOpened()
 {
     m_assembler.Reset();
-    // Counters and requests start afresh with every link.
+    // Counters and requests start afresh with every link, and no press of
+    // an earlier one is on its way.
     m_line.Reset();
     m_bSecondStep = false;
+    pressFailed(IDS_MEASURE_FAILED, true);
     // No new standard of an earlier link waits for its acknowledgement here.
     const bool standardWaiting = m_standards.Abort();
     // Up before it is told: what the receivers ask of the link sees it up.
@@ -326,7 +331,6 @@ void CInstrumentLink::OnLinkDown()
     m_pPort->Close();
     // Every request outstanding ends with the link: its reply, should it
     // come on a later link, is no answer to anything.
-    const bool readingWaiting = HasLiveReading();
     const bool readRunning = m_memory.Abort();
     const std::vector<Calibration> calibrationsWaiting = m_line.WaitingCalibrations();
     const bool standardWaiting = m_standards.Abort();
@@ -342,7 +346,7 @@ void CInstrumentLink::OnLinkDown()
     m_nWhiteCalDone = 0;
     m_assembler.Reset();
     m_bLinkUp = false;
-    emit linkDown(readingWaiting);
+    emit linkDown();
     if (readRunning)
         emit memoryReadFailed(true);
     for (Calibration kind : calibrationsWaiting)
@@ -351,6 +355,8 @@ void CInstrumentLink::OnLinkDown()
         qCWarning(lcLink) << "new standard ended by the loss of the link";
         emit newStandardNotAcknowledged(true);
     }
+    // The press on its way, a reading or a clarity, will not come.
+    pressFailed(IDS_MEASURE_FAILED, true);
 }
 
 // --- receive path ---------------------------------------------------------------------------
@@ -406,23 +412,76 @@ int CInstrumentLink::WriteFittingFrame(const CommandFrame& frame)
     return written;
 }
 
-bool CInstrumentLink::askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
-                                 bool referencePass, bool firstStepHeld)
+std::shared_ptr<CPress> CInstrumentLink::startPress(CPress::Kind kind, uint8_t family, uint8_t command,
+                                                    const uint8_t (&params)[4], bool referencePass)
 {
-    switch (m_line.Ask(family, command, params, resends, referencePass, firstStepHeld)) {
-    case CRequestLine::Asked::Sent: return true;
-    case CRequestLine::Asked::Busy: return false;
-    case CRequestLine::Asked::LinkDown: break;
+    handshakeAgainIfGivenUp();
+    auto press = std::make_shared<CPress>(kind);
+    switch (m_line.Ask(family, command, params, 0, referencePass)) {
+    case CRequestLine::Asked::Sent:
+        if (m_pPress) {
+            // A press on its way keeps the line busy: one left with nothing
+            // asked would wait for ever.
+            qCWarning(lcLink) << "a press on its way with nothing asked ends failed";
+            pressFailed(IDS_MEASURE_FAILED);
+        }
+        m_pPress = press;
+        return press;
+    case CRequestLine::Asked::Busy:
+        return nullptr;
+    case CRequestLine::Asked::LinkDown:
+        break;
     }
     qCInfo(lcLink) << "link down:" << FrameHead(&family, 1) << FrameHead(&command, 1) << "not sent, the reading fails";
     QMetaObject::invokeMethod(
-        this, [this] { emit measurementFailed(IDS_MEASURE_FAILED); }, Qt::QueuedConnection);
-    return false;
+        this,
+        [this, press] {
+            if (press->Failed(IDS_MEASURE_FAILED))
+                emit pressFinished(press);
+        },
+        Qt::QueuedConnection);
+    return press;
+}
+
+void CInstrumentLink::handshakeAgainIfGivenUp()
+{
+    // Asked ahead of the request that goes out now, so that its answer comes
+    // before that request's reply.
+    if (IsUp() && !m_line.IsBusy())
+        m_handshake.AskAgainIfGivenUp();
+}
+
+void CInstrumentLink::askNextStep(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
+                                  bool firstStepHeld)
+{
+    if (m_line.Ask(family, command, params, resends, false, firstStepHeld) != CRequestLine::Asked::Sent) {
+        m_bSecondStep = false;
+        pressFailed(IDS_MEASURE_FAILED);
+    }
+}
+
+void CInstrumentLink::pressCame(const Reading& reading)
+{
+    endPress([&reading](CPress& press) { return press.Came(reading); });
+}
+
+void CInstrumentLink::pressFailed(unsigned textId, bool linkLost)
+{
+    endPress([textId, linkLost](CPress& press) { return press.Failed(textId, linkLost); });
+}
+
+void CInstrumentLink::endPress(const std::function<bool(CPress&)>& end)
+{
+    // Taken off first: whoever hears of the end may start the next press.
+    const std::shared_ptr<CPress> press = std::move(m_pPress);
+    if (press && end(*press))
+        emit pressFinished(press);
 }
 
 bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                                      const uint8_t (&params)[4])
 {
+    handshakeAgainIfGivenUp();
     // Busy: nothing is sent; the wait of a dialog that asked runs on the
     // line all the same.
     switch (m_line.AskCalibration(kind, wait, newRun, family, command, params)) {
@@ -446,12 +505,22 @@ uint8_t modeByte(const CInstrumentLink::DocumentState& d, bool secondStep)
 
 } // namespace
 
-bool CInstrumentLink::SendMeasureBB(int arg)
+void CInstrumentLink::measureBBParams(int arg, uint8_t (&params)[4]) const
 {
     const DocumentState d = documentState();
     const int testMode = std::min(std::max(d.testMode, 0), 2);
     const uint8_t p3 = d.hazeMode == 1 ? modeByte(d, m_bSecondStep) : uint8_t(d.measureMethod * 2 + 1);
-    return askReading(wire::kFamilyBB, 0x01, {uint8_t(testMode), uint8_t(arg), p3, 0});
+    params[0] = uint8_t(testMode);
+    params[1] = uint8_t(arg);
+    params[2] = p3;
+    params[3] = 0;
+}
+
+bool CInstrumentLink::SendMeasureBB(int arg)
+{
+    uint8_t params[4];
+    measureBBParams(arg, params);
+    return startPress(CPress::Kind::Measurement, wire::kFamilyBB, 0x01, params) && IsUp();
 }
 
 bool CInstrumentLink::SendMeasureBC(int step, bool secondSamplePass)
@@ -463,14 +532,15 @@ bool CInstrumentLink::SendMeasureBC(int step, bool secondSamplePass)
     // reading only.
     if (!secondSamplePass)
         m_bCompPortPassHeld = false;
-    return askReading(wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, 0, referencePass);
+    return startPress(CPress::Kind::Measurement, wire::kFamilyBC, 0x02, {uint8_t(step), 0, 0, 0}, referencePass)
+           && IsUp();
 }
 
 bool CInstrumentLink::SendMeasureBD(int standard)
 {
     const DocumentState d = documentState();
     const uint8_t p2 = (d.modelCode == 0x505 && d.hazeCaliber == 1) ? 1 : 0;
-    return askReading(wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0});
+    return startPress(CPress::Kind::Measurement, wire::kFamilyBD, 0x02, {uint8_t(standard), p2, 0, 0}) && IsUp();
 }
 
 bool CInstrumentLink::SendZeroCalibrationBC()
@@ -515,19 +585,28 @@ void CInstrumentLink::TakeCalibrationResults(int black, int white)
     m_nWhiteCalDone = white;
 }
 
-bool CInstrumentLink::SendClarityMeasureBC(const Reading& reading)
+std::shared_ptr<CPress> CInstrumentLink::SendClarityMeasureBC()
 {
-    if (!askReading(wire::kFamilyBC, 0x04, {0, 0, 0, 0}))
-        return false;
-    m_clarityReading = reading;
-    return true;
+    return startPress(CPress::Kind::Clarity, wire::kFamilyBC, 0x04, {0, 0, 0, 0});
 }
 
-void CInstrumentLink::AbandonOutstandingRequest()
+void CInstrumentLink::GiveUpReading()
 {
-    // Every request given up, and a reading's second step with it.
-    m_line.Abandon();
+    if (m_pPress && !m_pPress->IsClarity())
+        GiveUpPress();
+}
+
+void CInstrumentLink::GiveUpCalibration(Calibration kind)
+{
+    m_line.GiveUpCalibration(kind);
+}
+
+void CInstrumentLink::GiveUpPress()
+{
+    // Its requests given up, and a reading's second step with them.
+    m_line.GiveUpReading();
     m_bSecondStep = false;
+    endPress([](CPress& press) { return press.GiveUp(); });
 }
 
 int CInstrumentLink::timestamp() const
@@ -569,9 +648,9 @@ void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
         if (!m_line.TakeErrorReply(b))
             return;
         m_bSecondStep = false;
-        emit measurementFailed(b[2] == 0xFF ? IDS_MEASURE_ERROR
-                               : b[2] == 0xFE ? IDS_LENS_APERTURE_MISMATCH
-                                              : IDS_CAL_MEASURE_MISMATCH);
+        pressFailed(b[2] == 0xFF   ? IDS_MEASURE_ERROR
+                    : b[2] == 0xFE ? IDS_LENS_APERTURE_MISMATCH
+                                   : IDS_CAL_MEASURE_MISMATCH);
         break;
     }
     case ReplyKind::BBReading: parseBBReading(b); break;
@@ -630,13 +709,13 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         r.source = Reading::Source::BBBoth;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         std::copy_n(m_arrSpectrumSCE, 43, r.second);
-        emit readingArrived(r);
+        pressCame(r);
         return;
     }
     if (d.averaging) {
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
         std::copy_n(geometry == 0 ? m_arrSpectrumSCE : m_arrSpectrumSCI, 43, r.second);
-        emit readingArrived(r);
+        pressCame(r);
         return;
     }
     if (twoStep) {
@@ -648,11 +727,15 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
             std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
             std::copy_n(m_arrSpectrumSCE, 43, m_arrSavedSpectra + 43);
             m_bSecondStep = true;
-            SendMeasureBB(1);
+            uint8_t params[4];
+            measureBBParams(1, params);
+            askNextStep(wire::kFamilyBB, 0x01, params, 0, false);
             return;
         }
         if (!m_bSecondStep) {
+            // Its press has no first step to complete: it ends.
             qCInfo(lcLink) << "second step without its first dropped";
+            pressFailed(IDS_MEASURE_FAILED);
             return;
         }
         colourPairs(m_refs.m_arrHazeCalData, 3, 1, m_arrSpectrumSCI, m_arrSpectrumSCE, r.time, false);
@@ -662,12 +745,12 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
         r.source = Reading::Source::BBTwoStep;
         std::copy_n(m_arrSavedSpectra, 43, r.first);
         std::copy_n(m_arrSpectrumSCI, 43, r.second);
-        emit readingArrived(r);
+        pressCame(r);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, r.first);
     std::copy_n(m_arrSpectrumSCI, 43, r.second);
-    emit readingArrived(r);
+    pressCame(r);
 }
 
 void CInstrumentLink::parseBCMeasure(const uint8_t* b)
@@ -695,7 +778,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         m_bCompPortPassHeld = true;
         r.source = Reading::Source::BCReference;
         std::copy_n(m_arrSpectrumSCI, 43, r.first);
-        emit readingArrived(r);
+        pressCame(r);
         return;
     }
     if (step == 0) {
@@ -704,13 +787,14 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
         // The second step belongs to the same press: a resend of the first
         // counts for it too.
-        askReading(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, false, true);
+        askNextStep(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, true);
         return;
     }
     if (!asked.firstStepHeld) {
         // A second step asked with no first step of its own: it has no
-        // reading to complete.
+        // reading to complete, and its press ends.
         qCInfo(lcLink) << "second step of no first step held dropped:" << FrameHead(b, 6);
+        pressFailed(IDS_MEASURE_FAILED);
         return;
     }
     std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra + 43);
@@ -722,7 +806,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
     }
     std::copy_n(m_arrSavedSpectra, 43, r.first);
     std::copy_n(m_arrSavedSpectra + 43, 43, r.second);
-    emit readingArrived(r);
+    pressCame(r);
 }
 
 void CInstrumentLink::parseBDMeasure(const uint8_t* b)
@@ -768,7 +852,7 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     if (changed)
         handOnReferences();
     r.time = timestamp();
-    emit readingArrived(r);
+    pressCame(r);
 }
 
 void CInstrumentLink::parseBCClarity(const uint8_t* b)
@@ -776,10 +860,8 @@ void CInstrumentLink::parseBCClarity(const uint8_t* b)
     LinkRequest asked;
     if (!m_line.Match(b, 0, 0, m_arrBlockBuffer, &asked))
         return;
-    Reading r = m_clarityReading;
-    r.hasClarity = true;
-    r.clarity = float(wire::ReadInt32(b, 13) / 100.0);
-    emit readingArrived(r);
+    const float clarity = float(wire::ReadInt32(b, 13) / 100.0);
+    endPress([clarity](CPress& press) { return press.CameClarity(clarity); });
 }
 
 void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)

@@ -15,10 +15,12 @@
 // (Handshake.h), the memory read (MemoryRead.h) and the new standards
 // (NewStandardTransfer.h). The calibration results and the references of the
 // haze computation are the link's; the references are handed on by a
-// signal to the one owner the records read (InstrumentState.h). Nothing is
-// asked while the link is down: a press that comes then ends at once, a
-// reading with the measurement failure, a calibration timed out, a new
-// standard not acknowledged.
+// signal to the one owner the records read (InstrumentState.h). Every
+// reading asked (a measurement or the clarity of one) is a press (Press.h),
+// made when it is asked and ended exactly once, however it ends; the link
+// tells every end by pressFinished. Nothing is asked while the link is down:
+// a press that comes then ends at once (failed), a calibration timed out, a
+// new standard not acknowledged.
 
 #include "DeviceRecords.h"
 #include "Handshake.h"
@@ -27,6 +29,7 @@
 #include "LinkProtocol.h"
 #include "MemoryRead.h"
 #include "NewStandardTransfer.h"
+#include "Press.h"
 #include "RequestLine.h"
 #include "SerialPort.h"
 
@@ -75,34 +78,7 @@ public:
     void SetTimestamp(std::function<int()> timestamp);
 
     // A reading the instrument delivered whole.
-    struct Reading {
-        enum class Kind { Colour, Haze };
-        enum class Source {
-            BBOneGeometry,  // BB 01, one geometry (or the two-step air/sample reading)
-            BBBoth,         // BB 01, both geometries
-            BBTwoStep,      // BB 01 two-step reading complete
-            BCTwoStep,      // BC 02 step 1 (both steps of one reading)
-            BCReference,    // BC 02 reference pass of the haze test: nothing filed
-            BD,             // BD 02, haze from the calibration pairs
-            BDInstrument,   // BD 02, haze computed by the instrument
-        };
-        Kind kind = Kind::Colour;
-        Source source = Source::BBOneGeometry;
-        float first[43] = {};
-        float second[43] = {};
-        int testMode = 0;
-        int time = 0;
-        float haze = 0.0f;
-        float transmittance = 0.0f;
-        // The clarity that a BC 04 measurement added (percent).
-        bool hasClarity = false;
-        float clarity = 0.0f;
-        // The haze test under ISO: the specimen's own pass at the
-        // compensation port (its incident light), which this reading is
-        // computed against in place of the haze calibration's first step.
-        bool hasCompPortPass = false;
-        float compPortPass[43] = {};
-    };
+    using Reading = CPress::Reading;
 
     using Calibration = CRequestLine::Calibration;
     using CalResult = CRequestLine::CalResult;
@@ -131,11 +107,12 @@ public:
     // come back in step, or a calibration between its two steps.
     bool IsBusy() const { return m_line.IsBusy(); }
     // Guarded builders: false and nothing sent while the instrument is busy
-    // or the link is down. Asked while the link is down, the press ends at
+    // or the link is down. A reading sent is a press on its way, whose end
+    // pressFinished tells. Asked while the link is down, the press ends at
     // once, told once the caller has returned: a reading (its clarity too)
-    // with the measurement failure, a calibration timed out. A calibration
-    // asked while the link is busy ends when its dialog's wait is over
-    // (timed out), or with the next result of its kind.
+    // failed with the measurement failure, a calibration timed out. A
+    // calibration asked while the link is busy ends when its dialog's wait is
+    // over (timed out), or with the next result of its kind.
     bool SendMeasureBB(int arg);
     // secondSamplePass: the haze test's second pass (under ISO the first
     // pass is its reference pass).
@@ -146,18 +123,27 @@ public:
     bool SendClarityCalibrationBC();
     bool SendZeroCalibrationBD();
     bool SendHazeCalibrationBD(CalWait wait = CalWait::Calibration);
-    // The clarity of a reading that waits for it: the reading is handed
-    // over again, with its clarity, when the BC 04 reply comes.
-    bool SendClarityMeasureBC(const Reading& reading);
-    // What waits is given up: the user left the dialog that waits, or the
-    // document was emptied or is about to be replaced (New, Open, a memory
-    // read). A live request's reply will be dropped (the line is put back
-    // in step before the next request), a calibration ends, and the link is
-    // free.
-    void AbandonOutstandingRequest();
-    // Seams for tests, down to ResyncPiece: the program asks only
-    // HasLiveReading. Requests in flight, oldest first (live, superseded,
-    // given up, and the one waiting for the line to come back in step).
+    // The clarity of a reading filed before (BC 04): the press that brings
+    // it, which the record of that reading awaits; null when the link was
+    // busy and nothing was asked. Asked while the link is down, the press
+    // fails once the caller has returned.
+    std::shared_ptr<CPress> SendClarityMeasureBC();
+    // Give-ups, each of what one waiter asked, silently: its reply, should
+    // it still come, is dropped (the line is put back in step before the
+    // next request), and the link is free of it.
+    // The measurement on its way (not a clarity): the averaging dialog or
+    // the haze-test wizard that asked it closed.
+    void GiveUpReading();
+    // A calibration of this kind, its run or the wait of one not sent: the
+    // dialog that waits for it closed.
+    void GiveUpCalibration(Calibration kind);
+    // The press on its way, a measurement or a clarity: the document it was
+    // asked for was emptied or is about to be replaced (New, Open, a memory
+    // read).
+    void GiveUpPress();
+    // Seams for tests, down to ResyncPiece; the program asks none of them.
+    // Requests in flight, oldest first (live, superseded, given up, and the
+    // one waiting for the line to come back in step).
     const std::deque<LinkRequest>& Requests() const { return m_line.Requests(); }
     // A reading asked for (or waiting to be asked for) and not yet answered.
     bool HasLiveReading() const { return m_line.HasLiveReading(); }
@@ -222,11 +208,13 @@ public:
 
 signals:
     void linkUp();
-    // measurementOutstanding: a reading (or its clarity) was asked for and
-    // will not come.
-    void linkDown(bool measurementOutstanding);
+    // A press on its way ends failed, told after this.
+    void linkDown();
     void linkOpenFailed();
     void handshakeFailed();
+    // The handshake is done, also when answers that came after it gave up
+    // completed it.
+    void handshakeEnded();
     void measureKeyPressed();
     void deviceInfoArrived(const DeviceInfoRecord& info);
     void calibrationParametersArrived(const CalibrationParameterBlock& params);
@@ -235,11 +223,9 @@ signals:
     void hazeReferencesChanged(const HazeReferences& references);
     // Reference data doubled for the third time.
     void calibrateAgain();
-    void readingArrived(const CInstrumentLink::Reading& reading);
-    // textId: the error the instrument reported (141..143), or the
-    // measurement failure (376): no reply after the resend, no clarity, or
-    // a reading (its clarity) asked while the link is down.
-    void measurementFailed(unsigned textId);
+    // A press ended (Press.h: it came, failed or was given up); the press
+    // told its own finished() just before.
+    void pressFinished(const std::shared_ptr<CPress>& press);
     void calibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     // The memory read: its bar moved (in tens of blocks), the image is
     // complete (once per read), the read ended without it (five stalls, or
@@ -306,10 +292,25 @@ private:
         std::unique_ptr<LinkClock> line, handshake, memory, standards, partialFrame;
     };
     Clocks makeClocks(LinkClock::Source& source);
-    // A reading or a calibration asked of the line; asked while the link is
-    // down, it ends at once (told once the caller returned).
-    bool askReading(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
-                    bool referencePass = false, bool firstStepHeld = false);
+    // A new press asks its first request of the line: it is on its way once
+    // the request is sent (or held for the line to come back in step); null
+    // when the line is busy; asked while the link is down, it fails at once
+    // (told once the caller returned).
+    std::shared_ptr<CPress> startPress(CPress::Kind kind, uint8_t family, uint8_t command,
+                                       const uint8_t (&params)[4], bool referencePass = false);
+    // A new press or calibration on a link whose handshake gave up: the
+    // piece the handshake lacks is asked again first (Handshake.h).
+    void handshakeAgainIfGivenUp();
+    // The press on its way asks its next request (the second step of its
+    // reading); it fails when the request cannot be sent.
+    void askNextStep(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends, bool firstStepHeld);
+    // The parameters of a BB 01 reading.
+    void measureBBParams(int arg, uint8_t (&params)[4]) const;
+    // The press on its way ends: its reading or its clarity came, it
+    // failed, or it was given up; pressFinished tells.
+    void pressCame(const Reading& reading);
+    void pressFailed(unsigned textId, bool linkLost = false);
+    void endPress(const std::function<bool(CPress&)>& end);
     bool askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                         const uint8_t (&params)[4]);
     int timestamp() const;
@@ -373,8 +374,7 @@ private:
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};
-    // The reading waiting for its clarity.
-    Reading m_clarityReading;
+    // The press on its way (null when none is): it ends before another
+    // starts, the line being busy until then.
+    std::shared_ptr<CPress> m_pPress;
 };
-
-Q_DECLARE_METATYPE(CInstrumentLink::Reading)

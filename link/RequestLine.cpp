@@ -197,13 +197,23 @@ void CRequestLine::sendRequest(LinkRequest r)
     m_owner.WriteFrame(wire::BuildFrame(r.family, r.command, r.params[0], r.params[1], r.params[2], r.params[3]));
 }
 
-void CRequestLine::Abandon()
+void CRequestLine::GiveUpReading()
 {
-    if (std::any_of(m_requests.begin(), m_requests.end(), isOutstanding))
-        qCInfo(lcLink) << "outstanding request given up by the user";
-    giveUpAll();
-    m_run = Run{};
-    m_refused.clear();
+    if (giveUp(isReading))
+        qCInfo(lcLink) << "reading given up: its reply will be dropped";
+    rearm();
+}
+
+void CRequestLine::GiveUpCalibration(Calibration kind)
+{
+    if (m_run.running && m_run.kind == kind) {
+        m_run = Run{};
+        if (giveUp(isCalibration))
+            qCInfo(lcLink) << "calibration given up: its reply will be dropped";
+    }
+    m_refused.erase(std::remove_if(m_refused.begin(), m_refused.end(),
+                                   [kind](const RefusedWait& w) { return w.kind == kind; }),
+                    m_refused.end());
     rearm();
 }
 

@@ -130,10 +130,13 @@ public:
     // CalWait::None) still runs its time.
     Asked AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
                          const uint8_t (&params)[4]);
-    // What waits is given up: a live request's reply will be dropped (the
-    // line is out of step), one held for the line is dropped, a calibration
-    // and the wait of one not sent end without a word.
-    void Abandon();
+    // The reading asked (a measurement or a clarity, and its steps) is given
+    // up: a live request's reply will be dropped (the line is out of step),
+    // one held for the line is dropped. Nothing is told.
+    void GiveUpReading();
+    // The calibration of this kind is given up, its run or the wait of one
+    // not sent, without a word: its dialog closed. Nothing else is.
+    void GiveUpCalibration(Calibration kind);
     // The link was lost or opened: nothing of the line before is left.
     void Reset();
 

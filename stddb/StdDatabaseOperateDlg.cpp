@@ -359,8 +359,13 @@ void CStdDatabaseOperateDlg::OnLastPage()
 bool CStdDatabaseOperateDlg::createFromTemplate(const QString& path)
 {
     QFile source(ResourcesFolder() + QStringLiteral("stddatabase.mdb"));
-    if (!source.open(QIODevice::ReadOnly)) {
-        reportDbError(QStringLiteral("%1: %2").arg(source.fileName(), source.errorString()), DbFailure::Other);
+    // Opened only when it is a regular file (a fifo would hold the dialog in
+    // the open).
+    if (!OpenRegularFile(source)) {
+        const QString why = source.error() != QFileDevice::NoError ? source.errorString()
+                            : QFileInfo::exists(source.fileName()) ? QStringLiteral("not a regular file")
+                                                                   : QStringLiteral("the file does not exist");
+        reportDbError(QStringLiteral("%1: %2").arg(source.fileName(), why), DbFailure::Other);
         return false;
     }
     const QByteArray bytes = source.readAll();
@@ -586,9 +591,7 @@ void CStdDatabaseOperateDlg::OnMeasureAsStandard()
         auto* color = new CColor(*copy, m_pDoc->m_nDegreeMode[0], m_pDoc->m_nGyType[0], nullptr);
         if (m_pFrame)
             m_pFrame->m_strStandardName = record->m_strName;
-        m_pDoc->SetStandardColor(color);
-        delete m_pDoc->m_pStandard;
-        m_pDoc->m_pStandard = copy;
+        m_pDoc->ReplaceStandard(copy, color);
         StdDbViewAccess().RebuildResultList();
         StdDbViewAccess().RefreshDisplays();
     }

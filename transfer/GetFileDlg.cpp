@@ -497,9 +497,7 @@ void ThGetFileDlg::OnLoadSelected()
     if (m_pFrame)
         m_pFrame->m_strStandardName = color->m_strName;
     m_pDoc->DeleteAllSamples();
-    m_pDoc->SetStandardColor(color.release());
-    delete m_pDoc->m_pStandard;
-    m_pDoc->m_pStandard = copy.release();
+    m_pDoc->ReplaceStandard(copy.release(), color.release());
     const int f = firstSample(k);
     const int count = m_pDoc->m_pStandard->m_nSampleCount;
     for (int j = 0; j < count && f + j < int(m_arrSamples.size()); ++j)
@@ -518,9 +516,7 @@ void ThGetFileDlg::OnLoadAll()
     if (m_pFrame)
         m_pFrame->m_strStandardName = color->m_strName;
     m_pDoc->DeleteAllSamples();
-    m_pDoc->SetStandardColor(color.release());
-    delete m_pDoc->m_pStandard;
-    m_pDoc->m_pStandard = copy.release();
+    m_pDoc->ReplaceStandard(copy.release(), color.release());
     int added = 0;
     for (size_t k = 0; k < m_arrStandards.size(); ++k) {
         if (k > 0) {

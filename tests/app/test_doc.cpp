@@ -4,6 +4,7 @@
 
 #include "Color.h"
 #include "Norm.h"
+#include "Press.h"
 #include "SourceColor.h"
 
 #include <cstring>
@@ -154,7 +155,8 @@ TEST_F(DocTest, CurrentAndStandardColourOwnership)
 
 // A clarity on its way goes into the record it was asked for, and into the
 // colour shown of that record, also when its row was clicked meanwhile; the
-// colour of another row keeps what its own record holds.
+// colour of another row keeps what its own record holds. Only the press the
+// record awaits fills it, and one that failed leaves it as it is.
 TEST_F(DocTest, AClarityOnItsWayCompletesItsRecordAndTheColourShownOfIt)
 {
     MakeColorDocument(2);
@@ -163,24 +165,93 @@ TEST_F(DocTest, AClarityOnItsWayCompletesItsRecordAndTheColourShownOfIt)
     const auto click = [&](CSourceColor* record) {
         doc.SetCurrentColor(new CColor(*record, 0, 0, doc.m_pStandardColor), record);
     };
+    const auto press = [] { return std::make_shared<CPress>(CPress::Kind::Clarity); };
 
-    doc.AwaitClarity();
+    auto p = press();
+    doc.AwaitClarity(s2, p);
     click(s1);
     click(s2);
-    ASSERT_TRUE(doc.TakeClarity(61.5f));
+    p->CameClarity(61.5f);
+    EXPECT_FALSE(doc.TakeClarity(*press())) << "another press filled the record";
+    ASSERT_TRUE(doc.TakeClarity(*p));
     EXPECT_EQ(s2->m_fClarity, 61.5f);
     EXPECT_EQ(doc.m_pCurrentColor->m_fClarity, 61.5f) << "the clicked row of the record shows another clarity";
     EXPECT_EQ(s1->m_fClarity, 0.0f);
     EXPECT_FALSE(doc.IsAwaitingClarity());
+    EXPECT_FALSE(doc.TakeClarity(*p)) << "taken twice";
 
     s2->m_fClarity = 0.0f;
     click(s2);
-    doc.AwaitClarity();
+    p = press();
+    doc.AwaitClarity(s2, p);
     click(s1);
-    ASSERT_TRUE(doc.TakeClarity(42.0f));
+    p->CameClarity(42.0f);
+    ASSERT_TRUE(doc.TakeClarity(*p));
     EXPECT_EQ(s2->m_fClarity, 42.0f);
     EXPECT_EQ(doc.m_pCurrentColor->m_fClarity, 0.0f) << "another row's colour took the clarity";
-    EXPECT_FALSE(doc.TakeClarity(30.0f));
+
+    p = press();
+    doc.AwaitClarity(s1, p);
+    p->Failed(376);
+    EXPECT_FALSE(doc.TakeClarity(*p));
+    EXPECT_EQ(s1->m_fClarity, 0.0f);
+    EXPECT_FALSE(doc.IsAwaitingClarity());
+}
+
+// The record awaiting its clarity changes its role under 设为标样, under the
+// ASTM and the ISO test standard: a sample made the standard takes its
+// clarity as the standard (record and colour), and the samples are judged
+// against it; a standard made a sample again takes its own. A standard
+// replaced by one from elsewhere leaves the document with its wait.
+TEST_F(DocTest, AClarityFillsItsRecordWhateverRoleTheRecordTookMeanwhile)
+{
+    for (const int hazeStandard : {0, 1}) {
+        SCOPED_TRACE(hazeStandard ? "ISO" : "ASTM");
+        doc.DeleteAllSamples();
+        doc.m_nHazeStandard = hazeStandard;
+        MakeColorDocument(2);
+        CSourceColor* oldStandard = doc.m_pStandard;
+        CSourceColor* s1 = doc.m_listSamples[0];
+        CSourceColor* s2 = doc.m_listSamples[1];
+        s1->m_fClarity = 80.0f;
+        oldStandard->m_fClarity = 90.0f;
+        auto p = std::make_shared<CPress>(CPress::Kind::Clarity);
+        doc.AwaitClarity(s2, p);
+        ASSERT_TRUE(doc.MakeStandard(s2));
+        EXPECT_TRUE(doc.IsAwaitingClarity()) << "设为标样 forgot the clarity on its way";
+        // A row clicked: compared with the new standard.
+        doc.SetCurrentColor(new CColor(*s1, 0, 0, doc.m_pStandardColor), s1);
+        p->CameClarity(61.5f);
+        ASSERT_TRUE(doc.TakeClarity(*p));
+        EXPECT_EQ(doc.m_pStandard, s2);
+        EXPECT_EQ(s2->m_fClarity, 61.5f);
+        EXPECT_EQ(doc.m_pStandardColor->m_fClarity, 61.5f);
+        EXPECT_FLOAT_EQ(doc.m_pCurrentColor->m_fDClarity, 80.0f - 61.5f) << "the row shown is judged against 0";
+        const CColor asListed(*oldStandard, 0, 0, doc.m_pStandardColor);
+        EXPECT_FLOAT_EQ(asListed.m_fDClarity, 90.0f - 61.5f);
+
+        // The standard's clarity on its way, a sample made the standard: the
+        // old standard, a sample now, takes it.
+        p = std::make_shared<CPress>(CPress::Kind::Clarity);
+        doc.SetCurrentColor(doc.m_pStandardColor);
+        doc.AwaitClarity(doc.m_pStandard, p);
+        ASSERT_TRUE(doc.MakeStandard(s1));
+        p->CameClarity(55.0f);
+        ASSERT_TRUE(doc.TakeClarity(*p));
+        EXPECT_EQ(s2->m_fClarity, 55.0f);
+        EXPECT_EQ(doc.m_pStandardColor->m_fClarity, 80.0f);
+
+        // Replaced by a standard from elsewhere: nothing awaits any more.
+        p = std::make_shared<CPress>(CPress::Kind::Clarity);
+        doc.SetCurrentColor(doc.m_pStandardColor);
+        doc.AwaitClarity(doc.m_pStandard, p);
+        auto* other = new CSourceColor(*s2);
+        doc.ReplaceStandard(other, new CColor(*other, 0, 0, nullptr));
+        EXPECT_FALSE(doc.IsAwaitingClarity());
+        EXPECT_EQ(doc.m_pStandard, other);
+        p->CameClarity(1.0f);
+        EXPECT_FALSE(doc.TakeClarity(*p));
+    }
 }
 
 // Another illuminant and observer for set 1: the standard colour and the

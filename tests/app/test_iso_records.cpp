@@ -76,8 +76,9 @@ protected:
     }
 
     // F5 or F6 with a name, through the wizard: 测试 at the compensation
-    // port, then 测试 at the haze port; the reading filed.
-    void MeasureThroughTheWizard(unsigned command, const QString& name)
+    // port, then 测试 at the haze port; the reading filed (and the link free
+    // again, unless a clarity that is to come keeps it busy).
+    void MeasureThroughTheWizard(unsigned command, const QString& name, bool untilFree = true)
     {
         const int records = Samples() + (doc->m_pStandard ? 1 : 0);
         QueueName(name);
@@ -98,7 +99,7 @@ protected:
             const int now = Samples() + (doc->m_pStandard ? 1 : 0);
             return (command == ID_CMD_MEASURE_STANDARD ? doc->m_pStandard && doc->m_pStandard->m_strName == name
                                                        : now > records)
-                   && !frame->IsBusy();
+                   && (!untilFree || !frame->IsBusy());
         }));
     }
 
@@ -252,6 +253,47 @@ TEST_F(IsoRecordsTest, TheHazeTestFilesEachReadingWithItsClarity)
     EXPECT_EQ(LastSample()->m_fClarity, instrument->clarities[size_t(clarities[1])]);
     EXPECT_NE(doc->m_pStandard->m_fClarity, LastSample()->m_fClarity);
     ExpectAsMeasured({Expected(0), Expected(1)}, "measured with clarity");
+}
+
+// 设为标样 on the sample the haze test filed last, its clarity on its way:
+// the clarity goes into the new standard, which keeps its haze, and the
+// samples are judged against it.
+TEST_F(IsoRecordsTest, ASampleMadeTheStandardWhileItsClarityIsOnItsWayTakesIt)
+{
+    SetUpIso(1286);
+    ClarityView clarityView;
+    frame->SetActiveView(&clarityView);
+    frame->m_pView = &clarityView;
+    doc->SetViewServices(&clarityView);
+    MeasureThroughTheWizard(ID_CMD_MEASURE_STANDARD, QStringLiteral("Film"));
+    MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Clear"));
+    instrument->InjectFaultFor(0xBC, 0x04, InstrumentSimulator::Fault::Hold);
+    const int asked = instrument->CountReceived(0xBC, 0x04);
+    MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Haze"), false);
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x04) == asked + 1; }));
+    CSourceColor* film = doc->m_pStandard;
+    CSourceColor* clear = doc->m_listSamples[0];
+    CSourceColor* made = LastSample();
+    ASSERT_EQ(made->m_strName, QStringLiteral("Haze"));
+    const Values haze = ValuesOf(*made);
+    ASSERT_TRUE(doc->MakeStandard(made));
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([&] { return !frame->IsBusy(); }));
+    QCoreApplication::processEvents();
+
+    const std::vector<int> clarities = Taken(0xBC, 0x04);
+    const float clarity = instrument->clarities[size_t(clarities.back()) % instrument->clarities.size()];
+    ASSERT_GT(clarity, 0.0f);
+    EXPECT_EQ(doc->m_pStandard, made);
+    EXPECT_EQ(made->m_fClarity, clarity) << "the standard kept clarity 0";
+    EXPECT_EQ(doc->m_pStandardColor->m_fClarity, clarity);
+    ExpectValues(*made, haze, "made the standard");
+    for (const CSourceColor* s : {static_cast<const CSourceColor*>(film), static_cast<const CSourceColor*>(clear)}) {
+        ASSERT_GT(s->m_fClarity, 0.0f);
+        const CColor compared(*s, doc->m_nDegreeMode[0], doc->m_nGyType[0], doc->m_pStandardColor);
+        EXPECT_FLOAT_EQ(compared.m_fDClarity, s->m_fClarity - clarity) << s->m_strName.toStdString();
+    }
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // The frame's hold of what the link delivers, on its own: what comes while
 // something holds runs after the last holder, in order, from the event loop;
 // a document about to be written takes the readings kept by then, with what
-// came before them, and while it waits for a clarity lets readings through;
-// a replaced document gives the press up once and drops
-// its outcomes, and nothing else; a holder of press outcomes alone lets the
-// rest run as it comes.
+// came before them; a replaced document gives the press up and drops its
+// outcomes, and nothing else; a holder of press outcomes alone lets the rest
+// run as it comes.
 
 #include "LinkHold.h"
 
@@ -71,20 +70,21 @@ TEST_F(LinkHoldTest, WhatComesWhileHeldRunsInOrderAfterTheLastHolder)
 }
 
 // The document replaced while held (twice, as two loads from one record
-// list): the link gives up once, the outcomes of the press kept or still to
-// come are dropped, the rest runs. The next hold gives up again; outside a
-// hold the give-up is at once.
+// list): the link is asked to give the press up each time (its give-up ends
+// a press once), the outcomes of the press kept by then are dropped, the
+// rest runs; a hold without a replacement keeps the press. Outside a hold
+// the give-up is at once.
 TEST_F(LinkHoldTest, AReplacedDocumentGivesThePressUpOnceAndDropsItsOutcome)
 {
     {
         const CLinkHold::Scope command(hold);
-        hold.Deliver(Kind::Press, Note("reading"));
+        hold.Deliver(Kind::Reading, Note("reading"));
         hold.Deliver(Kind::Other, Note("device information"));
         hold.DocumentReplaced();
         hold.Deliver(Kind::Press, Note("failure"));
         hold.DocumentReplaced();
         hold.Deliver(Kind::Other, Note("calibration"));
-        EXPECT_EQ(giveUps, 1);
+        EXPECT_EQ(giveUps, 2);
     }
     Turn();
     Turn();
@@ -96,11 +96,6 @@ TEST_F(LinkHoldTest, AReplacedDocumentGivesThePressUpOnceAndDropsItsOutcome)
     }
     Turn();
     EXPECT_EQ(ran.back(), "next reading") << "a hold without a replacement kept the press";
-    EXPECT_EQ(giveUps, 1);
-    {
-        const CLinkHold::Scope command(hold);
-        hold.DocumentReplaced();
-    }
     EXPECT_EQ(giveUps, 2);
     hold.DocumentReplaced();
     EXPECT_EQ(giveUps, 3);
@@ -145,27 +140,6 @@ TEST_F(LinkHoldTest, AWriteTakesTheReadingsKeptByThenWithWhatCameBeforeThem)
     EXPECT_EQ(ran, std::vector<std::string>{"late reading"});
 }
 
-// While the write waits for a clarity on its way, readings (the clarity)
-// run as they come, also under a holder; the rest stays kept in its order.
-TEST_F(LinkHoldTest, WhileTheWriteWaitsReadingsRunAsTheyCome)
-{
-    {
-        const CLinkHold::Scope command(hold);
-        hold.DocumentToBeWritten();
-        {
-            const CLinkHold::Writing writing(hold);
-            hold.Deliver(Kind::Other, Note("link down"));
-            hold.Deliver(Kind::Reading, Note("clarity"));
-            EXPECT_EQ(ran, std::vector<std::string>{"clarity"});
-        }
-        hold.Deliver(Kind::Reading, Note("after the write"));
-        EXPECT_EQ(ran.size(), 1u) << "ran while the command held";
-    }
-    Turn();
-    Turn();
-    EXPECT_EQ(ran, (std::vector<std::string>{"clarity", "link down", "after the write"}));
-}
-
 // The memory read's record list keeps the outcomes of a press alone: the
 // read's own progress and the rest run as they come, also behind a reading
 // kept; what its question held runs once the question has ended. Backed out
@@ -190,9 +164,9 @@ TEST_F(LinkHoldTest, AHolderOfPressOutcomesLetsTheRestRunAsItComes)
             EXPECT_TRUE(hold.IsHolding());
             Turn();
             EXPECT_EQ(ran.size(), 2u) << "the reading ran while the list was open";
+            hold.Deliver(Kind::Press, Note("failure"));
             if (loaded)
                 hold.DocumentReplaced();
-            hold.Deliver(Kind::Press, Note("failure"));
         }
         Turn();
         Turn();

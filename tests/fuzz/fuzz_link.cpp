@@ -132,7 +132,7 @@ void servedLine(Harness& h, const uint8_t* data, size_t size)
     assembler.Expire(sink);
     fuzz::Check(linkstream::AllFiledServed(doc, served()));
     fuzz::Check(outstanding(frame.Link()) <= 1);
-    frame.Link().AbandonOutstandingRequest();
+    frame.Link().GiveUpPress();
     fuzz::Check(!frame.Link().IsBusy());
     h.prompts.calls.clear();
 }
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     assembler.Expire(sink);
     fuzz::Check(outstanding(frame.Link()) <= 1);
-    frame.Link().AbandonOutstandingRequest();
+    frame.Link().GiveUpPress();
     fuzz::Check(!frame.Link().IsBusy());
     h.prompts.calls.clear();
     if (h.doc->m_listSamples.size() > 50)

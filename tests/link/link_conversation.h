@@ -189,13 +189,18 @@ public:
             d.testMode = 2;
             return d;
         });
-        QObject::connect(&link, &CInstrumentLink::readingArrived, &link,
-                         [this](const CInstrumentLink::Reading& r) { onReading(r); });
+        // The end of every press: its reading, or its failure (nothing is
+        // told of a press given up).
+        QObject::connect(&link, &CInstrumentLink::pressFinished, &link, [this](const std::shared_ptr<CPress>& p) {
+            if (p->GetEnd() == CPress::End::Came)
+                onReading(p->GetReading());
+            else if (p->GetEnd() == CPress::End::Failed)
+                ++measurementsFailed;
+        });
         QObject::connect(&link, &CInstrumentLink::calibrationFinished, &link,
                          [this](CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) {
                              onCalibration(kind, result);
                          });
-        QObject::connect(&link, &CInstrumentLink::measurementFailed, &link, [this] { ++measurementsFailed; });
         QObject::connect(&link, &CInstrumentLink::newStandardStored, &link, [this] {
             ++standardsStored;
             afterLoss("a standard stored");
@@ -355,11 +360,11 @@ public:
     }
     // The instrument information's haze calibration (its own wait).
     void CalibrateFromInformation() { event(6); answer(); check(); }
-    // What waits is given up: a dialog closed, File > New, Open, a memory
-    // read starting (the frame asks the link).
-    void Cancel() { link.AbandonOutstandingRequest(); }
+    // Every waiter leaves at once: the press on its way and the
+    // calibrations are given up.
+    void Cancel() { linktest::GiveUpEverything(link); }
     // File > New as the frame runs it, after the document was emptied.
-    void New() { link.AbandonOutstandingRequest(); }
+    void New() { link.GiveUpPress(); }
     // The link is lost (the port went away) and comes back.
     void Unplug() { event(1); answer(); check(); }
     void Plug() { event(2); answer(); check(); }

@@ -146,7 +146,7 @@ std::vector<Segment> MakeLine(const uint8_t* ops, size_t count, NextByte rnd)
 inline void Request(CMainFrame& frame, const Segment& s)
 {
     CInstrumentLink& link = frame.Link();
-    link.AbandonOutstandingRequest();
+    link.GiveUpPress();
     if (s.bb)
         frame.SendMeasureBB(0);
     else

@@ -25,6 +25,16 @@ namespace linktest {
 // the order due. Each clock keeps the call it was asked for, so that the test
 // sees when a wait of the link is due. Otherwise the calls come as in the
 // program, by timers of the event loop, unless the test holds a clock.
+// Every waiter leaves at once: the press on its way and every calibration
+// run or waited for are given up.
+inline void GiveUpEverything(CInstrumentLink& link)
+{
+    link.GiveUpPress();
+    for (const auto kind : {CInstrumentLink::Calibration::Zero, CInstrumentLink::Calibration::Haze,
+                            CInstrumentLink::Calibration::Clarity})
+        link.GiveUpCalibration(kind);
+}
+
 class TestClocks : public LinkClock::Source
 {
 public:

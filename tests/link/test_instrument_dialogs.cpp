@@ -187,7 +187,7 @@ TEST_F(InstrumentDialogTest, ATimedOutCalibrationIsNoSuccess)
 
     // No reply at all: the time-out text and the dialog stays open.
     frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
-    frame->Link().AbandonOutstandingRequest();
+    GiveUpEverything(frame->Link());
     instrument->InjectFault(Fault::Drop, 2);
     CWhiteCalibrationDlg white(*frame);
     white.show();
@@ -499,8 +499,8 @@ TEST_F(InstrumentDialogTest, HazeOnlyAveragesApplyTheIlluminantAFactorOnce)
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_AVERAGE_TEST));
     // The haze the instrument reported for each reading.
     std::vector<float> reported;
-    QObject::connect(&frame->Link(), &CInstrumentLink::readingArrived, frame.get(),
-                     [&](const CInstrumentLink::Reading& r) { reported.push_back(r.haze); });
+    QObject::connect(&frame->Link(), &CInstrumentLink::pressFinished, frame.get(),
+                     [&](const std::shared_ptr<CPress>& p) { reported.push_back(p->GetReading().haze); });
     QueueName(QStringLiteral("Film"));
     prompts.QueueModal([&](QDialog& d) {
         auto& dlg = static_cast<CGetDataAvg&>(d);

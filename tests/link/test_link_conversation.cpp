@@ -505,7 +505,9 @@ TEST_F(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
 }
 
 // A line out of step when the link is lost: the new line starts in
-// step, also when its handshake fails, and the next press goes out at once.
+// step, also when its handshake fails, and the next press goes out at once,
+// the handshake's lacking piece asked again ahead of it (its answers were
+// lost for good), so that the handshake completes.
 TEST_F(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
 {
     conversation::Conversation c;
@@ -526,8 +528,10 @@ TEST_F(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
     EXPECT_FALSE(c.link.IsOutOfStep());
     const int pieces = c.asked[0xBB12];
     PressFiles(c);
-    EXPECT_EQ(c.asked[0xBB12], pieces) << "a device-information piece asked before the press";
+    EXPECT_GT(c.asked[0xBB12], pieces) << "the press did not ask the handshake's piece again";
+    EXPECT_FALSE(c.link.IsOutOfStep());
     EXPECT_TRUE(EndsSound(c));
+    EXPECT_EQ(c.deviceInfos, 1) << "the handshake asked again did not complete";
 }
 
 // The instrument's key read just before the link was lost is not
@@ -821,7 +825,7 @@ const struct {
     bool reading;
 } kAsks[] = {
     {"a reading", [](CInstrumentLink& l) { return l.SendMeasureBC(0); }, true},
-    {"the clarity of a reading", [](CInstrumentLink& l) { return l.SendClarityMeasureBC({}); }, true},
+    {"the clarity of a reading", [](CInstrumentLink& l) { return l.SendClarityMeasureBC() && l.IsUp(); }, true},
     {"a haze calibration", [](CInstrumentLink& l) { return l.SendHazeCalibrationBC(0); }, false},
     {"the information's calibration",
      [](CInstrumentLink& l) { return l.SendHazeCalibrationBC(0, CInstrumentLink::CalWait::Information); }, false},

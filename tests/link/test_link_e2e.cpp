@@ -386,7 +386,7 @@ TEST_F(LinkE2ETest, RequestsCarryTheDocumentsSettingsAndOneAtATime)
     // Each request given up before the next: the line is put back in step
     // before it (the held replies let go once the piece is asked).
     const auto nextRequest = [&](const std::function<bool()>& send) {
-        frame->Link().AbandonOutstandingRequest();
+        GiveUpEverything(frame->Link());
         const int pieces = instrument->CountReceived(0xBB, 0x12);
         if (!send())
             return false;

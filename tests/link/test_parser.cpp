@@ -190,8 +190,8 @@ TEST_F(ParserTest, AHazeReadingWithoutTheInstrumentsOwnValuesIsComputedFromItsPa
     doc->SyncRecordContext();
     frame->SetMeasureStandard(true);
     CInstrumentLink::Reading last;
-    QObject::connect(&frame->Link(), &CInstrumentLink::readingArrived, frame.get(),
-                     [&](const CInstrumentLink::Reading& r) { last = r; });
+    QObject::connect(&frame->Link(), &CInstrumentLink::pressFinished, frame.get(),
+                     [&](const std::shared_ptr<CPress>& p) { last = p->GetReading(); });
     ASSERT_TRUE(frame->SendHazeCalibrationBD());
     Feed(Frame(0xBD, 0x01, 0, 0, 0, 1, Int32s(1000000, 5000)));  // T1 100, T3 0.5
 
@@ -313,7 +313,7 @@ TEST_F(ParserTest, RandomRepliesInRandomPiecesBreakNothing)
         case 2: frame->SendMeasureBD(int(rng() % 2)); break;
         case 3: frame->SendHazeCalibrationBC(int(rng() % 2)); break;
         case 4: LineTimeOut(); break;
-        case 5: frame->Link().AbandonOutstandingRequest(); break;
+        case 5: GiveUpEverything(frame->Link()); break;
         default: break;
         }
         frame->SetMeasureStandard(rng() % 2);
@@ -369,7 +369,7 @@ TEST_F(ParserTest, ARandomLineFilesOnlyServedSpectra)
         ASSERT_TRUE(linkstream::AllFiledServed(*doc, served)) << "round " << round;
         filed += int(doc->m_listSamples.size());
         doc->DeleteAllSamples();
-        frame->Link().AbandonOutstandingRequest();
+        GiveUpEverything(frame->Link());
         prompts.calls.clear();
     }
     EXPECT_GT(filed, 100);
@@ -402,7 +402,7 @@ TEST_F(MeasureCommandTest, GuardsStopTheCommandBeforeAnythingIsSent)
     ASSERT_TRUE(frame->SendMeasureBC(0));
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_STANDARD));
     EXPECT_TRUE(prompts.calls.empty());
-    frame->Link().AbandonOutstandingRequest();
+    frame->Link().GiveUpPress();
 
     // A sample without a standard: 41183.
     EXPECT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));

@@ -1,0 +1,336 @@
+// How one press ends as the user meets it, over the pty with the simulator:
+// a calibration dialog closed while the press is on its way gives up only
+// its own calibration, so that the reading, or the clarity that completes
+// it, is filed when it comes; a save while a clarity is on its way never
+// waits for ever, a plain one not at all, and the save before New shows that
+// it waits and ends at the clarity's time-out; 设为标样 while a sample's
+// clarity is on its way gives that clarity to the new standard.
+
+#include "reading_fixture.h"
+
+#include "CalibrationDlg.h"
+#include "LusArchive.h"
+#include "WriteStrings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace linktest {
+namespace {
+
+using Fault = InstrumentSimulator::Fault;
+
+class PressEndTest : public ReadingTest
+{
+protected:
+    // Type 1286 with a standard and the Clarity column shown.
+    void ConnectShowingClarity()
+    {
+        ConnectWithStandard(1286, true);
+        frame->SetActiveView(&clarityView);
+        frame->m_pView = &clarityView;
+        doc->SetViewServices(&clarityView);
+    }
+    // F6 with a name, the clarity prompt answered; its clarity reply is held
+    // (or dropped) by the instrument.
+    void SampleWithClarityOnItsWay(const QString& name, Fault fault = Fault::Hold)
+    {
+        const int asked = instrument->CountReceived(0xBC, 0x04);
+        instrument->InjectFaultFor(0xBC, 0x04, fault);
+        QueueName(name);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x04) == asked + 1; }));
+        ASSERT_TRUE(frame->IsBusy());
+    }
+    // F4 while the line is busy: 校正 sends nothing, the dialog waits; the
+    // user leaves it with Esc.
+    void CalibrateOnABusyLineAndLeave()
+    {
+        const int sent = instrument->CountReceived(0xBC, 0x01) + instrument->CountReceived(0xBD, 0x01);
+        bool shown = false;
+        QueueShown<CWhiteCalibrationDlg>([&](CWhiteCalibrationDlg& dlg) {
+            shown = true;
+            EXPECT_TRUE(frame->IsBusy());
+            dlg.CalibrateButton()->click();
+            EXPECT_TRUE(dlg.IsWaiting());
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            EXPECT_FALSE(dlg.isVisible());
+        });
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_WHITE_CAL));
+        ASSERT_TRUE(shown) << "F4 did not open its dialog";
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x01) + instrument->CountReceived(0xBD, 0x01), sent)
+            << "a calibration was sent on a busy line";
+    }
+    // Runs a command that may wait; a wait that outlasts the bound is ended
+    // by ending every event loop (the command then goes on as if it had
+    // ended), and the test knows.
+    bool RunsWithin(unsigned command, int boundMs)
+    {
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(boundMs);
+        EXPECT_TRUE(frame->ExecuteCommand(command));
+        watchdog.stop();
+        return !hung;
+    }
+    // The record of that name in a saved archive.
+    static std::unique_ptr<CSourceColor> Saved(const QString& path, const QString& name)
+    {
+        LusArchive::Contents saved;
+        EXPECT_TRUE(LusArchive::Parse(frametest::ReadAll(path), &saved)) << path.toStdString();
+        for (auto* list : {&saved.standards, &saved.samples})
+            for (auto& r : *list)
+                if (r->m_strName == name)
+                    return std::move(r);
+        return nullptr;
+    }
+    // The clarity the instrument served last.
+    float LastClarity() const
+    {
+        const std::vector<int> taken = Taken(0xBC, 0x04);
+        return taken.empty() ? -1.0f : instrument->clarities[size_t(taken.back()) % instrument->clarities.size()];
+    }
+    CSourceColor* Sample(const QString& name) const
+    {
+        for (CSourceColor* s : doc->m_listSamples)
+            if (s->m_strName == name)
+                return s;
+        return nullptr;
+    }
+
+    ClarityView clarityView;
+};
+
+// The clarity asked, F4's dialog left during its wait, the instrument
+// unplugged, then a save (Save As, or the save before New answered 是): the
+// save ends at once, the sample written with clarity 0 (not measured), and
+// the failure told once.
+TEST_F(PressEndTest, ASaveAfterTheClarityWasLeftByADialogAndTheLinkLostWritesTheSampleWithout)
+{
+    for (const unsigned command : {unsigned(ID_CMD_SAVE_AS), unsigned(ID_CMD_NEW)}) {
+        SCOPED_TRACE(command == ID_CMD_NEW ? "New" : "Save As");
+        ConnectShowingClarity();
+        ShortenWaits(5000, 1500, 20000);
+        SampleWithClarityOnItsWay(QStringLiteral("S1"));
+        CalibrateOnABusyLineAndLeave();
+        instrument->Vanish();
+        ASSERT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }));
+
+        const QString path = docs.path() + QStringLiteral("/after-the-loss.lus");
+        QFile::remove(path);
+        if (command == ID_CMD_NEW)
+            prompts.QueueAnswer(IDYES);
+        prompts.QueuePath(path);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(RunsWithin(command, 10000)) << "the save waited for a clarity that cannot come";
+        EXPECT_LT(took.elapsed(), 1500);
+        const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
+        ASSERT_TRUE(written) << "the sample is not in the file";
+        EXPECT_EQ(written->m_fClarity, 0.0f);
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 3000)) << "the failure not told";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
+        prompts.calls.clear();
+    }
+}
+
+// A press on its way (a reading of a BC or a BD type, or the clarity of one)
+// while F4's dialog is opened, 校正 pressed on the busy line and the dialog
+// left: the dialog gives up nothing of the press; its reading is filed with
+// its clarity when the instrument answers.
+struct LeftCase {
+    const char* name;
+    int type;
+    uint8_t family, command;
+    int step;
+};
+void PrintTo(const LeftCase& c, std::ostream* out) { *out << c.name; }
+class DialogLeftTest : public PressEndTest, public ::testing::WithParamInterface<LeftCase>
+{
+};
+
+TEST_P(DialogLeftTest, ThePressOnItsWayIsFiledWhenItsReplyComes)
+{
+    const LeftCase c = GetParam();
+    const bool clarity = c.command == 0x04;
+    if (clarity)
+        ConnectShowingClarity();
+    else
+        ConnectWithStandard(c.type);
+    const int before = Samples();
+    if (clarity) {
+        SampleWithClarityOnItsWay(QStringLiteral("S1"));
+    } else {
+        instrument->InjectFaultFor(c.family, c.command, Fault::Hold, 1, c.step);
+        const int asked = instrument->CountReceived(c.family, c.command);
+        QueueName(QStringLiteral("S1"));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(c.family, c.command) == asked + 1; }));
+    }
+    CalibrateOnABusyLineAndLeave();
+    instrument->Release();
+
+    ASSERT_TRUE(WaitFor([&] { return Samples() == before + 1 && !frame->IsBusy(); })) << "the reading was dropped";
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("S1"));
+    if (clarity) {
+        EXPECT_EQ(LastSample()->m_fClarity, LastClarity()) << "the clarity was dropped";
+        EXPECT_GT(LastClarity(), 0.0f);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    // The next press measures.
+    MeasureSample(QStringLiteral("S2"));
+    EXPECT_EQ(LastSample()->m_strName, QStringLiteral("S2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, DialogLeftTest,
+                         ::testing::Values(LeftCase{"BC", 1281, 0xBC, 0x02, 0}, LeftCase{"BD", 1284, 0xBD, 0x02, -1},
+                                           LeftCase{"Clarity", 1286, 0xBC, 0x04, -1}),
+                         [](const ::testing::TestParamInfo<LeftCase>& info) { return info.param.name; });
+
+// Ctrl+S on a saved document with the clarity of its last sample on its way:
+// the save writes at once what the document holds (the sample with clarity
+// 0); the clarity then completes the sample and the document counts as
+// changed again, so that New asks.
+TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
+{
+    ConnectShowingClarity();
+    const QString path = docs.path() + QStringLiteral("/saved.lus");
+    prompts.QueuePath(path);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    SampleWithClarityOnItsWay(QStringLiteral("S1"));
+
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(RunsWithin(ID_CMD_SAVE, 10000));
+    EXPECT_LT(took.elapsed(), 1000) << "the save waited for the clarity";
+    EXPECT_TRUE(frame->IsBusy()) << "the clarity is no longer on its way";
+    std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->m_fClarity, 0.0f);
+    EXPECT_FALSE(doc->IsDirty());
+
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([&] { return LastSample()->m_fClarity != 0.0f && !frame->IsBusy(); }));
+    EXPECT_EQ(LastSample()->m_fClarity, LastClarity());
+    EXPECT_TRUE(doc->IsDirty()) << "the clarity did not change the document";
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+    written = Saved(path, QStringLiteral("S1"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->m_fClarity, LastClarity());
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+}
+
+// A plain save between the clarity asked and its coming leaves the document
+// saved, yet New asks: 否 would lose the clarity on its way.
+TEST_F(PressEndTest, NewAsksWhileAClarityIsOnItsWayAfterAPlainSave)
+{
+    ConnectShowingClarity();
+    const QString path = docs.path() + QStringLiteral("/saved.lus");
+    prompts.QueuePath(path);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    SampleWithClarityOnItsWay(QStringLiteral("S1"));
+    ASSERT_TRUE(RunsWithin(ID_CMD_SAVE, 10000));
+    const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
+    prompts.QueueAnswer(IDCANCEL);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+    EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "New did not ask";
+    instrument->Release();
+    ASSERT_TRUE(LastSample());
+    ASSERT_TRUE(WaitFor([&] { return LastSample()->m_fClarity != 0.0f && !frame->IsBusy(); }));
+}
+
+// The save before New answered 是 while the clarity's reply never comes:
+// the window shows the busy pointer and a text while it waits, and the wait
+// ends at the clarity's time-out; the sample is written with clarity 0, the
+// failure told once, and New goes ahead.
+TEST_F(PressEndTest, TheSaveBeforeNewShowsItWaitsAndEndsAtTheClaritysTimeOut)
+{
+    ConnectShowingClarity();
+    constexpr int kClarityTimeOutMs = 1200;
+    ShortenWaits(5000, kClarityTimeOutMs, 20000);
+    QElapsedTimer sinceAsked;
+    SampleWithClarityOnItsWay(QStringLiteral("S1"), Fault::Drop);
+    sinceAsked.start();
+
+    const QString path = docs.path() + QStringLiteral("/before-new.lus");
+    prompts.QueueAnswer(IDYES);
+    prompts.QueuePath(path);
+    // What the window shows while the save waits, looked at from the event
+    // loop of the wait.
+    int looks = 0, busyPointer = 0, waitText = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!frame->IsBusy())
+            return;
+        ++looks;
+        const QCursor* cursor = QApplication::overrideCursor();
+        busyPointer += cursor && cursor->shape() == Qt::WaitCursor;
+        waitText += frame->PaneText(0) == LoadResString(IDS_WAITING_FOR_CLARITY);
+    });
+    look.start(50);
+    ASSERT_TRUE(RunsWithin(ID_CMD_NEW, 10000)) << "the save waited beyond every bound";
+    look.stop();
+    const qint64 waited = sinceAsked.elapsed();
+    EXPECT_GE(waited, kClarityTimeOutMs - 100);
+    EXPECT_LT(waited, kClarityTimeOutMs + 1500) << "the wait outlasted the clarity's time-out";
+    EXPECT_GT(looks, 3);
+    EXPECT_EQ(busyPointer, looks) << "no busy pointer while the save waited";
+    EXPECT_EQ(waitText, looks) << "no text while the save waited";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
+    EXPECT_NE(frame->PaneText(0), LoadResString(IDS_WAITING_FOR_CLARITY));
+
+    const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->m_fClarity, 0.0f);
+    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 3000));
+    EXPECT_EQ(Samples(), 0) << "New did not go ahead";
+    EXPECT_FALSE(frame->IsBusy());
+}
+
+// 设为标样 on a sample whose clarity is on its way: the clarity goes into the
+// new standard (its record and its colour), every sample is then judged
+// against it, and the file saved holds it.
+TEST_F(PressEndTest, ASampleMadeTheStandardWhileItsClarityIsOnItsWayTakesIt)
+{
+    ConnectShowingClarity();
+    MeasureSample(QStringLiteral("S1"));
+    ASSERT_TRUE(WaitFor([&] { return Sample(QStringLiteral("S1"))->m_fClarity != 0.0f && !frame->IsBusy(); }));
+    SampleWithClarityOnItsWay(QStringLiteral("S2"));
+    CSourceColor* oldStandard = doc->m_pStandard;
+    ASSERT_TRUE(doc->MakeStandard(Sample(QStringLiteral("S2"))));
+    ASSERT_EQ(doc->m_pStandard->m_strName, QStringLiteral("S2"));
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([&] { return !frame->IsBusy(); }));
+    QCoreApplication::processEvents();
+
+    const float clarity = LastClarity();
+    ASSERT_GT(clarity, 0.0f);
+    EXPECT_EQ(doc->m_pStandard->m_fClarity, clarity) << "the standard kept clarity 0";
+    EXPECT_EQ(doc->m_pStandardColor->m_fClarity, clarity);
+    for (const CSourceColor* s : {static_cast<const CSourceColor*>(Sample(QStringLiteral("S1"))),
+                                  static_cast<const CSourceColor*>(oldStandard)}) {
+        const CColor compared(*s, doc->m_nDegreeMode[0], doc->m_nGyType[0], doc->m_pStandardColor);
+        EXPECT_FLOAT_EQ(compared.m_fDClarity, s->m_fClarity - clarity) << s->m_strName.toStdString();
+    }
+    EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    const QString path = docs.path() + QStringLiteral("/made-standard.lus");
+    prompts.QueuePath(path);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S2"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->m_fClarity, clarity);
+}
+
+} // namespace
+} // namespace linktest

@@ -1,0 +1,401 @@
+// The handshake that gave up on a piece the instrument answers late: the
+// answer is taken whenever it comes, and the handshake goes on from there
+// (the device information, the calibration table and the reference data, as
+// from an instrument that answered in time); a stray piece of another number
+// completes nothing, and a lost link takes the handshake with it. Against the
+// instrument of link_conversation.h, whose device-information answers carry
+// here the record of a haze-only instrument.
+
+#include "Handshake.h"
+#include "link_conversation.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+using C = conversation::Conversation;
+using ConversationLink = conversation::Link;
+
+class HandshakeGivenUp : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureApplication(); }
+};
+
+::testing::AssertionResult EndsSound(C& c)
+{
+    c.Finish();
+    if (c.fault.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << c.fault;
+}
+
+// A haze-only instrument (type 1284). Its model and serial run across the
+// pieces, so that a record put together from pieces of anything else shows.
+DeviceInfoRecord HazeOnlyInstrument()
+{
+    DeviceInfoRecord info{};
+    info.m_nTypeCode = 1284;
+    std::strcpy(info.m_szModel, "HZ-1284 transmission haze");
+    for (size_t i = 0; i + 1 < sizeof info.m_szSerial; ++i)
+        info.m_szSerial[i] = char('A' + i % 26);
+    info.m_bNeutralBranding = 1;
+    return info;
+}
+
+// A handshake piece of this family and command carrying other bytes than the
+// instrument's (a stray of something else).
+CommandFrame StrayPiece(uint8_t family, uint8_t command, int piece)
+{
+    CommandFrame f = wire::BuildFrame(family, command, uint8_t(piece));
+    std::memset(f.data() + 5, 0xEE, wire::kInfoPieceSize);
+    f[wire::kSumOffset] = wire::FrameSum(f.data());
+    return f;
+}
+
+// A conversation with HazeOnlyInstrument(), plugged in afresh (the handshake
+// has asked its first piece), and what the link tells of its handshake.
+struct Bench {
+    C c;
+    const DeviceInfoRecord info = HazeOnlyInstrument();
+    std::vector<DeviceInfoRecord> records;
+    std::vector<CalibrationParameterBlock> tables;
+    int references = 0;
+    int ended = 0;
+
+    Bench()
+    {
+        CInstrumentLink& l = c.link;
+        QObject::connect(&l, &CInstrumentLink::deviceInfoArrived, &l,
+                         [this](const DeviceInfoRecord& r) { records.push_back(r); });
+        QObject::connect(&l, &CInstrumentLink::calibrationParametersArrived, &l,
+                         [this](const CalibrationParameterBlock& p) { tables.push_back(p); });
+        QObject::connect(&l, &CInstrumentLink::hazeReferencesChanged, &l, [this] { ++references; });
+        QObject::connect(&l, &CInstrumentLink::handshakeEnded, &l, [this] { ++ended; });
+        c.Unplug();
+        c.asked.clear();
+        c.Plug();
+    }
+    // The device-information answers on the line carry the record (the
+    // instrument model answers with zeros).
+    void Brand()
+    {
+        uint8_t bytes[wire::kDeviceInfoPieces * wire::kInfoPieceSize] = {};
+        std::memcpy(bytes, &info, sizeof info);
+        for (conversation::Reply& r : c.line)
+            for (CommandFrame& f : r.frames)
+                if (f[0] == wire::kFamilyBB && f[1] == 0x12 && f[2] < wire::kDeviceInfoPieces) {
+                    std::memcpy(f.data() + 5, bytes + wire::kInfoPieceSize * f[2], wire::kInfoPieceSize);
+                    f[wire::kSumOffset] = wire::FrameSum(f.data());
+                }
+    }
+    void Deliver(int replies = 1)
+    {
+        for (int i = 0; i < replies; ++i) {
+            Brand();
+            c.Deliver();
+        }
+    }
+    void DeliverAll()
+    {
+        for (int i = 0; i < 300 && !c.line.empty(); ++i)
+            Deliver();
+    }
+    // So many answers delivered in turn; the next one's answers held while
+    // the handshake asks for it at 0, 3 and 6 s, and gives up at 9 s.
+    void GiveUpAfter(int delivered)
+    {
+        Deliver(delivered);
+        const int failed = c.handshakesFailed;
+        c.Wait(9000);
+        ASSERT_EQ(c.handshakesFailed, failed + 1);
+        ASSERT_EQ(c.link.HandshakeStage(), 0);
+        ASSERT_EQ(c.link.ClockOf(ConversationLink::kHandshakeClock).wake, -1) << "a given-up handshake waits";
+        ASSERT_EQ(c.line.size(), 3u) << "its three requests' answers held";
+    }
+};
+
+// The handshake's requests among those the instrument was sent.
+int HandshakeRequests(std::map<int, int> asked)
+{
+    return asked[0xBB12] + asked[0xBC20] + asked[0xBC19];
+}
+
+// Where the handshake gave up: the answers delivered before.
+constexpr int kDeviceInfoPiece1 = 1;
+constexpr int kCalibrationPiece20 = wire::kDeviceInfoPieces + 20;
+constexpr int kReferenceData = wire::kDeviceInfoPieces + wire::kCalibrationPieces;
+
+// The answers of the piece the handshake gave up on come at 10 s: the
+// handshake completes with the instrument's records, as it would have had
+// they come in time, and leaves the line in step and nothing waiting; an
+// F5 sent meanwhile files its reading.
+TEST_F(HandshakeGivenUp, ALateAnswerOfThePieceItLacksCompletesTheHandshake)
+{
+    const struct {
+        const char* what;
+        int delivered;
+        bool press;
+    } cases[] = {
+        {"device information, piece 1", kDeviceInfoPiece1, false},
+        {"device information, piece 1, an F5 sent between", kDeviceInfoPiece1, true},
+        {"calibration table, piece 20", kCalibrationPiece20, false},
+        {"reference data", kReferenceData, false},
+    };
+    // Each case on its own: one that fails stops none of the others.
+    for (const auto& k : cases) [&k] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        ASSERT_NO_FATAL_FAILURE(b.GiveUpAfter(k.delivered));
+        const auto asked = b.c.asked;
+        b.c.Wait(500);
+        EXPECT_EQ(HandshakeRequests(b.c.asked), HandshakeRequests(asked)) << "asked again after the give-up";
+        if (k.press)
+            b.c.Press();
+        b.c.Wait(500);
+        b.DeliverAll();
+        ASSERT_EQ(b.records.size(), 1u) << "no device information";
+        EXPECT_EQ(b.records[0].m_nTypeCode, 1284);
+        EXPECT_EQ(std::memcmp(&b.records[0], &b.info, sizeof b.info), 0) << "not the instrument's record";
+        EXPECT_EQ(b.tables.size(), 1u) << "no calibration table";
+        EXPECT_GE(b.references, 1) << "no reference data";
+        EXPECT_EQ(b.ended, 1) << "the handshake not told ended";
+        EXPECT_EQ(b.c.handshakesFailed, 1);
+        EXPECT_EQ(b.c.link.HandshakeStage(), 0);
+        EXPECT_FALSE(b.c.link.IsOutOfStep());
+        EXPECT_EQ(b.c.handedOver, k.press ? 1 : 0);
+        EXPECT_TRUE(EndsSound(b.c));
+    }();
+}
+
+// After the give-up, pieces of other numbers than the one the handshake
+// lacks (the last piece, older and newer ones, carrying other bytes) are
+// not taken: no record is told, nothing is asked, and the records the late
+// answer then completes hold the instrument's bytes alone.
+TEST_F(HandshakeGivenUp, AStrayPieceAfterTheGiveUpCompletesNothing)
+{
+    const struct {
+        const char* what;
+        int delivered;
+        uint8_t family, command;
+        std::vector<int> strays;
+    } cases[] = {
+        {"device information", kDeviceInfoPiece1, wire::kFamilyBB, 0x12, {3, 0, 2}},
+        {"calibration table", kCalibrationPiece20, wire::kFamilyBC, 0x20, {53, 19, 21}},
+    };
+    for (const auto& k : cases) [&k] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        ASSERT_NO_FATAL_FAILURE(b.GiveUpAfter(k.delivered));
+        const size_t records = b.records.size();
+        const auto asked = b.c.asked;
+        for (int piece : k.strays) {
+            const CommandFrame f = StrayPiece(k.family, k.command, piece);
+            b.c.link.OnInstrumentFrame(f.data(), int(f.size()));
+            b.c.Settle();
+        }
+        EXPECT_EQ(b.records.size(), records);
+        EXPECT_TRUE(b.tables.empty());
+        EXPECT_EQ(b.c.asked, asked) << "a stray asked for something";
+        EXPECT_EQ(b.c.link.HandshakeStage(), 0);
+        EXPECT_EQ(b.c.link.ClockOf(ConversationLink::kHandshakeClock).wake, -1);
+
+        b.c.Wait(1000);
+        b.DeliverAll();
+        ASSERT_EQ(b.records.size(), 1u);
+        EXPECT_EQ(std::memcmp(&b.records[0], &b.info, sizeof b.info), 0) << "a stray's bytes in the record";
+        ASSERT_EQ(b.tables.size(), 1u);
+        const CalibrationParameterBlock zeros{};
+        EXPECT_EQ(std::memcmp(&b.tables[0], &zeros, sizeof zeros), 0) << "a stray's bytes in the table";
+        EXPECT_EQ(b.ended, 1);
+        EXPECT_TRUE(EndsSound(b.c));
+    }();
+}
+
+// A handshake that gave up on a link that is then lost: the late answer of
+// that link is not taken for the next link's handshake, whether it was read
+// before the loss or comes after the replug; the next link's handshake runs
+// from its first piece on its own answers.
+TEST_F(HandshakeGivenUp, ALateAnswerOfALostLinkIsNotTakenForTheNextOne)
+{
+    const struct {
+        const char* what;
+        int delivered;
+        std::function<void(Bench&)> lose;
+    } cases[] = {
+        {"read before the loss", kDeviceInfoPiece1,
+         [](Bench& b) {
+             b.c.Wait(1000);
+             b.Brand();
+             b.c.ReadReply();   // read from the port, not handled yet
+             b.c.Unplug();
+             b.c.Plug();
+             b.c.Settle();
+         }},
+        {"come after the replug", kCalibrationPiece20,
+         [](Bench& b) {
+             const CommandFrame late = b.c.line.front().frames.front();
+             b.c.Unplug();
+             b.c.Plug();
+             b.c.Wait(1000);
+             b.c.link.OnInstrumentFrame(late.data(), int(late.size()));
+             b.c.Settle();
+         }},
+    };
+    for (const auto& k : cases) [&k] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        ASSERT_NO_FATAL_FAILURE(b.GiveUpAfter(k.delivered));
+        const size_t records = b.records.size();
+        b.c.asked.clear();
+        k.lose(b);
+        EXPECT_EQ(b.records.size(), records);
+        EXPECT_TRUE(b.tables.empty()) << "the lost link's piece taken";
+        EXPECT_EQ(b.c.link.HandshakeStage(), 1);
+        EXPECT_EQ(b.c.asked[0xBB12], 1);
+        EXPECT_EQ(b.c.asked[0xBC20], 0);
+        b.DeliverAll();
+        EXPECT_EQ(b.records.size(), records + 1);
+        EXPECT_EQ(b.tables.size(), 1u);
+        EXPECT_EQ(b.ended, 1);
+        EXPECT_EQ(b.c.handshakesFailed, 1);
+        EXPECT_TRUE(EndsSound(b.c));
+    }();
+}
+
+// The handshake alone, for a press that asks it again.
+struct HandshakeOwner : CHandshake::Owner {
+    std::vector<CommandFrame> frames;
+    int failed = 0, ended = 0, records = 0;
+    void WriteFrame(const CommandFrame& f) override { frames.push_back(f); }
+    void DeviceInfoPieceAsked(int) override {}
+    void DeviceInfoArrived(const DeviceInfoRecord&) override { ++records; }
+    void CalibrationParametersArrived(const CalibrationParameterBlock&) override { ++records; }
+    void ReferenceDataArrived(const uint8_t*) override {}
+    void Ended() override { ++ended; }
+    void Failed() override { ++failed; }
+    void CalibrateAgain() override {}
+};
+struct HandshakeClock : LinkClock {
+    int64_t now = 0, wake = -1;
+    int64_t Now() const override { return now; }
+    void WakeAt(int64_t when) override { wake = when; }
+};
+struct LoneHandshake {
+    HandshakeOwner owner;
+    HandshakeClock clock;
+    CHandshake::Timings timings;
+    CHandshake handshake{owner, clock, timings};
+
+    // The instrument's answer to the request sent last.
+    void Answer()
+    {
+        const CommandFrame& asked = owner.frames.back();
+        if (asked[1] == 0x12)
+            handshake.OnDeviceInfo(asked.data());
+        else if (asked[1] == 0x20)
+            handshake.OnCalibrationTable(asked.data());
+        else
+            for (int b = 0; b < wire::kReferenceBlocks; ++b)
+                handshake.OnReferenceData(wire::BuildFrame(wire::kFamilyBC, 0x19, 0, uint8_t(b)).data());
+    }
+    void Answer(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            Answer();
+    }
+    // The handshake's wait runs out.
+    void RunOut()
+    {
+        ASSERT_GE(clock.wake, 0);
+        clock.now = clock.wake;
+        clock.wake = -1;
+        handshake.Wake();
+    }
+    void GiveUp()
+    {
+        for (int i = 0; i < timings.tries; ++i)
+            RunOut();
+    }
+};
+
+// A press asks the piece the handshake gave up on again, with its tries
+// afresh (its answer may have been lost for good); the reference data, the
+// last stage, runs once and is not asked again. Nothing is asked of a
+// handshake that did not give up.
+TEST_F(HandshakeGivenUp, APressAsksAGivenUpPieceAgain)
+{
+    const struct {
+        const char* what;
+        int answered;
+        CommandFrame again;
+    } givenUp[] = {
+        {"device information, piece 1", 1, wire::DeviceInfoRequest(1)},
+        {"calibration table, piece 20", 4 + 20, wire::BuildFrame(wire::kFamilyBC, 0x20, 20)},
+    };
+    for (const auto& k : givenUp) [&k] {
+        SCOPED_TRACE(k.what);
+        LoneHandshake h;
+        h.handshake.Start();
+        h.Answer(k.answered);
+        ASSERT_NO_FATAL_FAILURE(h.GiveUp());
+        ASSERT_EQ(h.owner.failed, 1);
+        const size_t sent = h.owner.frames.size();
+        h.handshake.AskAgainIfGivenUp();
+        ASSERT_EQ(h.owner.frames.size(), sent + 1);
+        EXPECT_EQ(h.owner.frames.back(), k.again);
+        EXPECT_NE(h.handshake.Stage(), 0);
+        // Its tries afresh: asked twice more, then given up again.
+        h.GiveUp();
+        EXPECT_EQ(h.owner.frames.size(), sent + 3);
+        EXPECT_EQ(h.owner.failed, 2);
+        // Asked once more, it is answered this time: the handshake completes.
+        h.handshake.AskAgainIfGivenUp();
+        for (int i = 0; i < 100 && h.handshake.Stage() != 0; ++i)
+            h.Answer();
+        EXPECT_EQ(h.owner.records, 2);
+        EXPECT_EQ(h.owner.ended, 1);
+        EXPECT_EQ(h.clock.wake, -1);
+    }();
+
+    const struct {
+        const char* what;
+        std::function<void(LoneHandshake&)> play;
+    } askNothing[] = {
+        {"never started", [](LoneHandshake&) {}},
+        {"running", [](LoneHandshake& h) { h.handshake.Start(); }},
+        {"ended", [](LoneHandshake& h) { h.handshake.Start(); h.Answer(4 + 54 + 1); }},
+        {"given up, then the link lost",
+         [](LoneHandshake& h) {
+             h.handshake.Start();
+             h.GiveUp();
+             h.handshake.Abort();
+         }},
+        {"given up on the reference data",
+         [](LoneHandshake& h) {
+             h.handshake.Start();
+             h.Answer(4 + 54);
+             h.GiveUp();
+         }},
+    };
+    for (const auto& k : askNothing) {
+        SCOPED_TRACE(k.what);
+        LoneHandshake h;
+        k.play(h);
+        const size_t sent = h.owner.frames.size();
+        const int stage = h.handshake.Stage();
+        const int64_t wake = h.clock.wake;
+        h.handshake.AskAgainIfGivenUp();
+        EXPECT_EQ(h.owner.frames.size(), sent);
+        EXPECT_EQ(h.handshake.Stage(), stage);
+        EXPECT_EQ(h.clock.wake, wake);
+    }
+}
+
+} // namespace
