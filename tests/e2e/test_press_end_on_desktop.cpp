@@ -1,0 +1,195 @@
+// How a press ends as a user meets it on the desktop, type 1286 with Clarity
+// in the result list, every prompt answered with Enter: while the clarity of
+// a sample is on its way, Ctrl+S writes at once; F4's dialog left after 校正
+// and the cable pulled leave Save As to write at once, the sample with
+// clarity 0 and the failure told; the save before New waits for a clarity
+// that never comes only until the clarity's time-out, and says so in the
+// status bar meanwhile. The waits are timed as the user feels them.
+
+#include "e2e_fixture.h"
+#include "textfind.h"
+
+#include "LusArchive.h"
+#include "SourceColor.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace e2e {
+namespace {
+
+using Fault = sim::InstrumentSimulator::Fault;
+
+// The clarity reply's time-out of the program (the link's default).
+constexpr int kClarityTimeOutMs = 15000;
+
+class PressEndOnDesktop : public DesktopTest
+{
+protected:
+    void StartClarityProgram()
+    {
+        StartDesktop();
+        StartInstrument(1286);
+        StartProgram({.colourColumns = {QStringLiteral("Haze"), QStringLiteral("Total Tran"), QStringLiteral("Clarity")}});
+        WaitForHandshake();
+        AnswerInstrumentInformation(true);
+    }
+    // key, and every window it opens taken with Enter (the haze-port prompt,
+    // the name dialog, the clarity prompt) until the clarity is asked.
+    void PressUntilTheClarityIsAsked(const char* key)
+    {
+        const int asked = instrument->CountReceived(0xBC, 0x04);
+        ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QString::fromLatin1(key)));
+        for (int k = 0; k < 3; ++k) {
+            const auto shown = WaitForDialog();
+            ASSERT_TRUE(shown) << "window " << k << " after " << key << " did not come" << DescribeWindows();
+            ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+            ASSERT_TRUE(WaitForClose(shown->id));
+        }
+        ASSERT_TRUE(WaitForReplies([&] { return instrument->CountReceived(0xBC, 0x04) == asked + 1; }))
+            << "the clarity was not asked";
+    }
+    // A message comes; it is closed with Enter.
+    void CloseMessage(const QString& pictureName, const QString& text)
+    {
+        const auto message = WaitForDialog({}, 25000);
+        ASSERT_TRUE(message) << "no message" << DescribeWindows();
+        EXPECT_TRUE(WaitForTexts(message->id, {text}, pictureName)) << "the message is not " << text.toStdString();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForClose(message->id));
+    }
+    // The record of that name in a saved archive.
+    static std::unique_ptr<CSourceColor> Saved(const QString& path, const QString& name)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        LusArchive::Contents saved;
+        if (!LusArchive::Parse(file.readAll(), &saved))
+            return nullptr;
+        for (auto* list : {&saved.standards, &saved.samples})
+            for (auto& r : *list)
+                if (r->m_strName == name)
+                    return std::move(r);
+        return nullptr;
+    }
+};
+
+TEST_F(PressEndOnDesktop, ASaveWithTheClarityOnItsWayWritesAtOnceAlsoAfterADialogLeftAndTheCablePulled)
+{
+    StartClarityProgram();
+    if (HasFatalFailure())
+        return;
+    PressUntilTheClarityIsAsked("F5");
+    if (HasFatalFailure())
+        return;
+    const QString first = documentsPath() + QStringLiteral("/first.lus");
+    ASSERT_TRUE(SaveAsClosingTheMessage(first)) << DescribeWindows();
+
+    instrument->InjectFaultFor(0xBC, 0x04, Fault::Hold);
+    PressUntilTheClarityIsAsked("F6");
+    if (HasFatalFailure())
+        return;
+    // Ctrl+S: the file is written and said so at once.
+    const qint64 before = QFileInfo(first).size();
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+s")));
+    const auto saved = WaitForDialog({}, 20000);
+    const qint64 ctrlS = took.elapsed();
+    ASSERT_TRUE(saved) << DescribeWindows();
+    EXPECT_GT(QFileInfo(first).size(), before) << "the sample was not written";
+    EXPECT_LT(ctrlS, 3000) << "Ctrl+S waited for the clarity";
+    RecordProperty("ctrl_s_ms", int(ctrlS));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(saved->id));
+
+    // F4, 校正 (Enter) on the busy line, the dialog left with Escape.
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("F4")));
+    const auto calibration = WaitForDialog();
+    ASSERT_TRUE(calibration) << DescribeWindows();
+    ASSERT_TRUE(desktop.Key({QStringLiteral("Return"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(WaitForClose(calibration->id));
+
+    // The cable pulled: the clarity on its way will not come, and that is told.
+    instrument->Vanish();
+    CloseMessage(QStringLiteral("press-end-link-lost"), QStringLiteral("测量失败"));
+    if (HasFatalFailure())
+        return;
+
+    const QString after = documentsPath() + QStringLiteral("/after-the-loss.lus");
+    took.restart();
+    ASSERT_TRUE(SaveAsClosingTheMessage(after)) << DescribeWindows();
+    const qint64 saveAs = took.elapsed();
+    EXPECT_LT(saveAs, 8000) << "Save As waited";
+    RecordProperty("save_as_after_loss_ms", int(saveAs));
+    const auto standard = Saved(after, QStringLiteral("Target"));
+    ASSERT_TRUE(standard) << "no standard in the file";
+    EXPECT_EQ(standard->m_fClarity, instrument->clarities[0]);
+    LusArchive::Contents contents;
+    QFile file(after);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(LusArchive::Parse(file.readAll(), &contents));
+    ASSERT_EQ(contents.samples.size(), 1u);
+    EXPECT_EQ(contents.samples[0]->m_fClarity, 0.0f) << "a clarity that never came was written";
+    EXPECT_TRUE(ProgramRunning());
+}
+
+TEST_F(PressEndOnDesktop, TheSaveBeforeNewWaitsForAClarityThatNeverComesUntilItsTimeOutAndSaysSo)
+{
+    StartClarityProgram();
+    if (HasFatalFailure())
+        return;
+    PressUntilTheClarityIsAsked("F5");
+    if (HasFatalFailure())
+        return;
+    instrument->InjectFaultFor(0xBC, 0x04, Fault::Drop);
+    PressUntilTheClarityIsAsked("F6");
+    if (HasFatalFailure())
+        return;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+
+    // Ctrl+N, 是 (Alt+Y), a name typed, Enter: the save waits for the clarity.
+    const auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
+    ASSERT_TRUE(files) << DescribeWindows();
+    const QString path = documentsPath() + QStringLiteral("/before-new.lus");
+    ASSERT_TRUE(desktop.Type(path));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(files->id));
+    EXPECT_TRUE(WaitForTexts(mainWindow.id, {QStringLiteral("正在等待清晰度测量结果")},
+                             QStringLiteral("press-end-save-waits"), 10000))
+        << "the window does not say that the save waits";
+    EXPECT_FALSE(QFileInfo::exists(path)) << "written before the clarity's time-out";
+
+    // Written once the clarity's time-out has passed, and said so; then the
+    // failure of the clarity.
+    const auto saved = WaitForDialog({}, kClarityTimeOutMs + 10000);
+    const qint64 waited = sinceAsked.elapsed();
+    ASSERT_TRUE(saved) << DescribeWindows();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_GE(waited, kClarityTimeOutMs - 1000);
+    EXPECT_LT(waited, kClarityTimeOutMs + 5000) << "the save waited beyond the clarity's time-out";
+    RecordProperty("save_before_new_ms", int(waited));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(saved->id));
+    CloseMessage(QStringLiteral("press-end-clarity-failed"), QStringLiteral("测量失败"));
+    if (HasFatalFailure())
+        return;
+    LusArchive::Contents contents;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(LusArchive::Parse(file.readAll(), &contents));
+    ASSERT_EQ(contents.samples.size(), 1u);
+    EXPECT_EQ(contents.samples[0]->m_fClarity, 0.0f);
+    EXPECT_FALSE(WaitForTexts(mainWindow.id, {QStringLiteral("正在等待清晰度测量结果")},
+                              QStringLiteral("press-end-after-new"), 500))
+        << "the status bar still says the save waits";
+    EXPECT_TRUE(ProgramRunning());
+}
+
+} // namespace
+} // namespace e2e
