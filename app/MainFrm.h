@@ -350,6 +350,8 @@ private:
     // The save waits for the clarity's press to end, the window showing that
     // it waits.
     void waitForClarity(CPress& press);
+    // A clarity's press ended: the record that awaits it takes what came.
+    void takeClarity(const CPress& press);
     // Files a finished reading as the standard or as a sample of the
     // current standard (message 41179 without one); the record filed, or
     // null.

@@ -176,14 +176,7 @@ void CMainFrame::OnLinkOpenFailed()
 void CMainFrame::OnPressFinished(const CPress& press)
 {
     if (press.IsClarity()) {
-        // Into the record it was asked for, and what is shown of it.
-        CKestrelDoc* doc = document();
-        if (doc && doc->TakeClarity(press)) {
-            if (IViewServices* v = view()) {
-                v->RebuildResultList();
-                v->RefreshDisplays();
-            }
-        }
+        takeClarity(press);
     } else if (press.GetEnd() == CPress::End::Came) {
         OnReading(press.GetReading());
         return;
@@ -390,7 +383,14 @@ void CMainFrame::DocumentToBeWritten(bool recordsGo)
     }
     // Its record takes what came now, to be written with it (what the user
     // is told of it follows as the press's end runs).
-    if (doc->TakeClarity(*press)) {
+    takeClarity(*press);
+}
+
+void CMainFrame::takeClarity(const CPress& press)
+{
+    // Into the record it was asked for, and what is shown of it.
+    CKestrelDoc* doc = document();
+    if (doc && doc->TakeClarity(press)) {
         if (IViewServices* v = view()) {
             v->RebuildResultList();
             v->RefreshDisplays();

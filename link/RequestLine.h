@@ -6,8 +6,8 @@
 // in the order sent until its reply came whole. The instrument answers in
 // order, so a reply belongs to the oldest unanswered request of its kind
 // (family, command and step). A request is live, superseded by its resend,
-// or given up (failed, cancelled, its calibration over); a reply to one that
-// is not live is dropped. The blocks of a multi-block reply are gathered for
+// or given up (failed, left by its waiter, its calibration over); a reply to
+// one that is not live is dropped. The blocks of a multi-block reply are gathered for
 // the one request they answer. One request is live at a time: the line is
 // busy while it waits for something (a request live or held for the line to
 // come back in step, a haze calibration between its two steps).
@@ -103,7 +103,8 @@ public:
         // A request or a device-information piece goes out.
         virtual void WriteFrame(const CommandFrame& frame) = 0;
         // A reading ended without its reading: no reply after its resend,
-        // no clarity, or the line not back in step in time.
+        // no clarity within its time-out, or the line not back in step in
+        // time (the link ends the press on its way with it).
         virtual void ReadingFailed() = 0;
         // A calibration ended (its result, or its wait ran out).
         virtual void CalibrationFinished(Calibration kind, CalResult result) = 0;
