@@ -125,9 +125,10 @@ CEnterTargetDlg::CEnterTargetDlg(int modelCode, QWidget* parent) : QDialog(paren
 
     layout->addWidget(MakeOkCancelButtons(this));
 
-    // The remembered entry; its data type is never restored.
+    // The remembered entry (none from a file that is no regular file); its
+    // data type is never restored.
     QFile file(RememberedEntryPath());
-    if (file.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(file))
         Deserialize(file.readAll());
     m_nDataType = 3;
     m_name->setText(m_strName);

@@ -55,11 +55,9 @@ public:
     QRadioButton* Radio(int mode) const { return m_radio[mode]; }
     QLineEdit* ValueEdit(int i) const { return m_valueEdits[i]; }
     QLabel* ValueLabel(int i) const { return m_valueLabels[i]; }
-    QGroupBox* ValueGroup(int g) const { return m_valueGroup[g]; }
     QGroupBox* Grid(int g) const { return m_grid[g]; }
     QGroupBox* TestModeGroup() const { return m_modeGroup; }
     QLineEdit* Cell(int grid, int i) const { return m_cells[grid][i]; }
-    QScrollArea* GridArea() const { return m_gridArea; }
 
 private:
     void ArrangeLayout();

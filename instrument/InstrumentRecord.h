@@ -26,7 +26,6 @@ constexpr int kIlluminant = 71;
 constexpr int kHaze = 76;
 constexpr int kTransmittance = 80;
 constexpr int kSpectrum = 84;        // 43 words, hundredths of a percent
-constexpr int kSampleCount = 248;
 constexpr int kTime = 252;
 
 inline void PutInt32(InstrumentRecordBytes& r, int offset, int32_t v)

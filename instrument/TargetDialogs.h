@@ -33,12 +33,10 @@ public:
     // Relabels the value rows for the ticked radio.
     void OnRadio();
 
-    QRadioButton* RadioXyz() const { return m_xyz; }
     QRadioButton* RadioLab() const { return m_lab; }
     QLineEdit* ValueEdit(int i) const { return m_edits[i]; }
     QLabel* ValueLabel(int i) const { return m_labels[i]; }
     QLineEdit* NameEdit() const { return m_name; }
-    QLabel* NameLabel() const { return m_nameLabel; }
 
 private:
     CInstrumentFrame& m_frame;

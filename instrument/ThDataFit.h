@@ -46,9 +46,7 @@ public:
     float m_fTarget[kRows] = {};
     QList<QLineEdit*> m_listMeasuredEdits;
     QList<QLineEdit*> m_listTargetEdits;
-    QRadioButton* RadioHaze() const { return m_radio[0]; }
     QRadioButton* RadioTransmittance() const { return m_radio[1]; }
-    QRadioButton* RadioClarity() const { return m_radio[2]; }
     QPushButton* FitButton() const { return m_buttons[2]; }
 
     void reject() override;

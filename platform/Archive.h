@@ -26,7 +26,6 @@ public:
     explicit CArchive(const QByteArray& in);
 
     bool IsStoring() const { return m_mode == store; }
-    bool IsLoading() const { return m_mode == load; }
 
     // Loading position and what is left.
     qsizetype Position() const { return m_pos; }

@@ -1,6 +1,7 @@
 #include "StringTable.h"
 
 #include "AppPaths.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,8 +137,9 @@ StringFolderContents ReadStringFolder(const QString& folder)
     const QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
+        // The listing leaves out fifos and devices but not links to them.
         QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!OpenRegularFile(f)) {
             c.errors << name + QStringLiteral(": cannot be read");
             c.unreadable << name;
             continue;

@@ -22,11 +22,10 @@ namespace report {
 
 constexpr int kParamCount = 225;
 
-// The area every report keeps inside: A4 less the 1/6 inch that printers
-// leave unprinted on each side, from the printable area's top-left corner
-// (the report's origin).
+// The right edge of the area every report keeps inside: A4 less the 1/6
+// inch that printers leave unprinted on each side, from the printable
+// area's top-left corner (the report's origin).
 constexpr int kPrintableRight = 793;
-constexpr int kPrintableBottom = -1135;
 
 // A text fitted to a width: in the selected font, or in a lower one down to
 // three quarters of its height, and cut at the end with "…" when even that

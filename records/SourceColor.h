@@ -95,6 +95,9 @@ public:
     // The first reference spectrum is the specimen's own pass at the
     // compensation port (the haze test under ISO), not the haze
     // calibration's: the record's haze is computed under ISO whatever the
-    // document's test standard. Copied; not stored.
+    // document's test standard. Copied by both copy constructors; not
+    // stored. A CColor made from a record leaves it false: it shows the
+    // record and is never copied on as one (the standard database's
+    // CColors, which are, set it as they are read).
     bool m_bOwnPass = false;
 };

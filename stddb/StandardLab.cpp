@@ -98,9 +98,3 @@ void CStandardLab::OnConfirm()
     }
     done(IDD);
 }
-
-void CStandardLab::OnCancelEnd()
-{
-    reject();
-    setResult(0);
-}

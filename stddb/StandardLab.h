@@ -23,8 +23,6 @@ public:
     // The OK button: reads and checks the edits; the dialog stays open after
     // a message.
     void OnConfirm();
-    // Ends the dialog as Cancel, with the result 0.
-    void OnCancelEnd();
 
     QLineEdit* Edit(int index) const { return m_edit[index]; }
     QCheckBox* CheckBox() const { return m_check; }

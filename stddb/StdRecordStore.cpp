@@ -246,8 +246,9 @@ QString CStdRecordStore::InitParameterFile()
 bool CStdRecordStore::LoadInitParameters()
 {
     QFile f(InitParameterFile());
-    // Two paths: a few kilobytes at most; anything far larger is not ours.
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
+    // Two paths: a few kilobytes at most; anything far larger is not ours,
+    // and neither is anything but a regular file.
+    if (!OpenRegularFile(f) || f.size() > (1 << 20))
         return false;
     try {
         CArchive ar(f.readAll());

@@ -16,7 +16,6 @@ constexpr int kRecordSize = 256;
 constexpr int kSlotSize = 51456;
 constexpr int kSlots = 100;
 constexpr int kSamplesPerSlot = 200;
-constexpr int kImageSize = kSlots * kSlotSize;
 
 // "ASTM" for 0, "ISO" for 1, "" otherwise.
 QString TestStandardText(uint8_t code);

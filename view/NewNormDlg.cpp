@@ -249,10 +249,11 @@ void CNewNormDlg::Serialize(CArchive& ar)
 
 void CNewNormDlg::OnInitDialog()
 {
-    // The remembered size; a missing or short file keeps 550 x 450, and a
-    // size too small for the controls grows to what they need.
+    // The remembered size; a missing or short file, or one that is no
+    // regular file, keeps 550 x 450, and a size too small for the controls
+    // grows to what they need.
     QFile file(SizeFilePath());
-    if (file.open(QIODevice::ReadOnly)) {
+    if (OpenRegularFile(file)) {
         const QByteArray bytes = file.read(64);
         if (bytes.size() >= 8) {
             CArchive ar(bytes);

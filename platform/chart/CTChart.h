@@ -21,8 +21,6 @@ public:
     CChartAxis& GetLeftAxis() { return m_model.LeftAxis(); }
     void SetPanelColor(COLORREF color) { m_model.SetPanelColor(color); }
     void SetAnnotationText(const QString& text) { m_model.SetAnnotationText(text); }
-    void SetWidth(int width) { m_model.SetWidth(width); }
-    void SetHeight(int height) { m_model.SetHeight(height); }
     void PrintChart(QPainter& painter, const QRect& rect) const { m_model.PrintChart(painter, rect); }
 
     // Called at the start of every paint of the chart; what it changes in

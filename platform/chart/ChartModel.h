@@ -5,9 +5,10 @@
 //
 // The panels change it only through the operations below: series by index,
 // clear, add a point, title, value format, switch on or off, axis range,
-// panel colour, annotation text; width, height and printing for printed
-// pages. The configuration a chart starts with (series colours, marks,
-// legend, margins) is set once by the panel that owns it.
+// panel colour, annotation text; a printed page gets the chart painted into
+// the rectangle it is given, with the print margins. The configuration a
+// chart starts with (series colours, marks, legend, margins) is set once by
+// the panel that owns it.
 
 #include "GdiTypes.h"
 
@@ -109,16 +110,9 @@ public:
     const CChartAxis& LeftAxis() const { return m_left; }
 
     void SetPanelColor(COLORREF color);
-    COLORREF PanelColor() const { return m_crPanel; }
     // Replaces the text of the chart's (first) annotation.
     void SetAnnotationText(const QString& text);
     const QString& AnnotationText() const { return m_strAnnotation; }
-
-    // Size used when the chart is printed.
-    void SetWidth(int width) { m_nWidth = width; }
-    void SetHeight(int height) { m_nHeight = height; }
-    int Width() const { return m_nWidth; }
-    int Height() const { return m_nHeight; }
 
     // Paints the chart into rect. Printing uses the print margins.
     void render(QPainter& painter, const QRect& rect, bool bPrinting = false) const;
@@ -151,8 +145,6 @@ private:
     CChartAxis m_left;
     COLORREF m_crPanel = RGB(255, 255, 255);
     QString m_strAnnotation;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
     bool m_bChanged = false;
 };
 

@@ -228,11 +228,6 @@ void CReportDC::Polygon(const QPoint* pts, int n)
     m_p->drawPolygon(poly);
 }
 
-void CReportDC::FillSolidRect(int l, int t, int r, int b, COLORREF color)
-{
-    m_p->fillRect(QRectF(ToDevice(l, t), ToDevice(r, b)).normalized(), ToQColor(color));
-}
-
 const QFontMetricsF& CReportDC::metrics()
 {
     if (!m_metrics || !(m_metricsFont == m_font)) {

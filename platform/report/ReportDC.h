@@ -71,10 +71,6 @@ public:
     CReportDC(QPainter& painter, double devicePerUnit, QPointF origin = QPointF());
 
     QPainter& Painter() const { return *m_p; }
-    double DevicePerUnit() const { return m_s; }
-    // Whether the pages go to a printer, preview or file (the view draws
-    // reports only then).
-    bool IsPrinting() const { return true; }
 
     // The state of a fresh device context.
     void BeginPage();
@@ -107,7 +103,6 @@ public:
     void Rectangle(int l, int t, int r, int b);
     void Ellipse(int l, int t, int r, int b);
     void Polygon(const QPoint* pts, int n);
-    void FillSolidRect(int l, int t, int r, int b, COLORREF color);
     // Text at the reference point (x, y) by the alignment, in the text's own
     // frame when the font is turned.
     void TextOut(int x, int y, const QString& text);

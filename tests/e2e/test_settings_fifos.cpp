@@ -1,8 +1,10 @@
 // A fifo in place of a settings file (setup.ini, Language.ini, a
-// print-settings file under data/) is a settings file that cannot be read:
-// the program starts with its defaults and says nothing of it. Nothing
-// writes to the fifos, so a program that opened one would wait in the open
-// for ever: the start's own wait for the main window bounds the test.
+// print-settings file under data/, what a dialog remembers there) is a
+// settings file that cannot be read: the program starts, and the dialog
+// opens, with its defaults and says nothing of it. Nothing writes to the
+// fifos, so a program that opened one would wait in the open for ever: the
+// start's own wait for the main window, and the wait for each dialog, bound
+// the test.
 
 #include "e2e_fixture.h"
 
@@ -57,6 +59,44 @@ TEST_F(SettingsFifosOnDesktop, FifosInPlaceOfSetupIniAndTheEnglishPrintSettings)
 {
     StartWithFifos({QStringLiteral("setup.ini"), QStringLiteral("data/englishprintsettings.def")}, 2,
                    QStringLiteral("Not connected"));
+}
+
+// What the tolerance dialog, 手动输入标样 and 标准库 remember: each opens from
+// its menu and closes with Escape, writing its file in place of the fifo.
+TEST_F(SettingsFifosOnDesktop, FifosInPlaceOfWhatTheDialogsRemember)
+{
+    StartWithFifos({QStringLiteral("data/newnormdlg.def"), QStringLiteral("data/entertargetdlg.def"),
+                    QStringLiteral("data/standarddatabaseinitializeparameter.def")},
+                   0, QStringLiteral("未连接"));
+    if (HasFatalFailure())
+        return;
+    const struct
+    {
+        const char* what;
+        QStringList keys;
+        QString title;
+    } dialogs[] = {
+        // Settings (Alt+S) opens on its first item.
+        {"tolerance", {QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Return")},
+         QStringLiteral("容差设置")},
+        {"manual entry",
+         {QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Return")},
+         QStringLiteral("输入标样")},
+        {"standard database", {QStringLiteral("alt+d"), QStringLiteral("Return")}, QStringLiteral("标准数据库")},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.what);
+        ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(d.keys));
+        const auto dialog = WaitForDialog();
+        ASSERT_TRUE(dialog) << "no dialog" << DescribeWindows();
+        EXPECT_EQ(dialog->title, d.title) << DescribeWindows();
+        ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+        ASSERT_TRUE(WaitForClose(dialog->id)) << DescribeWindows();
+    }
+    EXPECT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
+    EXPECT_TRUE(Dialogs().empty()) << "a message" << DescribeWindows();
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // String-table files of any shape: damaged ids, tabs, escapes and UTF-8.
 // Every line either gives a text or an error that names it.
 
+#include "../fifo_without_writer.h"
 #include "../mutations.h"
 
 #include "StringTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,4 +83,30 @@ TEST(RobustnessStringTable, BadUtf8IsReported)
     StringFolderContents good;
     ParseStringFile("1\t\xF0\x9F\x98\x80 \xE5\xBC\x80\n", QStringLiteral("f.txt"), good);
     EXPECT_TRUE(good.errors.isEmpty());
+}
+
+// A table that is no regular file cannot be read, and nothing waits in its
+// open. The listing leaves out a fifo named like a table, not a link to one.
+TEST(RobustnessStringTable, ATableThatIsNoRegularFileIsUnreadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir lang(dir.filePath(QStringLiteral("en")));
+    ASSERT_TRUE(QDir().mkpath(lang.path()));
+    QFile table(lang.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("1\tok\n");
+    table.close();
+    FifoWithoutWriter fifo(dir.filePath(QStringLiteral("fifo")));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("fifo")), lang.filePath(QStringLiteral("b.txt"))));
+    ASSERT_TRUE(QDir().mkpath(lang.filePath(QStringLiteral("c.txt"))));
+
+    const StringFolderContents c = ReadStringFolder(lang.path());
+    EXPECT_FALSE(fifo.OpenedByReader());
+    fifo.Release();
+    EXPECT_EQ(c.files, QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(c.unreadable, QStringList{QStringLiteral("b.txt")});
+    ASSERT_TRUE(c.texts.count(1));
+    EXPECT_EQ(c.texts.at(1), QStringLiteral("ok"));
 }

@@ -1,5 +1,6 @@
 #include "StdDatabaseOperateDlg.h"
 #include "extras_fixture.h"
+#include "../fifo_without_writer.h"
 
 #include "AnsiCodec.h"
 #include "AuditLog.h"
@@ -608,6 +609,27 @@ TEST_F(DialogTest, DatabaseFiles)
     EXPECT_EQ(prompts.MessageTexts().size(), 1u);
     EXPECT_EQ(dlg.m_strDatabasePath, dbPath);
     EXPECT_TRUE(dlg.Connection()->IsOpen());
+
+    // So does a template that is no regular file, which is not opened.
+    {
+        const QString templ = home.filePath(QStringLiteral("resources/stddatabase.mdb"));
+        ASSERT_TRUE(QFile::rename(templ, templ + QStringLiteral(".kept")));
+        const QString fresh = home.filePath(QStringLiteral("fresh.mdb"));
+        {
+            FifoWithoutWriter fifo(templ);
+            ASSERT_TRUE(fifo.Made());
+            nameOfNew(fresh);
+            prompts.calls.clear();
+            dlg.OnNewDatabase();
+            EXPECT_FALSE(fifo.OpenedByReader());
+        }
+        EXPECT_EQ(prompts.MessageTexts().size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        EXPECT_EQ(dlg.m_strDatabasePath, dbPath);
+        EXPECT_TRUE(dlg.Connection()->IsOpen());
+        ASSERT_TRUE(QFile::remove(templ));
+        ASSERT_TRUE(QFile::rename(templ + QStringLiteral(".kept"), templ));
+    }
 
     // Opening: an Access file, a missing file and the resources folder are
     // refused before anything changes.
