@@ -206,15 +206,7 @@ void CRequestLine::GiveUpReading()
 
 void CRequestLine::GiveUpCalibration(Calibration kind)
 {
-    if (m_run.running && m_run.kind == kind) {
-        m_run = Run{};
-        if (giveUp(isCalibration))
-            qCInfo(lcLink) << "calibration given up: its reply will be dropped";
-    }
-    m_refused.erase(std::remove_if(m_refused.begin(), m_refused.end(),
-                                   [kind](const RefusedWait& w) { return w.kind == kind; }),
-                    m_refused.end());
-    rearm();
+    endCalibration(kind, "calibration given up: its reply will be dropped");
 }
 
 void CRequestLine::Reset()
@@ -470,17 +462,22 @@ void CRequestLine::PauseBeforeSecondStep()
 
 void CRequestLine::FinishCalibration(Calibration kind, CalResult result)
 {
+    endCalibration(kind, "calibration over: its request given up");
+    m_owner.CalibrationFinished(kind, result);
+}
+
+void CRequestLine::endCalibration(Calibration kind, const char* givenUp)
+{
     if (m_run.running && m_run.kind == kind) {
         m_run = Run{};
         if (giveUp(isCalibration))
-            qCInfo(lcLink) << "calibration over: its request given up";
+            qCInfo(lcLink) << givenUp;
     }
-    // A wait of a calibration of this kind not sent has its answer too.
+    // A wait of a calibration of this kind not sent ends with it.
     m_refused.erase(std::remove_if(m_refused.begin(), m_refused.end(),
                                    [kind](const RefusedWait& w) { return w.kind == kind; }),
                     m_refused.end());
     rearm();
-    m_owner.CalibrationFinished(kind, result);
 }
 
 std::vector<CRequestLine::Calibration> CRequestLine::WaitingCalibrations() const

@@ -238,6 +238,9 @@ private:
     void runWaitOver();
     void pauseOver();
     void refusedWaitOver(size_t index);
+    // The calibration of this kind ends: its run (what it has outstanding
+    // given up, logged as givenUp) and the waits of one not sent.
+    void endCalibration(Calibration kind, const char* givenUp);
     // The time-out due first (None: nothing is due).
     struct Due {
         enum What { None, Request, RunWait, Pause, RefusedWait } what = None;

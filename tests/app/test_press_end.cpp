@@ -200,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Presses, DialogLeftTest,
 
 // Ctrl+S on a saved document with the clarity of its last sample on its way:
 // the save writes at once what the document holds (the sample with clarity
-// 0); the clarity then completes the sample and the document counts as
-// changed again, so that New asks.
+// 0). New asks all the same (否 would lose the clarity on its way). The
+// clarity then completes the sample and the document counts as changed
+// again.
 TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
 {
     ConnectShowingClarity();
@@ -219,6 +220,11 @@ TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
     ASSERT_TRUE(written);
     EXPECT_EQ(written->m_fClarity, 0.0f);
     EXPECT_FALSE(doc->IsDirty());
+    const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
+    prompts.QueueAnswer(IDCANCEL);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+    EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "New did not ask";
+    ASSERT_TRUE(LastSample());
 
     instrument->Release();
     ASSERT_TRUE(WaitFor([&] { return LastSample()->m_fClarity != 0.0f && !frame->IsBusy(); }));
@@ -229,25 +235,6 @@ TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
     ASSERT_TRUE(written);
     EXPECT_EQ(written->m_fClarity, LastClarity());
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
-}
-
-// A plain save between the clarity asked and its coming leaves the document
-// saved, yet New asks: 否 would lose the clarity on its way.
-TEST_F(PressEndTest, NewAsksWhileAClarityIsOnItsWayAfterAPlainSave)
-{
-    ConnectShowingClarity();
-    const QString path = docs.path() + QStringLiteral("/saved.lus");
-    prompts.QueuePath(path);
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
-    SampleWithClarityOnItsWay(QStringLiteral("S1"));
-    ASSERT_TRUE(RunsWithin(ID_CMD_SAVE, 10000));
-    const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
-    prompts.QueueAnswer(IDCANCEL);
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
-    EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "New did not ask";
-    instrument->Release();
-    ASSERT_TRUE(LastSample());
-    ASSERT_TRUE(WaitFor([&] { return LastSample()->m_fClarity != 0.0f && !frame->IsBusy(); }));
 }
 
 // The save before New answered 是 while the clarity's reply never comes:

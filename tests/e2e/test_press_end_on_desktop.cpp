@@ -26,13 +26,16 @@ constexpr int kClarityTimeOutMs = 15000;
 class PressEndOnDesktop : public DesktopTest
 {
 protected:
-    void StartClarityProgram()
+    // The program calibrated, and a standard measured with its clarity.
+    void StartWithAStandard()
     {
         StartDesktop();
         StartInstrument(1286);
         StartProgram({.colourColumns = {QStringLiteral("Haze"), QStringLiteral("Total Tran"), QStringLiteral("Clarity")}});
         WaitForHandshake();
         AnswerInstrumentInformation(true);
+        if (!HasFatalFailure())
+            PressUntilTheClarityIsAsked("F5");
     }
     // key, and every window it opens taken with Enter (the haze-port prompt,
     // the name dialog, the clarity prompt) until the clarity is asked.
@@ -78,10 +81,7 @@ protected:
 
 TEST_F(PressEndOnDesktop, ASaveWithTheClarityOnItsWayWritesAtOnceAlsoAfterADialogLeftAndTheCablePulled)
 {
-    StartClarityProgram();
-    if (HasFatalFailure())
-        return;
-    PressUntilTheClarityIsAsked("F5");
+    StartWithAStandard();
     if (HasFatalFailure())
         return;
     const QString first = documentsPath() + QStringLiteral("/first.lus");
@@ -140,10 +140,7 @@ TEST_F(PressEndOnDesktop, ASaveWithTheClarityOnItsWayWritesAtOnceAlsoAfterADialo
 
 TEST_F(PressEndOnDesktop, TheSaveBeforeNewWaitsForAClarityThatNeverComesUntilItsTimeOutAndSaysSo)
 {
-    StartClarityProgram();
-    if (HasFatalFailure())
-        return;
-    PressUntilTheClarityIsAsked("F5");
+    StartWithAStandard();
     if (HasFatalFailure())
         return;
     instrument->InjectFaultFor(0xBC, 0x04, Fault::Drop);
