@@ -53,9 +53,7 @@ TEST_F(ClarityShownTest, TheSummaryAndTheReportShowTheSamplesClarityAsItsRecordH
 {
     ConnectWithStandard(1286, true);
     ClarityView clarityView;
-    frame->SetActiveView(&clarityView);
-    frame->m_pView = &clarityView;
-    doc->SetViewServices(&clarityView);
+    ShowClarity(clarityView);
     // DClarity judged within 10: the standard and the sample differ by less.
     doc->m_pNorm->m_nFormula = 3;
     doc->m_pNorm->m_fTolDClarity = 10.0f;

@@ -231,9 +231,7 @@ TEST_F(IsoRecordsTest, TheHazeTestFilesEachReadingWithItsClarity)
 {
     SetUpIso(1286);
     ClarityView clarityView;
-    frame->SetActiveView(&clarityView);
-    frame->m_pView = &clarityView;
-    doc->SetViewServices(&clarityView);
+    ShowClarity(clarityView);
     const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
     MeasureThroughTheWizard(ID_CMD_MEASURE_STANDARD, QStringLiteral("Film"));
     MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Clear"));
@@ -262,9 +260,7 @@ TEST_F(IsoRecordsTest, ASampleMadeTheStandardWhileItsClarityIsOnItsWayTakesIt)
 {
     SetUpIso(1286);
     ClarityView clarityView;
-    frame->SetActiveView(&clarityView);
-    frame->m_pView = &clarityView;
-    doc->SetViewServices(&clarityView);
+    ShowClarity(clarityView);
     MeasureThroughTheWizard(ID_CMD_MEASURE_STANDARD, QStringLiteral("Film"));
     MeasureThroughTheWizard(ID_CMD_MEASURE_SAMPLE, QStringLiteral("Clear"));
     instrument->InjectFaultFor(0xBC, 0x04, InstrumentSimulator::Fault::Hold);

@@ -31,9 +31,7 @@ protected:
     void ConnectShowingClarity()
     {
         ConnectWithStandard(1286, true);
-        frame->SetActiveView(&clarityView);
-        frame->m_pView = &clarityView;
-        doc->SetViewServices(&clarityView);
+        ShowClarity(clarityView);
     }
     // F6 with a name, the clarity prompt answered; its clarity reply is held
     // (or dropped) by the instrument.

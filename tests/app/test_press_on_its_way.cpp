@@ -132,12 +132,7 @@ protected:
     }
     // Type 1286 whose result list shows Clarity: each reading asks for its
     // clarity once it is filed.
-    void ShowClarity()
-    {
-        frame->SetActiveView(&clarityView);
-        frame->m_pView = &clarityView;
-        doc->SetViewServices(&clarityView);
-    }
+    void ShowClarity() { ReadingTest::ShowClarity(clarityView); }
     // The record of that name in a saved file (the standard or a sample).
     static const CSourceColor* SavedRecord(const LusArchive::Contents& saved, const QString& name)
     {
@@ -338,10 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PressOnItsWayTest, AReadingThatWaitsForItsClarityAsksForItOnceTheCommandHasEnded)
 {
     ConnectWithStandard(1286, true);
-    ClarityView clarityView;
-    frame->SetActiveView(&clarityView);
-    frame->m_pView = &clarityView;
-    doc->SetViewServices(&clarityView);
+    ShowClarity();
     const int before = Samples();
     const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
     PressHeld();

@@ -87,6 +87,15 @@ protected:
         });
     }
 
+    // The result list shows Clarity (through view): type 1286 then asks for
+    // the clarity of each reading filed.
+    void ShowClarity(ClarityView& view)
+    {
+        frame->SetActiveView(&view);
+        frame->m_pView = &view;
+        doc->SetViewServices(&view);
+    }
+
     int Samples() const { return int(doc->m_listSamples.size()); }
     CSourceColor* LastSample() const { return doc->m_listSamples.isEmpty() ? nullptr : doc->m_listSamples.last(); }
 
