@@ -272,14 +272,13 @@ CSourceColor* CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce
 {
     SyncRecordContext();
     return installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
-                                          frameOrDefault(m_pFrameServices).StandardName(), pRefSci));
+                                                 frameOrDefault(m_pFrameServices).StandardName(), pRefSci));
 }
 
 CSourceColor* CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
 {
     SyncRecordContext();
-    return installStandard(makeHazeRecord(fHaze, fTrans, nTime,
-                                   frameOrDefault(m_pFrameServices).StandardName()));
+    return installStandard(makeHazeRecord(fHaze, fTrans, nTime, frameOrDefault(m_pFrameServices).StandardName()));
 }
 
 CSourceColor* CKestrelDoc::addSample(CSourceColor* pRecord)

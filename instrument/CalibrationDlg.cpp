@@ -170,6 +170,13 @@ void CCalibrationDlgBase::startWait(const QString& runningText)
     CInstrumentDialog::startWait(calibration());
 }
 
+bool CCalibrationDlgBase::isMine(CInstrumentLink::Calibration kind) const
+{
+    using Cal = CInstrumentLink::Calibration;
+    const Cal mine = calibration();
+    return kind == mine || kind == (mine == Cal::Zero ? Cal::BBZero : Cal::BBHaze);
+}
+
 void CCalibrationDlgBase::OnCalibrationFinished(CInstrumentLink::Calibration kind,
                                                 CInstrumentLink::CalResult result)
 {
@@ -213,11 +220,6 @@ void CBlackCalibrationDlg::OnOK()
     // same and ends timed out, unless a calibration of this kind ends first.
     IsHazeModel(m_frame) ? m_frame.SendZeroCalibrationBD() : m_frame.SendZeroCalibrationBC();
     startWait(LoadResString(IDS_ZERO_CAL_RUNNING));
-}
-
-bool CBlackCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
-{
-    return kind == CInstrumentLink::Calibration::Zero || kind == CInstrumentLink::Calibration::BBZero;
 }
 
 int CBlackCalibrationDlg::calibrationFlag() const
@@ -272,11 +274,6 @@ void CWhiteCalibrationDlg::OnOK()
         m_frame.SendHazeCalibrationBC(0);
     }
     startWait(running);
-}
-
-bool CWhiteCalibrationDlg::isMine(CInstrumentLink::Calibration kind) const
-{
-    return kind == CInstrumentLink::Calibration::Haze || kind == CInstrumentLink::Calibration::BBHaze;
 }
 
 int CWhiteCalibrationDlg::calibrationFlag() const

@@ -99,8 +99,9 @@ protected:
     void startWait(const QString& runningText);
     // The calibration the dialog runs.
     virtual CInstrumentLink::Calibration calibration() const = 0;
-    // The calibrations the dialog waits for.
-    virtual bool isMine(CInstrumentLink::Calibration kind) const = 0;
+    // The calibrations the dialog waits for: its own, and the instrument's
+    // report of that kind.
+    bool isMine(CInstrumentLink::Calibration kind) const;
     // The link's flag the dialog shows when its wait ends, and the outcome
     // texts.
     virtual int calibrationFlag() const = 0;
@@ -126,7 +127,6 @@ public:
     void OnOK() override;
 
 protected:
-    bool isMine(CInstrumentLink::Calibration kind) const override;
     CInstrumentLink::Calibration calibration() const override { return CInstrumentLink::Calibration::Zero; }
     int calibrationFlag() const override;
     QString outcomeText(bool timedOut, bool done) const override;
@@ -143,7 +143,6 @@ public:
     void OnOK() override;
 
 protected:
-    bool isMine(CInstrumentLink::Calibration kind) const override;
     CInstrumentLink::Calibration calibration() const override { return CInstrumentLink::Calibration::Haze; }
     int calibrationFlag() const override;
     QString outcomeText(bool timedOut, bool done) const override;

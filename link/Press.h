@@ -4,8 +4,8 @@
 // clarity of a reading filed before it (which fills the record filed of that
 // reading). The link makes it when it is asked and ends it exactly once:
 //
-//   Came     the reading came whole (Reading()); for a clarity, the clarity
-//            (Clarity())
+//   Came     the reading came whole (GetReading()); for a clarity, the
+//            clarity (Clarity())
 //   Failed   it will not come (FailureText()): the instrument reported an
 //            error, no reply came after the resend (a clarity: within its
 //            time-out), the line did not come back in step in time, the link
@@ -22,8 +22,6 @@
 // that request ends the press.
 
 #include <QObject>
-
-#include <memory>
 
 class CPress : public QObject
 {
@@ -61,7 +59,6 @@ public:
 
     explicit CPress(Kind kind) : m_kind(kind) {}
 
-    Kind GetKind() const { return m_kind; }
     bool IsClarity() const { return m_kind == Kind::Clarity; }
     bool IsFinished() const { return m_end != End::None; }
     End GetEnd() const { return m_end; }

@@ -7,10 +7,10 @@
 // order, so a reply belongs to the oldest unanswered request of its kind
 // (family, command and step). A request is live, superseded by its resend,
 // or given up (failed, left by its waiter, its calibration over); a reply to
-// one that is not live is dropped. The blocks of a multi-block reply are gathered for
-// the one request they answer. One request is live at a time: the line is
-// busy while it waits for something (a request live or held for the line to
-// come back in step, a haze calibration between its two steps).
+// one that is not live is dropped. The blocks of a multi-block reply are
+// gathered for the one request they answer. One request is live at a time:
+// the line is busy while it waits for something (a request live or held for
+// the line to come back in step, a haze calibration between its two steps).
 //
 // A request that ended without its whole reply puts the line out of step:
 // its reply may still come, or never. Before the next request (a resend too)

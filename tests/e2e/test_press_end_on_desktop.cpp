@@ -62,20 +62,18 @@ protected:
         ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
         ASSERT_TRUE(WaitForClose(message->id));
     }
-    // The record of that name in a saved archive.
-    static std::unique_ptr<CSourceColor> Saved(const QString& path, const QString& name)
+    // A saved archive holds a standard and one sample: the sample's clarity
+    // (-1 when the file is not so).
+    static float SampleClarity(const QString& path, float* standardClarity = nullptr)
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
         LusArchive::Contents saved;
-        if (!LusArchive::Parse(file.readAll(), &saved))
-            return nullptr;
-        for (auto* list : {&saved.standards, &saved.samples})
-            for (auto& r : *list)
-                if (r->m_strName == name)
-                    return std::move(r);
-        return nullptr;
+        if (!file.open(QIODevice::ReadOnly) || !LusArchive::Parse(file.readAll(), &saved)
+            || saved.standards.size() != 1 || saved.samples.size() != 1)
+            return -1.0f;
+        if (standardClarity)
+            *standardClarity = saved.standards[0]->m_fClarity;
+        return saved.samples[0]->m_fClarity;
     }
 };
 
@@ -126,15 +124,9 @@ TEST_F(PressEndOnDesktop, ASaveWithTheClarityOnItsWayWritesAtOnceAlsoAfterADialo
     const qint64 saveAs = took.elapsed();
     EXPECT_LT(saveAs, 8000) << "Save As waited";
     RecordProperty("save_as_after_loss_ms", int(saveAs));
-    const auto standard = Saved(after, QStringLiteral("Target"));
-    ASSERT_TRUE(standard) << "no standard in the file";
-    EXPECT_EQ(standard->m_fClarity, instrument->clarities[0]);
-    LusArchive::Contents contents;
-    QFile file(after);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(LusArchive::Parse(file.readAll(), &contents));
-    ASSERT_EQ(contents.samples.size(), 1u);
-    EXPECT_EQ(contents.samples[0]->m_fClarity, 0.0f) << "a clarity that never came was written";
+    float standardClarity = -1.0f;
+    EXPECT_EQ(SampleClarity(after, &standardClarity), 0.0f) << "a clarity that never came was written";
+    EXPECT_EQ(standardClarity, instrument->clarities[0]);
     EXPECT_TRUE(ProgramRunning());
 }
 
@@ -176,12 +168,7 @@ TEST_F(PressEndOnDesktop, TheSaveBeforeNewWaitsForAClarityThatNeverComesUntilIts
     CloseMessage(QStringLiteral("press-end-clarity-failed"), QStringLiteral("测量失败"));
     if (HasFatalFailure())
         return;
-    LusArchive::Contents contents;
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(LusArchive::Parse(file.readAll(), &contents));
-    ASSERT_EQ(contents.samples.size(), 1u);
-    EXPECT_EQ(contents.samples[0]->m_fClarity, 0.0f);
+    EXPECT_EQ(SampleClarity(path), 0.0f);
     EXPECT_FALSE(WaitForTexts(mainWindow.id, {QStringLiteral("正在等待清晰度测量结果")},
                               QStringLiteral("press-end-after-new"), 500))
         << "the status bar still says the save waits";
