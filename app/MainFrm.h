@@ -128,7 +128,8 @@ public:
     // or the haze-test wizard), its clarity completes its record, its
     // failure is told.
     void OnPressFinished(const CPress& press);
-    void OnReading(const CInstrumentLink::Reading& reading);
+    // hazeStandard: the test standard the reading was measured under.
+    void OnReading(const CInstrumentLink::Reading& reading, int hazeStandard);
     void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     void OnMeasurementFailed(unsigned textId);
 
@@ -358,10 +359,11 @@ private:
     CSourceColor* fileReading(bool rebuildForStandard, const std::function<CSourceColor*(CKestrelDoc&)>& asStandard,
                               const std::function<CSourceColor*(CKestrelDoc&)>& asSample);
     // A colour reading: to the averaging dialog while it runs (null), else
-    // filed (the record). pCompPort: the specimen's own pass at the
-    // compensation port (the haze test under ISO), or null.
+    // filed (the record) under the test standard it was measured under.
+    // pCompPort: the specimen's own pass at the compensation port (the haze
+    // test under ISO), or null.
     CSourceColor* fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                    bool rebuildForStandard, const float* pCompPort = nullptr);
+                                    bool rebuildForStandard, int hazeStandard, const float* pCompPort = nullptr);
     void setWizardStep(int step, bool update = true);
     CInstrumentLink* m_pLink = nullptr;
     // What the link hands on for the records (installed in their context).

@@ -178,7 +178,7 @@ void CMainFrame::OnPressFinished(const CPress& press)
     if (press.IsClarity()) {
         takeClarity(press);
     } else if (press.GetEnd() == CPress::End::Came) {
-        OnReading(press.GetReading());
+        OnReading(press.GetReading(), press.HazeStandard());
         return;
     }
     if (press.GetEnd() != CPress::End::Failed)
@@ -275,7 +275,7 @@ CSourceColor* CMainFrame::fileReading(bool rebuildForStandard,
 }
 
 CSourceColor* CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                            bool rebuildForStandard, const float* pCompPort)
+                                            bool rebuildForStandard, int hazeStandard, const float* pCompPort)
 {
     if (IsAverageMode() && m_pAvgDlg) {
         m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime, pCompPort);
@@ -283,17 +283,21 @@ CSourceColor* CMainFrame::fileColourReading(const float* pFirst, const float* pS
     }
     return fileReading(
         rebuildForStandard,
-        [&](CKestrelDoc& d) { return d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort); },
-        [&](CKestrelDoc& d) { return d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort); });
+        [&](CKestrelDoc& d) {
+            return d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort, hazeStandard);
+        },
+        [&](CKestrelDoc& d) { return d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort, hazeStandard); });
 }
 
-void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
+void CMainFrame::OnReading(const CInstrumentLink::Reading& r, int hazeStandard)
 {
     using Source = CInstrumentLink::Reading::Source;
     CKestrelDoc* doc = document();
     if (!doc)
         return;
-    const bool iso = doc->m_nHazeStandard == 1;
+    // Filed under the test standard it was measured under, should the
+    // document's have changed while it was on its way.
+    const bool iso = hazeStandard == 1;
     // Under ISO the reading is computed against its own specimen's pass at
     // the compensation port.
     const float* compPort = r.hasCompPortPass ? r.compPortPass : nullptr;
@@ -318,22 +322,22 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
             return;
         }
         fileReading(
-            false, [&](CKestrelDoc& d) { return d.SetHazeStandard(r.haze, r.transmittance, r.time); },
+            false, [&](CKestrelDoc& d) { return d.SetHazeStandard(r.haze, r.transmittance, r.time, hazeStandard); },
             [&](CKestrelDoc& d) {
-                return IsAverageMode() ? d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, r.time)
-                                       : d.AddHazeSample(r.haze, r.transmittance, r.time);
+                return IsAverageMode() ? d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, r.time, hazeStandard)
+                                       : d.AddHazeSample(r.haze, r.transmittance, r.time, hazeStandard);
             });
         return;
     }
     case Source::BBTwoStep:
         setWizardStep(4);
-        fileColourReading(r.first, r.second, r.testMode, r.time, false);
+        fileColourReading(r.first, r.second, r.testMode, r.time, false, hazeStandard);
         return;
     case Source::BBBoth:
-        fileColourReading(r.first, r.second, r.testMode, r.time, true);
+        fileColourReading(r.first, r.second, r.testMode, r.time, true, hazeStandard);
         return;
     case Source::BBOneGeometry:
-        fileColourReading(r.first, r.second, r.testMode, r.time, false);
+        fileColourReading(r.first, r.second, r.testMode, r.time, false, hazeStandard);
         return;
     case Source::BCTwoStep:
         break;
@@ -343,7 +347,7 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r)
     // The reading is filed; its clarity follows for the type that measures
     // it, when the list shows it, and completes the record when it comes.
     const bool asksForClarity = readingAsksForClarity(r);
-    CSourceColor* record = fileColourReading(r.first, r.second, 0, r.time, false, compPort);
+    CSourceColor* record = fileColourReading(r.first, r.second, 0, r.time, false, hazeStandard, compPort);
     if (record && asksForClarity)
         askClarity(*doc, record);
 }

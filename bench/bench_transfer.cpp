@@ -318,9 +318,10 @@ void BM_FullReadOverPty(benchmark::State& state)
             cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
             return IDCANCEL;
         });
-        // The records the benchmarks before loaded are not to be saved: the
-        // question would end the command before the read.
-        w.doc->ClearDirty();
+        // The records the benchmarks before loaded are not to be saved: No
+        // to the question.
+        if (w.doc->IsDirty())
+            w.prompts.QueueAnswer(IDNO);
         w.frame->OnGetInstrumentData();
         w.frame->Link().Port()->Close();
         kill(child, SIGTERM);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -118,7 +119,7 @@ void CKestrelDoc::SyncRecordContext()
 
 bool CKestrelDoc::OnNewDocument()
 {
-    m_bDirty = 0;
+    m_nChangesSaved = m_nChanges;
     delete m_pNorm;
     m_pNorm = new CNorm;
     GetRecordContext().m_pNorm = m_pNorm;
@@ -146,7 +147,7 @@ void CKestrelDoc::SetTitle(const QString&)
 
 bool CKestrelDoc::SaveModified()
 {
-    if (!m_bDirty && !IsAwaitingClarity())
+    if (!IsDirty() && !IsAwaitingClarity())
         return true;
     const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
                                             MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -191,7 +192,7 @@ QString CKestrelDoc::nextSampleName() const
 }
 
 CSourceColor* CKestrelDoc::makeHazeRecord(float fHaze, float fTrans, int nTime,
-                                          const QString& name) const
+                                          const QString& name, int nHazeStandard) const
 {
     auto* rec = new CSourceColor;
     rec->m_bHaze = 1;
@@ -202,7 +203,8 @@ CSourceColor* CKestrelDoc::makeHazeRecord(float fHaze, float fTrans, int nTime,
     rec->m_fHaze[1] = fHaze;
     rec->m_fHaze[2] = fHaze;
     std::fill_n(rec->m_fTotalTrans, 3, fTrans);
-    rec->m_strTestStandard = m_nHazeStandard == 1 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
+    const int standard = nHazeStandard < 0 ? m_nHazeStandard : nHazeStandard;
+    rec->m_strTestStandard = standard == 1 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
     // The reading's time stamp is kept, as for every other record.
     rec->m_nTime = nTime;
     return rec;
@@ -238,28 +240,25 @@ void CKestrelDoc::releaseCurrentColor()
 
 CSourceColor* CKestrelDoc::installStandard(CSourceColor* pRecord)
 {
-    m_bDirty = 1;
-    forgetClarityOf(m_pStandard);
-    releaseCurrentColor();
-    delete m_pStandardColor;
-    m_pStandardColor = nullptr;
-    delete m_pStandard;
-    m_pStandard = pRecord;
-    m_pStandardColor = colorOf(*pRecord, nullptr);
-    m_pCurrentColor = m_pStandardColor;
-    const int count = int(m_listSamples.size());
-    m_pStandard->m_nSampleCount = count;
-    m_pStandardColor->m_nSampleCount = count;
+    // The reading's record and its colour replace the standard; both count
+    // the samples there are.
+    ReplaceStandard(pRecord, colorOf(*pRecord, nullptr));
+    SetSampleCount(int(m_listSamples.size()));
     return pRecord;
 }
 
 // A reading of the instrument: the given spectra, the frame's two reference
 // spectra (the first the reading's own when it has one); the constructor
-// runs the haze computation.
+// runs the haze computation, under the standard the reading was measured
+// under.
 CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float* pSce,
                                                  int nTestMode, int nTime,
-                                                 const QString& name, const float* pRefSci) const
+                                                 const QString& name, const float* pRefSci,
+                                                 int nHazeStandard) const
 {
+    std::optional<HazeStandardScope> measuredUnder;
+    if (nHazeStandard >= 0)
+        measuredUnder.emplace(nHazeStandard);
     const HazeReferences& refs = GetRecordContext().References();
     auto* record = new CSourceColor(nTestMode, pSci, pSce, pRefSci ? pRefSci : refs.m_arrCalSpectrum1,
                                     refs.m_arrCalSpectrum2, nTime, name);
@@ -268,22 +267,24 @@ CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float*
 }
 
 CSourceColor* CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                            const float* pRefSci)
+                                            const float* pRefSci, int nHazeStandard)
 {
     SyncRecordContext();
     return installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
-                                                 frameOrDefault(m_pFrameServices).StandardName(), pRefSci));
+                                                 frameOrDefault(m_pFrameServices).StandardName(), pRefSci,
+                                                 nHazeStandard));
 }
 
-CSourceColor* CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime)
+CSourceColor* CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime, int nHazeStandard)
 {
     SyncRecordContext();
-    return installStandard(makeHazeRecord(fHaze, fTrans, nTime, frameOrDefault(m_pFrameServices).StandardName()));
+    return installStandard(makeHazeRecord(fHaze, fTrans, nTime, frameOrDefault(m_pFrameServices).StandardName(),
+                                          nHazeStandard));
 }
 
 CSourceColor* CKestrelDoc::addSample(CSourceColor* pRecord)
 {
-    m_bDirty = 1;
+    SetDirty();
     const int count = int(m_listSamples.size()) + 1;
     if (m_pStandard)
         m_pStandard->m_nSampleCount = count;
@@ -296,11 +297,12 @@ CSourceColor* CKestrelDoc::addSample(CSourceColor* pRecord)
 }
 
 CSourceColor* CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                          const float* pRefSci)
+                                          const float* pRefSci, int nHazeStandard)
 {
     SyncRecordContext();
     const IFrameServices& frame = frameOrDefault(m_pFrameServices);
-    CSourceColor* rec = makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName(), pRefSci);
+    CSourceColor* rec =
+        makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName(), pRefSci, nHazeStandard);
     if (IsHazeModel() && frame.IsAverageMode()) {
         std::fill_n(rec->m_fHaze, 3, frame.AvgHaze());
         std::fill_n(rec->m_fTotalTrans, 3, frame.AvgTransmittance());
@@ -308,16 +310,16 @@ CSourceColor* CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, 
     return addSample(rec);
 }
 
-CSourceColor* CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime)
+CSourceColor* CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime, int nHazeStandard)
 {
     SyncRecordContext();
-    return addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName()));
+    return addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName(), nHazeStandard));
 }
 
 void CKestrelDoc::AddSampleCopy(const CSourceColor& record)
 {
     SyncRecordContext();
-    m_bDirty = 1;
+    SetDirty();
     auto* copy = new CSourceColor(record);
     m_listSamples.append(copy);
     releaseCurrentColor();
@@ -326,7 +328,7 @@ void CKestrelDoc::AddSampleCopy(const CSourceColor& record)
 
 CColor* CKestrelDoc::SetStandardColor(CColor* pColor)
 {
-    m_bDirty = 1;
+    SetDirty();
     if (m_pCurrentColor != pColor)
         releaseCurrentColor();
     if (m_pStandardColor != pColor)
@@ -439,7 +441,7 @@ bool CKestrelDoc::TakeClarity(const CPress& press)
     ForgetAwaitedClarity();
     if (press.GetEnd() != CPress::End::Came)
         return false;
-    m_bDirty = 1;
+    SetDirty();
     record->m_fClarity = press.Clarity();
     if (color)
         color->m_fClarity = press.Clarity();
@@ -708,13 +710,6 @@ bool CKestrelDoc::appendFileUnchanged() const
            && hash.result() == m_appendWrittenHash;
 }
 
-bool CKestrelDoc::OnSaveDocument(const QString& path)
-{
-    if (m_pFrameServices)
-        m_pFrameServices->DocumentToBeWritten(false);
-    return writeArchive(path, m_nSaveMode, m_strAppendPath, false);
-}
-
 bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
                                    const QString& appendPath, bool bFreshBase)
 {
@@ -723,6 +718,9 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
         return false;
     if (m_pFrameServices)
         m_pFrameServices->DocumentToBeWritten(m_bSavingBeforeTheRecordsGo);
+    // What the file holds: the changes made by now. What comes from here on
+    // (a reading filed while the message below is open) is not in it.
+    const uint64_t changesWritten = m_nChanges;
     if (ext == QLatin1String(".lus")) {
         if (!writeArchive(path, nSaveMode, appendPath, bFreshBase))
             return false;
@@ -744,7 +742,7 @@ bool CKestrelDoc::writeByExtension(const QString& path, int32_t nSaveMode,
     m_strAppendPath = appendPath;
     m_strPathName = path;
     m_bPathIsSaveTarget = true;
-    m_bDirty = 0;
+    m_nChangesSaved = changesWritten;
     SetTitle(path);
     if (m_pFrameServices)
         m_pFrameServices->UpdateMainTitle();

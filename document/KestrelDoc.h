@@ -93,10 +93,6 @@ public:
     // Throws CArchiveException when an append has nothing to build on.
     // Loading does nothing.
     virtual void Serialize(CArchive& ar);
-    // Writes the archive to path (temporary file and rename), with what has
-    // come for the document by now, as Save does. False, with a message and
-    // the old file whole, on failure.
-    virtual bool OnSaveDocument(const QString& path);
     // Save (bSave true: write to the document's path when Save may use it)
     // or Save As (ask for a name). True when the file was written.
     bool SaveAs(bool bSave);
@@ -111,13 +107,15 @@ public:
     // A reading's record, which they answer. pRefSci: the light without
     // specimen it is computed against when it is the specimen's own (its
     // pass at the compensation port under ISO); null for the haze
-    // calibration's.
+    // calibration's. nHazeStandard: the test standard the reading was
+    // measured under (0 ASTM, 1 ISO), which its record is computed and
+    // labelled under; -1: the document's.
     CSourceColor* SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                   const float* pRefSci = nullptr);
-    CSourceColor* SetHazeStandard(float fHaze, float fTrans, int nTime);
+                                   const float* pRefSci = nullptr, int nHazeStandard = -1);
+    CSourceColor* SetHazeStandard(float fHaze, float fTrans, int nTime, int nHazeStandard = -1);
     CSourceColor* AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                 const float* pRefSci = nullptr);
-    CSourceColor* AddHazeSample(float fHaze, float fTrans, int nTime);
+                                 const float* pRefSci = nullptr, int nHazeStandard = -1);
+    CSourceColor* AddHazeSample(float fHaze, float fTrans, int nTime, int nHazeStandard = -1);
     void AddSampleCopy(const CSourceColor& record);
     // The colour becomes the standard colour and the current colour; the
     // standard record is the caller's to match.
@@ -167,9 +165,14 @@ public:
     // The calibration parameters as the instrument sent them.
     void SetCalibrationParameters(const CalibrationParameterBlock& params);
 
-    bool IsDirty() const { return m_bDirty != 0; }
-    void SetDirty() { m_bDirty = 1; }
-    void ClearDirty() { m_bDirty = 0; }
+    // Changed: the document holds what the file last written of it does
+    // not. Every change of the standard or the samples counts; a save
+    // remembers the count that its file holds, so that whatever comes after
+    // the bytes were written (while the save's own messages are open, say)
+    // leaves the document changed. New empties it unchanged.
+    bool IsDirty() const { return m_nChanges != m_nChangesSaved; }
+    // A change of the records made outside the document's operations.
+    void SetDirty() { ++m_nChanges; }
 
     QString GetReportTitle() const { return m_strReportTitle; }
     QString GetSampleName() const { return m_strSampleName; }
@@ -211,7 +214,6 @@ public:
     CSourceColor* m_pStandard = nullptr;         // owned
     CColor* m_pStandardColor = nullptr;          // owned
     CColor* m_pCurrentColor = nullptr;           // owned unless it is the standard colour
-    int m_bDirty = 0;
     QString m_strModel;
     QString m_strReportTitle;
     QString m_strSampleName;
@@ -247,6 +249,11 @@ public:
     QString m_strSerial;
 
 private:
+    // How many changes the document has seen, and how many of them the file
+    // last written holds.
+    uint64_t m_nChanges = 0;
+    uint64_t m_nChangesSaved = 0;
+
     // The record whose clarity is on its way, the press that brings it, and
     // the compared colour built of the record (null while none is shown).
     CSourceColor* m_pClarityRecord = nullptr;
@@ -258,9 +265,11 @@ private:
 
     QString nextSampleName() const;
     CSourceColor* makeMeasurementRecord(const float* pSci, const float* pSce, int nTestMode,
-                                        int nTime, const QString& name, const float* pRefSci) const;
+                                        int nTime, const QString& name, const float* pRefSci,
+                                        int nHazeStandard) const;
     void releaseRecords();
-    CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name) const;
+    CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name,
+                                 int nHazeStandard) const;
     CColor* colorOf(const CSourceColor& record, CColor* pStandard) const;
     void releaseCurrentColor();
     CSourceColor* installStandard(CSourceColor* pRecord);

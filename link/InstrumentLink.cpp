@@ -416,7 +416,7 @@ std::shared_ptr<CPress> CInstrumentLink::startPress(CPress::Kind kind, uint8_t f
                                                     const uint8_t (&params)[4], bool referencePass)
 {
     handshakeAgainIfGivenUp();
-    auto press = std::make_shared<CPress>(kind);
+    auto press = std::make_shared<CPress>(kind, documentState().hazeStandard == 1 ? 1 : 0);
     switch (m_line.Ask(family, command, params, 0, referencePass)) {
     case CRequestLine::Asked::Sent:
         if (m_pPress) {

@@ -57,9 +57,14 @@ public:
     enum class Kind { Measurement, Clarity };
     enum class End { None, Came, Failed, GivenUp };
 
-    explicit CPress(Kind kind) : m_kind(kind) {}
+    // hazeStandard: the test standard the document measures under when the
+    // press is asked (0 ASTM, 1 ISO).
+    explicit CPress(Kind kind, int hazeStandard = 0) : m_kind(kind), m_nHazeStandard(hazeStandard) {}
 
     bool IsClarity() const { return m_kind == Kind::Clarity; }
+    // The test standard it was asked under: its reading was measured so and
+    // is filed so, whatever the document's standard is when it comes.
+    int HazeStandard() const { return m_nHazeStandard; }
     bool IsFinished() const { return m_end != End::None; }
     End GetEnd() const { return m_end; }
     // What came: the reading of a measurement, the clarity (percent).
@@ -85,6 +90,7 @@ private:
     bool end(End end);
 
     Kind m_kind;
+    int m_nHazeStandard;
     End m_end = End::None;
     Reading m_reading;
     float m_fClarity = 0.0f;

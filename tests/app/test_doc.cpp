@@ -88,7 +88,7 @@ TEST_F(DocTest, MakeStandardSwapsTheSampleWithTheStandard)
     CSourceColor* first = doc.m_listSamples[0];
     CSourceColor* second = doc.m_listSamples[1];
     CSourceColor* third = doc.m_listSamples[2];
-    doc.ClearDirty();
+    ASSERT_TRUE(SaveAs(QStringLiteral("saved.lus")));
 
     ASSERT_TRUE(doc.MakeStandard(second));
     EXPECT_EQ(doc.m_pStandard, second);
@@ -111,7 +111,7 @@ TEST_F(DocTest, CurrentColourFollowsAddAndRemove)
     MakeColorDocument(2);
     EXPECT_EQ(doc.m_pCurrentColor->GetStandard(), doc.m_pStandardColor);
     EXPECT_EQ(doc.m_pCurrentColor->m_strName, u"S2");
-    doc.ClearDirty();
+    ASSERT_TRUE(SaveAs(QStringLiteral("saved.lus")));
 
     // Another sample is left: the current colour is the last one, uncompared.
     ASSERT_EQ(doc.RemoveSample(doc.m_listSamples[1]), 1);
@@ -135,7 +135,7 @@ TEST_F(DocTest, CurrentColourFollowsAddAndRemove)
 TEST_F(DocTest, CurrentAndStandardColourOwnership)
 {
     MakeColorDocument(1);
-    doc.ClearDirty();
+    ASSERT_TRUE(SaveAs(QStringLiteral("saved.lus")));
     // The standard colour as current colour is accepted and not freed twice.
     doc.SetCurrentColor(doc.m_pStandardColor);
     doc.SetCurrentColor(new CColor(*doc.m_listSamples[0], 0, 0, doc.m_pStandardColor));
@@ -356,7 +356,8 @@ TEST_F(DocTest, NewDocumentClearsAndPromptsOnlyWhenChanged)
 
     // A clean document is cleared without a question.
     MakeColorDocument(2);
-    doc.ClearDirty();
+    ASSERT_TRUE(SaveAs(QStringLiteral("saved.lus")));
+    prompts.calls.clear();
     EXPECT_TRUE(doc.PromptSaveChanges());
     EXPECT_TRUE(prompts.calls.empty());
     EXPECT_EQ(doc.m_pStandard, nullptr);

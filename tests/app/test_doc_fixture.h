@@ -84,6 +84,15 @@ protected:
 
     QString path(const QString& relative) const { return folder.path() + u'/' + relative; }
 
+    // Save As as the user does it: the name typed into the save dialog, the
+    // questions and the success message answered with their first button.
+    // True when the file was written.
+    bool SaveAs(const QString& name)
+    {
+        prompts.QueuePath(path(name));
+        return doc.SaveAs(false);
+    }
+
     // A colour standard with n samples (names S1.., levels differ).
     void MakeColorDocument(int nSamples, float level = 40.0f)
     {

@@ -5,6 +5,7 @@
 // its document and a recording view.
 
 #include "AppPaths.h"
+#include "CommandIds.h"
 #include "CommandRegistry.h"
 #include "FrameStatusBar.h"
 #include "KestrelDoc.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 
@@ -53,6 +55,15 @@ inline bool LayOutProgramFolder(const QString& root, bool withDatabase = true)
         ok = ok && QFile::link(BuildResources() + QStringLiteral("/DatabaseII.mdb"),
                                res + QStringLiteral("/DatabaseII.mdb"));
     return ok;
+}
+
+// Save As as the user does it: the path typed into the save dialog, the
+// questions and the success message answered with their first button.
+// True when the document was written there.
+inline bool UserSavesAs(CKestrelDoc& doc, ScriptedPrompts& prompts, const QString& path)
+{
+    prompts.QueuePath(path);
+    return doc.SaveAs(false) && doc.GetPathName() == path && QFileInfo::exists(path);
 }
 
 // What the frame asked of the view.
@@ -149,6 +160,19 @@ protected:
     }
 
     CCommandRegistry& commands() { return frame->Commands(); }
+
+    // Save As through the frame's command, as the user gives it: the path
+    // typed into the save dialog, the questions and the success message
+    // answered with their first button. True when the document was written
+    // there.
+    bool SaveAs(const QString& path)
+    {
+        prompts.QueuePath(path);
+        return frame->ExecuteCommand(ID_CMD_SAVE_AS) && doc->GetPathName() == path && QFileInfo::exists(path);
+    }
+    // Save (Ctrl+S) to the document's path. True when the document counts
+    // as saved afterwards.
+    bool Save() { return frame->ExecuteCommand(ID_CMD_SAVE) && !doc->IsDirty(); }
 
     // The link up, as after a handshake, or down, and the frame not told:
     // no port, the frames of the instrument are fed to its parser.

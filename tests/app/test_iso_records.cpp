@@ -12,7 +12,10 @@
 #include "GetFileDlg.h"
 #include "HazeDlg.h"
 #include "KestrelDoc.h"
+#include "LusArchive.h"
 #include "ReportCommon.h"
+#include "SetTestMode.h"
+#include "ViewSettingsDialogs.h"
 
 #include <QPushButton>
 
@@ -167,8 +170,7 @@ TEST_F(IsoRecordsTest, EachRecordKeepsTheHazeOfItsOwnPassesSavedOpenedAgainCopie
     EXPECT_TRUE(std::equal(calStep0.begin(), calStep0.end(), GetRecordContext().References().m_arrCalSpectrum1));
 
     const QString file = docs.path() + QStringLiteral("/iso.lus");
-    ASSERT_TRUE(doc->OnSaveDocument(file));
-    doc->ClearDirty();
+    ASSERT_TRUE(SaveAs(file));
     // Opened again, every record loaded (调出全部), the link up.
     prompts.QueuePath(file);
     prompts.QueueModal([](QDialog& d) {
@@ -221,6 +223,49 @@ TEST_F(IsoRecordsTest, AnAstmRecordCopiedUnderIsoIsComputedUnderAstmOnceTheDocum
     ASSERT_EQ(Samples(), 1);
     EXPECT_EQ(LastSample()->m_strTestStandard, QStringLiteral("ASTM"));
     ExpectValues(*LastSample(), ValuesOf(underAstm), "the ISO copy taken into the document under ASTM");
+}
+
+// 测试标准 changed to ISO while a reading taken under ASTM is on its way (the
+// cover prompt answered 确定, the 0 % calibration left): the reading is filed
+// as measured, under ASTM and so labelled, in the document and in the file.
+TEST_F(IsoRecordsTest, AReadingOnItsWayAcrossAChangeOfTheTestStandardKeepsTheStandardItWasMeasuredUnder)
+{
+    StartInstrument(1282);
+    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
+    instrument->calParams.m_fK[0] = 1.0f;
+    instrument->calParams.m_fA1[0] = 2.0f;
+    Connect(1282);
+    MeasureHazeInTransmission(0);
+    const sim::Spectrum white = sim::WhiteTile();
+    instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
+    Calibrate();
+    MeasureStandard(QStringLiteral("Film"));
+    const Values underAstm = ValuesOf(*doc->m_pStandard);
+
+    instrument->InjectFaultFor(0xBC, 0x02, InstrumentSimulator::Fault::Hold, 1, 0);
+    const int asked = instrument->CountReceived(0xBC, 0x02);
+    QueueName(QStringLiteral("S2"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == asked + 1; }));
+    frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
+    QueueShown<Csettestmode>([](Csettestmode& dlg) {
+        dlg.Iso()->click();
+        dlg.findChild<QPushButton*>(QStringLiteral("IDC_1003"))->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_TEST_STANDARD));
+    ASSERT_EQ(doc->m_nHazeStandard, 1);
+    instrument->Release();
+    ASSERT_TRUE(WaitFor([&] { return Samples() == 1 && !frame->IsBusy(); }));
+
+    EXPECT_EQ(LastSample()->m_strTestStandard, QStringLiteral("ASTM"));
+    ExpectValues(*LastSample(), underAstm, "filed after the change");
+    const QString file = docs.path() + QStringLiteral("/across.lus");
+    ASSERT_TRUE(SaveAs(file));
+    LusArchive::Contents saved;
+    ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(file), &saved));
+    ASSERT_EQ(saved.samples.size(), 1u);
+    EXPECT_EQ(saved.samples[0]->m_strTestStandard, QStringLiteral("ASTM"));
+    ExpectValues(*saved.samples[0], underAstm, "read back");
 }
 
 // Type 1286 with the Clarity column under ISO: the final reading of the

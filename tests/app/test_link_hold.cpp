@@ -74,7 +74,7 @@ TEST_F(LinkHoldTest, WhatComesWhileHeldRunsInOrderAfterTheLastHolder)
 // a press once), the outcomes of the press kept by then are dropped, the
 // rest runs; a hold without a replacement keeps the press. Outside a hold
 // the give-up is at once.
-TEST_F(LinkHoldTest, AReplacedDocumentGivesThePressUpOnceAndDropsItsOutcome)
+TEST_F(LinkHoldTest, EachReplacementAsksTheLinkToGiveThePressUpAndDropsItsOutcome)
 {
     {
         const CLinkHold::Scope command(hold);

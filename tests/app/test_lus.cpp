@@ -50,11 +50,6 @@ class LusTest : public DocFixture
 {
 protected:
     // Save As to a new file of this name; true when written.
-    bool saveAsNew(const QString& name)
-    {
-        prompts.QueuePath(path(name));
-        return doc.SaveAs(false);
-    }
     QStringList names(const std::vector<std::unique_ptr<CSourceColor>>& records) const
     {
         QStringList out;
@@ -68,7 +63,7 @@ TEST_F(LusTest, FirstSaveWritesOneGroup)
 {
     frame.standardName = QStringLiteral("STD");
     MakeColorDocument(2);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
 
     const QByteArray bytes = ReadAll(path(QStringLiteral("x.lus")));
     const QByteArray expected = int32Bytes(241) + int32Bytes(1) + normBytes(*doc.m_pNorm)
@@ -95,7 +90,7 @@ TEST_F(LusTest, FirstSaveWritesOneGroup)
 TEST_F(LusTest, AppendKeepsTheFileAndAddsTheGroup)
 {
     MakeColorDocument(2);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
     const QByteArray first = ReadAll(path(QStringLiteral("x.lus")));
 
     doc.OnNewDocument();
@@ -128,7 +123,7 @@ TEST_F(LusTest, AppendKeepsTheFileAndAddsTheGroup)
 TEST_F(LusTest, ReplacingAnExistingArchiveWritesOneGroup)
 {
     MakeColorDocument(2);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
     doc.OnNewDocument();
     MakeColorDocument(1, 55.0f);
     prompts.QueuePath(path(QStringLiteral("x.lus")));
@@ -162,7 +157,7 @@ TEST_F(LusTest, AppendToAFileOfAnotherVersionChangesNothing)
 
     // A file of the right version that ends early is not built on either.
     MakeColorDocument(1);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("good.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("good.lus")));
     QByteArray cut = ReadAll(path(QStringLiteral("good.lus")));
     cut.chop(10);
     ASSERT_TRUE(WriteAll(path(QStringLiteral("cut.lus")), cut));
@@ -279,7 +274,7 @@ TEST_F(LusTest, TheStandardsCountIsTheNumberOfSamplesWritten)
     doc.DeleteAllSamples();
     doc.AddSampleCopy(kept);
     ASSERT_EQ(doc.m_pStandard->m_nSampleCount, 3);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
     const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
     ASSERT_EQ(c.standards.size(), 1u);
     EXPECT_EQ(c.standards[0]->m_nSampleCount, 1);
@@ -297,7 +292,7 @@ TEST_F(LusTest, SaveAsksForANameUntilTheDocumentHoldsTheWholeFile)
 {
     // A file of two groups from which one standard was taken.
     MakeColorDocument(1);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("two.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("two.lus")));
     prompts.QueuePath(path(QStringLiteral("two.lus")));
     prompts.QueueAnswer(IDYES);
     ASSERT_TRUE(doc.SaveAs(false));
@@ -328,7 +323,7 @@ TEST_F(LusTest, SaveAsksForANameUntilTheDocumentHoldsTheWholeFile)
 TEST_F(LusTest, LaterSavesAfterAnAppendReplaceOnlyTheirOwnGroup)
 {
     MakeColorDocument(1);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
     doc.OnNewDocument();
     frame.standardName = QStringLiteral("B");
     MakeColorDocument(1, 60.0f);
@@ -350,7 +345,7 @@ TEST_F(LusTest, LaterSavesAfterAnAppendReplaceOnlyTheirOwnGroup)
 TEST_F(LusTest, ASaveAfterAnAppendKeepsWhatWasAddedBehindTheDocumentsBack)
 {
     MakeColorDocument(1);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
     doc.OnNewDocument();
     frame.standardName = QStringLiteral("B");
     MakeColorDocument(1, 60.0f);
@@ -387,10 +382,6 @@ TEST_F(LusTest, ASaveAfterAnAppendKeepsWhatWasAddedBehindTheDocumentsBack)
     EXPECT_EQ(prompts.calls[0].type, MB_YESNO | MB_ICONEXCLAMATION);
     EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), threeGroups);
     EXPECT_TRUE(doc.IsDirty());
-    // The framework's document save refuses as well.
-    EXPECT_FALSE(doc.OnSaveDocument(path(QStringLiteral("x.lus"))));
-    EXPECT_TRUE(prompts.MessageTexts().back().startsWith(u"文件在本程序上次保存后已被更改，"));
-    EXPECT_EQ(ReadAll(path(QStringLiteral("x.lus"))), threeGroups);
 
     // The same size with other bytes is a change too; Yes opens the dialog.
     QByteArray flipped = threeGroups;
@@ -409,7 +400,7 @@ TEST_F(LusTest, ASaveAfterAnAppendKeepsWhatWasAddedBehindTheDocumentsBack)
 TEST_F(LusTest, TypesWithoutAWriterAreRefused)
 {
     MakeColorDocument(1);
-    ASSERT_TRUE(saveAsNew(QStringLiteral("kept.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("kept.lus")));
     Spectrum s(50.0f);
     doc.AddColorSample(s.v, s.v, TestModeSci, 0);
     ASSERT_TRUE(doc.IsDirty());
@@ -463,7 +454,7 @@ TEST_F(LusTest, ASavedArchiveReopensWithEveryStoredValue)
     doc.m_pNorm->m_fTolDE00 = 1.25f;
     doc.m_pNorm->m_strPassDEab = QStringLiteral("好");
     frame.standardName = QStringLiteral("haze");
-    ASSERT_TRUE(saveAsNew(QStringLiteral("x.lus")));
+    ASSERT_TRUE(SaveAs(QStringLiteral("x.lus")));
 
     const LusArchive::Contents c = parseFile(path(QStringLiteral("x.lus")));
     EXPECT_EQ(c.norm->m_nFormula, 4);

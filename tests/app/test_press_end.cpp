@@ -205,8 +205,7 @@ TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
 {
     ConnectShowingClarity();
     const QString path = docs.path() + QStringLiteral("/saved.lus");
-    prompts.QueuePath(path);
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    ASSERT_TRUE(SaveAs(path));
     SampleWithClarityOnItsWay(QStringLiteral("S1"));
 
     QElapsedTimer took;
@@ -233,6 +232,61 @@ TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
     ASSERT_TRUE(written);
     EXPECT_EQ(written->m_fClarity, LastClarity());
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+}
+
+// Ctrl+S on a saved document with a sample's clarity, or a whole reading,
+// on its way; it comes while 保存成功 is open, after the file was written.
+// The file does not hold it, so the document stays changed: New asks, and
+// 是 writes it.
+TEST_F(PressEndTest, WhatComesWhileTheSaveSaysItSucceededLeavesTheDocumentChanged)
+{
+    for (const bool wholeReading : {false, true}) {
+        SCOPED_TRACE(wholeReading ? "a whole reading" : "a clarity");
+        ConnectShowingClarity();
+        const QString path = docs.path() + QStringLiteral("/first.lus");
+        QFile::remove(path);
+        ASSERT_TRUE(SaveAs(path));
+        if (wholeReading) {
+            instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
+            const int asked = instrument->CountReceived(0xBC, 0x02);
+            QueueName(QStringLiteral("S2"));
+            ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+            ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == asked + 1; }));
+        } else {
+            SampleWithClarityOnItsWay(QStringLiteral("S2"));
+        }
+
+        HookedPrompts hooked(prompts);
+        ScopedPromptService scope(&hooked);
+        bool came = false;
+        hooked.whileOpen = [&](const QString& text) {
+            if (text != LoadResString(IDS_SAVE_SUCCESS))
+                return;
+            instrument->Release();
+            came = WaitFor([&] {
+                const CSourceColor* s = Sample(QStringLiteral("S2"));
+                return s && s->m_fClarity != 0.0f && !frame->IsBusy();
+            });
+        };
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE));
+        hooked.whileOpen = nullptr;
+        ASSERT_TRUE(came) << "nothing came while 保存成功 was open";
+        const std::unique_ptr<CSourceColor> before = Saved(path, QStringLiteral("S2"));
+        EXPECT_TRUE(wholeReading ? !before : before && before->m_fClarity == 0.0f) << "the file holds what came after";
+        EXPECT_TRUE(doc->IsDirty()) << "what came after the write counts as saved";
+
+        const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
+        prompts.QueueAnswer(IDYES);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+        EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "New did not ask";
+        const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S2"));
+        ASSERT_TRUE(written) << "是 did not write the sample";
+        EXPECT_EQ(written->m_fClarity, LastClarity());
+        EXPECT_GT(written->m_fClarity, 0.0f);
+        EXPECT_EQ(Samples(), 0) << "New did not go ahead";
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+        prompts.calls.clear();
+    }
 }
 
 // The save before New answered 是 while the clarity's reply never comes:
@@ -310,8 +364,7 @@ TEST_F(PressEndTest, ASampleMadeTheStandardWhileItsClarityIsOnItsWayTakesIt)
     }
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     const QString path = docs.path() + QStringLiteral("/made-standard.lus");
-    prompts.QueuePath(path);
-    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_SAVE_AS));
+    ASSERT_TRUE(SaveAs(path));
     const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S2"));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->m_fClarity, clarity);

@@ -83,7 +83,7 @@ protected:
     {
         ConnectWithStandard(1281);
         file = docs.path() + QStringLiteral("/records.lus");
-        ASSERT_TRUE(doc->OnSaveDocument(file));
+        ASSERT_TRUE(SaveAs(file));
         frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
     }
     // F6 (or F5), its reply held on the line; the requests of its first
@@ -215,9 +215,7 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
 {
     const BackOutCase c = GetParam();
     SetUpDocument();
-    if (c.step == BackOut::Unchanged)
-        doc->ClearDirty();
-    else
+    if (c.step != BackOut::Unchanged)
         doc->SetDirty();
     const int before = Samples();
     PressHeld();
@@ -405,7 +403,7 @@ TEST_P(ClaritySavedTest, TheSaveOnTheWayWritesTheReadingWithItsClarity)
     ConnectWithStandard(1286, true);
     ShowClarity();
     file = docs.path() + QStringLiteral("/records.lus");
-    ASSERT_TRUE(doc->OnSaveDocument(file));
+    ASSERT_TRUE(SaveAs(file));
     frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
     const bool memoryRead = c.command == ID_CMD_GET_INSTRUMENT_DATA;
     if (memoryRead)
@@ -493,8 +491,7 @@ TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhol
         ShowClarity();
         MeasureSample(QStringLiteral("first"));
         file = docs.path() + QStringLiteral("/records.lus");
-        ASSERT_TRUE(doc->OnSaveDocument(file));
-        doc->ClearDirty();
+        ASSERT_TRUE(SaveAs(file));
         const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
         instrument->InjectFaultFor(0xBC, 0x04, Fault::Hold);
         QueueName(QStringLiteral("on its way"));
@@ -593,7 +590,7 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
     // The document now differs from the file: the standard and one sample.
     MeasureSample(QStringLiteral("kept"));
     if (c.answer == 0)
-        doc->ClearDirty();
+        ASSERT_TRUE(Save());
     ASSERT_EQ(doc->IsDirty(), c.answer != 0);
     const int before = Samples();
     PressHeld();

@@ -232,7 +232,8 @@ TEST_F(FilesOnDesktop, ASaveOverTheFileSizeLimitFailsWithAMessageAndTheProgramGo
     ASSERT_TRUE(WriteFile(archive, big));
     ASSERT_TRUE(WriteFile(target, "[]"));
     StartDesktop();
-    // The settings and the audit log of a short session stay well below it.
+    // The settings and the audit log of a short run of the program stay well
+    // below it.
     StartProgram({.fileSizeLimit = 32 * 1024, .withInstrument = false});
     OpenArchive(archive);
     if (HasFatalFailure())

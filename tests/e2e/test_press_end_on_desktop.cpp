@@ -2,9 +2,11 @@
 // in the result list, every prompt answered with Enter: while the clarity of
 // a sample is on its way, Ctrl+S writes at once; F4's dialog left after 校正
 // and the cable pulled leave Save As to write at once, the sample with
-// clarity 0 and the failure told; the save before New waits for a clarity
-// that never comes only until the clarity's time-out, and says so in the
-// status bar meanwhile. The waits are timed as the user feels them.
+// clarity 0 and the failure told; a clarity that comes while the save's
+// message is open leaves the document changed, so that New asks; the save
+// before New waits for a clarity that never comes only until the clarity's
+// time-out, and says so in the status bar meanwhile. The waits are timed as
+// the user feels them.
 
 #include "e2e_fixture.h"
 #include "textfind.h"
@@ -127,6 +129,46 @@ TEST_F(PressEndOnDesktop, ASaveWithTheClarityOnItsWayWritesAtOnceAlsoAfterADialo
     float standardClarity = -1.0f;
     EXPECT_EQ(SampleClarity(after, &standardClarity), 0.0f) << "a clarity that never came was written";
     EXPECT_EQ(standardClarity, instrument->clarities[0]);
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// The clarity comes while 保存成功 of Ctrl+S is open: the file does not hold
+// it, so Ctrl+N asks, and 是 writes it.
+TEST_F(PressEndOnDesktop, AClarityThatComesWhileTheSaveSaysItSucceededIsSavedWhenNewAsks)
+{
+    StartWithAStandard();
+    if (HasFatalFailure())
+        return;
+    const QString first = documentsPath() + QStringLiteral("/first.lus");
+    ASSERT_TRUE(SaveAsClosingTheMessage(first)) << DescribeWindows();
+    instrument->InjectFaultFor(0xBC, 0x04, Fault::Hold);
+    PressUntilTheClarityIsAsked("F6");
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+s")));
+    const auto saved = WaitForDialog({}, 20000);
+    ASSERT_TRUE(saved) << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(saved->id, {QStringLiteral("保存成功")}, QStringLiteral("press-end-saved")));
+    const size_t sent = instrument->BytesSent();
+    instrument->Release();
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->BytesSent() > sent; }))
+        << "the clarity did not come while the message was open";
+    EXPECT_EQ(SampleClarity(first), 0.0f) << "the file was written after the clarity came";
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitForClose(saved->id));
+
+    // Ctrl+N asks; 是 saves to the file, said so.
+    AnswerUnsavedQuestion("ctrl+n", "alt+y");
+    if (HasFatalFailure())
+        return;
+    CloseMessage(QStringLiteral("press-end-saved-before-new"), QStringLiteral("保存成功"));
+    if (HasFatalFailure())
+        return;
+    const float clarity = SampleClarity(first);
+    EXPECT_GT(clarity, 0.0f) << "the clarity that came is not in the file";
+    EXPECT_EQ(clarity, instrument->clarities[1 % instrument->clarities.size()]);
     EXPECT_TRUE(ProgramRunning());
 }
 

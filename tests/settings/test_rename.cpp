@@ -31,7 +31,7 @@ protected:
         doc->AddColorSample(smp, smp, 2, 1002);
         realView->RebuildResultList();
         ASSERT_EQ(realView->ResultRowCount(), 4);
-        doc->ClearDirty();
+        ASSERT_TRUE(frametest::UserSavesAs(*doc, prompts, docs.path() + QStringLiteral("/rename.lus")));
     }
     void selectRows(std::initializer_list<int> rows)
     {

@@ -125,7 +125,7 @@ protected:
         // The document the user has: a standard with one sample, saved.
         doc->m_pStandard = colourRecord(QStringLiteral("KEEP")).release();
         doc->AddSampleCopy(*colourRecord(QStringLiteral("k1")));
-        doc->ClearDirty();
+        ASSERT_TRUE(frametest::UserSavesAs(*doc, prompts, docs.path() + QStringLiteral("/kept.lus")));
     }
 
     // Makes the file name with make and opens it with the open command, in

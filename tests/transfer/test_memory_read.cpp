@@ -460,7 +460,7 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
 
     // Saved and opened again.
     const QString lus = home.path() + QStringLiteral("/memory.lus"), cpx = home.path() + QStringLiteral("/memory.cpx");
-    ASSERT_TRUE(doc->OnSaveDocument(lus));
+    ASSERT_TRUE(SaveAs(lus));
     ASSERT_TRUE(ExportCpx(*doc, cpx));
     ThGetFileDlg fromLus, fromCpx;
     ASSERT_TRUE(fromLus.LoadArchiveFile(lus));

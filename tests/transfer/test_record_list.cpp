@@ -233,7 +233,6 @@ protected:
 
         doc->m_strOpenPath = prev;
         doc->SetPathName(prev, true);
-        doc->ClearDirty();
         prompts.calls.clear();
         frame->OpenRecordFile(path);
         EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{shown});
@@ -430,7 +429,7 @@ TEST_F(RecordListTest, AnArchiveKeepsItsHazeWithoutAReferenceThroughLoadAndSave)
         EXPECT_TRUE(kept(*s)) << s->m_strName.toStdString();
 
     const QString again = file(QStringLiteral("again.lus"));
-    ASSERT_TRUE(doc->OnSaveDocument(again));
+    ASSERT_TRUE(SaveAs(again));
     auto f = NewDialog();
     ASSERT_TRUE(f->LoadArchiveFile(again));
     ASSERT_FALSE(f->m_arrSamples.empty());
@@ -996,7 +995,7 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
             }
             // Saved by the document in both formats and read back as saved.
             const QString savedLus = file(QStringLiteral("saved.lus")), savedCpx = file(QStringLiteral("saved.cpx"));
-            ASSERT_TRUE(doc->OnSaveDocument(savedLus));
+            ASSERT_TRUE(SaveAs(savedLus));
             QString error;
             ASSERT_TRUE(ExportCpx(*doc, savedCpx, &error)) << error.toStdString();
             auto fromLus = NewDialog(), fromCpx = NewDialog();
@@ -1131,7 +1130,10 @@ TEST_F(RecordListTest, TheDocumentTakesTheFilesPathOnlyWhenItHoldsTheWholeFile)
         EXPECT_EQ(doc->GetPathName(), c.path);
         EXPECT_EQ(doc->IsPathSaveTarget(), c.target);
         EXPECT_TRUE(frame->Caption().contains(c.path));
-        doc->ClearDirty();
+        // The records taken changed the document: the next command asks
+        // whether to save them, and the user says No.
+        ASSERT_TRUE(doc->IsDirty());
+        prompts.QueueAnswer(IDNO);
     }
     // Records from the instrument: the path of the file opened last is not
     // taken, and Save no longer writes over it.
