@@ -170,9 +170,6 @@ protected:
         prompts.QueuePath(path);
         return frame->ExecuteCommand(ID_CMD_SAVE_AS) && doc->GetPathName() == path && QFileInfo::exists(path);
     }
-    // Save (Ctrl+S) to the document's path. True when the document counts
-    // as saved afterwards.
-    bool Save() { return frame->ExecuteCommand(ID_CMD_SAVE) && !doc->IsDirty(); }
 
     // The link up, as after a handshake, or down, and the frame not told:
     // no port, the frames of the instrument are fed to its parser.

@@ -77,14 +77,22 @@ std::string CommandName(unsigned command)
 class PressOnItsWayTest : public ReadingTest
 {
 protected:
-    // A calibrated instrument, a document with a standard and records.lus
-    // holding it alone.
+    // A calibrated instrument, a document with a standard measured and not
+    // saved, and records.lus, an archive of that standard alone, to open.
     void SetUpDocument()
     {
         ConnectWithStandard(1281);
         file = docs.path() + QStringLiteral("/records.lus");
-        ASSERT_TRUE(SaveAs(file));
+        ASSERT_TRUE(frametest::WriteAll(file, LusArchive::NewFileBytes(*doc->m_pNorm, 1, *doc->m_pStandard, {})));
         frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
+    }
+    // The document saved as the user does it, to a file of its own: it is
+    // unchanged, and the prompts start afresh.
+    void SaveUnchanged()
+    {
+        ASSERT_TRUE(SaveAs(docs.path() + QStringLiteral("/unchanged.lus")));
+        ASSERT_FALSE(doc->IsDirty());
+        prompts.calls.clear();
     }
     // F6 (or F5), its reply held on the line; the requests of its first
     // step so far.
@@ -215,8 +223,8 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
 {
     const BackOutCase c = GetParam();
     SetUpDocument();
-    if (c.step != BackOut::Unchanged)
-        doc->SetDirty();
+    if (c.step == BackOut::Unchanged)
+        SaveUnchanged();
     const int before = Samples();
     PressHeld();
 
@@ -294,7 +302,8 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
     EXPECT_EQ(Samples(), before + 1);
     EXPECT_EQ(LastSample()->m_strName, QStringLiteral("on its way"));
     EXPECT_TRUE(doc->IsDirty()) << "the reading did not change the document";
-    EXPECT_EQ(doc->GetPathName(), QString());
+    EXPECT_EQ(doc->GetPathName(),
+              c.step == BackOut::Unchanged ? docs.path() + QStringLiteral("/unchanged.lus") : QString());
     // Both steps of the one press, asked once.
     EXPECT_EQ(Steps(0), 1);
     EXPECT_EQ(Steps(1), 1);
@@ -403,12 +412,12 @@ TEST_P(ClaritySavedTest, TheSaveOnTheWayWritesTheReadingWithItsClarity)
     ConnectWithStandard(1286, true);
     ShowClarity();
     file = docs.path() + QStringLiteral("/records.lus");
-    ASSERT_TRUE(SaveAs(file));
+    ASSERT_TRUE(frametest::WriteAll(file, LusArchive::NewFileBytes(*doc->m_pNorm, 1, *doc->m_pStandard, {})));
     frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
     const bool memoryRead = c.command == ID_CMD_GET_INSTRUMENT_DATA;
     if (memoryRead)
         instrument->memory = MemoryWithOneStandard();
-    doc->SetDirty();
+    ASSERT_TRUE(doc->IsDirty());
     const int clarityRequests = instrument->CountReceived(0xBC, 0x04);
     PressHeld(c.standard ? ID_CMD_MEASURE_STANDARD : ID_CMD_MEASURE_SAMPLE);
 
@@ -480,9 +489,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // New on a saved document, the clarity of its last reading on its way (the
 // reading filed, the prompt answered, the reply held): the document is
-// changed, so New asks; 是 writes the reading with its clarity, whether the
-// clarity came while the question was open or only while the write waits
-// for it.
+// changed, so New asks; 是 writes the reading with its clarity to the
+// document's file, whether the clarity came while the question was open or
+// only while the write waits for it.
 TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhole)
 {
     for (const bool duringQuestion : {true, false}) {
@@ -501,13 +510,14 @@ TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhol
 
         StepPrompts steps(prompts);
         ScopedPromptService scope(&steps);
-        const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
         prompts.QueueAnswer(IDYES);
-        prompts.QueuePath(savedPath);
         steps.whileOpen = [&](const QString& shown) {
-            if (duringQuestion && shown == LoadResString(IDS_ASK_SAVE_CHANGES))
+            if (shown != LoadResString(IDS_ASK_SAVE_CHANGES))
+                return;
+            // Answered at once: the reply goes out once the write waits.
+            if (duringQuestion)
                 Release();
-            if (!duringQuestion && shown == kSaveDialog)
+            else
                 QTimer::singleShot(50, frame.get(), [&] { instrument->Release(); });
         };
         const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
@@ -518,7 +528,7 @@ TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhol
         Turn();
 
         LusArchive::Contents saved;
-        ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
+        ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(file), &saved));
         const CSourceColor* written = SavedRecord(saved, QStringLiteral("on its way"));
         ASSERT_NE(written, nullptr) << "the reading is not in the file saved";
         EXPECT_GT(written->m_fClarity, 0.0f);
@@ -590,7 +600,7 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
     // The document now differs from the file: the standard and one sample.
     MeasureSample(QStringLiteral("kept"));
     if (c.answer == 0)
-        ASSERT_TRUE(Save());
+        SaveUnchanged();
     ASSERT_EQ(doc->IsDirty(), c.answer != 0);
     const int before = Samples();
     PressHeld();

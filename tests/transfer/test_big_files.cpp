@@ -126,6 +126,7 @@ protected:
         doc->m_pStandard = colourRecord(QStringLiteral("KEEP")).release();
         doc->AddSampleCopy(*colourRecord(QStringLiteral("k1")));
         ASSERT_TRUE(frametest::UserSavesAs(*doc, prompts, docs.path() + QStringLiteral("/kept.lus")));
+        prompts.calls.clear();
     }
 
     // Makes the file name with make and opens it with the open command, in

@@ -995,6 +995,7 @@ TEST_F(RecordListTest, RecordsKeepTheTestStandardTheirHazeWasComputedUnder)
             }
             // Saved by the document in both formats and read back as saved.
             const QString savedLus = file(QStringLiteral("saved.lus")), savedCpx = file(QStringLiteral("saved.cpx"));
+            QFile::remove(savedLus);
             ASSERT_TRUE(SaveAs(savedLus));
             QString error;
             ASSERT_TRUE(ExportCpx(*doc, savedCpx, &error)) << error.toStdString();
