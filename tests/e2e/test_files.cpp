@@ -4,6 +4,7 @@
 #include "e2e_fixture.h"
 #include "textfind.h"
 
+#include "LusArchive.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
 
@@ -48,6 +49,61 @@ protected:
         StartProgram();
         WaitForHandshake();
         AnswerInstrumentInformation(false);
+    }
+
+    // The program linked to a type 1286 that corrects ASTM haze (2 h below
+    // 35 %), not ISO haze, and serves a film of low haze, where the
+    // correction tells the two standards apart; its haze calibration run
+    // from the instrument information.
+    void StartOnAFilmOfLowHaze()
+    {
+        StartDesktop();
+        StartInstrument(1286);
+        instrument->calParams.m_fK[0] = 1.0f;
+        instrument->calParams.m_fA1[0] = 2.0f;
+        const sim::Spectrum white = sim::WhiteTile();
+        instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
+        StartProgram();
+        WaitForHandshake();
+        AnswerInstrumentInformation(true);
+    }
+    // The film's haze and total transmittance under illuminant A (the
+    // list's first) as the list shows them, measured under a standard (0
+    // ASTM, 1 ISO).
+    QStringList FilmValues(int standard) const
+    {
+        RecordContext& ctx = GetRecordContext();
+        ctx.m_nMeasureMethod = 1;
+        ctx.m_nHazeMode = 1;
+        ctx.m_nHazeStandard = standard;
+        ctx.m_nModelCode = 1286;
+        ctx.m_calParams = instrument->calParams;
+        const auto t1 = sim::AsReceivedVisible(instrument->calStep0), t3 = sim::AsReceivedVisible(instrument->calStep1);
+        const auto t2 = sim::AsReceivedVisible(instrument->readings[0].first);
+        const auto t4 = sim::AsReceivedVisible(instrument->readings[0].second);
+        const CSourceColor r(0, t2.data(), t4.data(), t1.data(), t3.data(), 0, QStringLiteral("expected"));
+        return QStringList{QString::asprintf("%.2f", double(r.m_fHaze[0])),
+                           QString::asprintf("%.2f", double(r.m_fTotalTrans[0]))};
+    }
+    // Settings (Alt+S), its third item: 测试标准; the ASTM button has the
+    // focus, Right chooses ISO, Enter is OK. The prompt about the cover that
+    // follows is answered with coverKey.
+    void ChooseIso(const char* coverKey)
+    {
+        ASSERT_TRUE(WaitForMainWindowFocus());
+        ASSERT_TRUE(desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                 QStringLiteral("Return")}));
+        const auto settings = WaitForDialog();
+        ASSERT_TRUE(settings) << "no 测试标准 dialog" << DescribeWindows();
+        ASSERT_TRUE(WaitForTexts(settings->id, {QStringLiteral("ISO")}, QStringLiteral("test-standard-dialog")));
+        ASSERT_TRUE(WaitForFocus(settings->id));
+        ASSERT_TRUE(desktop.Key({QStringLiteral("Right"), QStringLiteral("Return")}));
+        ASSERT_TRUE(WaitForClose(settings->id));
+        const auto cover = WaitForDialog();
+        ASSERT_TRUE(cover) << "no prompt after ISO was chosen" << DescribeWindows();
+        ASSERT_TRUE(WaitForFocus(cover->id));
+        ASSERT_TRUE(desktop.Key(QString::fromLatin1(coverKey)));
+        ASSERT_TRUE(WaitForClose(cover->id));
     }
 
     // The program's windows that are neither the main window nor in skip.
@@ -324,17 +380,7 @@ TEST_F(FilesOnDesktop, ACodePageFileListsItsNamesAndOneOfTooManyRecordsIsRefused
 // as ASTM, as the list showed them before the change.
 TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsAsShown)
 {
-    StartDesktop();
-    StartInstrument(1286);
-    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
-    instrument->calParams.m_fK[0] = 1.0f;
-    instrument->calParams.m_fA1[0] = 2.0f;
-    // A film of low haze, where the correction tells the two standards apart.
-    const sim::Spectrum white = sim::WhiteTile();
-    instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
-    StartProgram();
-    WaitForHandshake();
-    AnswerInstrumentInformation(true);
+    StartOnAFilmOfLowHaze();
     if (HasFatalFailure())
         return;
     Measure("F5");
@@ -342,24 +388,8 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
     if (HasFatalFailure())
         return;
 
-    // The standard's haze and total transmittance under illuminant A (the
-    // list's first), as measured under a standard.
-    const auto standardValues = [&](int standard) {
-        RecordContext& ctx = GetRecordContext();
-        ctx.m_nMeasureMethod = 1;
-        ctx.m_nHazeMode = 1;
-        ctx.m_nHazeStandard = standard;
-        ctx.m_nModelCode = 1286;
-        ctx.m_calParams = instrument->calParams;
-        const auto t1 = sim::AsReceivedVisible(instrument->calStep0), t3 = sim::AsReceivedVisible(instrument->calStep1);
-        const auto t2 = sim::AsReceivedVisible(instrument->readings[0].first);
-        const auto t4 = sim::AsReceivedVisible(instrument->readings[0].second);
-        const CSourceColor r(0, t2.data(), t4.data(), t1.data(), t3.data(), 0, QStringLiteral("expected"));
-        return QStringList{QString::asprintf("%.2f", double(r.m_fHaze[0])),
-                           QString::asprintf("%.2f", double(r.m_fTotalTrans[0]))};
-    };
-    const QStringList shown = standardValues(0);
-    ASSERT_NE(shown[0], standardValues(1)[0]) << "ISO would give the same haze";
+    const QStringList shown = FilmValues(0);
+    ASSERT_NE(shown[0], FilmValues(1)[0]) << "ISO would give the same haze";
     QImage before;
     ASSERT_TRUE(WaitUntil([&] {
         before = MainWindowPicture();
@@ -368,24 +398,11 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
     }, 10000)) << "the list does not show the standard as ASTM " << shown.join(u' ').toStdString();
     KeepPicture(before, QStringLiteral("astm-measured"));
 
-    // Settings (Alt+S), its third item: 测试标准; the ASTM button has the
-    // focus, Right chooses ISO, Enter is OK.
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
-                             QStringLiteral("Return")}));
-    const auto settings = WaitForDialog();
-    ASSERT_TRUE(settings) << "no 测试标准 dialog" << DescribeWindows();
-    ASSERT_TRUE(WaitForTexts(settings->id, {QStringLiteral("ISO")}, QStringLiteral("test-standard-dialog")));
-    ASSERT_TRUE(WaitForFocus(settings->id));
-    ASSERT_TRUE(desktop.Key({QStringLiteral("Right"), QStringLiteral("Return")}));
-    ASSERT_TRUE(WaitForClose(settings->id));
     // The prompt to take the cover off for the calibrations ISO asks for,
     // left with Escape: the document is under ISO, the link up.
-    const auto cover = WaitForDialog();
-    ASSERT_TRUE(cover) << "no prompt after ISO was chosen" << DescribeWindows();
-    ASSERT_TRUE(WaitForFocus(cover->id));
-    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
-    ASSERT_TRUE(WaitForClose(cover->id));
+    ChooseIso("Escape");
+    if (HasFatalFailure())
+        return;
 
     // Save As .lus; Ctrl+O: the record list shows the file's standard.
     const QString file = documentsPath() + QStringLiteral("/q.lus");
@@ -402,6 +419,70 @@ TEST_F(FilesOnDesktop, AnArchiveSavedAfterTheTestStandardChangedHoldsTheRecordsA
         << "a record of the file is labelled ISO";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(records->id));
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// Type 1286 under ASTM, a standard measured; F6 with its reply held, and
+// meanwhile 设置 > 测试标准 ISO, the cover prompt answered 确定 and the 0 %
+// calibration it opens left with Escape. The reading then comes: it was
+// measured under ASTM, and the list and the file show it so.
+TEST_F(FilesOnDesktop, AReadingOnItsWayWhileTheTestStandardChangesKeepsTheStandardItWasMeasuredUnder)
+{
+    StartOnAFilmOfLowHaze();
+    if (HasFatalFailure())
+        return;
+    Measure("F5");
+    if (HasFatalFailure())
+        return;
+    const QStringList astm = FilmValues(0);
+    ASSERT_NE(astm[0], FilmValues(1)[0]) << "ISO would give the same haze";
+    instrument->InjectFaultFor(0xBC, 0x02, sim::InstrumentSimulator::Fault::Hold, 1, 0);
+    const int asked = instrument->CountReceived(0xBC, 0x02);
+    PressThroughTheName("F6");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->CountReceived(0xBC, 0x02) == asked + 1; }));
+
+    ChooseIso("Return");
+    if (HasFatalFailure())
+        return;
+    const auto zero = WaitForDialog();
+    ASSERT_TRUE(zero) << "no 0 % calibration after the cover prompt" << DescribeWindows();
+    ASSERT_TRUE(WaitForFocus(zero->id));
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(zero->id));
+
+    instrument->Release();
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
+        << "the reading is not taken";
+    // Its row below the standard's (the list's first rows, under its
+    // header): ASTM, with the standard's haze.
+    QImage list;
+    QRect rows, sampleRow;
+    EXPECT_TRUE(WaitUntil([&] {
+        list = MainWindowPicture();
+        const auto header = FindText(list, QStringLiteral("序号"), ListFont());
+        if (!header)
+            return false;
+        rows = QRect(0, header->y(), list.width(), 80);
+        const auto sample = FindText(list, QStringLiteral("Sample"), ListFont(), rows);
+        if (!sample)
+            return false;
+        sampleRow = QRect(0, sample->y() - 8, list.width(), 24);
+        return bool(FindText(list, astm[0], ListFont(), sampleRow));
+    }, 10000)) << "the sample is not listed with its ASTM haze " << astm[0].toStdString();
+    KeepPicture(list, QStringLiteral("reading-across-the-test-standard"));
+    EXPECT_TRUE(FindText(list, QStringLiteral("ASTM"), ListFont(), sampleRow)) << "the sample is not labelled ASTM";
+    EXPECT_FALSE(FindText(list, QStringLiteral("ISO"), ListFont(), rows)) << "a row is labelled ISO";
+
+    const QString file = documentsPath() + QStringLiteral("/across.lus");
+    ASSERT_TRUE(SaveAsClosingTheMessage(file)) << "nothing saved" << DescribeWindows();
+    QFile saved(file);
+    LusArchive::Contents contents;
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && LusArchive::Parse(saved.readAll(), &contents));
+    ASSERT_EQ(contents.samples.size(), 1u);
+    EXPECT_EQ(contents.samples[0]->m_strTestStandard, QStringLiteral("ASTM"));
+    EXPECT_EQ(QString::asprintf("%.2f", double(contents.samples[0]->m_fHaze[0])), astm[0]);
     EXPECT_TRUE(ProgramRunning());
 }
 
