@@ -30,8 +30,9 @@ bool WriteLanguageIndex(int language);
 // Copies the default Language.ini of resources/ (Simplified Chinese, the
 // help file of each language) beside the program when none is there, and
 // adds its [Language0..2] keys to one that lacks them; true when a
-// Language.ini is there afterwards. One that cannot be made reads as the
-// default (the language and manuals of a first start).
+// Language.ini is there afterwards. One that cannot be made, or is there
+// but cannot be read, reads as the default (the language and manuals of a
+// first start).
 bool InstallDefaultLanguageIni();
 
 // Start-up: reads the index into g_nLanguage and makes the string tables of

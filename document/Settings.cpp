@@ -22,20 +22,20 @@ QString SetupIniPath()
 
 bool InstallDefaultFile(const QString& name, const QString& target)
 {
+    const QString source = ResourcesFolder() + name;
+    // A file that cannot be made (a program folder the user may not write),
+    // and one that is there but cannot be read (a file of another user, a
+    // fifo, a folder), reads as its default: the columns, the language and
+    // the manuals are those of a first start, and changes are not kept.
+    ProfileFile::ReadDefaultInPlaceOf(target, source);
     if (QFileInfo::exists(ProfileFile::ResolvePath(target)))
         return true;
-    const QString source = ResourcesFolder() + name;
     if (!QFileInfo(source).isFile())
         return false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const bool made = WriteFileReplacing(target, in.readAll(), nullptr);
-    // A file that cannot be made (a program folder the user may not write)
-    // reads as its default: the columns, the language and the manuals are
-    // those of a first start, and changes are not kept.
-    ProfileFile::ReadDefaultWhileMissing(target, made ? QString() : source);
-    return made;
+    return WriteFileReplacing(target, in.readAll(), nullptr);
 }
 
 bool InstallDefaultSetupIni()

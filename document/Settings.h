@@ -23,8 +23,9 @@ bool InstallDefaultSetupIni();
 // Copies resources/<name> of the program folder to target when target is
 // not there yet; true when a file is there afterwards. The copy is written
 // anew, so it is writable whatever the permissions of the installed default.
-// When it cannot be written, target reads as the default until a file is
-// there (ProfileFile::ReadDefaultWhileMissing).
+// Wherever target cannot be read (it could not be written, or the file
+// there is no regular file or not readable by this user) it reads as the
+// default (ProfileFile::ReadDefaultInPlaceOf).
 bool InstallDefaultFile(const QString& name, const QString& target);
 
 // Numbers as the settings files hold them. Integers: leading blanks, an

@@ -94,7 +94,9 @@ enum class ReadStatus {
 struct Options
 {
     int32_t nTime = 0;      // time stamp of a colour record
-    bool bLinkUp = false;   // a measured record's haze comes from its spectra
+    // A measured record's haze and transmittance come from its spectra;
+    // otherwise it keeps those of the file.
+    bool bLinkUp = false;
 };
 
 struct Contents

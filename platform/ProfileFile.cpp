@@ -121,7 +121,7 @@ QString ProfileFile::ResolvePath(const QString& path)
     return path;
 }
 
-void ProfileFile::ReadDefaultWhileMissing(const QString& path, const QString& defaultPath)
+void ProfileFile::ReadDefaultInPlaceOf(const QString& path, const QString& defaultPath)
 {
     QMutexLocker lock(&g_defaultsMutex);
     if (defaultPath.isEmpty())
@@ -137,17 +137,26 @@ bool ProfileFile::Load(const QString& path)
     m_encoding = Encoding::Ansi;
     m_bomSize = 0;
     const QString resolved = ResolvePath(path);
+    const QString defaultPath = readDefaultOf(path);
+    const auto loadDefault = [&] {
+        if (!defaultPath.isEmpty() && QFileInfo::exists(defaultPath))
+            Load(defaultPath);
+    };
     if (!QFileInfo::exists(resolved)) {
-        const QString defaultPath = readDefaultOf(path);
-        return defaultPath.isEmpty() || !QFileInfo::exists(defaultPath) ? true : Load(defaultPath);
+        loadDefault();
+        return true;
     }
     // A settings file holds a few kilobytes. A larger one is damaged or no
     // settings file: its lines would take up to a hundred times its size in
     // memory (a file of line breaks), so it is not read. Neither is anything
     // but a regular file (a fifo would hold the start until some program
-    // wrote to it).
-    if (!ReadWholeFile(resolved, &m_raw, kMaxFileSize))
+    // wrote to it). What cannot be read gives what its default holds, and
+    // false: it is not to be written over.
+    if (!ReadWholeFile(resolved, &m_raw, kMaxFileSize)) {
+        m_raw.clear();
+        loadDefault();
         return false;
+    }
     if (m_raw.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16LE;
         m_bomSize = 2;
@@ -355,10 +364,8 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
                                 const QString& defaultValue, const QString& path)
 {
     ProfileFile file;
-    const QString def = stripTrailingBlanks(defaultValue);
-    if (!file.Load(path))
-        return def;
-    return file.Value(section, key, def);
+    file.Load(path);   // a file that cannot be read: its default's, or none
+    return file.Value(section, key, stripTrailingBlanks(defaultValue));
 }
 
 QString GetPrivateProfileString(const QString& section, const QString& key,

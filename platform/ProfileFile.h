@@ -16,7 +16,7 @@
 //   the end of the file. The file is replaced through a temporary file, so a
 //   failed write leaves the old file whole.
 // - A missing file or section gives the defaults (or the file's default file,
-//   see ReadDefaultWhileMissing).
+//   see ReadDefaultInPlaceOf); so does a file that cannot be read.
 // - When the path does not exist as given, a file of the same name in another
 //   letter case is used (the settings files were named without regard to
 //   case).
@@ -64,7 +64,8 @@ public:
     // Reads the file; a missing file gives an empty profile and true; false
     // (an empty profile) when the file exists but cannot be read, is no
     // regular file (a folder, a fifo, a device) or is larger than
-    // kMaxFileSize.
+    // kMaxFileSize. With a default file (ReadDefaultInPlaceOf) the profile
+    // holds the default's lines in both cases.
     bool Load(const QString& path);
     static constexpr qint64 kMaxFileSize = 1 << 20;
     // Writes through a temporary file and a rename; false on failure.
@@ -81,11 +82,12 @@ public:
     // The path that is used for the given one (see the letter-case rule).
     static QString ResolvePath(const QString& path);
 
-    // A settings file that could not be made from its default: while no file
-    // is at path, reading path (Load and the functions above) reads
-    // defaultPath instead; a write still goes to path, and keeps the
-    // default's other lines. An empty defaultPath ends this for path.
-    static void ReadDefaultWhileMissing(const QString& path, const QString& defaultPath);
+    // A settings file and its default: while no file is at path, or the one
+    // there cannot be read, reading path (Load and the functions above)
+    // reads defaultPath instead. A write still goes to path, keeping the
+    // default's other lines, where no file is there; one that cannot be read
+    // is not written. An empty defaultPath ends this for path.
+    static void ReadDefaultInPlaceOf(const QString& path, const QString& defaultPath);
 
 private:
     struct Line {

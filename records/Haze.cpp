@@ -224,26 +224,30 @@ void CSourceColor::CalcHaze(bool bStore)
     const bool hazeOnly = ctx.IsHazeModel();
     const float d = hazeOnly ? refs.m_fZeroCalValue : 0.0f;
 
-    for (int i = 0; i < 3; ++i) {
-        const float T1 = pairs[i][0] - d;
-        const float T3 = pairs[i][1] - d;
-        const float T2 = pairs[3 + i][0] - d;
-        const float T4 = pairs[3 + i][1] - d;
-        if (m_bHaze) {
-            if (bStore)
+    // Without storing (a copy or a read made while the instrument is not
+    // linked) the record keeps the haze and the total transmittance it
+    // holds: they were computed together, and mapped through the fitting
+    // tables of the instrument that measured it, which are not here.
+    if (bStore) {
+        for (int i = 0; i < 3; ++i) {
+            const float T1 = pairs[i][0] - d;
+            const float T3 = pairs[i][1] - d;
+            const float T2 = pairs[3 + i][0] - d;
+            const float T4 = pairs[3 + i][1] - d;
+            if (m_bHaze) {
                 m_fHaze[i] = HazeFromReadings(i, T1, T2, T3, T4, corr, !iso);
-            m_fTotalTrans[i] = TotalTransFromReadings(T1, T2);
-        } else {
-            m_fTotalTrans[i] = T2 < 0.0f ? 0.0f : T2;
+                m_fTotalTrans[i] = TotalTransFromReadings(T1, T2);
+            } else {
+                m_fTotalTrans[i] = T2 < 0.0f ? 0.0f : T2;
+            }
         }
     }
 
-    // The user's fitting tables (ASTM only). Haze values not computed by this
-    // call were mapped when they were computed and are not mapped again.
+    // The user's fitting tables (ASTM only), on the values just computed.
+    // The tables are sorted whether or not they map a value here.
     if (!refs.m_bHazeFromInstrument && !iso) {
         CalibrationParameterBlock& cal = ctx.m_calParams;
         if (cal.m_nHazeSet == 1) {
-            // The table is sorted whether or not it maps a value here.
             SortFitTable(cal.m_nHazeCount, cal.m_fHazeMeasured, cal.m_fHazeTarget);
             if (m_bHaze && bStore) {
                 for (float& h : m_fHaze)
@@ -251,14 +255,19 @@ void CSourceColor::CalcHaze(bool bStore)
             }
         }
         if (cal.m_nTransSet == 1) {
-            for (float& t : m_fTotalTrans)
-                t = InterpolateCurve(t, cal.m_nTransCount, cal.m_fTransMeasured, cal.m_fTransTarget);
+            SortFitTable(cal.m_nTransCount, cal.m_fTransMeasured, cal.m_fTransTarget);
+            if (bStore) {
+                for (float& t : m_fTotalTrans)
+                    t = InterpolateCurve(t, cal.m_nTransCount, cal.m_fTransMeasured, cal.m_fTransTarget);
+            }
         }
     }
-    for (int i = 0; i < 3; ++i) {
-        m_fHaze[i] = limitPercent(ClampPercent(m_fHaze[i]));
-        const float t = SnapPercent(m_fTotalTrans[i]);
-        m_fTotalTrans[i] = std::isfinite(t) ? t : 0.0f;
+    if (bStore) {
+        for (int i = 0; i < 3; ++i) {
+            m_fHaze[i] = limitPercent(ClampPercent(m_fHaze[i]));
+            const float t = SnapPercent(m_fTotalTrans[i]);
+            m_fTotalTrans[i] = std::isfinite(t) ? t : 0.0f;
+        }
     }
 
     // Per-wavelength haze.

@@ -42,7 +42,7 @@ public:
     // with haze values gets RecalcStoredHaze (storing only while the link is
     // up) under the document's test standard, one with its own pass
     // (m_bOwnPass) under ISO. A copy whose haze values are not recomputed
-    // keeps its label.
+    // keeps its label, its haze and its total transmittance.
     CSourceColor(const CSourceColor& other);
     // A copy that computes nothing: the record as it is held, for writing
     // it to a file. Copies what the copy constructor copies.
@@ -63,7 +63,10 @@ public:
     // readings without specimen are all 0) the record is left as it is.
     // m_strTestStandard becomes the document's standard only when the haze
     // values are recomputed (storing on, m_bHaze set); otherwise the record
-    // keeps the label its values were computed under.
+    // keeps the label its values were computed under. With storing off the
+    // record keeps its haze and total transmittance as well (those of the
+    // instrument and fitting tables that made them); only its haze per
+    // wavelength is derived.
     void CalcHaze(bool bStore);
     // CalcHaze for a record made earlier (a copy, a record read from a file).
     // A haze-only instrument's records have no spectra to compute from: the

@@ -69,6 +69,16 @@ protected:
             cal.m_fHazeTarget[i] = target[i];
         }
     }
+    static void setTransTable(std::vector<float> measured, std::vector<float> target)
+    {
+        CalibrationParameterBlock& cal = ctx().m_calParams;
+        cal.m_nTransCount = int(measured.size());
+        cal.m_nTransSet = 1;
+        for (size_t i = 0; i < measured.size(); ++i) {
+            cal.m_fTransMeasured[i] = measured[i];
+            cal.m_fTransTarget[i] = target[i];
+        }
+    }
     static CSourceColor measured()
     {
         CSourceColor r;
@@ -366,19 +376,48 @@ TEST_F(HazeTest, FittingTables)
         EXPECT_NEAR(r.m_fHaze[1], 30.0f, 1e-4) << "variant " << variant;
     }
 
-    // Without storing, the record's haze is neither recomputed nor mapped
-    // again; its transmittance is recomputed.
-    // The table is sorted all the same.
+    // The transmittance table maps the transmittance just computed (80 %
+    // between (70, 72) and (90, 92): 82 %).
     SetUp();
     readingsForRawHaze(30.0f);
     setHazeTable({50.0f, 10.0f}, {60.0f, 12.0f});
-    CSourceColor kept = measured();
-    kept.m_fHaze[0] = kept.m_fHaze[1] = kept.m_fHaze[2] = 36.0f;
-    kept.CalcHaze(false);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FLOAT_EQ(kept.m_fHaze[i], 36.0f);
-        EXPECT_NEAR(kept.m_fTotalTrans[i], 80.0f, 1e-4);
+    setTransTable({90.0f, 70.0f}, {92.0f, 72.0f});
+    CSourceColor both = measured();
+    both.CalcHaze(true);
+    EXPECT_NEAR(both.m_fHaze[1], 36.0f, 1e-4);
+    EXPECT_NEAR(both.m_fTotalTrans[1], 82.0f, 1e-4);
+
+    // Without storing (a copy or a read while the instrument is not linked)
+    // nothing is computed again or mapped: a record with haze values, and
+    // one without, keeps the haze and the transmittance it holds, under
+    // either standard, whatever the tables. The tables are sorted all the
+    // same.
+    for (int standard : {0, 1}) {
+        for (uint8_t hazeValues : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "standard " << standard << ", haze values " << int(hazeValues));
+            SetUp();
+            ctx().m_nHazeStandard = standard;
+            readingsForRawHaze(30.0f);
+            setHazeTable({50.0f, 10.0f}, {60.0f, 12.0f});
+            setTransTable({90.0f, 70.0f}, {92.0f, 72.0f});
+            CSourceColor kept = measured();
+            kept.m_bHaze = hazeValues;
+            kept.m_strTestStandard = QStringLiteral("ASTM");
+            for (int i = 0; i < 3; ++i) {
+                kept.m_fHaze[i] = 36.0f + float(i);
+                kept.m_fTotalTrans[i] = 81.26f + float(i);
+            }
+            kept.CalcHaze(false);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(kept.m_fHaze[i], 36.0f + float(i));
+                EXPECT_EQ(kept.m_fTotalTrans[i], 81.26f + float(i));
+            }
+            EXPECT_EQ(kept.m_strTestStandard, QStringLiteral("ASTM"));
+            if (standard == 0) {
+                EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeMeasured[0], 10.0f);
+                EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeTarget[0], 12.0f);
+                EXPECT_FLOAT_EQ(ctx().m_calParams.m_fTransMeasured[0], 70.0f);
+            }
+        }
     }
-    EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeMeasured[0], 10.0f);
-    EXPECT_FLOAT_EQ(ctx().m_calParams.m_fHazeTarget[0], 12.0f);
 }

@@ -256,7 +256,7 @@ TEST_F(SourceColorTest, CopyLeavesExtraTextAndHazeSpectrumBehind)
     EXPECT_EQ(copy.m_fHazeSpectrum[10], 0.0f);
 }
 
-TEST_F(SourceColorTest, CopyRecomputesHazeOnlyWhileTheLinkIsUp)
+TEST_F(SourceColorTest, CopyRecomputesHazeAndTransmittanceOnlyWhileTheLinkIsUp)
 {
     RecordContext& ctx = GetRecordContext();
     ctx.m_nMeasureMethod = 1;
@@ -269,11 +269,35 @@ TEST_F(SourceColorTest, CopyRecomputesHazeOnlyWhileTheLinkIsUp)
     const float computed = measured.m_fHaze[2];
     EXPECT_GT(computed, 0.0f);
 
+    EXPECT_NEAR(measured.m_fTotalTrans[2], 90.0f, 1e-3);
+
+    // Values as the fitting tables of the instrument that measured it made
+    // them: a copy made while the link is down keeps them, under either
+    // test standard of the document, and keeps its label.
     measured.m_fHaze[2] = 77.0f;
+    measured.m_fTotalTrans[2] = 81.26f;
     instrument.up = false;
-    const CSourceColor offline(measured);
-    EXPECT_EQ(offline.m_fHaze[2], 77.0f);
+    for (int standard : {0, 1}) {
+        ctx.m_nHazeStandard = standard;
+        const CSourceColor offline(measured);
+        EXPECT_EQ(offline.m_fHaze[2], 77.0f) << standard;
+        EXPECT_EQ(offline.m_fTotalTrans[2], 81.26f) << standard;
+        EXPECT_EQ(offline.m_strTestStandard, QStringLiteral("ASTM")) << standard;
+    }
+    ctx.m_nHazeStandard = 0;
+
+    // With the link up both are computed, the transmittance through the
+    // linked instrument's table (a slope of 0.9: 90 % gives 81 %).
     instrument.up = true;
     const CSourceColor online(measured);
     EXPECT_FLOAT_EQ(online.m_fHaze[2], computed);
+    EXPECT_NEAR(online.m_fTotalTrans[2], 90.0f, 1e-3);
+    ctx.m_calParams.m_nTransSet = 1;
+    ctx.m_calParams.m_nTransCount = 2;
+    ctx.m_calParams.m_fTransMeasured[0] = 50.0f;
+    ctx.m_calParams.m_fTransTarget[0] = 45.0f;
+    ctx.m_calParams.m_fTransMeasured[1] = 95.0f;
+    ctx.m_calParams.m_fTransTarget[1] = 85.5f;
+    const CSourceColor mapped(measured);
+    EXPECT_NEAR(mapped.m_fTotalTrans[2], 81.0f, 1e-3);
 }

@@ -496,6 +496,92 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
     LinkQuietly(false);
 }
 
+// A type 1286 whose transmittance fitting table maps what the spectra give
+// (81.63 % and 61.22 %) to 81.26 % and 62.38 %: a standard and a sample
+// measured under ASTM and written to a .cpx. Opened with no instrument
+// (no table), under an ASTM and under an ISO document, the file's haze and
+// transmittance stay in the record list, in a copy and in the document
+// after 调出全部 (and 调出 under ASTM).
+TEST_F(RecordListTest, ACpxOpenedWithoutTheInstrumentKeepsTheHazeAndTransmittanceItHeld)
+{
+    UseHazeDocument(1286);
+    CalibrationParameterBlock& table = doc->m_calParams;
+    table.m_nTransSet = 1;
+    table.m_nTransCount = 2;
+    table.m_fTransMeasured[0] = 61.22f;
+    table.m_fTransTarget[0] = 62.38f;
+    table.m_fTransMeasured[1] = 81.63f;
+    table.m_fTransTarget[1] = 81.26f;
+    doc->SyncRecordContext();
+    FixedInstrument instrument;
+    instrument.up = true;
+    const auto measure = [](const char* name, float t2, float t4) {
+        float t1[43], sci[43], t3[43], sce[43];
+        std::fill_n(t1, 43, 100.0f);
+        std::fill_n(sci, 43, t2);
+        std::fill_n(t3, 43, 1.0f);
+        std::fill_n(sce, 43, t4);
+        return std::make_unique<CSourceColor>(0, sci, sce, t1, t3, 1700000000, QString::fromLatin1(name));
+    };
+    const auto standard = measure("A-STD", 81.63f, 2.5f);
+    const auto sample = measure("A-S1", 61.22f, 3.0f);
+    ASSERT_NEAR(standard->m_fTotalTrans[0], 81.26f, 0.01f);
+    ASSERT_NEAR(sample->m_fTotalTrans[0], 62.38f, 0.01f);
+    // As the file holds them: illuminant A's, in all three places.
+    struct Held {
+        float haze, trans;
+    } const heldStandard{standard->m_fHaze[0], standard->m_fTotalTrans[0]},
+        heldSample{sample->m_fHaze[0], sample->m_fTotalTrans[0]};
+    const QString cpx = file(QStringLiteral("m.cpx"));
+    ASSERT_TRUE(writeAll(cpx, ColorCpxText(*standard, {sample.get()}, IllA)));
+
+    // The program started with no instrument.
+    instrument.up = false;
+    doc->m_calParams = CalibrationParameterBlock{};
+    const auto kept = [](const CSourceColor& r, Held held) {
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(r.m_fHaze[i] - held.haze) > 1e-4f || std::fabs(r.m_fTotalTrans[i] - held.trans) > 1e-4f)
+                return testing::AssertionFailure()
+                       << r.m_strName.toStdString() << " slot " << i << ": haze " << r.m_fHaze[i] << ", transmittance "
+                       << r.m_fTotalTrans[i] << " (held " << held.haze << ", " << held.trans << ")";
+        if (r.m_strTestStandard != QStringLiteral("ASTM"))
+            return testing::AssertionFailure() << r.m_strName.toStdString() << " labelled "
+                                               << r.m_strTestStandard.toStdString();
+        return testing::AssertionSuccess();
+    };
+    for (int standardOfTheDocument : {0, 1}) {
+        for (bool all : {true, false}) {
+            if (standardOfTheDocument == 1 && !all)
+                continue;   // 调出 refuses an ASTM standard there
+            SCOPED_TRACE(std::string(standardOfTheDocument ? "ISO document" : "ASTM document")
+                         + (all ? ", 调出全部" : ", 调出"));
+            doc->m_nHazeStandard = standardOfTheDocument;
+            doc->SyncRecordContext();
+            doc->DeleteAllSamples();
+            auto d = NewDialog();
+            ASSERT_TRUE(d->LoadJsonFile(cpx));
+            ASSERT_EQ(d->m_arrStandards.size(), 1u);
+            ASSERT_EQ(d->m_arrSamples.size(), 1u);
+            EXPECT_TRUE(kept(*d->m_arrStandards[0], heldStandard));
+            EXPECT_TRUE(kept(*d->m_arrSamples[0], heldSample));
+            EXPECT_TRUE(kept(CSourceColor(*d->m_arrSamples[0]), heldSample)) << "a copy";
+            d->OnInitDialog();
+            d->OnTimer(ThGetFileDlg::IDT_START_READER);
+            d->FillStandardList();
+            d->m_listStandards->setCurrentRow(0);
+            if (all)
+                d->OnLoadAll();
+            else
+                d->OnLoadSelected();
+            ASSERT_TRUE(doc->m_pStandard);
+            ASSERT_EQ(doc->m_listSamples.size(), 1);
+            EXPECT_TRUE(kept(*doc->m_pStandard, heldStandard));
+            EXPECT_TRUE(kept(*doc->m_pStandardColor, heldStandard));
+            EXPECT_TRUE(kept(*doc->m_listSamples[0], heldSample));
+        }
+    }
+}
+
 TEST_F(RecordListTest, TruncatedAndNegativeCountsAreRefused)
 {
     auto d = NewDialog();
