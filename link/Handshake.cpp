@@ -38,7 +38,10 @@ void CHandshake::ask(int stage, int piece)
         m_owner.WriteFrame(wire::DeviceInfoRequest(piece));
         break;
     case CalibrationTable: m_owner.WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x20, uint8_t(piece))); break;
-    case ReferenceData: m_owner.WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x19)); break;
+    case ReferenceData:
+        m_owner.ReferenceDataAsked();
+        m_owner.WriteFrame(wire::BuildFrame(wire::kFamilyBC, 0x19));
+        break;
     default: return;
     }
     m_wait.After(m_timings.timeoutMs);
@@ -63,7 +66,7 @@ void CHandshake::Wake()
 
 void CHandshake::AskAgainIfGivenUp()
 {
-    if (!m_bGivenUp || m_nStage == ReferenceData)
+    if (!m_bGivenUp)
         return;
     qCInfo(lcLink) << "handshake stage" << m_nStage << "piece" << m_nPiece << "given up, asking again";
     m_nTries = 0;

@@ -6,10 +6,12 @@
 // to its tries; then the handshake gives up asking, not waiting: the
 // instrument may only be slow, so the piece it lacks is still taken whenever
 // its answer comes, and the handshake goes on from there as if it had come
-// in time. A press on a link whose handshake gave up asks that piece again
-// (the answer may be lost for good). Only the piece the handshake lacks now
-// is taken, so that a stray piece never completes a record from pieces of
-// something else.
+// in time. The next measurement or calibration sent on a link whose
+// handshake gave up (one the busy link refuses sends nothing) asks the
+// piece it lacks again first, whichever stage it is of, the reference data
+// too (the answer may be lost for good). Only the piece the handshake lacks
+// now is taken, so that a stray piece never completes a record from pieces
+// of something else.
 //
 // The reference data is also taken when it comes outside the handshake. The
 // instrument sometimes sends a block of it twice: the handshake then asks
@@ -42,6 +44,8 @@ public:
         // A device-information piece goes out: it is out on the line too
         // (the request line counts it).
         virtual void DeviceInfoPieceAsked(int piece) = 0;
+        // The reference data is asked for (it ends the handshake).
+        virtual void ReferenceDataAsked() = 0;
         virtual void DeviceInfoArrived(const DeviceInfoRecord& info) = 0;
         virtual void CalibrationParametersArrived(const CalibrationParameterBlock& params) = 0;
         // The reference data whole: its four blocks (52 bytes each).
@@ -72,8 +76,8 @@ public:
     // The handshake's wait is over (the clock's call).
     void Wake();
     // A press on the link: the piece the handshake gave up on is asked
-    // again, with its tries afresh. The reference data, its last stage, is
-    // not (it runs once; its late answer is still taken). Nothing otherwise.
+    // again, with its tries afresh, whichever stage it is of. Nothing
+    // otherwise.
     void AskAgainIfGivenUp();
 
     // Its replies.
@@ -86,6 +90,9 @@ public:
     // The handshake waits for this very device-information piece, asking
     // for it or having given up asking.
     bool WaitsForDeviceInfoPiece(int piece) const { return m_nStage == DeviceInfo && piece == m_nPiece; }
+    // The device information has not come yet on this link (the handshake
+    // asks for it, or gave up asking): the instrument's type is not known.
+    bool LacksDeviceInfo() const { return m_nStage == DeviceInfo; }
 
 private:
     void ask(int stage, int piece);

@@ -106,7 +106,15 @@ public:
     explicit HandshakeOwner(CInstrumentLink& link) : m_link(link) {}
     void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
     void DeviceInfoPieceAsked(int piece) override { m_link.m_line.HandshakePieceAsked(piece); }
-    void DeviceInfoArrived(const DeviceInfoRecord& info) override { emit m_link.deviceInfoArrived(info); }
+    void ReferenceDataAsked() override { m_link.m_line.ReferenceDataAsked(); }
+    void DeviceInfoArrived(const DeviceInfoRecord& info) override
+    {
+        emit m_link.deviceInfoArrived(info);
+        // A calibration that waited for the instrument's type goes out in
+        // its family.
+        const bool hazeOnly = info.m_nTypeCode >= kModelHazeFirst && info.m_nTypeCode <= kModelHazeLast;
+        m_link.m_line.FamilyKnown(hazeOnly ? wire::kFamilyBD : wire::kFamilyBC);
+    }
     void CalibrationParametersArrived(const CalibrationParameterBlock& params) override
     {
         emit m_link.calibrationParametersArrived(params);
@@ -315,6 +323,7 @@ void CInstrumentLink::linkOpened()
     // an earlier one is on its way.
     m_line.Reset();
     m_bSecondStep = false;
+    m_bPairsCalibrated = false;
     pressFailed(IDS_MEASURE_FAILED, true);
     // No new standard of an earlier link waits for its acknowledgement here.
     const bool standardWaiting = m_standards.Abort();
@@ -482,9 +491,11 @@ bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun
                                      const uint8_t (&params)[4])
 {
     handshakeAgainIfGivenUp();
-    // Busy: nothing is sent; the wait of a dialog that asked runs on the
-    // line all the same.
-    switch (m_line.AskCalibration(kind, wait, newRun, family, command, params)) {
+    // Before the instrument's type is known, a calibration of both families
+    // waits for it. Busy: nothing is sent; the wait of a dialog that asked
+    // runs on the line all the same.
+    const bool awaitFamily = m_handshake.LacksDeviceInfo() && (command == 0x00 || command == 0x01);
+    switch (m_line.AskCalibration(kind, wait, newRun, family, command, params, awaitFamily)) {
     case CRequestLine::Asked::Sent: return true;
     case CRequestLine::Asked::Busy: return false;
     case CRequestLine::Asked::LinkDown: break;
@@ -914,6 +925,7 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
         for (int k = 0; k < 3; ++k)
             m_refs.m_arrHazeCalData[k][0] = m_arrCalStep0Pairs[k];
         colourPairs(m_refs.m_arrHazeCalData, 0, 1, spectrum, m_arrSpectrumSCE, timestamp(), false);
+        m_bPairsCalibrated = true;
         handOnReferences();
         m_nBlackCalDone = 1;
         m_nWhiteCalDone = 1;
@@ -930,6 +942,7 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
                 m_refs.m_arrHazeCalData[k][0] = a;
                 m_refs.m_arrHazeCalData[k][1] = t;
             }
+            m_bPairsCalibrated = true;
             handOnReferences();
             m_nWhiteCalDone = 1;
             m_line.FinishCalibration(Calibration::Haze, CalResult::Done);
@@ -968,6 +981,12 @@ void CInstrumentLink::parseCalibration(const uint8_t* b, ReplyKind kind)
 
 void CInstrumentLink::takeReferenceData(const uint8_t* blocks)
 {
+    // What a calibration measured is not replaced by reference data that
+    // came after it.
+    if (m_bPairsCalibrated) {
+        qCInfo(lcLink) << "reference data after a haze calibration: the calibration's pairs kept";
+        return;
+    }
     wire::WordsToSpectrum(blocks, 0, m_arrSpectrumSCI);
     wire::WordsToSpectrum(blocks, 52, m_arrSpectrumSCE);
     colourPairs(m_refs.m_arrHazeCalData, 0, 0, m_arrSpectrumSCI, m_arrSpectrumSCE, 0, true);

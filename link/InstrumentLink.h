@@ -118,6 +118,11 @@ public:
     // pass is its reference pass).
     bool SendMeasureBC(int step, bool secondSamplePass = false);
     bool SendMeasureBD(int standard);
+    // A 0 % or haze calibration asked while the instrument's type is not
+    // known yet (the handshake lacks the device information, late or given
+    // up) waits for it, the link busy, and goes out once it came, in the
+    // family of that type (BD for the haze-only types), whichever family it
+    // was asked in; its dialog's wait runs from the press all the same.
     bool SendZeroCalibrationBC();
     bool SendHazeCalibrationBC(int step, CalWait wait = CalWait::Calibration);
     bool SendClarityCalibrationBC();
@@ -374,6 +379,10 @@ private:
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};
+    // The haze pairs are those of a haze calibration done on this link: the
+    // reference data that comes after it (a handshake that ended late)
+    // replaces none of them.
+    bool m_bPairsCalibrated = false;
     // The press on its way (null when none is): it ends before another
     // starts, the line being busy until then.
     std::shared_ptr<CPress> m_pPress;

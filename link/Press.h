@@ -18,8 +18,10 @@
 // The end is told by finished() and, for every press, by the link's
 // pressFinished(press) right after it. An ended press tells nothing more;
 // a reply to a request of it that comes after its end is dropped by the
-// request line. Its time-out is its request's (RequestLine.h): whatever ends
-// that request ends the press.
+// request line. Its time-out is that of its request on its way
+// (RequestLine.h): a request that ends without its reply ends the press (a
+// measurement's after its resend); the reply of a first step ends its
+// request and not the press, which waits for the second step asked then.
 
 #include <QObject>
 

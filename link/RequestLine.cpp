@@ -41,7 +41,14 @@ int readingTimeoutMs(const LinkRequest& r, const CRequestLine::Timings& t)
 
 bool isOutstanding(const LinkRequest& r)
 {
-    return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
+    return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync
+           || r.state == LinkRequest::State::AwaitingFamily;
+}
+
+// Made and not sent: nothing on the line answers it.
+bool isUnsent(const LinkRequest& r)
+{
+    return r.state == LinkRequest::State::Resync || r.state == LinkRequest::State::AwaitingFamily;
 }
 
 // Replies that answer a calibration or measurement request.
@@ -131,7 +138,7 @@ CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uin
 }
 
 CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family,
-                                                 uint8_t command, const uint8_t (&params)[4])
+                                                 uint8_t command, const uint8_t (&params)[4], bool awaitFamily)
 {
     if (!m_owner.LineIsUp())
         return Asked::LinkDown;
@@ -151,7 +158,22 @@ CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait,
     std::copy_n(params, 4, r.params);
     // Its reply is answerable for as long as the user waits for the
     // calibration: its time-out is the end of that wait.
-    return make(r, m_run.waitDue);
+    return make(r, m_run.waitDue, awaitFamily);
+}
+
+void CRequestLine::FamilyKnown(uint8_t family)
+{
+    const auto it = std::find_if(m_requests.begin(), m_requests.end(),
+                                 [](const LinkRequest& r) { return r.state == LinkRequest::State::AwaitingFamily; });
+    if (it == m_requests.end())
+        return;
+    LinkRequest r = *it;
+    m_requests.erase(it);
+    r.family = family;
+    r.state = LinkRequest::State::Live;
+    qCInfo(lcLink) << "the instrument's type known:" << FrameHead(&r.family, 1) << FrameHead(&r.command, 1)
+                   << "asked in its family";
+    make(r, r.due);
 }
 
 int CRequestLine::WaitMs(CalWait wait) const
@@ -164,10 +186,19 @@ int CRequestLine::WaitMs(CalWait wait) const
     return m_timings.calWaitMs;
 }
 
-CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due)
+CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due, bool awaitFamily)
 {
     r.id = ++m_nextId;
     r.due = due;
+    if (awaitFamily) {
+        // Built once the instrument's type is known: the family is its.
+        qCInfo(lcLink) << "instrument's type not known yet:" << FrameHead(&r.command, 1)
+                       << "waits for its device information";
+        r.state = LinkRequest::State::AwaitingFamily;
+        m_requests.push_back(r);
+        rearm();
+        return Asked::Sent;
+    }
     if (!m_bOutOfStep) {
         sendRequest(r);
         rearm();
@@ -219,6 +250,7 @@ void CRequestLine::Reset()
     m_nLastProbeAnswer = -1;
     m_nLastAnsweredPiece = -1;
     m_lastSpectralFrames.clear();
+    m_nReferenceAsked = 0;
     rearm();
 }
 
@@ -302,6 +334,16 @@ void CRequestLine::requestTimedOut(uint64_t id)
     LinkRequest* r = byId(id);
     if (!r)
         return;
+    if (r->state == LinkRequest::State::AwaitingFamily) {
+        // The device information did not come within the calibration's
+        // wait: nothing was sent.
+        forget(r);
+        qCInfo(lcLink) << "no device information within the calibration's wait: the calibration not sent";
+        rearm();
+        if (m_run.running)
+            FinishCalibration(m_run.kind, CalResult::TimedOut);
+        return;
+    }
     if (r->state == LinkRequest::State::Resync) {
         // The line did not come back in step within the waiting request's
         // time-out.
@@ -434,7 +476,7 @@ bool CRequestLine::giveUp(bool (*which)(const LinkRequest&))
             ++it;
             continue;
         }
-        if (it->state == LinkRequest::State::Resync) {
+        if (isUnsent(*it)) {
             it = m_requests.erase(it);
             continue;
         }
@@ -587,12 +629,36 @@ void CRequestLine::HandshakePieceAsked(int piece)
     m_probes.push_back({uint8_t(piece), false, true});
 }
 
+void CRequestLine::ReferenceDataAsked()
+{
+    if (m_nReferenceAsked == 0)
+        m_nReferenceAsked = ++m_nSequence;
+}
+
 void CRequestLine::HandshakeEnded()
 {
-    // Every request of the handshake had its reply in turn: the line is in
-    // step.
-    if (!IsResyncing())
+    // A request held for the line is sent once the piece it asked is
+    // answered.
+    if (IsResyncing())
+        return;
+    // The answer that ended the handshake answers a reference-data request
+    // asked at or after the first, and the instrument answers in order: a
+    // request sent before that one has had its reply, or never will. What is
+    // left of those given up or sent again is forgotten.
+    const auto settled = [this](const LinkRequest& r) {
+        return !isOutstanding(r) && r.sequence < m_nReferenceAsked;
+    };
+    const auto forgotten = std::count_if(m_requests.begin(), m_requests.end(), settled);
+    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), settled), m_requests.end());
+    if (forgotten > 0)
+        qCInfo(lcLink) << "handshake ended:" << forgotten << "request(s) before it forgotten";
+    // One given up or sent again after it may still have its reply to come:
+    // the line is put back in step before the next request, as after any
+    // reply that never came.
+    if (std::all_of(m_requests.begin(), m_requests.end(), isOutstanding))
         m_bOutOfStep = false;
+    else
+        qCInfo(lcLink) << "handshake ended with a reply of a request given up to come: the line stays out of step";
 }
 
 // --- replies ---------------------------------------------------------------------------------------

@@ -49,7 +49,9 @@
 struct LinkRequest
 {
     // Resync: not sent yet, waiting for the line to come back in step.
-    enum class State { Live, Superseded, GivenUp, Resync };
+    // AwaitingFamily: a calibration not sent yet, waiting for the
+    // instrument's type, whose family it goes out in.
+    enum class State { Live, Superseded, GivenUp, Resync, AwaitingFamily };
     uint8_t family = 0;
     uint8_t command = 0;
     int step = 0;              // BC 01 / BC 02: b2; BB 01: the step bit
@@ -128,9 +130,15 @@ public:
     // A calibration's request; a new run of that calibration starts with it
     // (its wait, counted from now) unless it is the next step of the one
     // running. Busy: nothing is sent, and a wait that a dialog runs (not
-    // CalWait::None) still runs its time.
+    // CalWait::None) still runs its time. awaitFamily: the instrument's type
+    // is not known yet; the request is made and waits for it (the line is
+    // busy), and goes out once FamilyKnown tells its family.
     Asked AskCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,
-                         const uint8_t (&params)[4]);
+                         const uint8_t (&params)[4], bool awaitFamily = false);
+    // The instrument's type is known: the calibration that waited for it
+    // goes out in the family of that type (as a request held for the line
+    // when the line is out of step).
+    void FamilyKnown(uint8_t family);
     // The reading asked (a measurement or a clarity, and its steps) is given
     // up: a live request's reply will be dropped (the line is out of step),
     // one held for the line is dropped. Nothing is told.
@@ -184,7 +192,12 @@ public:
     // one settles the pieces asked before it, and puts the line back in
     // step as well (it comes after every reply to a request sent before it).
     void HandshakePieceAsked(int piece);
-    // The handshake ended, every request of it answered in turn.
+    // The handshake asked for the reference data, its last stage.
+    void ReferenceDataAsked();
+    // The handshake ended, every request of it answered in turn: every
+    // request sent before its first reference-data request has had its
+    // reply or never will. The line is in step unless a request given up or
+    // sent again after that may still have its reply to come.
     void HandshakeEnded();
 
 private:
@@ -214,8 +227,9 @@ private:
     int64_t now() const { return m_clock->Now(); }
     // How long a calibration run under a wait waits.
     int WaitMs(CalWait wait) const;
-    // The request is made, with its time-out.
-    Asked make(LinkRequest r, int64_t due);
+    // The request is made, with its time-out; awaitFamily: it waits for the
+    // instrument's type.
+    Asked make(LinkRequest r, int64_t due, bool awaitFamily = false);
     void sendRequest(LinkRequest r);
     LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
     LinkRequest* resyncRequest();
@@ -287,6 +301,9 @@ private:
     // Requests sent and spectral frames received are counted in one
     // sequence, so that it tells which came first.
     uint64_t m_nSequence = 0;
+    // The place in that sequence of the handshake's first reference-data
+    // request on this link (0: none asked).
+    uint64_t m_nReferenceAsked = 0;
     // The last frame of every block of the spectral replies (by family,
     // command, step and block), with its place in the sequence: the
     // instrument sometimes sends a reply twice, and the copy answers no

@@ -6,14 +6,16 @@
 // calibrations, time passing (until a wait runs out, or for a while) and the
 // line's faults. The instrument here behaves
 // as the real one: a first step (of a reading or of a haze calibration)
-// takes a new reading; a second step answers from the newest one; a device-
+// takes a new reading, and so does a clarity (BC 04) and a haze-only
+// reading (BD 02); a second step answers from the newest one; a device-
 // information piece is answered with that piece. A reply stays on the line
 // until it is delivered or lost, however many time-outs pass meanwhile.
 //
 // What must hold whatever the line does:
 // - each reading handed over has both spectra of one reading the instrument
-//   took for the press being answered (its request or its resend), and a
-//   press is handed at most one reading;
+//   took for the press being answered (its request or its resend), a
+//   clarity or a haze-only reading is one the instrument took for that
+//   press, and a press is handed at most one reading;
 // - readings handed over never outnumber presses;
 // - the references change only with a calibration reported done, and one
 //   reported done holds both steps of one calibration run;
@@ -22,6 +24,10 @@
 //   whole (Finish);
 // - never two requests live (or held for the line to come back in step) at
 //   once;
+// - the reply of a request live when it comes whole is taken for that
+//   request: never dropped, and never taken for another request (a reply
+//   of a request given up or sent again leaves every live request as it
+//   was);
 // - at the end, with the line quiet and every timer of the link run out,
 //   nothing is outstanding, the link is free and a press is taken;
 // - a handshake asks for the reference data once (a doubled reply does not
@@ -44,9 +50,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -82,8 +90,10 @@ public:
     };
     std::vector<CommandFrame> sent;
     // For each frame sent: a request waited for the line to come back in
-    // step when it was written.
+    // step when it was written; the record of the request line it went out
+    // for (0: a frame of no request of the line).
     std::vector<bool> sentResyncing;
+    std::vector<uint64_t> sentRequests;
     // Requests of the request line (calibrations, measurements and the
     // device-information pieces) written while the link was down.
     int sentWhileDown = 0;
@@ -105,9 +115,16 @@ public:
         if (IsUp()) {
             sent.push_back(frame);
             sentResyncing.push_back(IsResyncing());
+            // The line makes the record of a request before it writes it.
+            sentRequests.push_back(IsLineRequest(frame) && !Requests().empty() ? Requests().back().id : 0);
         } else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x06 || frame[1] == 0x12))
                  || (frame[0] != wire::kFamilyBB && frame[1] <= 0x04))
             ++sentWhileDown;
+    }
+    // A calibration or measurement request, which the request line sends.
+    static bool IsLineRequest(const CommandFrame& f)
+    {
+        return (f[0] == wire::kFamilyBB && f[1] == 0x01) || (f[0] != wire::kFamilyBB && f[1] <= 0x04);
     }
 };
 
@@ -133,6 +150,17 @@ inline CommandFrame runBlock(uint8_t command, int k, int s, int block)
     return wire::BuildFrame(wire::kFamilyBC, command, uint8_t(s), uint8_t(block), 0, 0, payload, sizeof payload);
 }
 
+// The clarity of clarity reading k (hundredths of a percent), and the
+// haze-only reading k (T2 and T4 in ten-thousandths): unique to k.
+inline int32_t runClarity(int k)
+{
+    return 1000 + k % kRuns;
+}
+inline int32_t runHazeOnly(int k)
+{
+    return 500000 + (k % kRuns) * 10;
+}
+
 inline Spectrum runSpectrum(int k, int s)
 {
     uint8_t buffer[260] = {};
@@ -147,6 +175,8 @@ inline Spectrum runSpectrum(int k, int s)
 
 struct Reply {
     int id = 0;   // the request's number among those the instrument answered
+    // The record of the request line it answers (0: no request of the line).
+    uint64_t request = 0;
     std::vector<CommandFrame> frames;
 };
 
@@ -154,12 +184,17 @@ class Conversation
 {
 public:
     Link link;
-    // Readings and calibration runs the instrument took, numbered from 0.
-    int readings = 0, calibrations = 0;
+    // Readings (two-step and haze-only), clarities and calibration runs the
+    // instrument took, numbered from 0.
+    int readings = 0, clarities = 0, calibrations = 0;
     std::deque<Reply> line;
     // What went wrong, empty while everything holds.
     std::string fault;
     int presses = 0, handedOver = 0, calibrationsDone = 0;
+    // Replies delivered whole to a request live when they came; of them,
+    // those the link dropped; replies that a live request other than their
+    // own took.
+    int liveReplies = 0, liveRepliesDropped = 0, repliesTakenByAnother = 0;
     // Frames the link sent; the operations run.
     int requests = 0;
     std::vector<int> done;
@@ -174,7 +209,7 @@ public:
     // What the conversations beside the requests told since the first
     // handshake: the handshake's records and its failures, the memory read's
     // end (whole, or failed: by the link's loss or not).
-    int deviceInfos = 0, calibrationTables = 0, handshakesFailed = 0;
+    int deviceInfos = 0, calibrationTables = 0, handshakesFailed = 0, handshakesEnded = 0;
     int memoryReadsDone = 0, memoryReadsFailed = 0, memoryReadsLost = 0;
     // The instrument refuses new standards (1 a name it holds, 2 its memory
     // full; 0 it takes them).
@@ -192,7 +227,9 @@ public:
         // The end of every press: its reading, or its failure (nothing is
         // told of a press given up).
         QObject::connect(&link, &CInstrumentLink::pressFinished, &link, [this](const std::shared_ptr<CPress>& p) {
-            if (p->GetEnd() == CPress::End::Came)
+            if (p->GetEnd() == CPress::End::Came && p->IsClarity())
+                onClarity(p->Clarity());
+            else if (p->GetEnd() == CPress::End::Came)
                 onReading(p->GetReading());
             else if (p->GetEnd() == CPress::End::Failed)
                 ++measurementsFailed;
@@ -211,6 +248,10 @@ public:
         QObject::connect(&link, &CInstrumentLink::deviceInfoArrived, &link, [this] { ++deviceInfos; });
         QObject::connect(&link, &CInstrumentLink::calibrationParametersArrived, &link, [this] { ++calibrationTables; });
         QObject::connect(&link, &CInstrumentLink::handshakeFailed, &link, [this] { ++handshakesFailed; });
+        QObject::connect(&link, &CInstrumentLink::handshakeEnded, &link, [this] {
+            ++handshakesEnded;
+            m_handshakeEnded = true;
+        });
         QObject::connect(&link, &CInstrumentLink::memoryReadDone, &link, [this] { ++memoryReadsDone; });
         QObject::connect(&link, &CInstrumentLink::memoryReadFailed, &link, [this](bool linkLost) {
             ++memoryReadsFailed;
@@ -260,8 +301,14 @@ public:
                 event((op >> 3) & 7);
             break;
         case 6:
+            // 6|8 cancel; 6|224 and 6|240 the clarity of a reading and a
+            // haze-only reading; 6 otherwise a calibration.
             if (op & 8)
                 Cancel();
+            else if ((op >> 4) == 14)
+                press([this] { return link.SendClarityMeasureBC() != nullptr; });
+            else if ((op >> 4) == 15)
+                press([this] { return link.SendMeasureBD(0); });
             else
                 link.SendHazeCalibrationBC(0);
             break;
@@ -339,6 +386,10 @@ public:
         link.now = until;
     }
     void Press() { Step(0); }
+    // The clarity of the reading filed last (BC 04); a haze-only reading
+    // (BD 02, the ASTM standard).
+    void PressClarity() { Step(0xE6); }
+    void PressHazeOnly() { Step(0xF6); }
     // The reply at the head of the line, whole; lost for good.
     void Deliver() { Step(1); }
     void Lose() { Step(2); }
@@ -398,10 +449,10 @@ private:
     std::array<Spectrum, 2> m_refs{};
     std::map<std::pair<int, int>, Spectrum> m_spectra;
     int m_newestReading = -1, m_newestCalibration = -1;
-    // Presses numbered from 1 (0: none yet); the press each reading was
-    // taken for; the presses that had their reading.
+    // Presses numbered from 1 (0: none yet); the press each reading (and
+    // each clarity) was taken for; the presses that had their reading.
     int m_press = 0;
-    std::map<int, int> m_readingPress;
+    std::map<int, int> m_readingPress, m_clarityPress;
     std::set<int> m_filed;
     // Replies numbered as their requests came; the newest request's.
     int m_nextId = 0, m_lastId = -1;
@@ -409,17 +460,16 @@ private:
     // plug ended (its last stage ran).
     bool m_lost = false;
     bool m_handshakeEnded = false;
-    int m_stage = 0;
     // The calibration asked last was the haze-only type's (BD 01).
     bool m_hazeOnlyCalibration = false;
 
-    void press()
+    void press(const std::function<bool()>& ask = {})
     {
         // A press may be asked while the link is down (its name was given
         // after an unplug): it ends at once with the measurement failure.
         const bool up = link.IsUp();
         const int failed = measurementsFailed;
-        if (link.SendMeasureBC(0)) {
+        if (ask ? ask() : link.SendMeasureBC(0)) {
             ++presses;
             ++m_press;
         }
@@ -430,11 +480,13 @@ private:
         }
     }
 
-    // The requests live or held for the line to come back in step.
+    // The requests live or held (for the line to come back in step, or a
+    // calibration for the instrument's type).
     int outstanding() const
     {
         return int(std::count_if(link.Requests().begin(), link.Requests().end(), [](const LinkRequest& r) {
-            return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync;
+            return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync
+                   || r.state == LinkRequest::State::AwaitingFamily;
         }));
     }
 
@@ -459,15 +511,12 @@ private:
     }
 
     // The handshake's last stage runs once: after it ended, only a new plug
-    // starts the handshake again.
+    // starts the handshake again (one that gave up is asked again by a
+    // press, until it ended).
     void trackHandshake()
     {
-        const int stage = link.HandshakeStage();
-        if (m_stage == 3 && stage == 0)
-            m_handshakeEnded = true;
-        else if (m_handshakeEnded && stage != 0 && fault.empty())
+        if (m_handshakeEnded && link.HandshakeStage() != 0 && fault.empty())
             fault = "the handshake started again after it ended";
-        m_stage = stage;
     }
 
     // Something the link told while it was lost, from a frame read before
@@ -508,7 +557,6 @@ private:
                 break;
             m_lost = false;
             m_handshakeEnded = false;
-            m_stage = 0;
             link.Plug();
             break;
         case 3: {
@@ -601,11 +649,13 @@ private:
             if (f[0] == wire::kFamilyBB && f[1] == 0x12) {
                 if (link.sentResyncing[i])
                     m_lastId = id;
-            } else if (f[0] == wire::kFamilyBC && (f[1] == 0x01 || f[1] == 0x02)) {
+            } else if ((f[0] == wire::kFamilyBC && f[1] <= 0x04 && f[1] != 0x03)
+                       || (f[0] == wire::kFamilyBD && f[1] == 0x02)) {
                 m_lastId = id;
             }
             Reply r;
             r.id = id;
+            r.request = link.sentRequests[i];
             if (f[0] == wire::kFamilyBB && (f[1] == 0x12 || f[1] == 0x06)) {
                 // A device-information piece; a new standard's block taken
                 // (or refused).
@@ -633,6 +683,20 @@ private:
                     r.frames.push_back(wire::BuildFrame(wire::kFamilyBC, 0x20, f[2]));
                 for (int b = 0; f[1] == 0x19 && b < 4; ++b)
                     r.frames.push_back(wire::BuildFrame(wire::kFamilyBC, 0x19, 0, uint8_t(b)));
+                line.push_back(std::move(r));
+                continue;
+            }
+            if ((f[0] == wire::kFamilyBC && f[1] == 0x04) || (f[0] == wire::kFamilyBD && f[1] == 0x02)) {
+                // A clarity, a haze-only reading: each takes a new one.
+                const bool clarity = f[1] == 0x04;
+                const int k = clarity ? clarities++ : readings++;
+                (clarity ? m_clarityPress : m_readingPress)[k] = m_press;
+                // The clarity at bytes 13 to 16; T2 and T4 at 6 to 13.
+                uint8_t payload[wire::kPayloadSize] = {};
+                const int32_t v = clarity ? runClarity(k) : runHazeOnly(k);
+                for (int copy = 0; copy < (clarity ? 1 : 2); ++copy)
+                    std::memcpy(payload + (clarity ? 7 : 4 * copy), &v, sizeof v);
+                r.frames.push_back(wire::BuildFrame(f[0], f[1], f[2], 0, 0, 0, payload, sizeof payload));
                 line.push_back(std::move(r));
                 continue;
             }
@@ -665,6 +729,7 @@ private:
         }
         link.sent.clear();
         link.sentResyncing.clear();
+        link.sentRequests.clear();
     }
 
     // The reply at the head of the line, with a block lost (-1 none),
@@ -675,12 +740,43 @@ private:
             return;
         const Reply r = line.front();
         line.pop_front();
-        for (int t = 0; t < times; ++t)
+        const bool whole = lostBlock < 0 || size_t(lostBlock) >= r.frames.size();
+        for (int t = 0; t < times; ++t) {
+            // Its request live (waiting for this reply, not for a time-out
+            // after a broken one), and the other requests live.
+            const bool live = whole && t == 0 && r.request != 0 && liveRequest(r.request);
+            std::vector<uint64_t> others;
+            for (const LinkRequest& q : link.Requests())
+                if (q.id != r.request && q.state == LinkRequest::State::Live && !q.replied)
+                    others.push_back(q.id);
             for (size_t b = 0; b < r.frames.size(); ++b)
                 if (int(b) != lostBlock) {
                     link.OnInstrumentFrame(r.frames[b].data(), wire::kFrameSize);
                     check();
                 }
+            if (live) {
+                ++liveReplies;
+                if (liveRequest(r.request)) {
+                    ++liveRepliesDropped;
+                    if (fault.empty())
+                        fault = "the reply of a live request dropped";
+                }
+            }
+            for (uint64_t id : others)
+                if (std::none_of(link.Requests().begin(), link.Requests().end(),
+                                 [id](const LinkRequest& q) { return q.id == id; })) {
+                    ++repliesTakenByAnother;
+                    if (fault.empty())
+                        fault = "a reply taken for another request";
+                }
+        }
+    }
+    // The request of this record is live and waits for its reply.
+    bool liveRequest(uint64_t id) const
+    {
+        return std::any_of(link.Requests().begin(), link.Requests().end(), [id](const LinkRequest& q) {
+            return q.id == id && q.state == LinkRequest::State::Live && !q.replied;
+        });
     }
     // The reply at the head of the line never comes.
     void lose()
@@ -729,6 +825,13 @@ private:
     {
         ++handedOver;
         afterLoss("a reading");
+        if (r.source == CInstrumentLink::Reading::Source::BD) {
+            // Its pair, as the reading left it.
+            const float t2 = link.References().m_arrHazeCalData[3][0];
+            const int k = int(std::lround((double(t2) * 10000.0 - 500000.0) / 10.0));
+            onTaken(m_readingPress, k, "haze-only reading");
+            return;
+        }
         if (r.source != CInstrumentLink::Reading::Source::BCTwoStep) {
             fault = "a reading of another kind handed over";
             return;
@@ -739,9 +842,25 @@ private:
                     + std::to_string(k1);
             return;
         }
-        if (m_readingPress[k0] != m_press)
-            fault = "reading " + std::to_string(k0) + " of press " + std::to_string(m_readingPress[k0])
-                    + " handed over for press " + std::to_string(m_press);
+        onTaken(m_readingPress, k0, "reading");
+    }
+    void onClarity(float clarity)
+    {
+        ++handedOver;
+        afterLoss("a clarity");
+        onTaken(m_clarityPress, int(std::lround(clarity * 100.0)) - 1000, "clarity");
+    }
+    // What the instrument took as its k-th reading (or clarity) is handed
+    // over for the press on its way.
+    void onTaken(std::map<int, int>& pressOf, int k, const std::string& what)
+    {
+        if (!fault.empty())
+            return;
+        if (!pressOf.count(k))
+            fault = what + " " + std::to_string(k) + " handed over: the instrument took none";
+        else if (pressOf[k] != m_press)
+            fault = what + " " + std::to_string(k) + " of press " + std::to_string(pressOf[k]) + " handed over for press "
+                    + std::to_string(m_press);
         else if (!m_filed.insert(m_press).second)
             fault = "press " + std::to_string(m_press) + " handed a second reading";
     }

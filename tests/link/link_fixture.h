@@ -142,6 +142,21 @@ protected:
         }
     }
 
+    // Window created and link opened against an instrument that drops its
+    // first three answers to this request: the handshake asks for it three
+    // times and gives up, the status bar tells so. The handshake's waits run
+    // out only when the line is quiet.
+    void ConnectUntilTheHandshakeGivesUp(int typeCode, uint8_t family, uint8_t command)
+    {
+        StartInstrument(typeCode);
+        instrument->InjectFaultFor(family, command, InstrumentSimulator::Fault::Drop, 3);
+        Connect(typeCode, false);
+        link->Clocks().Hold(TestClocks::Handshake);
+        ASSERT_TRUE(WaitRunningOutHeld(
+            [this] { return frame->PaneText(3) == LoadResString(IDS_HANDSHAKE_FAILED); }, {TestClocks::Handshake}));
+        ASSERT_EQ(instrument->CountReceived(family, command), 3);
+    }
+
     // The waits a test sits out, made short (tests set them here only): the
     // measurement's time-out (a resend, then the failure text), the link's
     // time-out of a calibration and of the clarity reading, and a

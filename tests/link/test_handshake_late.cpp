@@ -269,12 +269,136 @@ TEST_F(HandshakeGivenUp, ALateAnswerOfALostLinkIsNotTakenForTheNextOne)
     }();
 }
 
+// The haze-only instrument's calibration (BD 01) on a handshake that gave up
+// on a piece of the calibration table: the calibration asks the piece again,
+// and the instrument answers it, then the calibration, then the rest of the
+// table and the reference data. What the calibration measured stays in
+// force: the reference data that comes after it replaces none of its pairs,
+// and the next reading's haze and transmittance are those of a handshake
+// that came in time.
+TEST_F(HandshakeGivenUp, AHandshakeEndingAfterACalibrationKeepsTheCalibrationsPairs)
+{
+    // The reading a haze-only press hands over, and the pairs it left.
+    struct Outcome {
+        float haze = 0, transmittance = 0;
+        std::vector<float> pairs;
+    };
+    const auto measure = [](Bench& b) {
+        Outcome o;
+        QObject listening;
+        QObject::connect(&b.c.link, &CInstrumentLink::pressFinished, &listening,
+                         [&o](const std::shared_ptr<CPress>& p) {
+                             o.haze = p->GetReading().haze;
+                             o.transmittance = p->GetReading().transmittance;
+                         });
+        b.c.PressHazeOnly();
+        b.DeliverAll();
+        const HazeReferences& r = b.c.link.References();
+        for (int k = 0; k < 3; ++k)
+            o.pairs.insert(o.pairs.end(), {r.m_arrHazeCalData[k][0], r.m_arrHazeCalData[k][1]});
+        return o;
+    };
+    // The handshake in time, then the calibration.
+    Outcome inTime;
+    {
+        Bench b;
+        b.DeliverAll();
+        ASSERT_EQ(b.ended, 1);
+        b.c.CalibrateHazeOnly();
+        b.DeliverAll();
+        ASSERT_EQ(b.c.calibrationsDone, 1);
+        inTime = measure(b);
+        ASSERT_EQ(b.c.handedOver, 1);
+        EXPECT_TRUE(EndsSound(b.c));
+    }
+    const std::vector<float> calibrated = {100.0f, 0.5f, 100.0f, 0.5f, 100.0f, 0.5f};
+    ASSERT_EQ(inTime.pairs, calibrated);
+
+    const struct {
+        const char* what;
+        int delivered;
+    } cases[] = {
+        {"the calibration table's piece 0, lost three times", wire::kDeviceInfoPieces},
+        {"the calibration table's piece 20, lost three times", kCalibrationPiece20},
+    };
+    for (const auto& k : cases) [&] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        // The calibration asks the piece again; the instrument answers it,
+        // the calibration, then the rest of the handshake.
+        ASSERT_NO_FATAL_FAILURE(b.GiveUpAfter(k.delivered));
+        b.c.CalibrateHazeOnly();
+        b.DeliverAll();
+        ASSERT_EQ(b.c.calibrationsDone, 1);
+        ASSERT_EQ(b.ended, 1) << "the handshake did not end";
+        const Outcome late = measure(b);
+        EXPECT_EQ(late.pairs, calibrated) << "the calibration's pairs replaced";
+        EXPECT_EQ(late.haze, inTime.haze);
+        EXPECT_EQ(late.transmittance, inTime.transmittance);
+        EXPECT_EQ(b.c.handedOver, 1);
+        EXPECT_TRUE(EndsSound(b.c));
+    }();
+}
+
+// A calibration asked while the handshake lacks the device information (it
+// gave up on its piece, or the answer is late) goes out once the device
+// information came, in the family of the instrument's type: a haze-only
+// instrument is calibrated with BD 01 at the first 校正, whichever family
+// the calibration was asked in before its type was known.
+TEST_F(HandshakeGivenUp, ACalibrationAskedBeforeTheTypeIsKnownGoesByTheInstrumentsType)
+{
+    const struct {
+        const char* what;
+        bool givenUp;
+        bool askedAsHazeOnly;
+    } cases[] = {
+        {"given up on piece 0, asked as the default type", true, false},
+        {"given up on piece 0, asked as a haze-only type", true, true},
+        {"piece 2 late, asked as the default type", false, false},
+    };
+    for (const auto& k : cases) [&k] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        if (k.givenUp)
+            ASSERT_NO_FATAL_FAILURE(b.GiveUpAfter(0));
+        else
+            b.Deliver(2);
+        b.c.asked.clear();
+        k.askedAsHazeOnly ? b.c.CalibrateHazeOnly() : b.c.Calibrate();
+        EXPECT_EQ(b.c.asked[0xBC01] + b.c.asked[0xBD01], 0) << "sent before the type is known";
+        EXPECT_TRUE(b.c.link.IsBusy());
+        b.DeliverAll();
+        ASSERT_EQ(b.records.size(), 1u);
+        EXPECT_EQ(b.c.asked[0xBC01], 0) << "the default type's calibration sent";
+        EXPECT_EQ(b.c.asked[0xBD01], 1);
+        EXPECT_EQ(b.c.hazeCalibrations[CInstrumentLink::CalResult::Done], 1);
+        EXPECT_EQ(b.c.link.WhiteCalDone(), 1);
+        EXPECT_EQ(b.ended, 1);
+        EXPECT_TRUE(EndsSound(b.c));
+    }();
+
+    // The device information never comes: the calibration's wait ends it,
+    // timed out, with nothing sent.
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.GiveUpAfter(0));
+    b.c.asked.clear();
+    b.c.Calibrate();
+    while (!b.c.line.empty())
+        b.c.Lose();
+    b.c.Wait(20000);
+    EXPECT_EQ(b.c.hazeCalibrations[CInstrumentLink::CalResult::TimedOut], 1);
+    EXPECT_EQ(b.c.asked[0xBC01] + b.c.asked[0xBD01], 0);
+    EXPECT_FALSE(b.c.link.IsBusy());
+    EXPECT_TRUE(EndsSound(b.c));
+}
+
 // The handshake alone, for a press that asks it again.
 struct HandshakeOwner : CHandshake::Owner {
     std::vector<CommandFrame> frames;
     int failed = 0, ended = 0, records = 0;
     void WriteFrame(const CommandFrame& f) override { frames.push_back(f); }
     void DeviceInfoPieceAsked(int) override {}
+    void ReferenceDataAsked() override {}
     void DeviceInfoArrived(const DeviceInfoRecord&) override { ++records; }
     void CalibrationParametersArrived(const CalibrationParameterBlock&) override { ++records; }
     void ReferenceDataArrived(const uint8_t*) override {}
@@ -326,9 +450,8 @@ struct LoneHandshake {
 };
 
 // A press asks the piece the handshake gave up on again, with its tries
-// afresh (its answer may have been lost for good); the reference data, the
-// last stage, runs once and is not asked again. Nothing is asked of a
-// handshake that did not give up.
+// afresh (its answer may have been lost for good), the reference data as
+// the others. Nothing is asked of a handshake that did not give up.
 TEST_F(HandshakeGivenUp, APressAsksAGivenUpPieceAgain)
 {
     const struct {
@@ -338,6 +461,7 @@ TEST_F(HandshakeGivenUp, APressAsksAGivenUpPieceAgain)
     } givenUp[] = {
         {"device information, piece 1", 1, wire::DeviceInfoRequest(1)},
         {"calibration table, piece 20", 4 + 20, wire::BuildFrame(wire::kFamilyBC, 0x20, 20)},
+        {"reference data", 4 + 54, wire::BuildFrame(wire::kFamilyBC, 0x19)},
     };
     for (const auto& k : givenUp) [&k] {
         SCOPED_TRACE(k.what);
@@ -376,12 +500,6 @@ TEST_F(HandshakeGivenUp, APressAsksAGivenUpPieceAgain)
              h.handshake.Start();
              h.GiveUp();
              h.handshake.Abort();
-         }},
-        {"given up on the reference data",
-         [](LoneHandshake& h) {
-             h.handshake.Start();
-             h.Answer(4 + 54);
-             h.GiveUp();
          }},
     };
     for (const auto& k : askNothing) {

@@ -120,6 +120,61 @@ TEST_F(InstrumentDialogTest, F3AndF4CalibrateBothFamilies)
         EXPECT_TRUE(text.contains(LoadResString(id))) << id;
 }
 
+// A haze-only instrument whose device information the handshake gave up on
+// (its answers lost three times): F4, or F5 with no calibration yet, and
+// 校正 in the dialog. The device information is asked again and answered;
+// the calibration goes out as the haze-only type's (BD 01) and is done at
+// the first 校正, the dialog closing itself; F5 then files its reading.
+TEST_F(InstrumentDialogTest, ACalibrationAskedBeforeTheTypeIsKnownCalibratesAsTheInstrumentsType)
+{
+    for (const unsigned command : {ID_CMD_WHITE_CAL, ID_CMD_MEASURE_STANDARD}) {
+        SCOPED_TRACE(command == ID_CMD_WHITE_CAL ? "F4" : "F5");
+        frame.reset();
+        instrument.reset();
+        ASSERT_NO_FATAL_FAILURE(ConnectUntilTheHandshakeGivesUp(1284, 0xBB, 0x12));
+        frame->m_bShowInstrumentInfo = false;
+        doc->m_nHazeStandard = 0;
+        ASSERT_FALSE(doc->IsHazeModel()) << "the type known before its device information";
+        prompts.calls.clear();
+        QString outcome;
+        int presses = 0;
+        prompts.QueueModal([&](QDialog& d) {
+            auto& dlg = static_cast<CCalibrationDlgBase&>(d);
+            dlg.show();
+            for (; presses < 2 && dlg.isVisible(); ++presses) {
+                dlg.CalibrateButton()->click();
+                EXPECT_TRUE(WaitFor([&] { return !dlg.IsWaiting(); }, 30000));
+            }
+            outcome = dlg.windowTitle();
+            if (dlg.isVisible())
+                dlg.reject();
+            return ResultOf(dlg);
+        });
+        if (command == ID_CMD_MEASURE_STANDARD)
+            QueueName(QStringLiteral("STD"));
+        ASSERT_TRUE(frame->ExecuteCommand(command));
+        EXPECT_EQ(presses, 1) << outcome.toStdString();
+        EXPECT_EQ(outcome, LoadResString(IDS_HAZE_CAL_DONE));
+        EXPECT_EQ(instrument->CountReceived(0xBB, 0x12), 3 + 4);
+        EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), 0) << "calibrated as the default type";
+        EXPECT_EQ(instrument->CountReceived(0xBD, 0x01), 1);
+        EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
+        EXPECT_EQ(doc->m_nModelCode, 1284);
+        if (command == ID_CMD_MEASURE_STANDARD) {
+            ASSERT_TRUE(WaitFor([this] { return doc->m_pStandard && !frame->IsBusy(); }));
+            EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 1);
+            // Haze and total transmittance of the instrument's first reading
+            // against its calibration pair.
+            const auto& [T2, T4] = instrument->bdReadings[0];
+            const float T1 = instrument->bdCalA, T3 = instrument->bdCalT;
+            EXPECT_NEAR(doc->m_pStandard->m_fHaze[1], (T4 / T2 - T3 / T1) * 100.0f, 1e-3);
+            EXPECT_NEAR(doc->m_pStandard->m_fTotalTrans[1], T2 / T1 * 100.0f, 1e-3);
+        }
+        ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+        EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
+    }
+}
+
 TEST_F(InstrumentDialogTest, CalibrationDialogTextsFollowTheFlow)
 {
     // Haze-only: the one-step flow, captioned "校准".

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <random>
 
 namespace {
@@ -40,7 +42,7 @@ using C = conversation::Conversation;
 // deliver twice, 5 (and 5|8 up to 5|56) time passes until the line's first
 // wait runs out (a reading's time-out, a calibration's, the pause between its
 // steps), 5|64 up to 5|120 time passes by 0.7 to 5.6 s, 6 calibration, 6|8
-// cancel, 7 the instrument's key. Every conversation ends with the line
+// cancel, 6|224 a clarity, 6|240 a haze-only reading, 7 the instrument's key. Every conversation ends with the line
 // delivering what it holds (Finish); handed is the count of readings handed
 // over by then.
 TEST_F(LinkConversation, NamedShapesFileWholeReadingsAndWholeCalibrations)
@@ -705,12 +707,14 @@ TEST_F(LinkConversation, AnAnswerCountsForThePieceThatWaitsForIt)
              c.Press();      // another piece
          },
          1},
-        // A piece asked during the handshake whose wait ended; the handshake
-        // then ends with the line in step and the next press goes out at
-        // once. The piece's answer, coming after its wait, comes before that
-        // press's reply: it says nothing of the line being in step for the
-        // press's resend.
-        {"a piece answered after its wait, a press sent in step between", false,
+        // A press sent after the handshake asked for the reference data, sent
+        // again, its resend's piece answered after its wait. The handshake
+        // then ends with the first request's reply still to come: the line
+        // stays out of step, and the next press waits for a piece of its
+        // own. The late reply comes before that piece's answer and is
+        // dropped; the earlier piece's answer, after it, puts the line back
+        // in step.
+        {"a piece answered after its wait, the handshake ending between", false,
          [](C& c) {
              c.link.Timings().handshake.timeoutMs = 60000;   // it asks nothing again meanwhile
              c.Unplug();
@@ -721,9 +725,10 @@ TEST_F(LinkConversation, AnAnswerCountsForThePieceThatWaitsForIt)
              c.Wait(8000);      // no reply: the resend waits for a piece
              c.Wait(8000);      // whose answer is held: the press fails
              c.Deliver();       // the reference data: the handshake ends
-             c.Press();         // sent at once
+             EXPECT_TRUE(c.link.IsOutOfStep()) << "in step with a reply to come";
+             c.Press();         // it waits for a piece
+             EXPECT_TRUE(c.link.IsResyncing());
              c.Deliver();       // the first press's reply, late: dropped
-             c.Wait(8000);      // no reply: the resend waits for another piece
          },
          1},
         // Every piece out with its answer held, not lost: the press that asks
@@ -881,26 +886,70 @@ TEST_F(LinkConversation, APressOnALostLinkEndsNothingAfterTheReplug)
     }
 }
 
+// Random conversations in three mixes: every operation alike; a slow
+// instrument whose handshakes end late (requests lost, timed out, given up
+// and resent while nothing comes, then the line delivers a run of answers),
+// so that what was given up meets the handshake's end; a quiet line
+// (nothing lost, doubled or cut, no link lost). Each holds whatever the line
+// does, the reply of every live request taken for it included.
+// ORVELA_CONVERSATIONS sets the count of conversations of each mix (300
+// unless set).
 TEST_F(LinkConversation, RandomConversationsKeepEveryReadingWithItsPress)
 {
-    std::mt19937 rng(20261213);
-    int readings = 0, calibrations = 0;
-    for (int run = 0; run < 400; ++run) {
-        std::vector<uint8_t> ops(size_t(20 + rng() % 80));
-        for (uint8_t& op : ops)
-            op = uint8_t(rng());
-        conversation::Conversation c;
-        c.Run(ops.data(), ops.size());
-        std::string done;
-        for (int op : c.done)
-            done += std::to_string(op) + " ";
-        ASSERT_EQ(c.fault, "") << "run " << run << ", operations " << done;
-        readings += c.handedOver;
-        calibrations += c.calibrationsDone;
+    constexpr uint8_t kUnplug = 5 | 17 << 3, kPlug = 5 | 18 << 3;
+    const std::vector<uint8_t> quiet = {0, 0, 1, 1, 1, 5, 13, 69, 85, 101, 6, 14, 7, 0xE6, 0xF6};
+    enum class Mix { Mixed, LateHandshakes, Quiet };
+    const int runs = qEnvironmentVariableIsSet("ORVELA_CONVERSATIONS")
+                         ? qEnvironmentVariableIntValue("ORVELA_CONVERSATIONS")
+                         : 300;
+    const auto operations = [&](std::mt19937& rng, Mix mix) {
+        std::vector<uint8_t> ops;
+        if (mix != Mix::LateHandshakes) {
+            ops.resize(size_t(20 + rng() % 80));
+            for (uint8_t& op : ops)
+                op = mix == Mix::Quiet ? quiet[rng() % quiet.size()] : uint8_t(rng());
+            return ops;
+        }
+        const size_t count = 300 + rng() % 200;
+        while (ops.size() < count) {
+            const unsigned r = rng() % 100;
+            if (r < 10)
+                ops.insert(ops.end(), 70, uint8_t(1));   // the line catches up
+            else
+                ops.push_back(r < 25   ? 2                                 // lost
+                              : r < 50 ? uint8_t(5 | (rng() % 16) << 3)   // time passes
+                              : r < 65 ? 0                                 // a press
+                              : r < 70 ? 0xE6                              // a clarity
+                              : r < 78 ? 6                                 // a calibration
+                              : r < 86 ? 14                                // a cancel
+                              : r < 89 ? kUnplug
+                              : r < 92 ? kPlug
+                                       : uint8_t(rng()));
+        }
+        return ops;
+    };
+    for (const Mix mix : {Mix::Mixed, Mix::LateHandshakes, Mix::Quiet}) {
+        const char* name = mix == Mix::Mixed ? "mixed" : mix == Mix::LateHandshakes ? "late handshakes" : "quiet";
+        SCOPED_TRACE(name);
+        std::mt19937 rng(20261213 + int(mix));
+        int readings = 0, calibrations = 0, liveReplies = 0;
+        for (int run = 0; run < runs; ++run) {
+            const std::vector<uint8_t> ops = operations(rng, mix);
+            conversation::Conversation c;
+            c.Run(ops.data(), ops.size());
+            std::string done;
+            for (int op : c.done)
+                done += std::to_string(op) + " ";
+            ASSERT_EQ(c.fault, "") << "run " << run << ", operations " << done;
+            readings += c.handedOver;
+            calibrations += c.calibrationsDone;
+            liveReplies += c.liveReplies;
+        }
+        // The conversations got far enough to prove something.
+        EXPECT_GT(readings, runs / 4);
+        EXPECT_GT(calibrations, runs / 40);
+        EXPECT_GT(liveReplies, runs);
     }
-    // The conversations got far enough to prove something.
-    EXPECT_GT(readings, 100);
-    EXPECT_GT(calibrations, 10);
 }
 
 } // namespace

@@ -342,6 +342,23 @@ TEST_F(LinkE2ETest, HandshakeAsksAgainForALostPieceAndGivesUpInTheEnd)
     EXPECT_EQ(frame->Link().HandshakeStage(), 0);
 }
 
+// The reference data lost three times: the handshake gives up and the status
+// bar says the instrument did not answer. The next calibration asks for the
+// reference data again, as for any piece the handshake lacks; the
+// instrument answers, the handshake ends and the status bar says the link is
+// connected.
+TEST_F(LinkE2ETest, ReferenceDataLostForGoodIsAskedAgainAndTheLinkShownConnected)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilTheHandshakeGivesUp(1282, 0xBC, 0x19));
+    frame->m_bShowInstrumentInfo = false;
+    ASSERT_NO_FATAL_FAILURE(Calibrate());
+    ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_USB_CONNECTED); }))
+        << frame->PaneText(3).toStdString();
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x19), 4);
+    EXPECT_EQ(frame->Link().HandshakeStage(), 0);
+    EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
+}
+
 TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
 {
     Connect(1281);
