@@ -65,6 +65,22 @@ protected:
         frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
     }
 
+    // Type 1282 under ASTM, calibrated: a film of low haze measured as the
+    // standard "Film". The instrument corrects ASTM haze (2 h below 35 %),
+    // not ISO haze, so the two standards give the film different hazes.
+    void MeasureAFilmUnderAstm()
+    {
+        StartInstrument(1282);
+        instrument->calParams.m_fK[0] = 1.0f;
+        instrument->calParams.m_fA1[0] = 2.0f;
+        Connect(1282);
+        MeasureHazeInTransmission(0);
+        const sim::Spectrum white = sim::WhiteTile();
+        instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
+        Calibrate();
+        MeasureStandard(QStringLiteral("Film"));
+    }
+
     // Specimen k's haze and total transmittance from its own passes, as
     // the record's computation gives them under the document's settings.
     Values Expected(int k) const
@@ -193,16 +209,7 @@ TEST_F(IsoRecordsTest, EachRecordKeepsTheHazeOfItsOwnPassesSavedOpenedAgainCopie
 // record itself is, in the document as well.
 TEST_F(IsoRecordsTest, AnAstmRecordCopiedUnderIsoIsComputedUnderAstmOnceTheDocumentIsBack)
 {
-    StartInstrument(1282);
-    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
-    instrument->calParams.m_fK[0] = 1.0f;
-    instrument->calParams.m_fA1[0] = 2.0f;
-    Connect(1282);
-    MeasureHazeInTransmission(0);
-    const sim::Spectrum white = sim::WhiteTile();
-    instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
-    Calibrate();
-    MeasureStandard(QStringLiteral("Film"));
+    MeasureAFilmUnderAstm();
     ASSERT_TRUE(frame->Link().IsUp());
     const CSourceColor& measured = *doc->m_pStandard;
     ASSERT_EQ(measured.m_strTestStandard, QStringLiteral("ASTM"));
@@ -230,16 +237,7 @@ TEST_F(IsoRecordsTest, AnAstmRecordCopiedUnderIsoIsComputedUnderAstmOnceTheDocum
 // as measured, under ASTM and so labelled, in the document and in the file.
 TEST_F(IsoRecordsTest, AReadingOnItsWayAcrossAChangeOfTheTestStandardKeepsTheStandardItWasMeasuredUnder)
 {
-    StartInstrument(1282);
-    // The instrument corrects ASTM haze (2 h below 35 %), not ISO haze.
-    instrument->calParams.m_fK[0] = 1.0f;
-    instrument->calParams.m_fA1[0] = 2.0f;
-    Connect(1282);
-    MeasureHazeInTransmission(0);
-    const sim::Spectrum white = sim::WhiteTile();
-    instrument->readings = {{sim::Scaled(white, 0.8f, 0.0f), sim::Scaled(white, 0.0f, 6.0f)}};
-    Calibrate();
-    MeasureStandard(QStringLiteral("Film"));
+    MeasureAFilmUnderAstm();
     const Values underAstm = ValuesOf(*doc->m_pStandard);
 
     instrument->InjectFaultFor(0xBC, 0x02, InstrumentSimulator::Fault::Hold, 1, 0);

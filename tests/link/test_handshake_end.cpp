@@ -7,7 +7,7 @@
 // request is dropped for a record left over, and no left-over reply is
 // taken for a live request. Against the instrument of link_conversation.h.
 
-#include "link_conversation.h"
+#include "conversation_ends.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +15,13 @@
 namespace {
 
 using C = conversation::Conversation;
+using conversation::EndsSound;
 
 class HandshakeEnd : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { testsupport::EnsureApplication(); }
 };
-
-::testing::AssertionResult EndsSound(C& c)
-{
-    c.Finish();
-    if (c.fault.empty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << c.fault;
-}
 
 // The head of the line is the reply to this request.
 bool Answers(const C& c, uint8_t family, uint8_t command)

@@ -7,7 +7,7 @@
 // here the record of a haze-only instrument.
 
 #include "Handshake.h"
-#include "link_conversation.h"
+#include "conversation_ends.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 namespace {
 
 using C = conversation::Conversation;
+using conversation::EndsSound;
 using ConversationLink = conversation::Link;
 
 class HandshakeGivenUp : public ::testing::Test
@@ -27,14 +28,6 @@ class HandshakeGivenUp : public ::testing::Test
 protected:
     static void SetUpTestSuite() { testsupport::EnsureApplication(); }
 };
-
-::testing::AssertionResult EndsSound(C& c)
-{
-    c.Finish();
-    if (c.fault.empty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << c.fault;
-}
 
 // A haze-only instrument (type 1284). Its model and serial run across the
 // pieces, so that a record put together from pieces of anything else shows.

@@ -5,7 +5,7 @@
 // conversations, always run; the link fuzz target goes further with the
 // same harness.
 
-#include "link_conversation.h"
+#include "conversation_ends.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +25,7 @@ protected:
 };
 
 using C = conversation::Conversation;
-
-// Finish: the line delivers what it holds and the link's waits run out.
-// Fails with the fault when anything that must hold (link_conversation.h)
-// broke on the way or at the end.
-::testing::AssertionResult EndsSound(C& c)
-{
-    c.Finish();
-    if (c.fault.empty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << c.fault;
-}
+using conversation::EndsSound;
 
 // Named conversations: each shape once, as the instrument plays it.
 // 0 press, 1 deliver, 2 lose for good, 3|8 deliver with block 1 lost, 4
