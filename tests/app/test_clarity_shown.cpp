@@ -44,7 +44,7 @@ protected:
         }
         QProcess tool;
         tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(20000));
+        EXPECT_TRUE(tool.waitForFinished(-1));
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
 };

@@ -6,7 +6,6 @@
 #include "Help.h"
 #include "ProfileFile.h"
 
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -197,12 +196,7 @@ TEST_F(LanguageTest, HelpSaysOnlyThatTheOpenerCannotStartOrFindsNoProgram)
         prompts.calls.clear();
         ASSERT_TRUE(OpenHelpFile());
         // Until the opener has ended and is gone.
-        QDeadlineTimer deadline(20000);
-        while (!qApp->findChildren<QProcess*>().isEmpty() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        ASSERT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
+        testsupport::WaitForStartedProcesses();
         EXPECT_EQ(prompts.MessageTexts(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
         // It was given the manual's path and nothing else.
         if (c.script) {

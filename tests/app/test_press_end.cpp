@@ -4,7 +4,9 @@
 // it, is filed when it comes; a save while a clarity is on its way never
 // waits for ever, a plain one not at all, and the save before New shows that
 // it waits and ends at the clarity's time-out; 设为标样 while a sample's
-// clarity is on its way gives that clarity to the new standard.
+// clarity is on its way gives that clarity to the new standard. Whether a
+// save waits is told on the link's own clock, which the test holds: a wait
+// that nothing but a time-out ends does not end.
 
 #include "reading_fixture.h"
 
@@ -13,7 +15,6 @@
 #include "WriteStrings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -122,20 +123,18 @@ TEST_F(PressEndTest, ASaveAfterTheClarityWasLeftByADialogAndTheLinkLostWritesThe
         CalibrateOnABusyLineAndLeave();
         instrument->Vanish();
         ASSERT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }));
+        link->Clocks().Hold(TestClocks::Line);
 
         const QString path = docs.path() + QStringLiteral("/after-the-loss.lus");
         QFile::remove(path);
         if (command == ID_CMD_NEW)
             prompts.QueueAnswer(IDYES);
         prompts.QueuePath(path);
-        QElapsedTimer took;
-        took.start();
         ASSERT_TRUE(RunsWithin(command, 10000)) << "the save waited for a clarity that cannot come";
-        EXPECT_LT(took.elapsed(), 3000) << "the save waited";
         const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
         ASSERT_TRUE(written) << "the sample is not in the file";
         EXPECT_EQ(written->m_fClarity, 0.0f);
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 3000)) << "the failure not told";
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; })) << "the failure not told";
         QCoreApplication::processEvents();
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
         prompts.calls.clear();
@@ -207,11 +206,9 @@ TEST_F(PressEndTest, APlainSaveWritesAtOnceAndTheClarityThenCompletesTheSample)
     const QString path = docs.path() + QStringLiteral("/saved.lus");
     ASSERT_TRUE(SaveAs(path));
     SampleWithClarityOnItsWay(QStringLiteral("S1"));
+    link->Clocks().Hold(TestClocks::Line);
 
-    QElapsedTimer took;
-    took.start();
-    ASSERT_TRUE(RunsWithin(ID_CMD_SAVE, 10000));
-    EXPECT_LT(took.elapsed(), 2500) << "the save waited for the clarity";
+    ASSERT_TRUE(RunsWithin(ID_CMD_SAVE, 10000)) << "the save waited for the clarity";
     EXPECT_TRUE(frame->IsBusy()) << "the clarity is no longer on its way";
     std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
     ASSERT_TRUE(written);
@@ -291,23 +288,22 @@ TEST_F(PressEndTest, WhatComesWhileTheSaveSaysItSucceededLeavesTheDocumentChange
 
 // The save before New answered 是 while the clarity's reply never comes:
 // the window shows the busy pointer and a text while it waits, and the wait
-// ends at the clarity's time-out; the sample is written with clarity 0, the
-// failure told once, and New goes ahead.
+// ends at the clarity's time-out, run out by the test on the link's clock
+// while the save waits; the sample is written with clarity 0, the failure
+// told once, and New goes ahead.
 TEST_F(PressEndTest, TheSaveBeforeNewShowsItWaitsAndEndsAtTheClaritysTimeOut)
 {
     ConnectShowingClarity();
-    constexpr int kClarityTimeOutMs = 1200;
-    ShortenWaits(5000, kClarityTimeOutMs, 20000);
-    QElapsedTimer sinceAsked;
     SampleWithClarityOnItsWay(QStringLiteral("S1"), Fault::Drop);
-    sinceAsked.start();
+    link->Clocks().Hold(TestClocks::Line);
 
     const QString path = docs.path() + QStringLiteral("/before-new.lus");
     prompts.QueueAnswer(IDYES);
     prompts.QueuePath(path);
     // What the window shows while the save waits, looked at from the event
-    // loop of the wait.
+    // loop of the wait; after a few looks, the clarity's time-out.
     int looks = 0, busyPointer = 0, waitText = 0;
+    bool timedOut = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (!frame->IsBusy())
@@ -316,14 +312,16 @@ TEST_F(PressEndTest, TheSaveBeforeNewShowsItWaitsAndEndsAtTheClaritysTimeOut)
         const QCursor* cursor = QApplication::overrideCursor();
         busyPointer += cursor && cursor->shape() == Qt::WaitCursor;
         waitText += frame->PaneText(0) == LoadResString(IDS_WAITING_FOR_CLARITY);
+        if (looks == 5) {
+            timedOut = true;
+            LineTimeOut();
+        }
     });
     look.start(50);
-    ASSERT_TRUE(RunsWithin(ID_CMD_NEW, 10000)) << "the save waited beyond every bound";
+    ASSERT_TRUE(RunsWithin(ID_CMD_NEW, 10000)) << "the wait outlasted the clarity's time-out";
     look.stop();
-    const qint64 waited = sinceAsked.elapsed();
-    EXPECT_GE(waited, kClarityTimeOutMs / 2) << "the save did not wait for the clarity";
-    EXPECT_LT(waited, kClarityTimeOutMs + 3000) << "the wait outlasted the clarity's time-out";
-    EXPECT_GT(looks, 3);
+    EXPECT_TRUE(timedOut) << "the save did not wait for the clarity";
+    EXPECT_GE(looks, 5);
     EXPECT_EQ(busyPointer, looks) << "no busy pointer while the save waited";
     EXPECT_EQ(waitText, looks) << "no text while the save waited";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
@@ -332,7 +330,7 @@ TEST_F(PressEndTest, TheSaveBeforeNewShowsItWaitsAndEndsAtTheClaritysTimeOut)
     const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->m_fClarity, 0.0f);
-    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_EQ(Samples(), 0) << "New did not go ahead";
     EXPECT_FALSE(frame->IsBusy());
 }

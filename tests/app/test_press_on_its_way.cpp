@@ -442,7 +442,7 @@ TEST_P(ClaritySavedTest, TheSaveOnTheWayWritesTheReadingWithItsClarity)
             Release();
         if (c.linkLost && shown == LoadResString(IDS_CLARITY_PORT_PROMPT)) {
             instrument->Vanish();
-            EXPECT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }, 2000));
+            EXPECT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }));
         }
     };
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
@@ -460,7 +460,7 @@ TEST_P(ClaritySavedTest, TheSaveOnTheWayWritesTheReadingWithItsClarity)
     if (c.linkLost) {
         EXPECT_EQ(written->m_fClarity, 0.0f);
         EXPECT_EQ(instrument->CountReceived(0xBC, 0x04), clarityRequests);
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 2000)) << "the failure not told";
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; })) << "the failure not told";
         Turn();
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 1);
     } else {

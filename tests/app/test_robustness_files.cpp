@@ -17,10 +17,11 @@
 #include "ReferenceColors.h"
 #include "Settings.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <ctime>
 
 using namespace doctest;
 
@@ -320,8 +321,8 @@ TEST_F(RobustnessFiles, ReferenceTablesOfEveryShape)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray bytes = makeDatabase(c.statements);
-        QElapsedTimer timer;
-        timer.start();
+        // The processor time it costs, which a busy machine does not stretch.
+        const std::clock_t cpuBefore = std::clock();
         mutations::AllocationWatch watch;
         QString error;
         const bool opened = openDatabase(bytes, &error);
@@ -331,7 +332,7 @@ TEST_F(RobustnessFiles, ReferenceTablesOfEveryShape)
             EXPECT_EQ(ReadReferenceColors(entries, kRefColorCount, &error), c.rows) << qPrintable(error);
         }
         CloseReferenceDatabase();
-        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_LT(double(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 5.0);
         EXPECT_LE(watch.Largest(), size_t(8 << 20));
     }
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,16 +68,14 @@ private:
 };
 
 // Runs the event loop until the processes the program started (the Help
-// command's opener) have ended and are gone; false when one still runs
-// after 20 s.
-inline bool WaitForStartedProcesses()
+// command's opener) have ended and are gone, however long they take (one
+// that never ends is the test run's time-out).
+inline void WaitForStartedProcesses()
 {
-    QDeadlineTimer deadline(20000);
-    while (!qApp->findChildren<QProcess*>().isEmpty() && !deadline.hasExpired()) {
+    while (!qApp->findChildren<QProcess*>().isEmpty()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    return qApp->findChildren<QProcess*>().isEmpty();
 }
 
 // While it lives, the desktop's opener the Help command starts (xdg-open,
@@ -107,8 +104,7 @@ public:
     // The paths given to the opener so far, once every opener has ended.
     QStringList Opened() const
     {
-        if (!WaitForStartedProcesses())
-            ADD_FAILURE() << "the desktop's opener has not ended";
+        WaitForStartedProcesses();
         return QFile::decodeName(ReadAll(record())).split(u'\n', Qt::SkipEmptyParts);
     }
     // Forgets the paths given so far.

@@ -10,8 +10,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <memory>
 
 namespace e2e {
@@ -30,6 +33,11 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
     return ::WaitUntil(done, ms, 10);
+}
+
+void UntilDone(const std::function<bool()>& done)
+{
+    ::WaitUntil(done, std::numeric_limits<int>::max(), 10);
 }
 
 Desktop::~Desktop() { Stop(); }
@@ -261,11 +269,15 @@ QImage Desktop::Grab(const QRect& area) const
     const QRect r = area.isValid() ? area.intersected(QRect(QPoint(0, 0), m_screen)) : QRect(QPoint(0, 0), m_screen);
     if (!m_conn || r.isEmpty())
         return QImage();
-    Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
-        m_conn,
-        xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
-                      uint16_t(r.height()), ~0u),
-        nullptr));
+    // A busy server may take seconds to send a whole screen: the reply is
+    // awaited on a thread of its own while the event loop goes on.
+    const xcb_get_image_cookie_t asked = xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(r.x()),
+                                                       int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), ~0u);
+    xcb_flush(m_conn);
+    auto reply = std::async(std::launch::async,
+                            [conn = m_conn, asked] { return xcb_get_image_reply(conn, asked, nullptr); });
+    UntilDone([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    Reply<xcb_get_image_reply_t> img(reply.get());
     if (!img || img->depth != 24)
         return QImage();
     const int length = xcb_get_image_data_length(img.get());
@@ -288,11 +300,7 @@ bool Desktop::xdotool(const QStringList& arguments) const
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return false;
-    }
+    UntilDone([&] { return p.state() == QProcess::NotRunning; });
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

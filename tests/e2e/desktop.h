@@ -5,8 +5,9 @@
 // server, and keys and clicks sent through the server as a user's are
 // (xdotool, XTEST).
 //
-// Every wait is a bounded loop over the test's event loop, so an instrument
-// simulator living in the test keeps answering while the test waits.
+// Every wait is a loop over the test's event loop, also while a tool runs or
+// the server sends a picture, so an instrument simulator living in the test
+// keeps answering while the test waits, however busy the machine is.
 
 #include <QImage>
 #include <QProcess>
@@ -27,6 +28,10 @@ namespace e2e {
 // Runs the event loop until done() holds or ms milliseconds have passed; the
 // loop wakes at least every 10 ms. Returns done().
 bool WaitUntil(const std::function<bool()>& done, int ms = 20000);
+// Runs the event loop until done() holds, however long that takes: for what
+// ends by itself (a tool run, a reply of the display server), where a bound
+// would only tell how busy the machine is. A hang is the test run's time-out.
+void UntilDone(const std::function<bool()>& done);
 
 struct Window
 {

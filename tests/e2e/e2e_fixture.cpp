@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -98,6 +99,7 @@ void DesktopTest::TearDown()
     }
     instrument.reset();
     desktop.Stop();
+    QThreadPool::globalInstance()->waitForDone();
     // A folder made read-only for the program is the test's to remove.
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -285,26 +287,28 @@ void DesktopTest::PressThroughTheName(const char* key)
     ASSERT_TRUE(desktop.Key(QString::fromLatin1(key)));
     const auto name = WaitForDialog();
     ASSERT_TRUE(name) << "no name dialog after " << key << DescribeWindows();
+    sincePress.start();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(name->id));
 }
 
-void DesktopTest::FileAStandardThenPressAnsweredLate(const char* key, int delayMs, const QRect& panel, int blueEmpty)
+void DesktopTest::FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty)
 {
     Measure("F5");
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
         << "no standard filed";
-    instrument->DelayReplyTo(0xBC, 0x02, delayMs, 0);
+    instrument->InjectFaultFor(0xBC, 0x02, sim::InstrumentSimulator::Fault::Hold, 1, 0);
     const int readings = instrument->readingIndex;
     PressThroughTheName(key);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
+    firstStepsAsked = FirstStepsAsked();
 }
 
-void DesktopTest::StartThenPressAnsweredLate(const char* key, int delayMs, QRect& panel, int& blueEmpty, int& redEmpty)
+void DesktopTest::StartThenPressHeld(const char* key, QRect& panel, int& blueEmpty, int& redEmpty)
 {
     StartCalibratedProgram();
     if (HasFatalFailure())
@@ -312,7 +316,27 @@ void DesktopTest::StartThenPressAnsweredLate(const char* key, int delayMs, QRect
     const QImage picture = SpectralPanelPicture(panel);
     blueEmpty = CountPixels(picture, kTargetBlue, panel);
     redEmpty = CountPixels(picture, kSampleRed, panel);
-    FileAStandardThenPressAnsweredLate(key, delayMs, panel, blueEmpty);
+    FileAStandardThenPressHeld(key, panel, blueEmpty);
+}
+
+int DesktopTest::FirstStepsAsked() const
+{
+    return int(std::count_if(instrument->received.begin(), instrument->received.end(), [](const CommandFrame& f) {
+        return f[0] == 0xBC && f[1] == 0x02 && f[2] == 0;
+    }));
+}
+
+void DesktopTest::SkipWhenTheReadingWasAskedAgain()
+{
+    // The program's time-out of a reading.
+    constexpr qint64 kReadingTimeOutMs = 8000;
+    if (FirstStepsAsked() == firstStepsAsked)
+        return;
+    const qint64 since = sincePress.elapsed();
+    ASSERT_GE(since, kReadingTimeOutMs) << "the reading was asked again " << since << " ms after the press";
+    GTEST_SKIP() << "the program asked the reading again (its time-out ran out before the test released the "
+                    "reply, "
+                 << since << " ms after the press): the machine was too busy for this test";
 }
 
 std::optional<Window> DesktopTest::OpenIlluminantDialog()
@@ -390,9 +414,8 @@ bool DesktopTest::SaveAsClosingTheMessage(const QString& path)
     const auto files = SaveAs(path);
     if (!files || !WaitForClose(files->id) || !WaitUntil([&] { return QFileInfo::exists(path); }))
         return false;
-    if (const auto saved = WaitForDialog({}, 3000))
-        return WaitForFocus(saved->id) && desktop.Key(QStringLiteral("Return")) && WaitForClose(saved->id);
-    return true;
+    const auto saved = WaitForDialog();
+    return saved && desktop.Key(QStringLiteral("Return")) && WaitForClose(saved->id);
 }
 
 std::optional<Window> DesktopTest::OpenFile(const QString& path)
@@ -506,7 +529,11 @@ void DesktopTest::KeepPicture(const QImage& picture, const QString& name) const
     QDir().mkpath(dir);
     QString file = name;
     file.replace(u'/', u'-');
-    picture.save(dir + u'/' + file + QStringLiteral(".png"));
+    // Written by a thread of the pool (TearDown waits for it): compressing a
+    // screen takes the test's thread, and the simulator with it, a second or
+    // more on a busy machine.
+    QThreadPool::globalInstance()->start(
+        [picture, path = dir + u'/' + file + QStringLiteral(".png")] { picture.save(path); });
 }
 
 QByteArray ColourArchive(int samples)

@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "InstrumentSimulator.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QProcess>
@@ -96,7 +97,8 @@ protected:
     // Returns the file dialog.
     std::optional<Window> SaveAs(const QString& path);
     // Save As, and the message that the file was saved closed with Enter:
-    // false when the dialog did not close or no file was written.
+    // false when the dialog did not close, no file was written or no message
+    // came.
     bool SaveAsClosingTheMessage(const QString& path);
     // Ctrl+O, the path typed into the file dialog, Enter: the window that
     // opens then (the record list of the file, or a message).
@@ -117,16 +119,29 @@ protected:
     // the program has taken the reply.
     void Measure(const char* key);
     // F5 or F6 up to its name dialog, answered with Enter (the proposed
-    // name): the reading is then asked for, or on its way.
+    // name): the reading is then asked for, or on its way; sincePress runs
+    // from that Enter.
     void PressThroughTheName(const char* key);
     // A standard filed with F5 (its curve seen on the panel, blueEmpty the
     // panel's blue before it), then key through its name dialog with the
-    // instrument's reply delayed by delayMs: the reading is on its way.
-    void FileAStandardThenPressAnsweredLate(const char* key, int delayMs, const QRect& panel, int blueEmpty);
+    // instrument's reply to the reading's first step held: the reading is on
+    // its way until ReleaseHeldReply.
+    void FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty);
     // StartCalibratedProgram, the spectral panel's place and its blue and red
     // while the document is empty (the legend's), then
-    // FileAStandardThenPressAnsweredLate.
-    void StartThenPressAnsweredLate(const char* key, int delayMs, QRect& panel, int& blueEmpty, int& redEmpty);
+    // FileAStandardThenPressHeld.
+    void StartThenPressHeld(const char* key, QRect& panel, int& blueEmpty, int& redEmpty);
+    // The held reply goes out now.
+    void ReleaseHeldReply() { instrument->Release(); }
+    // Once the held reply was taken (or given up): the program asks a
+    // reading again when its reply has not come 8 s after the press, on its
+    // own clock, and the press came after sincePress started. Asked again
+    // sooner than that is a fault; asked again later, the test released the
+    // reply too late for what it tests (a busy machine), and is skipped
+    // saying so.
+    void SkipWhenTheReadingWasAskedAgain();
+    // The first steps of readings (BC 02 step 0) the instrument has had.
+    int FirstStepsAsked() const;
     // Settings (Alt+S), its fourth item: the illuminant dialog, once it has
     // the focus; nothing when no window of that caption ("光源设置") opens.
     std::optional<Window> OpenIlluminantDialog();
@@ -168,6 +183,11 @@ protected:
 
     Desktop desktop;
     QTemporaryDir home, docs, runtime, portDir;
+    // Since the last key of PressThroughTheName: the press, and its request,
+    // came after it.
+    QElapsedTimer sincePress;
+    // The first steps of readings (BC 02 step 0) asked up to the held press.
+    int firstStepsAsked = 0;
     QString portPath;
     std::unique_ptr<sim::InstrumentSimulator> instrument;
     QProcess program;

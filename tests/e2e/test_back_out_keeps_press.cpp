@@ -1,7 +1,8 @@
 // Backing out of Open, New and the memory read while a reading's reply is
 // on its way, as a user meets it on a desktop: the press lives on, and its
 // reading is filed into the document that stays when it comes, once the
-// command has ended.
+// command has ended. The instrument holds the reply until the test has got
+// where it should come.
 
 #include "e2e_fixture.h"
 
@@ -11,13 +12,12 @@ namespace {
 class BackOutOnDesktop : public DesktopTest
 {
 protected:
-    // A standard filed; F6 through its name dialog, its reply 6 s after the
-    // request; then keys and the question about the unsaved standard
-    // answered with answer: the file dialog that follows, nothing when it
-    // does not come.
-    std::optional<Window> PressAnsweredLateThenFileDialog(const char* keys, const char* answer)
+    // A standard filed; F6 through its name dialog, its reply held; then
+    // keys and the question about the unsaved standard answered with answer:
+    // the file dialog that follows, nothing when it does not come.
+    std::optional<Window> PressHeldThenFileDialog(const char* keys, const char* answer)
     {
-        StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
+        StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
         return HasFatalFailure() ? std::nullopt : FileDialogAfterQuestion(keys, answer);
     }
     // The sample's curve shows on the panel once the reply has come; the
@@ -38,37 +38,45 @@ protected:
     int blueEmpty = 0, redEmpty = 0;
 };
 
-// F6 answered late; Ctrl+O, "否", Esc in the 打开 dialog at once: the reply
-// comes after, and the sample is filed into the document that stayed.
+// F6's reply held; Ctrl+O, "否", Esc in the 打开 dialog: the reply comes
+// after, and the sample is filed into the document that stayed.
 TEST_F(BackOutOnDesktop, OpenBackedOutAfterNoFilesTheReadingWhenItComes)
 {
-    const auto files = PressAnsweredLateThenFileDialog("ctrl+o", "alt+n");
+    const auto files = PressHeldThenFileDialog("ctrl+o", "alt+n");
     ASSERT_TRUE(files) << "no file dialog" << DescribeWindows();
     KeepPicture(desktop.Grab(), QStringLiteral("open-backed-out-file-dialog"));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(files->id));
 
     // The reply comes; both steps are asked and the sample is filed.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+    ReleaseHeldReply();
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply was not taken";
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     EXPECT_TRUE(SampleFiled(QStringLiteral("open-backed-out-reading-filed")))
         << "the reading was lost";
     EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the reading" << DescribeWindows();
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
 }
 
-// F6 answered late; Ctrl+N, "是", and the save dialog left open until the
+// F6's reply held; Ctrl+N, "是", and the save dialog left open until the
 // reply has come, then Esc: nothing is filed while the dialog is open, and
 // the sample is filed into the document that stayed once it has closed.
 TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentThatStays)
 {
-    const auto files = PressAnsweredLateThenFileDialog("ctrl+n", "alt+y");
+    const auto files = PressHeldThenFileDialog("ctrl+n", "alt+y");
     ASSERT_TRUE(files) << "no save dialog" << DescribeWindows();
 
     // The reply comes while the save dialog is open: the link takes it and
     // asks its second step; the reading waits, and nothing else opens.
-    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+    ReleaseHeldReply();
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply was not taken";
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     KeepPicture(desktop.Grab(), QStringLiteral("new-save-dialog-reading-held"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
     EXPECT_EQ(desktop.ActiveWindow(), files->id) << "the save dialog lost the focus";
@@ -82,12 +90,12 @@ TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentTh
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
 }
 
-// F6 answered 2 s late; 数据传输 > 获取仪器数据 at once, "否": the transfer
-// starts, the reply comes while the record list is open and the transfer
-// runs on; Esc: the sample is filed into the document that stayed.
+// F6's reply held; 数据传输 > 获取仪器数据, "否": the transfer starts, the
+// reply comes while the record list is open and the transfer runs on; Esc:
+// the sample is filed into the document that stayed.
 TEST_F(BackOutOnDesktop, MemoryReadBackedOutOfAfterItsTransferStartedFilesTheReading)
 {
-    StartThenPressAnsweredLate("F6", 2000, panel, blueEmpty, redEmpty);
+    StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitForMainWindowFocus());
@@ -100,9 +108,14 @@ TEST_F(BackOutOnDesktop, MemoryReadBackedOutOfAfterItsTransferStartedFilesTheRea
     ASSERT_TRUE(list) << "no record list" << DescribeWindows();
     ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBB, 0x03) > 0; })) << "the transfer did not start";
 
-    // The reply comes; the transfer goes on behind it.
-    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+    // The reply comes (the memory's replies wait behind it on the line);
+    // the transfer goes on.
+    ReleaseHeldReply();
+    ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply was not taken";
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     const int blocks = instrument->memoryBlocksAnswered;
     EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > blocks + 100; }))
         << "the transfer stopped";

@@ -165,7 +165,7 @@ TEST_F(FilesOnDesktop, AMemoryReadAsksBeforeItCanReplaceUnsavedRecordsAndCancelK
     ASSERT_TRUE(question) << "nothing opened" << DescribeWindows();
     // The prompt's caption, not the record list's "取数据".
     ASSERT_EQ(question->title.toStdString(), std::string("提示")) << "no question first";
-    ASSERT_TRUE(WaitForTexts(question->id, {QStringLiteral("保存")}, QStringLiteral("memory-read-question"), 5000))
+    ASSERT_TRUE(WaitForTexts(question->id, {QStringLiteral("保存")}, QStringLiteral("memory-read-question")))
         << "the prompt is not the save question";
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "the read started before the answer";
 
@@ -215,15 +215,14 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
     // The first standard chosen; 调出 is the third button back from the list.
     ASSERT_TRUE(desktop.Key({QStringLiteral("Down"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
                              QStringLiteral("shift+Tab")}));
-    EXPECT_TRUE(WaitForTexts(records->id, {QStringLiteral("ISO")}, QStringLiteral("iso-standard-listed") + suffix, 5000))
+    EXPECT_TRUE(WaitForTexts(records->id, {QStringLiteral("ISO")}, QStringLiteral("iso-standard-listed") + suffix))
         << "the standard is not listed as ISO";
     ASSERT_TRUE(desktop.Key(QStringLiteral("space")));
-    const auto message = WaitForDialog({records->id}, 5000);
+    const auto message = WaitForDialog({records->id});
     ASSERT_TRUE(message) << "调出 shows no message" << DescribeWindows();
     // The one message 调出 has: the prompt's caption over "选择测试模式不正确!".
     EXPECT_EQ(message->title.toStdString(), std::string("提示"));
-    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("选择测试模式不正确")}, QStringLiteral("load-refused") + suffix,
-                             5000))
+    EXPECT_TRUE(WaitForTexts(message->id, {QStringLiteral("选择测试模式不正确")}, QStringLiteral("load-refused") + suffix))
         << "the message is not 选择测试模式不正确!";
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(message->id));
@@ -232,7 +231,7 @@ void FilesOnDesktop::LoadOfAnIsoStandardIsRefused(bool linkUp)
     ASSERT_TRUE(WaitForClose(records->id));
     // The list's picture may linger on a busy display until the window under it repaints: a standard
     // that was loaded stays in the result list, a lingering picture goes.
-    EXPECT_TRUE(WaitUntil([&] { return !FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont()); }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return !FindText(MainWindowPicture(), QStringLiteral("Film A"), ListFont()); }))
         << "the standard was loaded";
 }
 
@@ -442,6 +441,7 @@ TEST_F(FilesOnDesktop, AReadingOnItsWayWhileTheTestStandardChangesKeepsTheStanda
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitForReplies([&] { return instrument->CountReceived(0xBC, 0x02) == asked + 1; }));
+    firstStepsAsked = FirstStepsAsked();
 
     ChooseIso("Return");
     if (HasFatalFailure())
@@ -455,6 +455,9 @@ TEST_F(FilesOnDesktop, AReadingOnItsWayWhileTheTestStandardChangesKeepsTheStanda
     instrument->Release();
     ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reading is not taken";
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     // Its row below the standard's (the list's first rows, under its
     // header): ASTM, with the standard's haze.
     QImage list;

@@ -510,7 +510,7 @@ TEST_F(FirstStartOnDesktop, TheIlluminantDialogOpensOnTheSetInEffect)
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(dialog->id)) << "the dialog stays";
     QImage after;
-    const bool same = WaitUntil([&] { return (after = MainWindowPicture()) == before; }, 5000);
+    const bool same = WaitUntil([&] { return (after = MainWindowPicture()) == before; });
     KeepPicture(after, QStringLiteral("first-start-after-illuminant-ok"));
     EXPECT_TRUE(same) << "the results changed";
     EXPECT_FALSE(FindText(after, QStringLiteral("C/10°"), ListFont())) << "the results moved to C/10°";

@@ -108,46 +108,65 @@ TEST_F(BusyOnDesktop, ACalibrationTimedOutOnALineOutOfStepLeavesF5Working)
     F5FilesAStandard(blueBefore, QStringLiteral("busy-standard-after-calibration"));
 }
 
-// F4 and "校正", the instrument's first-step reply 17 s after the press (past
-// the link's 15 s calibration time-out, inside the dialog's 20 s): the
-// second step is asked, the calibration is done and the dialog closes by
-// itself; "雾度校准(超时)" never shows.
+// F4 and "校正", the instrument's first-step reply held until the link's own
+// 15 s calibration time-out is past on the program's clock, then sent inside
+// the dialog's 20 s: the second step is asked, the calibration is done and
+// the dialog closes by itself; "雾度校准(超时)" never shows.
 TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
 {
+    // The program's waits, counted from 校正: the link's time-out of a
+    // calibration no dialog waits for, the dialog's, and the pause between
+    // the two steps. And what the program needs at most beside the pause to
+    // take the reply, ask the second step and take its reply on a busy
+    // machine (a tenth of a second at a load of 50).
+    constexpr qint64 kLinkTimeOutMs = 15000, kDialogWaitMs = 20000, kStepPauseMs = 1000, kAllowanceMs = 1000;
     StartCalibratedProgram();
     if (HasFatalFailure())
         return;
     const int steps = instrument->CountReceived(0xBC, 0x01);
-    instrument->DelayReplyTo(0xBC, 0x01, 17000, 0);
+    instrument->InjectFaultFor(0xBC, 0x01, Fault::Hold, 1, 0);
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("F4")));
     const auto calibration = WaitForDialog();
     ASSERT_TRUE(calibration) << "no calibration dialog" << DescribeWindows();
+    // 校正 comes after this moment, and its request before the instrument
+    // has it: the program's waits start between the two.
+    QElapsedTimer sinceKey;
+    sinceKey.start();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x01) == steps + 1; }))
         << "no calibration asked";
-    QElapsedTimer sincePress;
-    sincePress.start();
-    ASSERT_TRUE(WaitForCaption(QStringLiteral("雾度校准(校准中...)"), 5000)) << DescribeWindows();
-    // Until the dialog is gone: its captions, and a picture at 16 s (the
-    // link's own time-out past, the reply not yet come).
-    bool timedOut = false, pictureTaken = false, closed = false;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    ASSERT_TRUE(WaitForCaption(QStringLiteral("雾度校准(校准中...)"))) << DescribeWindows();
+    const auto dialogWaitMayBeOver = [&](qint64 at) { return at >= kDialogWaitMs; };
+    const auto waits = [&] {
+        return desktop.Find([](const QString& t) { return t.contains(QStringLiteral("校准中")); }, program.processId())
+            .has_value();
+    };
+
+    // The link's own time-out is past: the dialog still waits.
+    WaitUntil([&] { return sinceAsked.elapsed() > kLinkTimeOutMs + 300; }, int(kLinkTimeOutMs) + 1000);
+    const QImage waiting = desktop.Grab();
+    KeepPicture(waiting, QStringLiteral("busy-calibration-waiting-past-the-link-time-out"));
+    const bool waitingThen = waits();
+    const qint64 released = sinceKey.elapsed();
+    if (!waitingThen && dialogWaitMayBeOver(released))
+        GTEST_SKIP() << "the link's time-out was past only " << released << " ms after 校正, when the dialog's "
+                     << kDialogWaitMs << " ms may be over: the machine was too busy for this test";
+    EXPECT_TRUE(waitingThen) << "the dialog no longer waits once the link's time-out is past" << DescribeWindows();
+    EXPECT_GT(CountPixels(waiting, kDoneGreen), 20) << "no dialog on the screen";
+    instrument->Release();
+
+    // Until the dialog is gone, or says that it timed out.
+    bool timedOut = false, closed = false;
     WaitUntil([&] {
-        if (!pictureTaken && sincePress.elapsed() > 16000) {
-            const QImage waiting = desktop.Grab();
-            KeepPicture(waiting, QStringLiteral("busy-calibration-waiting-at-16s"));
-            EXPECT_GT(CountPixels(waiting, kDoneGreen), 20) << "no dialog on the screen at 16 s";
-            EXPECT_TRUE(desktop.Find([](const QString& t) { return t.contains(QStringLiteral("校准中")); },
-                                     program.processId()))
-                << "the dialog no longer waits at 16 s" << DescribeWindows();
-            pictureTaken = true;
-        }
-        timedOut = timedOut
-                   || desktop.Find([](const QString& t) { return t.contains(QStringLiteral("超时")); },
-                                   program.processId());
-        closed = WaitForClose(calibration->id, 200);
+        timedOut = desktop.Find([](const QString& t) { return t.contains(QStringLiteral("超时")); },
+                                program.processId()).has_value();
+        closed = !desktop.Exists(calibration->id);
         return closed || timedOut;
     }, 40000);
+    const qint64 ended = sinceKey.elapsed();
     // The dialog's picture may linger on a busy display until the window
     // under it repaints: its status icon (a green disc) goes with it.
     QImage after;
@@ -156,17 +175,20 @@ TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
         return CountPixels(after, kDoneGreen) < 20;
     }, 5000);
     KeepPicture(after, QStringLiteral("busy-calibration-late-reply-taken"));
-    EXPECT_FALSE(timedOut) << "the dialog said it timed out" << DescribeWindows();
+    if (timedOut && dialogWaitMayBeOver(ended) && dialogWaitMayBeOver(released + kStepPauseMs + kAllowanceMs))
+        GTEST_SKIP() << "the reply went out " << released << " ms after 校正, too late for the calibration to end "
+                     << "inside the dialog's " << kDialogWaitMs << " ms on a machine this busy";
+    EXPECT_FALSE(timedOut) << "the dialog said it timed out, " << ended << " ms after 校正, the reply sent after "
+                           << released << " ms" << DescribeWindows();
     EXPECT_TRUE(closed) << "the dialog did not close with the calibration done" << DescribeWindows();
-    EXPECT_GE(sincePress.elapsed(), 16000) << "closed before the late reply came";
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x01), steps + 2) << "the second step was not asked";
     EXPECT_EQ(instrument->LastReceived(0xBC, 0x01)[2], 1);
     EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
 }
 
-// A standard filed; F5 again, whose reply takes 5 s; Ctrl+N and
-// "否" before it comes: the new document stays empty (no curve, no text)
-// when the reply has come and gone, and the next F5 files its own standard.
+// A standard filed; F5 again, its reply held; Ctrl+N and "否" before it
+// comes: the new document stays empty (no curve, no text) when the reply has
+// come and gone, and the next F5 files its own standard.
 TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
 {
     StartCalibratedProgram();
@@ -176,7 +198,7 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
     QImage picture = PanelPicture();
     const int blueEmpty = CountPixels(picture, kTargetBlue, panel);
     const int redEmpty = CountPixels(picture, kSampleRed, panel);
-    FileAStandardThenPressAnsweredLate("F5", 5000, panel, blueEmpty);
+    FileAStandardThenPressHeld("F5", panel, blueEmpty);
     if (HasFatalFailure())
         return;
     // New: the question about the unsaved standard, answered No.
@@ -185,7 +207,11 @@ TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
         return;
 
     // The late reply comes and is read; nothing follows from it.
-    ASSERT_TRUE(WaitForReplies({}, 15000));
+    ReleaseHeldReply();
+    ASSERT_TRUE(WaitForReplies());
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     // Had the reply been taken, its second step would be asked at once and
     // a record or a text would follow it.
     EXPECT_FALSE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1 || !Dialogs().empty(); }, 2000))

@@ -18,11 +18,11 @@ namespace {
 class NewOnDesktop : public DesktopTest
 {
 protected:
-    // A standard filed; F6 through its name dialog, the reply 6 s after the
-    // request; Ctrl+N, "是": the save dialog.
-    std::optional<Window> PressLateThenNewAnsweredYes(QRect& panel, int& blueEmpty, int& redEmpty)
+    // A standard filed; F6 through its name dialog, its reply held; Ctrl+N,
+    // "是": the save dialog.
+    std::optional<Window> PressHeldThenNewAnsweredYes(QRect& panel, int& blueEmpty, int& redEmpty)
     {
-        StartThenPressAnsweredLate("F6", 6000, panel, blueEmpty, redEmpty);
+        StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
         if (HasFatalFailure())
             return std::nullopt;
         auto files = FileDialogAfterQuestion("ctrl+n", "alt+y");
@@ -41,7 +41,7 @@ protected:
             picture = MainWindowPicture();
             return CountPixels(picture, kTargetBlue, panel) == blueEmpty
                    && CountPixels(picture, kSampleRed, panel) == redEmpty;
-        }, 5000);
+        });
         KeepPicture(picture, pictureName);
         EXPECT_TRUE(empty) << "the new document shows a record";
         EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after New" << DescribeWindows();
@@ -56,13 +56,13 @@ protected:
     }
 };
 
-// A standard filed (F5); F6 whose reply takes 6 s; Ctrl+N, "是", a file
+// A standard filed (F5); F6 whose reply is held; Ctrl+N, "是", a file
 // name: the reply comes while the save's message is open.
 TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay)
 {
     QRect panel;
     int blueEmpty = 0, redEmpty = 0;
-    const auto files = PressLateThenNewAnsweredYes(panel, blueEmpty, redEmpty);
+    const auto files = PressHeldThenNewAnsweredYes(panel, blueEmpty, redEmpty);
     if (!files)
         return;
 
@@ -76,8 +76,12 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
 
     // The reply comes while the message is open: the link takes it and asks
     // its second step; the reading waits behind the message.
-    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+    ReleaseHeldReply();
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply did not come";
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     KeepPicture(desktop.Grab(), QStringLiteral("new-saved-reply-behind-message"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
@@ -88,7 +92,7 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     ExpectNewDocumentEmptyAndSaved(panel, blueEmpty, redEmpty, saved, 0, QStringLiteral("new-after-saving"));
 }
 
-// A standard filed (F5); F6 whose reply takes 6 s; Ctrl+N, "是", and the
+// A standard filed (F5); F6 whose reply is held; Ctrl+N, "是", and the
 // save dialog left open until the reading and its second step have come:
 // the name typed then, the file saved holds the standard and the sample,
 // and the new document is empty.
@@ -96,13 +100,17 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesAReadingThatCameWhileTheSaveDialogWasOpe
 {
     QRect panel;
     int blueEmpty = 0, redEmpty = 0;
-    const auto files = PressLateThenNewAnsweredYes(panel, blueEmpty, redEmpty);
+    const auto files = PressHeldThenNewAnsweredYes(panel, blueEmpty, redEmpty);
     if (!files)
         return;
 
     // The reply comes while the save dialog is open; nothing opens over it.
-    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }, 15000))
+    ReleaseHeldReply();
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply did not come";
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     KeepPicture(desktop.Grab(), QStringLiteral("new-save-dialog-reading-come"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
 

@@ -39,15 +39,21 @@ TEST_F(NewStandardOnDesktop, ConfirmedAfterAnUnplugItFailsAtOnceAndTheReplugLeav
                              10000))
         << "the program did not see the instrument go" << DescribeWindows();
 
-    // "确定": the failure at once.
+    // "确定": the failure at once, not at the end of the program's wait for
+    // an acknowledgement, which would start with the key.
+    constexpr qint64 kAcknowledgementWaitMs = 5000;
     ASSERT_TRUE(desktop.Activate(dialog->id));
+    QElapsedTimer sinceKey;
+    sinceKey.start();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(dialog->id)) << DescribeWindows();
-    const auto failure = WaitForDialog({}, 1500);
-    ASSERT_TRUE(failure) << "the failure was not told at once" << DescribeWindows();
+    const auto failure = WaitForDialog();
+    const qint64 told = sinceKey.elapsed();
+    ASSERT_TRUE(failure) << "the failure was not told" << DescribeWindows();
+    EXPECT_LT(told, kAcknowledgementWaitMs) << "the failure was told only after a wait";
     EXPECT_EQ(failure->title, QStringLiteral("提示"));
     EXPECT_TRUE(WaitForTexts(failure->id, {QStringLiteral("数据传输失败！")},
-                             QStringLiteral("new-standard-failed-at-once"), 5000));
+                             QStringLiteral("new-standard-failed-at-once")));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(failure->id)) << DescribeWindows();
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), blocks) << "a block was written to the lost link";

@@ -279,7 +279,9 @@ TEST_F(InstrumentDialogTest, ACalibrationPressedWhileTheLinkIsBusyEndsWithTheLin
 // A calibration's reply that comes after the link's calibration time-out,
 // inside the dialog's wait, completes the calibration: F4's dialog of both
 // families (the spectral types' first step late) and the instrument
-// information's.
+// information's. The link's waits run on its clock, which the test moves:
+// the reply goes out once the time-out is past on it, and a machine however
+// slow cannot let the dialog's wait run out first.
 TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTaken)
 {
     const struct {
@@ -295,12 +297,19 @@ TEST_F(InstrumentDialogTest, AReplyAfterTheCalibrationTimeOutInsideTheWaitIsTake
         frame->Link().TakeCalibrationResults(frame->Link().BlackCalDone(), 0);
         ShortenWaits(5000, 300, 3000);
         link->Timings().line.infoCalWaitMs = 3000;
-        instrument->DelayReplyTo(c.family, 0x01, 900, 0);
+        link->Clocks().Hold(TestClocks::Line);
+        instrument->InjectFaultFor(c.family, 0x01, Fault::Hold, 1, 0);
+        const int asked = instrument->CountReceived(c.family, 0x01);
         bool closedItself = false;
         const auto calibrate = [&](QDialog& d, QPushButton* button) {
             d.show();
             button->click();
-            closedItself = WaitFor([&] { return !d.isVisible(); }, 5000);
+            EXPECT_TRUE(WaitFor([&] { return instrument->CountReceived(c.family, 0x01) > asked; }));
+            link->Clocks().Advance(900);   // past the link's calibration time-out
+            instrument->Release();
+            // The pause before a second step, or (the reply lost) the
+            // dialog's wait, runs out once the line is quiet.
+            closedItself = WaitRunningOutHeld([&] { return !d.isVisible(); }, {TestClocks::Line}, 10000);
             if (d.isVisible())
                 d.reject();
             return ResultOf(d);

@@ -208,7 +208,8 @@ TEST_F(LinkFaultTest, AReplySplitByAPauseIsFiledWhole)
 TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
 {
     ConnectWithStandard();
-    link->Timings().line.calWaitMs = 2000;   // a calibration times out after 2 s
+    // The calibration's wait outlasts the test: only the loss can end it.
+    link->Timings().line.calWaitMs = 3600 * 1000;
     instrument->InjectFaultFor(0xBC, 0x01, Fault::Drop);
     QString title;
     const int calRequests = instrument->CountReceived(0xBC, 0x01);
@@ -217,11 +218,8 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
         dlg.show();
         dlg.OnOK();
         EXPECT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x01) > calRequests; }));
-        QElapsedTimer clock;
-        clock.start();
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return dlg.windowTitle() == LoadResString(IDS_HAZE_CAL_FAILED); }, 3000));
-        EXPECT_LT(clock.elapsed(), 1500);
+        EXPECT_TRUE(WaitFor([&] { return dlg.windowTitle() == LoadResString(IDS_HAZE_CAL_FAILED); }));
         title = dlg.windowTitle();
         return IDCANCEL;
     });
@@ -242,7 +240,7 @@ TEST_F(LinkFaultTest, TheLinkGoingDownEndsEveryOutstandingRequest)
         dlg.MeasureOnceButton()->click();
         EXPECT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) > 0; }));
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
         return IDCANCEL;
     });
     frame->m_bAverageMode = true;

@@ -38,15 +38,14 @@ protected:
     bool Pulled()
     {
         instrument->Vanish();
-        return WaitFor([this] { return !frame->Link().IsUp(); }, 2000);
+        return WaitFor([this] { return !frame->Link().IsUp(); });
     }
     // The device is back at its path (the replug's gap is over).
-    bool Back() { return WaitFor([this] { return instrument->IsFindable(); }, 2000); }
+    bool Back() { return WaitFor([this] { return instrument->IsFindable(); }); }
     // A new handshake since `references` BC 19 requests, done.
     bool ShakenHandsAgain(int references)
     {
-        return WaitFor([=, this] { return instrument->CountReceived(0xBC, 0x19) > references && HandshakeDone(); },
-                       2000);
+        return WaitFor([=, this] { return instrument->CountReceived(0xBC, 0x19) > references && HandshakeDone(); });
     }
     int Samples() const { return int(doc->m_listSamples.size()); }
     // The record holds the reading that the instrument took for the last
@@ -81,9 +80,9 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
         if (!HandshakeDone()) {
             // The press before found the port dead: the link is up again
             // at the watcher's next look.
-            ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }, 2000));
+            ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
             LookForPorts();
-            ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }, 2000));
+            ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
         }
         if (frame->Link().WhiteCalDone() == 0)
             Calibrate();
@@ -111,7 +110,7 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
         EXPECT_TRUE(WaitFor([&] {
             return (Samples() > before || MessageCount(IDS_MEASURE_FAILED) > failures) && !frame->IsBusy();
-        }, 3000));
+        }));
         if (Samples() == before + 1) {
             ++readings;
             EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("Replug %1").arg(i));
@@ -131,19 +130,18 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
 TEST_F(LinkReplugTest, AHangUpMidRequestIsALinkLossAtOnce)
 {
     ConnectWithStandard();
-    ShortenWaits(5000, 5000, 5000);
+    // The reading's time-out comes only when the test moves the line's
+    // clock: only the hang-up can end it.
+    link->Clocks().Hold(TestClocks::Line);
     instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold);
     const int requests = instrument->CountReceived(0xBC, 0x02);
     QueueName(QStringLiteral("pulled"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
     ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }));
 
-    QElapsedTimer clock;
-    clock.start();
     const int references = instrument->CountReceived(0xBC, 0x19);
     ASSERT_TRUE(instrument->Replug(200));
-    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 1500));
-    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_TRUE(WaitFor([this] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_FALSE(frame->Link().IsUp());
     EXPECT_FALSE(frame->Link().Port()->IsOpen());
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
@@ -205,8 +203,8 @@ TEST_F(LinkReplugTest, APressAnsweredAfterAnUnplugEndsAtOnce)
         const size_t asked = instrument->received.size();
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
         ASSERT_TRUE(WaitFor([&] { return pulled; }));
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == failures + 1; }, 500))
-            << "no failure told at once";
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == failures + 1; }))
+            << "no failure told";
         EXPECT_EQ(instrument->received.size(), asked + (clarity ? 2 : 0));   // the reading's two steps
         EXPECT_TRUE(frame->Link().Requests().empty());
         EXPECT_EQ(LineDue(), -1) << "a time-out runs";
@@ -254,8 +252,11 @@ TEST_F(LinkReplugTest, PulledWhileTheClarityIsOnItsWayKeepsTheReading)
     QueueName(QStringLiteral("pulled"));
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
     ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x04) == clarityRequests + 1; }));
+    // The clarity's time-out comes only when the test moves the line's
+    // clock: only the loss can end it.
+    link->Clocks().Hold(TestClocks::Line);
     ASSERT_TRUE(Pulled());
-    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }, 500));
+    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     QCoreApplication::processEvents();
     ASSERT_EQ(Samples(), 1);
     EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("pulled"));
@@ -305,6 +306,9 @@ TEST_F(LinkReplugTest, ACopyMadeWhilePagesAreMadeFollowsTheLinksOwnState)
 TEST_F(LinkReplugTest, ANewStandardConfirmedAfterAnUnplugFailsAtOnceAndTheReplugLeavesNoWait)
 {
     ConnectWithStandard();
+    // A wait for an acknowledgement runs out only when the test moves its
+    // clock: only the loss can tell the failure.
+    link->Clocks().Hold(TestClocks::Standards);
     bool pulled = false;
     prompts.QueueModal([&](QDialog& d) {
         pulled = Pulled();
@@ -318,7 +322,8 @@ TEST_F(LinkReplugTest, ANewStandardConfirmedAfterAnUnplugFailsAtOnceAndTheReplug
     const int blocks = instrument->CountReceived(0xBB, 0x06);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW_STANDARD_TO_INSTRUMENT));
     ASSERT_TRUE(pulled);
-    EXPECT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }, 500)) << "not told at once";
+    EXPECT_TRUE(WaitFor([this] { return MessageCount(IDS_TRANSFER_FAILED) == 1; })) << "not told";
+    EXPECT_EQ(link->Clocks().WakeOf(TestClocks::Standards), -1) << "an acknowledgement is waited for";
     EXPECT_EQ(frame->Link().StdBlockPending(), -1);
 
     const int references = instrument->CountReceived(0xBC, 0x19);
@@ -328,8 +333,8 @@ TEST_F(LinkReplugTest, ANewStandardConfirmedAfterAnUnplugFailsAtOnceAndTheReplug
     EXPECT_EQ(frame->Link().StdBlockPending(), -1) << "the new link waits for an acknowledgement";
     Calibrate();
     MeasureStandard(QStringLiteral("After"));
-    // Past the acknowledgement's time-out: nothing more is told.
-    WaitFor([] { return false; }, 5500);
+    // No acknowledgement is waited for, so nothing more can be told.
+    EXPECT_EQ(link->Clocks().WakeOf(TestClocks::Standards), -1) << "an acknowledgement is waited for";
     EXPECT_EQ(MessageCount(IDS_TRANSFER_FAILED), 1);
     EXPECT_EQ(instrument->CountReceived(0xBB, 0x06), blocks);
 }

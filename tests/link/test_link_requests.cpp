@@ -514,7 +514,7 @@ TEST_F(LinkRequestTest, AReadingWhoseClarityNeverCameStaysFiledWithoutIt)
         if (how == Clarity::Comes) {
             EXPECT_TRUE(WaitFor([&] { return LastSample()->m_fClarity != 0.0f; }));
         } else {
-            EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }, 3000));
+            EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }));
         }
         if (how == Clarity::Late) {
             instrument->Release();
@@ -553,7 +553,7 @@ TEST_F(LinkRequestTest, UnpluggedWithAReadingOutstandingTellsTheUserOnce)
         ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1 + step; }));
         instrument->Vanish();
         ASSERT_TRUE(WaitFor([this] { return frame->PaneText(3) == LoadResString(IDS_NOT_CONNECTED); }));
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) > failures; }));
         // Back again: a new handshake, and nothing more is told or filed.
         ASSERT_TRUE(instrument->Return());
         ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));

@@ -470,7 +470,7 @@ TEST_F(WritesTest, ManualEntryChecksTheHazeAndRemembersTheEntry)
                              "m,t=struct.unpack_from('<ii',b,4);v=struct.unpack_from('<8f',b,12);"
                              "s=struct.unpack_from('<78f',b,44);print(m,t,v[0],len(b))"),
               file});
-    ASSERT_TRUE(py.waitForFinished(10000));
+    ASSERT_TRUE(py.waitForFinished(-1));
     if (py.exitStatus() == QProcess::NormalExit && py.error() == QProcess::UnknownError) {
         EXPECT_EQ(QString::fromLatin1(py.readAllStandardOutput()).trimmed(), QStringLiteral("0 3 100.0 356"));
     }

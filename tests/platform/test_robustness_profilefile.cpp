@@ -9,7 +9,6 @@
 #include "ProfileFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -17,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -143,8 +143,8 @@ TEST_F(RobustnessProfileFile, FilesBeyondTheSizeLimitAreNotRead)
     for (const QByteArray& big : {atLimit + '\n', "[setup]\r\ntest_mode=2\r\n" + QByteArray(16 << 20, '\n')}) {
         SCOPED_TRACE(big.size());
         const QString path = write(big);
-        QElapsedTimer timer;
-        timer.start();
+        // The processor time it costs, which a busy machine does not stretch.
+        const std::clock_t cpuBefore = std::clock();
         mutations::AllocationWatch watch;
         ProfileFile g;
         EXPECT_FALSE(g.Load(path));
@@ -155,7 +155,7 @@ TEST_F(RobustnessProfileFile, FilesBeyondTheSizeLimitAreNotRead)
         EXPECT_EQ(GetPrivateProfileInt(QStringLiteral("setup"), QStringLiteral("test_mode"), 5, path), 5);
         EXPECT_FALSE(WritePrivateProfileString(QStringLiteral("setup"), QStringLiteral("test_mode"),
                                                QStringLiteral("3"), path));
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_LT(double(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 3.0);
         EXPECT_LE(watch.Largest(), size_t(ProfileFile::kMaxFileSize + 65536));
         QFile in(path);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));

@@ -28,7 +28,7 @@ inline QByteArray RunTool(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(-1))
         return {};
     return p.readAllStandardOutput();
 }

@@ -308,7 +308,7 @@ TEST_F(FilesAsShownTest, TheRecordListsSavesHoldItsRecordsAsItHoldsThem)
                                 " FROM database1 ORDER BY ID'):\n"
                                 "    print('|'.join(str(v) for v in r))"),
                  db});
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         std::vector<const CSourceColor*> listed{d->m_arrStandards[0].get()};
         for (const auto& s : d->m_arrSamples)

@@ -436,7 +436,7 @@ TEST_F(MemoryReadTest, WrittenStandardsAndTestStandardsReadBackAsTheInstrumentKe
 
         // The instrument is unplugged: copies keep the values they have.
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }));
         prompts.calls.clear();
         dlg.m_listStandards->setCurrentRow(1);
         dlg.OnLoadSelected();
@@ -530,7 +530,7 @@ TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 500; }));
         instrument->Vanish();
-        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !frame->Link().IsUp(); }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !frame->Link().IsUp(); }));
         EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 0);   // not the watchdog: the loss itself
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));

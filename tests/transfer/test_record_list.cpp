@@ -1497,7 +1497,7 @@ for path in sys.argv[1:]:
     py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"), QString::fromLatin1(script), folder + QStringLiteral("/A.csv"),
               folder + QStringLiteral("/B, \"q\"\n2.csv")});
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(py.waitForFinished(-1));
     const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n');
     ASSERT_GE(lines.size(), 2) << py.readAllStandardError().toStdString();
     // A: header + (2 rows + 2 samples) under set 1 and set 3; 7 cells each

@@ -21,7 +21,7 @@ inline QByteArray RunFixtureScript(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             QStringList{QStringLiteral(ORVELA_SOURCE_DIR "/tests/workbook/workbook_files.py")} + args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
