@@ -626,6 +626,10 @@ std::vector<CommandFrame> InstrumentSimulator::Answer(const CommandFrame& q)
             putInt32(payload, int32_t(std::lround(bdZero * 10000.0)));
         r.push_back(BuildFrame(family, 0x00, 0, 0, q[4], uint8_t(calResult), payload, sizeof payload));
     } else if (family == kFamilyBC && command == 0x01) {  // haze calibration, step p1
+        // A haze-only instrument (types 1283 to 1285) calibrates with BD 01
+        // and leaves BC 01 unanswered.
+        if (typeCode >= 1283 && typeCode <= 1285)
+            return r;
         const int step = q[2];
         r = WordBlocks(kFamilyBC, 0x01, uint8_t(step), visibleWords(step == 0 ? calStep0 : calStep1), 2);
     } else if (family == kFamilyBD && command == 0x01) {

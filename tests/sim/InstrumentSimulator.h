@@ -15,7 +15,8 @@
 // reading (BC 02 step 1, BB 01 with the step bit) belongs to the newest
 // reading of its command. `taken` logs which request took which reading.
 // Calibrations are answered per request, from what the instrument holds
-// when the request arrives.
+// when the request arrives; a haze-only type (1283 to 1285) answers only its
+// own haze calibration, BD 01, not the spectral types' BC 01.
 //
 // The line is in order: replies go out in the order of their requests, and a
 // late or held reply holds back every reply behind it until it has gone out.
