@@ -339,6 +339,18 @@ void DesktopTest::SkipWhenTheReadingWasAskedAgain()
                  << since << " ms after the press): the machine was too busy for this test";
 }
 
+bool DesktopTest::WaitForCalibrationEnd(uint32_t dialog, bool* timedOut, int ms) const
+{
+    bool closed = false;
+    WaitUntil([&] {
+        *timedOut = desktop.Find([](const QString& t) { return t.contains(QStringLiteral("超时")); },
+                                 program.processId()).has_value();
+        closed = !desktop.Exists(dialog);
+        return closed || *timedOut;
+    }, ms);
+    return closed;
+}
+
 std::optional<Window> DesktopTest::OpenIlluminantDialog()
 {
     if (!WaitForMainWindowFocus()

@@ -142,6 +142,10 @@ protected:
     void SkipWhenTheReadingWasAskedAgain();
     // The first steps of readings (BC 02 step 0) the instrument has had.
     int FirstStepsAsked() const;
+    // Waits until a calibration dialog closes by itself (the calibration
+    // done) or a window of the program says it timed out (超时): true when it
+    // closed, and *timedOut whether that was said.
+    bool WaitForCalibrationEnd(uint32_t dialog, bool* timedOut, int ms = 40000) const;
     // Settings (Alt+S), its fourth item: the illuminant dialog, once it has
     // the focus; nothing when no window of that caption ("光源设置") opens.
     std::optional<Window> OpenIlluminantDialog();

@@ -39,13 +39,8 @@ TEST_F(CalibrateBeforeTypeOnDesktop, F4OnAHazeOnlyInstrumentWhoseHandshakeGaveUp
     // The dialog closes by itself once the instrument reports the
     // calibration done; a calibration sent as a spectral type's would time
     // out instead.
-    bool closed = false, timedOut = false;
-    WaitUntil([&] {
-        timedOut = desktop.Find([](const QString& t) { return t.contains(QStringLiteral("超时")); },
-                                program.processId()).has_value();
-        closed = !desktop.Exists(calibration->id);
-        return closed || timedOut;
-    }, 40000);
+    bool timedOut = false;
+    const bool closed = WaitForCalibrationEnd(calibration->id, &timedOut);
     KeepPicture(desktop.Grab(), QStringLiteral("calibrate-before-type-after-press"));
     EXPECT_FALSE(timedOut) << "the calibration timed out" << DescribeWindows();
     EXPECT_TRUE(closed) << "the calibration dialog did not close with the calibration done" << DescribeWindows();

@@ -159,13 +159,8 @@ TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
     instrument->Release();
 
     // Until the dialog is gone, or says that it timed out.
-    bool timedOut = false, closed = false;
-    WaitUntil([&] {
-        timedOut = desktop.Find([](const QString& t) { return t.contains(QStringLiteral("超时")); },
-                                program.processId()).has_value();
-        closed = !desktop.Exists(calibration->id);
-        return closed || timedOut;
-    }, 40000);
+    bool timedOut = false;
+    const bool closed = WaitForCalibrationEnd(calibration->id, &timedOut);
     const qint64 ended = sinceKey.elapsed();
     // The dialog's picture may linger on a busy display until the window
     // under it repaints: its status icon (a green disc) goes with it.
