@@ -125,7 +125,7 @@ protected:
         // The document the user has: a standard with one sample, saved.
         doc->m_pStandard = colourRecord(QStringLiteral("KEEP")).release();
         doc->AddSampleCopy(*colourRecord(QStringLiteral("k1")));
-        ASSERT_TRUE(frametest::UserSavesAs(*doc, prompts, docs.path() + QStringLiteral("/kept.lus")));
+        ASSERT_TRUE(SaveAs(docs.path() + QStringLiteral("/kept.lus")));
         prompts.calls.clear();
     }
 
