@@ -166,10 +166,13 @@ public:
     void SetCalibrationParameters(const CalibrationParameterBlock& params);
 
     // Changed: the document holds what the file last written of it does
-    // not. Every change of the standard or the samples counts; a save
-    // remembers the count that its file holds, so that whatever comes after
-    // the bytes were written (while the save's own messages are open, say)
-    // leaves the document changed. New empties it unchanged.
+    // not. A record filed, added or copied, a standard set, a clarity that
+    // came and a caption edited count; a sample removed does not. Records
+    // loaded from a file or the instrument's memory are added so: a
+    // document just opened counts as changed. A save remembers the count
+    // that its file holds, so that whatever comes after the bytes were
+    // written (while the save's own messages are open, say) leaves the
+    // document changed. New empties it unchanged.
     bool IsDirty() const { return m_nChanges != m_nChangesSaved; }
     // A change of the records made outside the document's operations.
     void SetDirty() { ++m_nChanges; }

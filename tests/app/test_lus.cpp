@@ -49,7 +49,7 @@ LusArchive::Contents parseFile(const QString& path)
 class LusTest : public DocFixture
 {
 protected:
-    // Save As to a new file of this name; true when written.
+    // The names of these records, in their order.
     QStringList names(const std::vector<std::unique_ptr<CSourceColor>>& records) const
     {
         QStringList out;
