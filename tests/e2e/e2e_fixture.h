@@ -181,6 +181,12 @@ protected:
     void KeepPicture(const QImage& picture, const QString& name) const;
 
     bool ProgramRunning() const { return program.state() == QProcess::Running; }
+    // Waits until the program has ended; true also when its end was seen
+    // already (an earlier wait turned the event loop that took it).
+    bool WaitForProgramEnd(int ms = 15000)
+    {
+        return program.state() == QProcess::NotRunning || program.waitForFinished(ms);
+    }
 
     QString homePath() const { return home.path(); }
     QString documentsPath() const { return docs.path(); }

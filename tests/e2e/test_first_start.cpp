@@ -139,7 +139,7 @@ TEST_F(FirstStartOnDesktop, AFolderWithOnlyTheProgramSaysWhatIsMissingAndFails)
         << "the message does not name the missing folder " << folder.toStdString();
     ASSERT_TRUE(WaitForFocus(box.id)) << "the message has no focus" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(program.waitForFinished(15000)) << "the program goes on after the message";
+    ASSERT_TRUE(WaitForProgramEnd()) << "the program goes on after the message";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(QDir(homePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

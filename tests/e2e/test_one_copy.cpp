@@ -112,7 +112,7 @@ TEST_F(OneCopyOnDesktop, ASecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
     // The killed copy cannot give its lock back; the next start takes over
     // and shows its main window.
     ::kill(pid_t(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(15000));
+    ASSERT_TRUE(WaitForProgramEnd());
     ASSERT_TRUE(QFileInfo::exists(lockPath));
     ASSERT_TRUE(WaitForClose(mainWindow.id)) << DescribeWindows();
 
@@ -140,7 +140,7 @@ TEST_F(OneCopyOnDesktop, ASecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
     const auto question = WaitForDialog();
     ASSERT_TRUE(question) << "no question before the program closes" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
-    ASSERT_TRUE(program.waitForFinished(15000)) << "the program goes on after the question";
+    ASSERT_TRUE(WaitForProgramEnd()) << "the program goes on after the question";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
