@@ -2,6 +2,7 @@
 
 #include "CpxEncoding.h"
 #include "CpxJson.h"
+#include "CpxWriter.h"
 #include "FileText.h"
 #include "Haze.h"
 #include "SourceColor.h"
@@ -233,9 +234,10 @@ bool ParseColorStandard(const Members& m, CSourceColor& r, const Options& option
     r.m_bOwnPass = haze && r.m_strTestStandard == QLatin1String("ISO");
     if (r.m_dataType == DataTypeSpectral) {
         // Under the record's own test standard, so that its label and its
-        // values agree whatever the document's standard.
+        // values agree whatever the document's standard. The one
+        // transmittance the file holds is that of the illuminant of set 1.
         const HazeStandardScope own(r);
-        r.RecalcStoredHaze(options.bLinkUp);
+        r.RecalcStoredHaze(options.bLinkUp, CpxValueEntry(options.nIlluminant));
     }
     return true;
 }

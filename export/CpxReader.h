@@ -35,10 +35,16 @@
 //   "dataValues" (SCI); "haze" and "passValue" (texts of a decimal number,
 //   read as the C library's atof reads them, into all three slots; a number
 //   in their place reads 0); "m_dataType" (integer, missing 0). The records
-//   get the time of reading; a measured one (data type 0) gets its haze from
-//   its spectra, under its own test standard, while the instrument link is
-//   up, except on a haze-only instrument, where it keeps the file's haze and
-//   transmittance.
+//   get the time of reading; a measured one (data type 0) gets its haze and
+//   transmittance from its spectra, under its own test standard, while the
+//   instrument link is up, except on a haze-only instrument, where it keeps
+//   the file's haze and transmittance. With the link down it keeps the
+//   file's haze in all three slots and the file's transmittance in the slot
+//   of the illuminant of set 1 (Options::nIlluminant), which is the one the
+//   file holds; the other two slots get the transmittance its spectra give
+//   (CSourceColor::CalcHaze). One without haze values ("isHazeData" false)
+//   has no reference spectra: its transmittance is Y of its first spectrum
+//   under A, C and D65, linked or not.
 //
 // A list ends at its first element that is not a non-empty object. A
 // spectrum of fewer than 43 numbers leaves the rest 0; numbers after the
@@ -97,6 +103,10 @@ struct Options
     // A measured record's haze and transmittance come from its spectra;
     // otherwise it keeps those of the file.
     bool bLinkUp = false;
+    // The illuminant of illuminant/observer set 1 of the document the file
+    // is read for (0 A, 1 C, ...): the program writes "haze" and
+    // "passValue" as the values of that illuminant's entry (CpxValueEntry).
+    int nIlluminant = 0;
 };
 
 struct Contents

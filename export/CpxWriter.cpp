@@ -283,15 +283,10 @@ void writeHaze(CpxText& t, const CSourceColor& standard, const QList<CSourceColo
     t.Flush(true);
 }
 
-int hazeIndex(int illuminant)
-{
-    return illuminant == kIlluminantA ? 0 : illuminant == kIlluminantC ? 1 : 2;
-}
-
 void writeColor(CpxText& t, const CSourceColor& standard, const QList<CSourceColor*>& samples,
                 int illuminant, const GuidSource& newGuid)
 {
-    const int k = hazeIndex(illuminant);
+    const int k = CpxValueEntry(illuminant);
     t.SetCodePage(namesInCodePage(standard, samples));
     const QByteArray standardGuid = guidText(newGuid);
     t.out += "[{";
@@ -366,6 +361,11 @@ bool writeCpx(const CKestrelDoc& doc, const QString& path, QString* error, bool 
 }
 
 } // namespace
+
+int CpxValueEntry(int illuminant)
+{
+    return illuminant == kIlluminantA ? 0 : illuminant == kIlluminantC ? 1 : 2;
+}
 
 QByteArray FormatGuid(const QUuid& guid)
 {

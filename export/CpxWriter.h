@@ -45,6 +45,10 @@ using GuidSource = std::function<QByteArray()>;
 // The file texts.
 QByteArray HazeCpxText(const CSourceColor& standard, const QList<CSourceColor*>& samples,
                        const GuidSource& newGuid = {});
+// The entry of the three (0 A, 1 C, 2 D65) whose haze and total
+// transmittance a colour file's "haze" and "passValue" carry, for the
+// illuminant of illuminant/observer set 1: A, C, any other D65.
+int CpxValueEntry(int illuminant);
 // illuminant: that of illuminant/observer set 1 (picks the "haze" and
 // "passValue" entry).
 QByteArray ColorCpxText(const CSourceColor& standard, const QList<CSourceColor*>& samples,

@@ -183,7 +183,7 @@ constexpr int kHazeIlluminants[3] = {IllA, IllC, IllD65};
 
 } // namespace
 
-void CSourceColor::CalcHaze(bool bStore)
+void CSourceColor::CalcHaze(bool bStore, int nFileEntry)
 {
     RecordContext& ctx = GetRecordContext();
     if (ctx.m_nMeasureMethod != 1 || ctx.m_nHazeMode == 0)
@@ -194,7 +194,8 @@ void CSourceColor::CalcHaze(bool bStore)
     // observer), for the others as the link handed them on.
     float pairs[6][2];
     const int model = ctx.m_nModelCode;
-    if (model == kModelSpectral1 || model == kModelSpectral2 || model == kModelSpectral3) {
+    const bool spectral = model == kModelSpectral1 || model == kModelSpectral2 || model == kModelSpectral3;
+    if (spectral) {
         for (int i = 0; i < 3; ++i) {
             pairs[3 + i][0] = spectrumY(m_fSci, Observer2, kHazeIlluminants[i]);
             pairs[3 + i][1] = spectrumY(m_fSce, Observer2, kHazeIlluminants[i]);
@@ -207,10 +208,19 @@ void CSourceColor::CalcHaze(bool bStore)
         std::copy_n(&refs.m_arrHazeCalData[0][0], 12, &pairs[0][0]);
     }
 
+    // The total transmittance of a record without haze values is the light
+    // through the specimen alone (T2): for the spectral types Y of its own
+    // first spectrum, which needs no reference, and which the record gets
+    // whether or not this call stores. A record without that spectrum keeps
+    // what it holds.
+    const bool ownTransmittance =
+        spectral && !m_bHaze && (pairs[3][0] != 0.0f || pairs[4][0] != 0.0f || pairs[5][0] != 0.0f);
+
     // Without a reference (no haze calibration since the start, or a record
-    // whose reference spectra are zero) nothing can be computed: the record
-    // keeps the haze and transmittance that the instrument or the file gave.
-    if (pairs[0][0] == 0.0f && pairs[1][0] == 0.0f && pairs[2][0] == 0.0f)
+    // whose reference spectra are zero) nothing else can be computed: the
+    // record keeps the haze and transmittance that the instrument or the
+    // file gave.
+    if (!ownTransmittance && pairs[0][0] == 0.0f && pairs[1][0] == 0.0f && pairs[2][0] == 0.0f)
         return;
 
     const bool iso = ctx.m_nHazeStandard == 1;
@@ -225,22 +235,26 @@ void CSourceColor::CalcHaze(bool bStore)
     const float d = hazeOnly ? refs.m_fZeroCalValue : 0.0f;
 
     // Without storing (a copy or a read made while the instrument is not
-    // linked) the record keeps the haze and the total transmittance it
+    // linked) the record keeps the haze and the total transmittances it
     // holds: they were computed together, and mapped through the fitting
-    // tables of the instrument that measured it, which are not here.
-    if (bStore) {
-        for (int i = 0; i < 3; ++i) {
-            const float T1 = pairs[i][0] - d;
-            const float T3 = pairs[i][1] - d;
-            const float T2 = pairs[3 + i][0] - d;
-            const float T4 = pairs[3 + i][1] - d;
-            if (m_bHaze) {
-                m_fHaze[i] = HazeFromReadings(i, T1, T2, T3, T4, corr, !iso);
-                m_fTotalTrans[i] = TotalTransFromReadings(T1, T2);
-            } else {
-                m_fTotalTrans[i] = T2 < 0.0f ? 0.0f : T2;
-            }
-        }
+    // tables of the instrument that measured it, which are not here. Those
+    // it does not hold come from its own spectra: every one of a record
+    // without haze values, and those of the illuminants other than
+    // nFileEntry's of one read from a file that held a single one.
+    bool computeTrans[3] = {bStore, bStore, bStore};
+    if (!bStore && spectral) {
+        for (int i = 0; i < 3; ++i)
+            computeTrans[i] = m_bHaze ? nFileEntry >= 0 && nFileEntry < 3 && i != nFileEntry : ownTransmittance;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float T1 = pairs[i][0] - d;
+        const float T3 = pairs[i][1] - d;
+        const float T2 = pairs[3 + i][0] - d;
+        const float T4 = pairs[3 + i][1] - d;
+        if (m_bHaze && bStore)
+            m_fHaze[i] = HazeFromReadings(i, T1, T2, T3, T4, corr, !iso);
+        if (computeTrans[i])
+            m_fTotalTrans[i] = m_bHaze ? TotalTransFromReadings(T1, T2) : (T2 < 0.0f ? 0.0f : T2);
     }
 
     // The user's fitting tables (ASTM only), on the values just computed.
@@ -262,9 +276,10 @@ void CSourceColor::CalcHaze(bool bStore)
             }
         }
     }
-    if (bStore) {
-        for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i) {
+        if (bStore)
             m_fHaze[i] = limitPercent(ClampPercent(m_fHaze[i]));
+        if (computeTrans[i]) {
             const float t = SnapPercent(m_fTotalTrans[i]);
             m_fTotalTrans[i] = std::isfinite(t) ? t : 0.0f;
         }
@@ -283,11 +298,11 @@ void CSourceColor::CalcHaze(bool bStore)
     }
 }
 
-void CSourceColor::RecalcStoredHaze(bool bStore)
+void CSourceColor::RecalcStoredHaze(bool bStore, int nFileEntry)
 {
     if (GetRecordContext().IsHazeModel())
         return;
-    CalcHaze(bStore);
+    CalcHaze(bStore, nFileEntry);
 }
 
 HazeStandardScope::HazeStandardScope(int nStandard) : m_nSaved(GetRecordContext().m_nHazeStandard)

@@ -58,21 +58,29 @@ public:
     // CArchiveException on a short stream.
     virtual void Serialize(CArchive& ar);
 
+    // nFileEntry of a record that holds all three total transmittances.
+    static constexpr int kAllEntriesHeld = -1;
     // Haze, total transmittance and per-wavelength haze from the spectra
     // (implemented with the haze computation). Without a reference (the
-    // readings without specimen are all 0) the record is left as it is.
+    // readings without specimen are all 0) the record is left as it is,
+    // except that a record without haze values (m_bHaze 0) of a spectral
+    // type gets its total transmittance all the same: Y of its first
+    // spectrum under A, C and D65, which needs no reference, stored or not.
     // m_strTestStandard becomes the document's standard only when the haze
     // values are recomputed (storing on, m_bHaze set); otherwise the record
-    // keeps the label its values were computed under. With storing off the
-    // record keeps its haze and total transmittance as well (those of the
-    // instrument and fitting tables that made them); only its haze per
-    // wavelength is derived.
-    void CalcHaze(bool bStore);
+    // keeps the label its values were computed under. With storing off a
+    // record with haze values keeps its haze and the total transmittances it
+    // holds (those of the instrument and fitting tables that made them):
+    // all three, or, for one read from a file that held the total
+    // transmittance of one illuminant only, that one (nFileEntry: 0 A, 1 C,
+    // 2 D65), the other two then computed from its spectra (spectral types;
+    // no fitting table); its haze per wavelength is derived.
+    void CalcHaze(bool bStore, int nFileEntry = kAllEntriesHeld);
     // CalcHaze for a record made earlier (a copy, a record read from a file).
     // A haze-only instrument's records have no spectra to compute from: the
     // frame's pairs belong to its last reading, not to this record, so there
     // the record keeps the haze and total transmittance it came with.
-    void RecalcStoredHaze(bool bStore);
+    void RecalcStoredHaze(bool bStore, int nFileEntry = kAllEntriesHeld);
 
     int32_t m_nReserved = 0;
     QString m_strName;

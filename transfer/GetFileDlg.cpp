@@ -425,7 +425,8 @@ bool ThGetFileDlg::LoadJsonFile(const QString& path)
         return false;
     CpxReader::Contents contents;
     const CFrameContext* frame = AfxGetFrameContext();
-    const CpxReader::Options options{GetLocalTimestamp(), frame && frame->IsLinkUp()};
+    const CpxReader::Options options{GetLocalTimestamp(), frame && frame->IsLinkUp(),
+                                     m_pDoc ? m_pDoc->m_nGyType[0] : 0};
     CpxReader::ReadStatus status = CpxReader::ReadStatus::Damaged;
     try {
         status = CpxReader::Read(path, options, &contents);

@@ -41,8 +41,13 @@ bool LayOutProgramFolder(const QString& root, const ProgramOptions& options)
     if (!setup.open(QIODevice::ReadOnly))
         return false;
     QByteArray settings = setup.readAll();
-    if (options.hazeStandard != 0)
-        settings += "\r\n[setup]\r\nhazeStand=" + QByteArray::number(options.hazeStandard) + "\r\n";
+    if (options.hazeStandard != 0 || !options.setupKeys.isEmpty()) {
+        settings += "\r\n[setup]\r\n";
+        if (options.hazeStandard != 0)
+            settings += "hazeStand=" + QByteArray::number(options.hazeStandard) + "\r\n";
+        for (const QString& line : options.setupKeys)
+            settings += line.toUtf8() + "\r\n";
+    }
     if (!options.colourColumns.isEmpty()) {
         const qsizetype from = settings.indexOf("[strsetbel]");
         const qsizetype to = from < 0 ? -1 : settings.indexOf('[', from + 1);

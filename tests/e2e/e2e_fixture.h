@@ -32,6 +32,9 @@ struct ProgramOptions
     // The result-list columns of types 1282 and 1286 in setup.ini; empty
     // keeps the default ones.
     QStringList colourColumns = {};
+    // Further lines of setup.ini's [setup] (key=value each), such as the
+    // illuminant/observer sets.
+    QStringList setupKeys = {};
     // The program folder holds the executable and nothing else (no
     // resources/, no ORVELA_HOME); the program's first window, whatever it
     // is, counts as its main window.

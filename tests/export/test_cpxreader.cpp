@@ -1,10 +1,13 @@
 // The .cpx reader against the writers' files and the edges of its ranges.
 
+#include "Color.h"
 #include "CpxReader.h"
 #include "cpx_names.h"
 #include "CpxWriter.h"
 #include "RecordContext.h"
+#include "../colour_cpx_text.h"
 #include "../default_record_context.h"
+#include "../fixed_instrument.h"
 #include "SourceColor.h"
 
 #include <gtest/gtest.h>
@@ -467,4 +470,80 @@ TEST(CpxReaderTest, AFileMakesNoMoreRecordsThanItsSizeHolds)
     EXPECT_EQ(read.samples.size(), 2999u);
     ASSERT_EQ(CpxReader::Parse(colour, {}, &read), CpxReader::ReadStatus::Ok);
     EXPECT_EQ(read.samples.size(), 1499u);
+}
+
+// A colour file holds one haze and one total transmittance per record, those
+// of the illuminant of set 1 of the document that wrote it (A, C, else
+// D65). Read for a document of the same settings, a record with haze values
+// keeps them where the file holds them (here a transmittance a fitting
+// table made, 31.00) and gets the other illuminants' from its spectra while
+// the instrument is not linked; linked, everything comes from the spectra.
+// A record without haze values has no reference spectra: its transmittance
+// is Y of its first spectrum under each illuminant, linked or not.
+TEST(CpxReaderTest, EachIlluminantGetsItsOwnTransmittance)
+{
+    RestoreDefaultRecordContext();
+    RecordContext& ctx = GetRecordContext();
+    ctx.m_nMeasureMethod = 1;
+    ctx.m_nHazeMode = 1;
+    ctx.m_nModelCode = 1286;
+    FixedInstrument instrument;
+    // Y of a spectrum as its colour record has it (2° observer), under A,
+    // C and D65: the film's total transmittance as measured, T2 / T1, and
+    // Y of its first spectrum.
+    float measured[3], firstSpectrumY[3];
+    const colourcpx::ColourObject film;
+    for (int i = 0; i < 3; ++i) {
+        const int ill = std::array{IllA, IllC, IllD65}[size_t(i)];
+        const auto Y = [ill](const colourcpx::Spectrum& s) {
+            return CColor(s.data(), s.data(), TestModeSci, Observer2, ill, nullptr, 0).m_resSci.m_fY;
+        };
+        firstSpectrumY[i] = Y(film.values);
+        measured[i] = Y(film.values) / Y(film.t1) * 100.0f;
+    }
+    EXPECT_NEAR(measured[0], 27.97f, 0.005f);
+    EXPECT_NEAR(firstSpectrumY[2], 20.16f, 0.005f);
+
+    struct Case {
+        int illuminant, entry;
+    } const cases[] = {{IllA, 0}, {IllC, 1}, {IllD65, 2}, {IllD50, 2}};
+    for (const Case& c : cases) {
+        for (int standardId : {0, 1}) {
+            for (bool linked : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "illuminant " << c.illuminant << ", standardId " << standardId
+                                                << (linked ? ", linked" : ", not linked"));
+                colourcpx::ColourObject standard;
+                standard.name = "C-STD";
+                standard.standardId = standardId;
+                standard.haze = 2.5f;
+                standard.passValue = 31.0f;
+                colourcpx::ColourObject sample = standard;
+                sample.name = "C-S1";
+                sample.isHazeData = false;
+                sample.passValue = 27.1f;
+                instrument.up = linked;
+                CpxReader::Options options;
+                options.bLinkUp = linked;
+                options.nIlluminant = c.illuminant;
+                CpxReader::Contents read;
+                ASSERT_EQ(CpxReader::Parse(colourcpx::FileText(standard, {sample}), options, &read),
+                          CpxReader::ReadStatus::Ok);
+                ASSERT_EQ(read.samples.size(), 1u);
+                const CSourceColor& s = *read.standards[0];
+                const CSourceColor& noHaze = *read.samples[0];
+                for (int i = 0; i < 3; ++i) {
+                    if (!linked && i == c.entry) {
+                        EXPECT_EQ(s.m_fTotalTrans[i], 31.0f) << "entry " << i;
+                    } else {
+                        EXPECT_NEAR(s.m_fTotalTrans[i], measured[i], 0.005f) << "entry " << i;
+                    }
+                    if (!linked) {
+                        EXPECT_EQ(s.m_fHaze[i], 2.5f) << "entry " << i;
+                    }
+                    EXPECT_NEAR(noHaze.m_fTotalTrans[i], firstSpectrumY[i], 0.005f) << "entry " << i;
+                }
+                EXPECT_EQ(noHaze.m_bHaze, 0);
+            }
+        }
+    }
 }

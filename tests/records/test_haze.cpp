@@ -421,3 +421,48 @@ TEST_F(HazeTest, FittingTables)
         }
     }
 }
+
+// Total transmittances a record does not hold come from its own spectra
+// (spectral types, 2° observer; flat spectra here, so Y is the level):
+// - without haze values, Y of the first spectrum, which needs no reference:
+//   stored or not, mapped through the transmittance table only when stored
+//   (a record without a first spectrum keeps what it holds);
+// - with haze values and storing off, those of the illuminants other than
+//   the one a file held (nFileEntry), T2 / T1, without the table; the haze
+//   and the held entry stay, and so does everything without a reference.
+TEST_F(HazeTest, TransmittancesARecordDoesNotHoldComeFromItsSpectra)
+{
+    ctx().m_nModelCode = kSpectralModel;
+    setTransTable({90.0f, 70.0f}, {92.0f, 72.0f});   // 40 maps to about 41.1
+    const auto flat = [](float* spectrum, float v) { std::fill_n(spectrum, kSpectrumPoints, v); };
+    for (bool store : {false, true}) {
+        SCOPED_TRACE(store ? "storing" : "not storing");
+        CSourceColor noHaze;
+        flat(noHaze.m_fSci, 40.0f);
+        std::fill_n(noHaze.m_fTotalTrans, 3, 27.1f);
+        noHaze.CalcHaze(store, 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(noHaze.m_fTotalTrans[i], store ? 72.0f * 40.0f / 70.0f : 40.0f, 1e-3) << i;
+        CSourceColor noSpectrum;
+        std::fill_n(noSpectrum.m_fTotalTrans, 3, 27.1f);
+        noSpectrum.CalcHaze(store, 1);
+        EXPECT_EQ(noSpectrum.m_fTotalTrans[0], 27.1f);
+    }
+
+    ctx().m_calParams = CalibrationParameterBlock{};
+    for (bool withReference : {true, false}) {
+        SCOPED_TRACE(withReference ? "with reference" : "without reference");
+        CSourceColor held = measured();
+        flat(held.m_fSci, 80.0f);
+        flat(held.m_fSce, 4.0f);
+        if (withReference)
+            flat(held.m_fRefSci, 100.0f);
+        std::fill_n(held.m_fHaze, 3, 2.5f);
+        std::fill_n(held.m_fTotalTrans, 3, 31.0f);
+        held.CalcHaze(false, 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(held.m_fHaze[i], 2.5f) << i;
+            EXPECT_NEAR(held.m_fTotalTrans[i], withReference && i != 1 ? 80.0f : 31.0f, 1e-3) << i;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "transfer_fixture.h"
 #include "desktop_opener.h"
+#include "../colour_cpx_text.h"
 #include "../default_record_context.h"
 #include "../fixed_instrument.h"
 #include "../app/user_who_may_not_write.h"
@@ -15,6 +16,7 @@
 #include "CpxReader.h"
 #include "CpxWriter.h"
 #include "Database.h"
+#include "Color.h"
 #include "ColorimetryTables.h"
 #include "CLabPic.h"
 #include "CsvWriter.h"
@@ -498,10 +500,12 @@ TEST_F(RecordListTest, AHazeOnlyInstrumentKeepsTheHazeOfACpxFile)
 
 // A type 1286 whose transmittance fitting table maps what the spectra give
 // (81.63 % and 61.22 %) to 81.26 % and 62.38 %: a standard and a sample
-// measured under ASTM and written to a .cpx. Opened with no instrument
-// (no table), under an ASTM and under an ISO document, the file's haze and
-// transmittance stay in the record list, in a copy and in the document
-// after 调出全部 (and 调出 under ASTM).
+// measured under ASTM and written to a .cpx with illuminant A in set 1.
+// Opened with no instrument (no table), under an ASTM and under an ISO
+// document, the file's haze (in every slot) and its transmittance (in A's)
+// stay in the record list, in a copy and in the document after 调出全部 (and
+// 调出 under ASTM); the transmittance of C and D65, which the file does not
+// hold, is what the spectra give.
 TEST_F(RecordListTest, ACpxOpenedWithoutTheInstrumentKeepsTheHazeAndTransmittanceItHeld)
 {
     UseHazeDocument(1286);
@@ -527,11 +531,12 @@ TEST_F(RecordListTest, ACpxOpenedWithoutTheInstrumentKeepsTheHazeAndTransmittanc
     const auto sample = measure("A-S1", 61.22f, 3.0f);
     ASSERT_NEAR(standard->m_fTotalTrans[0], 81.26f, 0.01f);
     ASSERT_NEAR(sample->m_fTotalTrans[0], 62.38f, 0.01f);
-    // As the file holds them: illuminant A's, in all three places.
+    // As the file holds them: illuminant A's; and the transmittance the
+    // spectra give.
     struct Held {
-        float haze, trans;
-    } const heldStandard{standard->m_fHaze[0], standard->m_fTotalTrans[0]},
-        heldSample{sample->m_fHaze[0], sample->m_fTotalTrans[0]};
+        float haze, trans, spectra;
+    } const heldStandard{standard->m_fHaze[0], standard->m_fTotalTrans[0], 81.63f},
+        heldSample{sample->m_fHaze[0], sample->m_fTotalTrans[0], 61.22f};
     const QString cpx = file(QStringLiteral("m.cpx"));
     ASSERT_TRUE(writeAll(cpx, ColorCpxText(*standard, {sample.get()}, IllA)));
 
@@ -539,11 +544,13 @@ TEST_F(RecordListTest, ACpxOpenedWithoutTheInstrumentKeepsTheHazeAndTransmittanc
     instrument.up = false;
     doc->m_calParams = CalibrationParameterBlock{};
     const auto kept = [](const CSourceColor& r, Held held) {
-        for (int i = 0; i < 3; ++i)
-            if (std::fabs(r.m_fHaze[i] - held.haze) > 1e-4f || std::fabs(r.m_fTotalTrans[i] - held.trans) > 1e-4f)
+        for (int i = 0; i < 3; ++i) {
+            const float trans = i == 0 ? held.trans : held.spectra;
+            if (std::fabs(r.m_fHaze[i] - held.haze) > 1e-4f || std::fabs(r.m_fTotalTrans[i] - trans) > 1e-4f)
                 return testing::AssertionFailure()
                        << r.m_strName.toStdString() << " slot " << i << ": haze " << r.m_fHaze[i] << ", transmittance "
-                       << r.m_fTotalTrans[i] << " (held " << held.haze << ", " << held.trans << ")";
+                       << r.m_fTotalTrans[i] << " (held " << held.haze << ", " << trans << ")";
+        }
         if (r.m_strTestStandard != QStringLiteral("ASTM"))
             return testing::AssertionFailure() << r.m_strName.toStdString() << " labelled "
                                                << r.m_strTestStandard.toStdString();
@@ -580,6 +587,90 @@ TEST_F(RecordListTest, ACpxOpenedWithoutTheInstrumentKeepsTheHazeAndTransmittanc
             EXPECT_TRUE(kept(*doc->m_listSamples[0], heldSample));
         }
     }
+}
+
+// A colour .cpx as the program writes it with illuminant C in set 1: a
+// standard with haze values whose "passValue" is C's (31.00, as a fitting
+// table made it) and a sample without haze values. Opened with the
+// instrument not linked, the standard keeps 31.00 under C and its haze in
+// every slot, and gets A's and D65's transmittance from its spectra; the
+// sample has no reference spectra and gets Y of its first spectrum under each
+// illuminant, linked or not. The document after 调出全部 and a .lus saved
+// from it hold the same.
+TEST_F(RecordListTest, ACpxGivesEachIlluminantTheTransmittanceMeasuredUnderIt)
+{
+    UseHazeDocument(1286);
+    doc->m_nGyType[0] = IllC;
+    doc->m_nGyType[1] = IllA;
+    doc->m_nGyType[2] = IllD65;
+    doc->SyncRecordContext();
+    FixedInstrument instrument;
+    // As its colour record has them (2° observer): T2 / T1 and Y of the
+    // first spectrum, under A, C and D65.
+    colourcpx::ColourObject standard;
+    standard.name = "C-STD";
+    standard.haze = 2.5f;
+    standard.passValue = 31.0f;
+    float measured[3], firstSpectrumY[3];
+    for (int i = 0; i < 3; ++i) {
+        const int ill = std::array{IllA, IllC, IllD65}[size_t(i)];
+        const auto Y = [ill](const colourcpx::Spectrum& s) {
+            return CColor(s.data(), s.data(), TestModeSci, Observer2, ill, nullptr, 0).m_resSci.m_fY;
+        };
+        firstSpectrumY[i] = Y(standard.values);
+        measured[i] = Y(standard.values) / Y(standard.t1) * 100.0f;
+    }
+    colourcpx::ColourObject sample = standard;
+    sample.name = "C-S1";
+    sample.isHazeData = false;
+    sample.haze = 0.0f;
+    sample.passValue = 25.0f;
+    const QString cpx = file(QStringLiteral("m.cpx"));
+    ASSERT_TRUE(writeAll(cpx, colourcpx::FileText(standard, {sample})));
+
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "not linked");
+        const auto asMeasured = [&](const CSourceColor& r) {
+            for (int i = 0; i < 3; ++i) {
+                const float want = r.m_bHaze == 0 ? firstSpectrumY[i] : !linked && i == 1 ? 31.0f : measured[i];
+                if (std::fabs(r.m_fTotalTrans[i] - want) > 1e-3f)
+                    return testing::AssertionFailure() << r.m_strName.toStdString() << " slot " << i
+                                                       << ": transmittance " << r.m_fTotalTrans[i] << ", not " << want;
+                if (!linked && r.m_bHaze && r.m_fHaze[i] != 2.5f)
+                    return testing::AssertionFailure() << r.m_strName.toStdString() << " slot " << i << ": haze "
+                                                       << r.m_fHaze[i] << ", not the file's 2.5";
+            }
+            return testing::AssertionSuccess();
+        };
+        LinkQuietly(linked);
+        instrument.up = linked;
+        doc->DeleteAllSamples();
+        auto d = NewDialog();
+        ASSERT_TRUE(d->LoadJsonFile(cpx));
+        ASSERT_EQ(d->m_arrStandards.size(), 1u);
+        ASSERT_EQ(d->m_arrSamples.size(), 1u);
+        EXPECT_TRUE(asMeasured(*d->m_arrStandards[0]));
+        EXPECT_TRUE(asMeasured(*d->m_arrSamples[0]));
+        d->OnInitDialog();
+        d->OnTimer(ThGetFileDlg::IDT_START_READER);
+        d->FillStandardList();
+        d->OnLoadAll();
+        ASSERT_TRUE(doc->m_pStandard);
+        ASSERT_EQ(doc->m_listSamples.size(), 1);
+        EXPECT_TRUE(asMeasured(*doc->m_pStandard));
+        EXPECT_TRUE(asMeasured(*doc->m_pStandardColor));
+        EXPECT_TRUE(asMeasured(*doc->m_listSamples[0]));
+
+        const QString lus = file(linked ? QStringLiteral("linked.lus") : QStringLiteral("m.lus"));
+        ASSERT_TRUE(SaveAs(lus));
+        auto e = NewDialog();
+        ASSERT_TRUE(e->LoadArchiveFile(lus));
+        ASSERT_EQ(e->m_arrStandards.size(), 1u);
+        ASSERT_EQ(e->m_arrSamples.size(), 1u);
+        EXPECT_TRUE(asMeasured(*e->m_arrStandards[0])) << "in the .lus";
+        EXPECT_TRUE(asMeasured(*e->m_arrSamples[0])) << "in the .lus";
+    }
+    LinkQuietly(false);
 }
 
 TEST_F(RecordListTest, TruncatedAndNegativeCountsAreRefused)
