@@ -62,15 +62,20 @@ void CLinkHold::End(Keeps keeps)
 void CLinkHold::DocumentToBeWritten()
 {
     const auto last = std::find_if(m_kept.rbegin(), m_kept.rend(),
-                                   [](const Piece& p) { return p.kind == Kind::Reading; });
+                                   [](const Piece& p) { return isPressOutcome(p.kind); });
     if (last == m_kept.rend())
         return;
-    qCInfo(lcHold) << "reading kept filed before the document is written";
+    qCInfo(lcHold) << "outcome of a press kept run before the document is written";
     // Taken off first: what the pieces deliver meanwhile goes behind the rest.
     std::deque<Piece> now(m_kept.begin(), last.base());
     m_kept.erase(m_kept.begin(), last.base());
     for (Piece& piece : now)
         piece.what();
+}
+
+bool CLinkHold::KeepsReading() const
+{
+    return std::any_of(m_kept.cbegin(), m_kept.cend(), [](const Piece& p) { return p.kind == Kind::Reading; });
 }
 
 void CLinkHold::DocumentReplaced()

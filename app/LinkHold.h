@@ -14,21 +14,23 @@
 //
 // When the last holder has ended, what was kept runs in its order, one piece
 // a turn of the event loop, as it would have come: a reading is filed into
-// the document that stayed (the user backed out of the command, or the
-// pages are done). A reading is the document's once it came: when the
-// document is written meanwhile (the save on the way of New, Open or the
-// memory read), the readings kept by then are filed into it first, with
-// what came before them, and are written with it. When the document was
-// emptied or replaced meanwhile (New going ahead, records loaded from a file
-// or from the instrument's memory), the press on its way is given up
-// through the link's own give-up (which ends it, once), and the outcomes of
-// a press kept by then (its reading, or the failure the instrument reported
-// for it) are dropped; a given-up press tells nothing more. A lost link is
-// not an outcome of the press: the loss, and the failure of a press it
-// ended, run as everything else and tell the user that the measurement
-// failed, over whichever document is there then; so does the end of a
-// clarity, which completes its own record wherever it stands (the save on
-// the way takes it directly from its press). Everything else still runs.
+// the document that stayed (the user backed out of the command, or the pages
+// are done). A reading is the document's, also on its way: when the document
+// is written meanwhile (the save on the way of New, Open or the memory read,
+// which first waits for a press on its way to end), the outcomes of a press
+// kept by then are run first, with what came before them: a reading is filed
+// into the document and written with it, a failure is told. When the
+// document was emptied or replaced meanwhile after 否 (New going ahead,
+// records loaded from a file or from the instrument's memory), the press on
+// its way is given up through the link's own give-up (which ends it, once),
+// and the outcomes of a press kept by then (its reading, or the failure the
+// instrument reported for it) are dropped; a given-up press tells nothing
+// more. A lost link is not an outcome of the press: the loss, and the
+// failure of a press it ended, run as everything else and tell the user that
+// the measurement failed, over whichever document is there then; so does the
+// end of a clarity, which completes its own record wherever it stands (the
+// save on the way takes it directly from its press). Everything else still
+// runs.
 //
 // The link keeps its conversation meanwhile: the second step of a reading is
 // asked for and the request line keeps its time-outs, so that nothing waits
@@ -83,9 +85,10 @@ public:
         Keeps m_keeps;
     };
 
-    // The document is about to be written: the readings kept run now, with
-    // what was kept before them, in order, so that they are filed into it
-    // and written with it. What came after the last of them stays kept.
+    // The document is about to be written: the outcomes of a press kept run
+    // now, with what was kept before them, in order, so that a reading is
+    // filed into it and written with it and a failure is told. What came
+    // after the last of them stays kept.
     void DocumentToBeWritten();
 
     // The document was emptied or is about to be replaced: the press on its
@@ -95,6 +98,8 @@ public:
 
     // A holder runs, or what it kept still waits to run.
     bool IsHolding() const { return holders() > 0 || !m_kept.empty(); }
+    // A reading that came is kept, not yet filed into the document.
+    bool KeepsReading() const;
 
 private:
     struct Piece {

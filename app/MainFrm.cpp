@@ -602,7 +602,8 @@ void CMainFrame::OnNew()
     // came meanwhile is filed into it once the hold ends.
     if (!m_pDoc->PromptSaveChanges())
         return;
-    // The document was emptied: a press still on its way is given up.
+    // The document was emptied: a press still on its way (the question
+    // answered 否) is given up with it.
     m_hold.DocumentReplaced();
     m_bAutoNameSamples = false;
     UpdateMainTitle();

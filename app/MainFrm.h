@@ -84,11 +84,15 @@ public:
     void UpdateMainTitle() override;
     // Files what the hold kept for the document before it is written, and a
     // clarity that came for a record of it. Before its records go, the save
-    // waits for a clarity on its way, showing that it waits, until the
-    // clarity's press ends (the record is then written with its clarity, or
-    // with 0 when it did not come); any other save writes the record as it
-    // is, and the clarity completes it later.
+    // first waits for a measurement on its way to end (its reading is then
+    // filed, or its failure told), then for a clarity on its way (the record
+    // is then written with its clarity, or with 0 when it did not come),
+    // showing that it waits; any other save writes the document as it is,
+    // and what is on its way completes it later.
     void DocumentToBeWritten(bool recordsGo) override;
+    // A measurement is on its way for the document: its press has not ended,
+    // or the reading that came is kept, not yet filed.
+    bool IsMeasurementOnItsWay() const override;
     // The caption as shown.
     QString Caption() const { return m_strCaption; }
 
@@ -242,6 +246,9 @@ public:
     bool m_bMeasureCommandRunning = false;
     // The prompt to move the sample to the clarity port is open.
     bool m_bClarityPromptOpen = false;
+    // A measurement the frame asked (F5, F6, the instrument's key) is on its
+    // way: its press has not ended.
+    bool m_bMeasurementOnItsWay = false;
 
     // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
     // Commands: aperture, new standard to the instrument, fitting tables,
@@ -348,9 +355,9 @@ private:
     // The record filed of a reading asks for its clarity: the prompt, then
     // the clarity's press, which the record awaits.
     void askClarity(CKestrelDoc& doc, CSourceColor* record);
-    // The save waits for the clarity's press to end, the window showing that
-    // it waits.
-    void waitForClarity(CPress& press);
+    // The save waits until ended() holds, looked at whenever a press ends,
+    // the window showing the text textId and the busy pointer meanwhile.
+    void waitForPressEnd(const std::function<bool()>& ended, unsigned textId);
     // A clarity's press ended: the record that awaits it takes what came.
     void takeClarity(const CPress& press);
     // Files a finished reading as the standard or as a sample of the

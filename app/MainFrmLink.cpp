@@ -123,6 +123,9 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     // document is there. Nothing is told of a press given up.
     connect(l, &CInstrumentLink::pressFinished, this, [this](const std::shared_ptr<CPress>& press) {
         using End = CPress::End;
+        // One press at a time: the measurement on its way ended.
+        if (!press->IsClarity())
+            m_bMeasurementOnItsWay = false;
         if (press->GetEnd() == End::GivenUp)
             return;
         const CLinkHold::Kind kind = press->IsClarity() || press->LinkLost() ? CLinkHold::Kind::Other
@@ -373,6 +376,12 @@ void CMainFrame::askClarity(CKestrelDoc& doc, CSourceColor* record)
 
 void CMainFrame::DocumentToBeWritten(bool recordsGo)
 {
+    // Before its records go, the save waits for the measurement on its way:
+    // its reading is the document's. What it ends with is kept by the hold
+    // and runs below: the reading is filed (and may ask for its clarity), a
+    // failure is told.
+    if (recordsGo && m_bMeasurementOnItsWay)
+        waitForPressEnd([this] { return !m_bMeasurementOnItsWay; }, IDS_WAITING_FOR_MEASUREMENT);
     m_hold.DocumentToBeWritten();
     CKestrelDoc* doc = document();
     const std::shared_ptr<CPress> press = doc ? doc->ClarityPress() : nullptr;
@@ -383,11 +392,16 @@ void CMainFrame::DocumentToBeWritten(bool recordsGo)
         // the clarity completes it when it comes.
         if (!recordsGo)
             return;
-        waitForClarity(*press);
+        waitForPressEnd([&press] { return press->IsFinished(); }, IDS_WAITING_FOR_CLARITY);
     }
     // Its record takes what came now, to be written with it (what the user
     // is told of it follows as the press's end runs).
     takeClarity(*press);
+}
+
+bool CMainFrame::IsMeasurementOnItsWay() const
+{
+    return m_bMeasurementOnItsWay || m_hold.KeepsReading();
 }
 
 void CMainFrame::takeClarity(const CPress& press)
@@ -402,17 +416,20 @@ void CMainFrame::takeClarity(const CPress& press)
     }
 }
 
-void CMainFrame::waitForClarity(CPress& press)
+void CMainFrame::waitForPressEnd(const std::function<bool()>& ended, unsigned textId)
 {
-    // The press ends however its request ends: the clarity came, or did not
-    // within its time-out, or the link was lost. The window repaints and
-    // shows that it waits; the user's input waits with the save.
+    // A press ends however its requests end: it came, or did not within its
+    // time-outs, or the link was lost. The window repaints and shows that it
+    // waits; the user's input waits with the save.
     QEventLoop wait;
-    connect(&press, &CPress::finished, &wait, &QEventLoop::quit);
+    connect(m_pLink, &CInstrumentLink::pressFinished, &wait, [&] {
+        if (ended())
+            wait.quit();
+    });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString shown = PaneText(0);
-    SetPaneText(0, LoadResString(IDS_WAITING_FOR_CLARITY));
-    if (!press.IsFinished())
+    SetPaneText(0, LoadResString(textId));
+    if (!ended())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     SetPaneText(0, shown);
     QApplication::restoreOverrideCursor();
@@ -483,12 +500,14 @@ void CMainFrame::measure(bool standard)
         if (result != IDOK)
             return;
     }
+    // The averaging dialog and the haze-test wizard give up what they asked
+    // when they close; a press asked here is on its way until it ends.
     if (m_bAverageMode)
         RunAveragedMeasurement();
     else if (doc->m_nHazeStandard == 0)
-        doc->IsHazeModel() ? SendMeasureBD(0) : SendMeasureBC(0);
+        m_bMeasurementOnItsWay = doc->IsHazeModel() ? SendMeasureBD(0) : SendMeasureBC(0);
     else if (doc->IsHazeModel())
-        SendMeasureBD(1);
+        m_bMeasurementOnItsWay = SendMeasureBD(1);
     else
         RunHazeWizard();
 }

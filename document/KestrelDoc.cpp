@@ -147,7 +147,10 @@ void CKestrelDoc::SetTitle(const QString&)
 
 bool CKestrelDoc::SaveModified()
 {
-    if (!IsDirty() && !IsAwaitingClarity())
+    // A measurement or a clarity on its way is the document's, also when
+    // what it holds is saved.
+    const bool measurementOnItsWay = m_pFrameServices && m_pFrameServices->IsMeasurementOnItsWay();
+    if (!IsDirty() && !IsAwaitingClarity() && !measurementOnItsWay)
         return true;
     const int answer = Prompts().MessageBox(LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_PROMPT),
                                             MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -68,9 +68,10 @@ public:
     QString GetTitle() const { return m_strTitle; }
     // Asks whether to save a changed document ("你是否保存现有数据", Yes / No /
     // Cancel; Yes saves with SaveAs(true)); asks nothing when it is not
-    // changed and no record awaits its clarity. False when the user
-    // cancelled or the save failed. The commands that replace the
-    // document's records ask this first: its save waits for a clarity on its
+    // changed, no record awaits its clarity and no measurement is on its way
+    // for it (the frame says). False when the user cancelled or the save
+    // failed. The commands that replace the document's records ask this
+    // first: its save waits for the measurement and the clarity on their
     // way, which would be lost with the records.
     bool SaveModified();
     // SaveModified, then clears the document. False when the user cancelled

@@ -73,7 +73,11 @@ public:
     virtual void UpdateMainTitle() {}
     // The document is about to be written to a file (every question of the
     // save answered): what has come for it by now is filed into it first.
-    // recordsGo: the save before its records are replaced, which waits for a
-    // clarity on its way; any other writes the records as they are.
+    // recordsGo: the save before its records are replaced, which waits for
+    // what is on its way for them (a measurement, a clarity); any other
+    // writes the records as they are.
     virtual void DocumentToBeWritten(bool recordsGo) { (void)recordsGo; }
+    // A measurement is on its way for the document (asked, or come and not
+    // yet filed): its reading is the document's.
+    virtual bool IsMeasurementOnItsWay() const { return false; }
 };

@@ -25,3 +25,4 @@ constexpr unsigned IDS_HANDSHAKE_FAILED = 21103;
 constexpr unsigned IDS_CALIBRATE_AGAIN = 21105;        // "Please calibrate again!"
 constexpr unsigned IDS_CALIBRATE_AGAIN_CAPTION = 21106;  // "Reminder"
 constexpr unsigned IDS_WAITING_FOR_CLARITY = 21107;
+constexpr unsigned IDS_WAITING_FOR_MEASUREMENT = 21108;

@@ -1,9 +1,9 @@
 // The frame's hold of what the link delivers, on its own: what comes while
 // something holds runs after the last holder, in order, from the event loop;
-// a document about to be written takes the readings kept by then, with what
-// came before them; a replaced document gives the press up and drops its
-// outcomes, and nothing else; a holder of press outcomes alone lets the rest
-// run as it comes.
+// a document about to be written takes the outcomes of a press kept by then,
+// with what came before them; a replaced document gives the press up and
+// drops its outcomes, and nothing else; a holder of press outcomes alone
+// lets the rest run as it comes.
 
 #include "LinkHold.h"
 
@@ -101,12 +101,12 @@ TEST_F(LinkHoldTest, EachReplacementAsksTheLinkToGiveThePressUpAndDropsItsOutcom
     EXPECT_EQ(giveUps, 3);
 }
 
-// A save on the way: the readings kept by the write run before it, in order
-// with what came before them; what came after the last one stays kept. A
-// press outcome that is not a plain reading (a failure, a reading that asks
-// first) after it is left too; the replacement then drops it, and a reading
-// delivered after the write as well.
-TEST_F(LinkHoldTest, AWriteTakesTheReadingsKeptByThenWithWhatCameBeforeThem)
+// A save on the way: the outcomes of a press kept by the write (its
+// reading, or the failure told for it) run before it, in order with what
+// came before them; what came after the last of them stays kept, and runs
+// once the command has ended. A reading delivered after the write is
+// dropped by the replacement.
+TEST_F(LinkHoldTest, AWriteTakesThePressOutcomesKeptByThenWithWhatCameBeforeThem)
 {
     {
         const CLinkHold::Scope command(hold);
@@ -114,17 +114,20 @@ TEST_F(LinkHoldTest, AWriteTakesTheReadingsKeptByThenWithWhatCameBeforeThem)
         hold.Deliver(Kind::Reading, Note("reading"));
         hold.Deliver(Kind::Other, Note("link down"));
         hold.Deliver(Kind::Press, Note("failure"));
+        hold.Deliver(Kind::Other, Note("link up"));
+        EXPECT_TRUE(hold.KeepsReading());
         hold.DocumentToBeWritten();
-        EXPECT_EQ(ran, (std::vector<std::string>{"references", "reading"}));
+        EXPECT_EQ(ran, (std::vector<std::string>{"references", "reading", "link down", "failure"}));
+        EXPECT_FALSE(hold.KeepsReading());
         hold.DocumentToBeWritten();
-        EXPECT_EQ(ran.size(), 2u) << "nothing more to write";
+        EXPECT_EQ(ran.size(), 4u) << "nothing more to write";
         hold.Deliver(Kind::Reading, Note("after the write"));
         hold.DocumentReplaced();
         EXPECT_EQ(giveUps, 1);
     }
     Turn();
     Turn();
-    EXPECT_EQ(ran, (std::vector<std::string>{"references", "reading", "link down"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"references", "reading", "link down", "failure", "link up"}));
     EXPECT_FALSE(hold.IsHolding());
 
     // Backed out after the write: what came after it runs once the command

@@ -3,7 +3,8 @@
 // its own calibration, so that the reading, or the clarity that completes
 // it, is filed when it comes; a save while a clarity is on its way never
 // waits for ever, a plain one not at all, and the save before New shows that
-// it waits and ends at the clarity's time-out; 设为标样 while a sample's
+// it waits and ends at the clarity's time-out, or at the failure of a
+// reading on its way, which it tells; 设为标样 while a sample's
 // clarity is on its way gives that clarity to the new standard. Whether a
 // save waits is told on the link's own clock, which the test holds: a wait
 // that nothing but a time-out ends does not end.
@@ -332,6 +333,62 @@ TEST_F(PressEndTest, TheSaveBeforeNewShowsItWaitsAndEndsAtTheClaritysTimeOut)
     EXPECT_EQ(written->m_fClarity, 0.0f);
     EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == 1; }));
     EXPECT_EQ(Samples(), 0) << "New did not go ahead";
+    EXPECT_FALSE(frame->IsBusy());
+}
+
+// F6 on a saved document, its reply and its resend's reply lost; Ctrl+N
+// asks, and 是: the save waits for the reading, showing the busy pointer and
+// a text, until the reading has failed (its time-outs run out by the test
+// on the link's clock while the save waits). The failure is told as at any
+// other time, before the file is written without the reading; New goes
+// ahead.
+TEST_F(PressEndTest, TheSaveBeforeNewWaitsForAReadingThatFailsTellsTheFailureAndWritesWithoutIt)
+{
+    ConnectWithStandard(1281);
+    const QString path = docs.path() + QStringLiteral("/saved.lus");
+    ASSERT_TRUE(SaveAs(path));
+    instrument->InjectFaultFor(0xBC, 0x02, Fault::Drop, 2);
+    const int asked = instrument->CountReceived(0xBC, 0x02);
+    QueueName(QStringLiteral("lost"));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+    ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == asked + 1; }));
+    link->Clocks().Hold(TestClocks::Line);
+    ASSERT_FALSE(doc->IsDirty());
+
+    prompts.calls.clear();
+    prompts.QueueAnswer(IDYES);
+    // What the window shows while the save waits, looked at from the event
+    // loop of the wait; every third look, the line's time-out.
+    int looks = 0, busyPointer = 0, waitText = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!frame->IsBusy())
+            return;
+        ++looks;
+        const QCursor* cursor = QApplication::overrideCursor();
+        busyPointer += cursor && cursor->shape() == Qt::WaitCursor;
+        waitText += frame->PaneText(0) == LoadResString(IDS_WAITING_FOR_MEASUREMENT);
+        if (looks % 3 == 0)
+            LineTimeOut();
+    });
+    look.start(20);
+    ASSERT_TRUE(RunsWithin(ID_CMD_NEW, 10000)) << "the wait outlasted the reading's failure";
+    look.stop();
+    EXPECT_GE(looks, 6) << "the save did not wait for the reading";
+    EXPECT_EQ(busyPointer, looks) << "no busy pointer while the save waited";
+    EXPECT_EQ(waitText, looks) << "no text while the save waited";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
+    EXPECT_NE(frame->PaneText(0), LoadResString(IDS_WAITING_FOR_MEASUREMENT));
+
+    EXPECT_EQ(prompts.MessageTexts(), (std::vector<QString>{LoadResString(IDS_ASK_SAVE_CHANGES),
+                                                            LoadResString(IDS_MEASURE_FAILED),
+                                                            LoadResString(IDS_SAVE_SUCCESS)}));
+    LusArchive::Contents saved;
+    ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(path), &saved));
+    EXPECT_EQ(saved.standards.size(), 1u);
+    EXPECT_TRUE(saved.samples.empty()) << "a reading that failed was written";
+    EXPECT_EQ(Samples(), 0) << "New did not go ahead";
+    EXPECT_FALSE(doc->m_pStandard);
     EXPECT_FALSE(frame->IsBusy());
 }
 

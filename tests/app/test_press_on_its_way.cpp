@@ -1,16 +1,16 @@
 // New, Open and the memory read over the pty with the simulator, while the
 // reply to F6 is held on the line. A reading on its way belongs to the
-// document it was asked for: nothing is filed while the command's question,
-// its dialogs or the record list are open. When the user backs out (Cancel,
-// the save dialog cancelled, the save failing, the file dialog cancelled,
-// the record list closed without loading, also while the memory read runs
-// or after it failed, or nothing to ask and the file dialog cancelled), the
-// reading is filed into the document that stays, once. A save on the way
-// writes the reading that has come by then with the document. When the
-// command goes ahead (New, records loaded from a file or from the
-// instrument's memory), the press is given up: a reading that has not come
-// by the save is in neither the file saved on the way nor the document that
-// replaces it, and it is not asked for again.
+// document it was asked for: the commands ask about it also when the
+// document is saved, and nothing is filed while the command's question, its
+// dialogs or the record list are open. When the user backs out (Cancel, the
+// save dialog cancelled, the save failing, the file dialog cancelled, the
+// record list closed without loading, also while the memory read runs or
+// after it failed, or 否 on a saved document and the file dialog cancelled),
+// the reading is filed into the document that stays, once. A save on the
+// way waits for the reading and writes it with the document. When the
+// command goes ahead after 否 (New, records loaded from a file or from the
+// instrument's memory), the press is given up: the reading is in neither
+// document, and it is not asked for again.
 
 #include "reading_fixture.h"
 
@@ -194,7 +194,7 @@ enum class BackOut {
     SaveFailed,
     FileDialogCancelled,
     RecordListClosed,
-    Unchanged,
+    SavedAnsweredNo,
     TransferFailed
 };
 
@@ -206,7 +206,7 @@ struct BackOutCase {
 std::string CaseText(const BackOutCase& c)
 {
     static const char* const steps[] = {"Cancelled",        "SaveDialogCancelled", "SaveFailed",
-                                        "FileDialogCancelled", "RecordListClosed",  "UnchangedDocument",
+                                        "FileDialogCancelled", "RecordListClosed",  "SavedDocumentAnsweredNo",
                                         "TransferFailed"};
     return CommandName(c.command) + steps[int(c.step)];
 }
@@ -223,7 +223,7 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
 {
     const BackOutCase c = GetParam();
     SetUpDocument();
-    if (c.step == BackOut::Unchanged)
+    if (c.step == BackOut::SavedAnsweredNo)
         SaveUnchanged();
     const int before = Samples();
     PressHeld();
@@ -278,7 +278,9 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
             return IDCANCEL;
         });
         break;
-    case BackOut::Unchanged:
+    case BackOut::SavedAnsweredNo:
+        // Asked on a saved document too: the reading on its way is its.
+        prompts.QueueAnswer(IDNO);
         prompts.QueuePath(QString());
         releaseAt = kOpenDialog;
         break;
@@ -292,8 +294,10 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
                              && shown != LoadResString(IDS_ASK_SAVE_CHANGES);
         EXPECT_EQ(Samples(), before + (writing ? 1 : 0)) << "while this was open: " << shown.toStdString();
     };
+    const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
     steps.whileOpen = nullptr;
+    EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "not asked";
     ASSERT_TRUE(released) << "the command did not open the dialog expected";
 
     // Filed once the command has ended, into the document as it was.
@@ -303,7 +307,7 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
     EXPECT_EQ(LastSample()->m_strName, QStringLiteral("on its way"));
     EXPECT_TRUE(doc->IsDirty()) << "the reading did not change the document";
     EXPECT_EQ(doc->GetPathName(),
-              c.step == BackOut::Unchanged ? docs.path() + QStringLiteral("/unchanged.lus") : QString());
+              c.step == BackOut::SavedAnsweredNo ? docs.path() + QStringLiteral("/unchanged.lus") : QString());
     // Both steps of the one press, asked once.
     EXPECT_EQ(Steps(0), 1);
     EXPECT_EQ(Steps(1), 1);
@@ -324,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackOutCase{ID_CMD_OPEN, BackOut::SaveFailed},
                       BackOutCase{ID_CMD_OPEN, BackOut::FileDialogCancelled},
                       BackOutCase{ID_CMD_OPEN, BackOut::RecordListClosed},
-                      BackOutCase{ID_CMD_OPEN, BackOut::Unchanged},
+                      BackOutCase{ID_CMD_OPEN, BackOut::SavedAnsweredNo},
                       BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::Cancel},
                       BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveDialogCancelled},
                       BackOutCase{ID_CMD_GET_INSTRUMENT_DATA, BackOut::SaveFailed},
@@ -544,23 +548,24 @@ TEST_F(PressOnItsWayTest, NewAsksForAReadingWhoseClarityIsOnItsWayAndSavesItWhol
 // --- going ahead --------------------------------------------------------------------------
 
 // When the reply comes: while the save dialog on the way is open (before
-// the write), while its success message is open (after it), or while the
-// record list is open before the load or after the command.
-enum class Comes { BeforeTheWrite, AfterTheWrite, Later };
+// the write), while the write waits for it, or, answered 否, while the
+// record list is open before the load or after New.
+enum class Comes { DuringTheSaveDialog, WhileTheWriteWaits, Later };
 
 struct AheadCase {
     unsigned command;
-    int answer;  // IDYES, IDNO, or 0: an unchanged document, nothing asked
+    bool saved;  // the document unchanged since it was saved to a file of its own
+    int answer;  // IDYES or IDNO
     Comes comes;
 };
 
 std::string CaseText(const AheadCase& c)
 {
-    return CommandName(c.command)
-           + (c.answer == IDYES ? "AnsweredYes" : c.answer == IDNO ? "AnsweredNo" : "UnchangedDocument")
-           + (c.comes == Comes::BeforeTheWrite  ? "ReadingBeforeTheWrite"
-              : c.comes == Comes::AfterTheWrite ? "ReadingAfterTheWrite"
-                                                : "");
+    return CommandName(c.command) + (c.saved ? "SavedDocument" : "")
+           + (c.answer == IDYES ? "AnsweredYes" : "AnsweredNo")
+           + (c.comes == Comes::DuringTheSaveDialog  ? "ReadingDuringTheSaveDialog"
+              : c.comes == Comes::WhileTheWriteWaits ? "ReadingWhileTheWriteWaits"
+                                                     : "");
 }
 void PrintTo(const AheadCase& c, std::ostream* out) { *out << CaseText(c); }
 
@@ -585,12 +590,13 @@ std::vector<uint8_t> MemoryWithOneStandard()
     return image;
 }
 
-// The command goes ahead: a reading that came before its save was written
-// is in the file saved (and so in neither document afterwards); one that
-// came later is filed neither into the file saved nor into the document
-// that replaces the one it was asked for. Nothing is said of it, and the
-// press is not asked for again.
-TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
+// The command goes ahead with a reading on its way, also from a saved
+// document: it asks first. 是: the save waits for the reading (the window
+// says so) and writes it with the document, so that it is in the file saved
+// and in neither document afterwards. 否: the reading is given up with the
+// document, filed neither into it nor into the one that replaces it.
+// Nothing else is said of it, and the press is not asked for again.
+TEST_P(AheadTest, AReadingOnItsWayIsSavedWithTheDocumentOnYesAndGivenUpOnNo)
 {
     const AheadCase c = GetParam();
     SetUpDocument();
@@ -599,20 +605,22 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
         instrument->memory = MemoryWithOneStandard();
     // The document now differs from the file: the standard and one sample.
     MeasureSample(QStringLiteral("kept"));
-    if (c.answer == 0)
+    QString savedPath = docs.path() + QStringLiteral("/saved.lus");
+    if (c.saved) {
         SaveUnchanged();
-    ASSERT_EQ(doc->IsDirty(), c.answer != 0);
+        savedPath = doc->GetPathName();
+    }
+    ASSERT_EQ(doc->IsDirty(), !c.saved);
     const int before = Samples();
     PressHeld();
 
     StepPrompts steps(prompts);
     ScopedPromptService scope(&steps);
-    const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
-    if (c.answer != 0)
-        prompts.QueueAnswer(c.answer);
-    if (c.answer == IDYES)
+    prompts.QueueAnswer(c.answer);
+    // A saved document is saved to its own file, without a dialog.
+    if (c.answer == IDYES && !c.saved)
         prompts.QueuePath(savedPath);
-    const bool savedWithIt = c.answer == IDYES && c.comes == Comes::BeforeTheWrite;
+    const bool savedWithIt = c.answer == IDYES;
     bool written = false;
     if (c.command != ID_CMD_NEW) {
         if (c.command == ID_CMD_OPEN)
@@ -628,19 +636,31 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
             return IDCANCEL;
         });
     }
+    // The reply goes out once the write waits for it, which the window says.
+    bool waited = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (released || frame->PaneText(0) != LoadResString(IDS_WAITING_FOR_MEASUREMENT))
+            return;
+        waited = true;
+        if (c.comes == Comes::WhileTheWriteWaits)
+            Release();
+    });
+    look.start(10);
     steps.whileOpen = [&](const QString& shown) {
         if (shown == LoadResString(IDS_SAVE_SUCCESS))
             written = true;
-        if ((c.comes == Comes::BeforeTheWrite && shown == kSaveDialog)
-            || (c.comes == Comes::AfterTheWrite && shown == LoadResString(IDS_SAVE_SUCCESS)))
+        if (c.comes == Comes::DuringTheSaveDialog && shown == kSaveDialog)
             Release();
         EXPECT_EQ(HasReadingOnItsWay(), savedWithIt && written) << "while this was open: " << shown.toStdString();
     };
+    const int questions = MessageCount(IDS_ASK_SAVE_CHANGES);
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    look.stop();
     steps.whileOpen = nullptr;
-    if (c.answer == IDYES) {
-        EXPECT_TRUE(written) << "the save did not run";
-    }
+    EXPECT_EQ(MessageCount(IDS_ASK_SAVE_CHANGES), questions + 1) << "not asked";
+    EXPECT_EQ(written, savedWithIt) << "the save did not run as answered";
+    EXPECT_EQ(waited, c.comes == Comes::WhileTheWriteWaits) << "the write's wait for the reading";
     if (!released)
         Release();
     Turn();
@@ -671,17 +691,15 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
     }
     EXPECT_LE(Steps(1), 1);
     EXPECT_FALSE(frame->IsBusy());
-    if (c.answer == IDYES) {
-        // The file saved holds the document as it was when it was written.
+    if (savedWithIt) {
+        // The file saved holds the document with the reading.
         LusArchive::Contents saved;
         ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
         ASSERT_EQ(saved.standards.size(), 1u);
         EXPECT_EQ(saved.standards[0]->m_strName, QStringLiteral("Std"));
-        ASSERT_EQ(int(saved.samples.size()), before + (savedWithIt ? 1 : 0));
+        ASSERT_EQ(int(saved.samples.size()), before + 1) << "the reading is not in the file saved";
         EXPECT_EQ(saved.samples[size_t(before) - 1]->m_strName, QStringLiteral("kept"));
-        if (savedWithIt) {
-            EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("on its way"));
-        }
+        EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("on its way"));
     }
     // The next press files its own reading.
     if (c.command == ID_CMD_NEW) {
@@ -694,15 +712,19 @@ TEST_P(AheadTest, AReadingIsSavedWhenItCameBeforeTheWriteAndGivenUpOtherwise)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, AheadTest,
-    ::testing::Values(AheadCase{ID_CMD_NEW, IDYES, Comes::BeforeTheWrite},
-                      AheadCase{ID_CMD_NEW, IDYES, Comes::AfterTheWrite}, AheadCase{ID_CMD_NEW, IDNO, Comes::Later},
-                      AheadCase{ID_CMD_NEW, 0, Comes::Later}, AheadCase{ID_CMD_OPEN, IDYES, Comes::BeforeTheWrite},
-                      AheadCase{ID_CMD_OPEN, IDYES, Comes::AfterTheWrite},
-                      AheadCase{ID_CMD_OPEN, IDNO, Comes::Later},
-                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDYES, Comes::BeforeTheWrite},
-                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDYES, Comes::AfterTheWrite},
-                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, IDNO, Comes::Later},
-                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, 0, Comes::Later}),
+    ::testing::Values(AheadCase{ID_CMD_NEW, false, IDYES, Comes::DuringTheSaveDialog},
+                      AheadCase{ID_CMD_NEW, false, IDYES, Comes::WhileTheWriteWaits},
+                      AheadCase{ID_CMD_NEW, false, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_NEW, true, IDYES, Comes::WhileTheWriteWaits},
+                      AheadCase{ID_CMD_NEW, true, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_OPEN, false, IDYES, Comes::DuringTheSaveDialog},
+                      AheadCase{ID_CMD_OPEN, false, IDYES, Comes::WhileTheWriteWaits},
+                      AheadCase{ID_CMD_OPEN, false, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_OPEN, true, IDYES, Comes::WhileTheWriteWaits},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, false, IDYES, Comes::DuringTheSaveDialog},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, false, IDYES, Comes::WhileTheWriteWaits},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, false, IDNO, Comes::Later},
+                      AheadCase{ID_CMD_GET_INSTRUMENT_DATA, true, IDYES, Comes::WhileTheWriteWaits}),
     [](const ::testing::TestParamInfo<AheadCase>& info) { return CaseText(info.param); });
 
 } // namespace

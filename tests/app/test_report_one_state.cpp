@@ -91,14 +91,24 @@ TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
 // F6 whose reply comes whole while Ctrl+P's pages are made, and Ctrl+N typed
 // during them, which runs before what the pages held (a modal message turns
 // the event loop as the real one does). The reading belongs to the document
-// it was asked for: answered Cancel, it is filed into it once New has backed
-// out; answered Yes, it is filed into it before the save writes it, so it is
-// in the file saved and not in the new document, and nothing is said of it.
+// it was asked for, which New asks about also when it was saved: answered
+// Cancel, it is filed into it once New has backed out; answered Yes, it is
+// filed into it before the save writes it, so it is in the file saved and
+// not in the new document, and nothing is said of it.
 TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedDuringThem)
 {
-    for (const int answer : {IDCANCEL, IDYES}) {
-        SCOPED_TRACE(answer == IDYES ? "New answered Yes" : "New cancelled");
+    const struct {
+        int answer;
+        bool saved;  // the document saved to a file of its own before F6
+    } cases[] = {{IDCANCEL, false}, {IDYES, false}, {IDYES, true}};
+    for (const auto& [answer, saved] : cases) {
+        SCOPED_TRACE(answer == IDYES ? (saved ? "saved, New answered Yes" : "New answered Yes") : "New cancelled");
         ConnectWithStandard(1281);
+        QString savedPath = docs.path() + QStringLiteral("/saved.lus");
+        if (saved) {
+            ASSERT_TRUE(SaveAs(docs.path() + QStringLiteral("/before-the-pages.lus")));
+            savedPath = doc->GetPathName();
+        }
         const int before = Samples();
         {
             CReportProgress report(nullptr);
@@ -112,9 +122,8 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedD
             const bool written = text == LoadResString(IDS_SAVE_SUCCESS);
             EXPECT_EQ(Samples(), before + (written ? 1 : 0)) << "while this was open: " << text.toStdString();
         };
-        const QString savedPath = docs.path() + QStringLiteral("/saved.lus");
         prompts.QueueAnswer(answer);
-        if (answer == IDYES)
+        if (answer == IDYES && !saved)
             prompts.QueuePath(savedPath);
         prompts.calls.clear();
         ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));

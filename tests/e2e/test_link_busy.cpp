@@ -1,8 +1,8 @@
 // The link is busy only while it waits for something, as a user meets it on
 // a desktop: a haze calibration that times out between its two steps on a
-// line out of step leaves F5 working, and File > New
-// while a reading's reply is on its way gives the reading up, so that the
-// late reply is not filed into the new document. A calibration's reply is
+// line out of step leaves F5 working, and File > New answered 否 while a
+// reading's reply is on its way gives the reading up with the document, so
+// that the late reply is not filed into the new document. A calibration's reply is
 // taken for as long as its dialog waits.
 
 #include "e2e_fixture.h"
@@ -181,10 +181,11 @@ TEST_F(BusyOnDesktop, ACalibrationAnsweredLateInsideItsDialogsWaitCompletes)
     EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
 }
 
-// A standard filed; F5 again, its reply held; Ctrl+N and "否" before it
-// comes: the new document stays empty (no curve, no text) when the reply has
-// come and gone, and the next F5 files its own standard.
-TEST_F(BusyOnDesktop, NewGivesUpTheReadingWhoseReplyIsOnItsWay)
+// A standard filed; F5 again, its reply held; Ctrl+N asks, and "否" before
+// the reply comes gives the reading up: the new document stays empty (no
+// curve, no text) when the reply has come and gone, and the next F5 files
+// its own standard.
+TEST_F(BusyOnDesktop, NewAnsweredNoGivesUpTheReadingWhoseReplyIsOnItsWay)
 {
     StartCalibratedProgram();
     if (HasFatalFailure())

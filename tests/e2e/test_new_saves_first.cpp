@@ -1,11 +1,11 @@
 // File > New answered Yes while a reading's reply is on its way, as a user
-// meets it on a desktop. A reply that comes while "保存成功" is open is
-// taken and held (nothing is filed, nothing opens over the message); New
-// then empties the document and the reading is given up with it. A reading
-// that came while the save dialog was open is written with the document.
-// Either way the new document starts empty.
+// meets it on a desktop. The save waits for a reply still on its way (the
+// status bar says so), so that the reading is written with the document;
+// a reading that came while the save dialog was open is written with it
+// too. Either way the new document starts empty.
 
 #include "e2e_fixture.h"
+#include "textfind.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -57,8 +57,10 @@ protected:
 };
 
 // A standard filed (F5); F6 whose reply is held; Ctrl+N, "是", a file
-// name: the reply comes while the save's message is open.
-TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay)
+// name: the save waits for the reply, and says so, where it would otherwise
+// say "保存成功"; the reply comes then, and the file saved holds the
+// standard and the sample.
+TEST_F(NewOnDesktop, NewAnsweredYesWaitsForTheReadingOnItsWayAndSavesIt)
 {
     QRect panel;
     int blueEmpty = 0, redEmpty = 0;
@@ -71,25 +73,35 @@ TEST_F(NewOnDesktop, NewAnsweredYesSavesWhatWasThereAndGivesUpTheReadingOnItsWay
     ASSERT_TRUE(desktop.Type(saved));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(files->id));
-    const auto done = WaitForDialog();
-    ASSERT_TRUE(done) << "no message after the save" << DescribeWindows();
+    // The status bar's text, or a message.
+    std::optional<Window> message;
+    bool waits = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<Window> dialogs = Dialogs();
+        if (!dialogs.empty())
+            message = dialogs.front();
+        waits = FindText(MainWindowPicture(), QStringLiteral("正在等待测量结果"), ListFont()).has_value();
+        return message || waits;
+    })) << "neither a text nor a message after the save dialog" << DescribeWindows();
+    KeepPicture(desktop.Grab(), QStringLiteral("new-save-waits-for-the-reading"));
+    EXPECT_TRUE(waits) << "the save did not wait for the reading" << DescribeWindows();
 
-    // The reply comes while the message is open: the link takes it and asks
-    // its second step; the reading waits behind the message.
+    // The reply comes: the link takes it and asks its second step.
     ReleaseHeldReply();
     ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply did not come";
     SkipWhenTheReadingWasAskedAgain();
     if (IsSkipped() || HasFatalFailure())
         return;
-    KeepPicture(desktop.Grab(), QStringLiteral("new-saved-reply-behind-message"));
-    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
+    const auto done = message ? message : WaitForDialog();
+    ASSERT_TRUE(done) << "no message after the save" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(done->id, {QStringLiteral("保存成功")}, QStringLiteral("new-saved-with-the-reading")));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(done->id));
 
     // The new document is empty, nothing is said, and the file saved holds
-    // the standard and no sample.
-    ExpectNewDocumentEmptyAndSaved(panel, blueEmpty, redEmpty, saved, 0, QStringLiteral("new-after-saving"));
+    // the standard and the sample.
+    ExpectNewDocumentEmptyAndSaved(panel, blueEmpty, redEmpty, saved, 1, QStringLiteral("new-after-saving"));
 }
 
 // A standard filed (F5); F6 whose reply is held; Ctrl+N, "是", and the
