@@ -132,8 +132,8 @@ public:
     // or the haze-test wizard), its clarity completes its record, its
     // failure is told.
     void OnPressFinished(const CPress& press);
-    // hazeStandard: the test standard the reading was measured under.
-    void OnReading(const CInstrumentLink::Reading& reading, int hazeStandard);
+    // measuredUnder: the test standard the reading was measured under.
+    void OnReading(const CInstrumentLink::Reading& reading, TestStandard measuredUnder);
     void OnCalibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     void OnMeasurementFailed(unsigned textId);
 
@@ -370,7 +370,8 @@ private:
     // pCompPort: the specimen's own pass at the compensation port (the haze
     // test under ISO), or null.
     CSourceColor* fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                    bool rebuildForStandard, int hazeStandard, const float* pCompPort = nullptr);
+                                    bool rebuildForStandard, TestStandard measuredUnder,
+                                    const float* pCompPort = nullptr);
     void setWizardStep(int step, bool update = true);
     CInstrumentLink* m_pLink = nullptr;
     // What the link hands on for the records (installed in their context).

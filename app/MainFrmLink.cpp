@@ -70,7 +70,7 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
         s.present = true;
         s.modelCode = doc->m_nModelCode;
         s.hazeModel = doc->IsHazeModel();
-        s.hazeStandard = doc->m_nHazeStandard;
+        s.hazeStandard = TestStandardOf(doc->m_nHazeStandard);
         s.measureMethod = doc->m_nMeasureMethod;
         s.hazeMode = doc->m_nHazeMode;
         s.testMode = doc->m_nTestMode;
@@ -181,7 +181,7 @@ void CMainFrame::OnPressFinished(const CPress& press)
     if (press.IsClarity()) {
         takeClarity(press);
     } else if (press.GetEnd() == CPress::End::Came) {
-        OnReading(press.GetReading(), press.HazeStandard());
+        OnReading(press.GetReading(), press.Standard());
         return;
     }
     if (press.GetEnd() != CPress::End::Failed)
@@ -278,7 +278,8 @@ CSourceColor* CMainFrame::fileReading(bool rebuildForStandard,
 }
 
 CSourceColor* CMainFrame::fileColourReading(const float* pFirst, const float* pSecond, int nTestMode, int nTime,
-                                            bool rebuildForStandard, int hazeStandard, const float* pCompPort)
+                                            bool rebuildForStandard, TestStandard measuredUnder,
+                                            const float* pCompPort)
 {
     if (IsAverageMode() && m_pAvgDlg) {
         m_pAvgDlg->AddMeasurement(pFirst, pSecond, nTestMode, nTime, pCompPort);
@@ -287,12 +288,12 @@ CSourceColor* CMainFrame::fileColourReading(const float* pFirst, const float* pS
     return fileReading(
         rebuildForStandard,
         [&](CKestrelDoc& d) {
-            return d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort, hazeStandard);
+            return d.SetColorStandard(pFirst, pSecond, nTestMode, nTime, pCompPort, measuredUnder);
         },
-        [&](CKestrelDoc& d) { return d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort, hazeStandard); });
+        [&](CKestrelDoc& d) { return d.AddColorSample(pFirst, pSecond, nTestMode, nTime, pCompPort, measuredUnder); });
 }
 
-void CMainFrame::OnReading(const CInstrumentLink::Reading& r, int hazeStandard)
+void CMainFrame::OnReading(const CInstrumentLink::Reading& r, TestStandard measuredUnder)
 {
     using Source = CInstrumentLink::Reading::Source;
     CKestrelDoc* doc = document();
@@ -300,7 +301,7 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r, int hazeStandard)
         return;
     // Filed under the test standard it was measured under, should the
     // document's have changed while it was on its way.
-    const bool iso = hazeStandard == 1;
+    const bool iso = measuredUnder == TestStandard::ISO;
     // Under ISO the reading is computed against its own specimen's pass at
     // the compensation port.
     const float* compPort = r.hasCompPortPass ? r.compPortPass : nullptr;
@@ -325,22 +326,22 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r, int hazeStandard)
             return;
         }
         fileReading(
-            false, [&](CKestrelDoc& d) { return d.SetHazeStandard(r.haze, r.transmittance, r.time, hazeStandard); },
+            false, [&](CKestrelDoc& d) { return d.SetHazeStandard(r.haze, r.transmittance, r.time, measuredUnder); },
             [&](CKestrelDoc& d) {
-                return IsAverageMode() ? d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, r.time, hazeStandard)
-                                       : d.AddHazeSample(r.haze, r.transmittance, r.time, hazeStandard);
+                return IsAverageMode() ? d.AddHazeSample(m_fAvgHaze, m_fAvgTransmittance, r.time, measuredUnder)
+                                       : d.AddHazeSample(r.haze, r.transmittance, r.time, measuredUnder);
             });
         return;
     }
     case Source::BBTwoStep:
         setWizardStep(4);
-        fileColourReading(r.first, r.second, r.testMode, r.time, false, hazeStandard);
+        fileColourReading(r.first, r.second, r.testMode, r.time, false, measuredUnder);
         return;
     case Source::BBBoth:
-        fileColourReading(r.first, r.second, r.testMode, r.time, true, hazeStandard);
+        fileColourReading(r.first, r.second, r.testMode, r.time, true, measuredUnder);
         return;
     case Source::BBOneGeometry:
-        fileColourReading(r.first, r.second, r.testMode, r.time, false, hazeStandard);
+        fileColourReading(r.first, r.second, r.testMode, r.time, false, measuredUnder);
         return;
     case Source::BCTwoStep:
         break;
@@ -350,7 +351,7 @@ void CMainFrame::OnReading(const CInstrumentLink::Reading& r, int hazeStandard)
     // The reading is filed; its clarity follows for the type that measures
     // it, when the list shows it, and completes the record when it comes.
     const bool asksForClarity = readingAsksForClarity(r);
-    CSourceColor* record = fileColourReading(r.first, r.second, 0, r.time, false, hazeStandard, compPort);
+    CSourceColor* record = fileColourReading(r.first, r.second, 0, r.time, false, measuredUnder, compPort);
     if (record && asksForClarity)
         askClarity(*doc, record);
 }

@@ -195,7 +195,7 @@ QString CKestrelDoc::nextSampleName() const
 }
 
 CSourceColor* CKestrelDoc::makeHazeRecord(float fHaze, float fTrans, int nTime,
-                                          const QString& name, int nHazeStandard) const
+                                          const QString& name, std::optional<TestStandard> measuredUnder) const
 {
     auto* rec = new CSourceColor;
     rec->m_bHaze = 1;
@@ -206,8 +206,8 @@ CSourceColor* CKestrelDoc::makeHazeRecord(float fHaze, float fTrans, int nTime,
     rec->m_fHaze[1] = fHaze;
     rec->m_fHaze[2] = fHaze;
     std::fill_n(rec->m_fTotalTrans, 3, fTrans);
-    const int standard = nHazeStandard < 0 ? m_nHazeStandard : nHazeStandard;
-    rec->m_strTestStandard = standard == 1 ? QStringLiteral("ISO") : QStringLiteral("ASTM");
+    const TestStandard standard = measuredUnder.value_or(TestStandardOf(m_nHazeStandard));
+    rec->m_strTestStandard = standard == TestStandard::ISO ? QStringLiteral("ISO") : QStringLiteral("ASTM");
     // The reading's time stamp is kept, as for every other record.
     rec->m_nTime = nTime;
     return rec;
@@ -257,11 +257,11 @@ CSourceColor* CKestrelDoc::installStandard(CSourceColor* pRecord)
 CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float* pSce,
                                                  int nTestMode, int nTime,
                                                  const QString& name, const float* pRefSci,
-                                                 int nHazeStandard) const
+                                                 std::optional<TestStandard> measuredUnder) const
 {
-    std::optional<HazeStandardScope> measuredUnder;
-    if (nHazeStandard >= 0)
-        measuredUnder.emplace(nHazeStandard);
+    std::optional<HazeStandardScope> scope;
+    if (measuredUnder)
+        scope.emplace(NumberOf(*measuredUnder));
     const HazeReferences& refs = GetRecordContext().References();
     auto* record = new CSourceColor(nTestMode, pSci, pSce, pRefSci ? pRefSci : refs.m_arrCalSpectrum1,
                                     refs.m_arrCalSpectrum2, nTime, name);
@@ -270,19 +270,20 @@ CSourceColor* CKestrelDoc::makeMeasurementRecord(const float* pSci, const float*
 }
 
 CSourceColor* CKestrelDoc::SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                            const float* pRefSci, int nHazeStandard)
+                                            const float* pRefSci, std::optional<TestStandard> measuredUnder)
 {
     SyncRecordContext();
     return installStandard(makeMeasurementRecord(pSci, pSce, nTestMode, nTime,
                                                  frameOrDefault(m_pFrameServices).StandardName(), pRefSci,
-                                                 nHazeStandard));
+                                                 measuredUnder));
 }
 
-CSourceColor* CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime, int nHazeStandard)
+CSourceColor* CKestrelDoc::SetHazeStandard(float fHaze, float fTrans, int nTime,
+                                           std::optional<TestStandard> measuredUnder)
 {
     SyncRecordContext();
     return installStandard(makeHazeRecord(fHaze, fTrans, nTime, frameOrDefault(m_pFrameServices).StandardName(),
-                                          nHazeStandard));
+                                          measuredUnder));
 }
 
 CSourceColor* CKestrelDoc::addSample(CSourceColor* pRecord)
@@ -300,12 +301,12 @@ CSourceColor* CKestrelDoc::addSample(CSourceColor* pRecord)
 }
 
 CSourceColor* CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                          const float* pRefSci, int nHazeStandard)
+                                          const float* pRefSci, std::optional<TestStandard> measuredUnder)
 {
     SyncRecordContext();
     const IFrameServices& frame = frameOrDefault(m_pFrameServices);
     CSourceColor* rec =
-        makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName(), pRefSci, nHazeStandard);
+        makeMeasurementRecord(pSci, pSce, nTestMode, nTime, nextSampleName(), pRefSci, measuredUnder);
     if (IsHazeModel() && frame.IsAverageMode()) {
         std::fill_n(rec->m_fHaze, 3, frame.AvgHaze());
         std::fill_n(rec->m_fTotalTrans, 3, frame.AvgTransmittance());
@@ -313,10 +314,11 @@ CSourceColor* CKestrelDoc::AddColorSample(const float* pSci, const float* pSce, 
     return addSample(rec);
 }
 
-CSourceColor* CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime, int nHazeStandard)
+CSourceColor* CKestrelDoc::AddHazeSample(float fHaze, float fTrans, int nTime,
+                                         std::optional<TestStandard> measuredUnder)
 {
     SyncRecordContext();
-    return addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName(), nHazeStandard));
+    return addSample(makeHazeRecord(fHaze, fTrans, nTime, nextSampleName(), measuredUnder));
 }
 
 void CKestrelDoc::AddSampleCopy(const CSourceColor& record)

@@ -17,12 +17,14 @@
 #include "RecordContext.h"
 #include "LusArchive.h"
 #include "Settings.h"
+#include "TestStandard.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CArchive;
 class CColor;
@@ -108,15 +110,19 @@ public:
     // A reading's record, which they answer. pRefSci: the light without
     // specimen it is computed against when it is the specimen's own (its
     // pass at the compensation port under ISO); null for the haze
-    // calibration's. nHazeStandard: the test standard the reading was
-    // measured under (0 ASTM, 1 ISO), which its record is computed and
-    // labelled under; -1: the document's.
+    // calibration's. measuredUnder: the test standard the reading was
+    // measured under, which its record is computed and labelled under; none:
+    // the document's.
     CSourceColor* SetColorStandard(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                   const float* pRefSci = nullptr, int nHazeStandard = -1);
-    CSourceColor* SetHazeStandard(float fHaze, float fTrans, int nTime, int nHazeStandard = -1);
+                                   const float* pRefSci = nullptr,
+                                   std::optional<TestStandard> measuredUnder = std::nullopt);
+    CSourceColor* SetHazeStandard(float fHaze, float fTrans, int nTime,
+                                  std::optional<TestStandard> measuredUnder = std::nullopt);
     CSourceColor* AddColorSample(const float* pSci, const float* pSce, int nTestMode, int nTime,
-                                 const float* pRefSci = nullptr, int nHazeStandard = -1);
-    CSourceColor* AddHazeSample(float fHaze, float fTrans, int nTime, int nHazeStandard = -1);
+                                 const float* pRefSci = nullptr,
+                                 std::optional<TestStandard> measuredUnder = std::nullopt);
+    CSourceColor* AddHazeSample(float fHaze, float fTrans, int nTime,
+                                std::optional<TestStandard> measuredUnder = std::nullopt);
     void AddSampleCopy(const CSourceColor& record);
     // The colour becomes the standard colour and the current colour; the
     // standard record is the caller's to match.
@@ -270,10 +276,10 @@ private:
     QString nextSampleName() const;
     CSourceColor* makeMeasurementRecord(const float* pSci, const float* pSce, int nTestMode,
                                         int nTime, const QString& name, const float* pRefSci,
-                                        int nHazeStandard) const;
+                                        std::optional<TestStandard> measuredUnder) const;
     void releaseRecords();
     CSourceColor* makeHazeRecord(float fHaze, float fTrans, int nTime, const QString& name,
-                                 int nHazeStandard) const;
+                                 std::optional<TestStandard> measuredUnder) const;
     CColor* colorOf(const CSourceColor& record, CColor* pStandard) const;
     void releaseCurrentColor();
     CSourceColor* installStandard(CSourceColor* pRecord);

@@ -9,7 +9,9 @@
 // in time. The next measurement or calibration sent on a link whose
 // handshake gave up (one the busy link refuses sends nothing) asks the
 // piece it lacks again first, whichever stage it is of, the reference data
-// too (the answer may be lost for good). Only the piece the handshake lacks
+// too (the answer may be lost for good); a measurement then waits until the
+// handshake asked again has ended or given up again (the request line holds
+// it). Only the piece the handshake lacks
 // now is taken, so that a stray piece never completes a record from pieces
 // of something else.
 //
@@ -87,6 +89,9 @@ public:
 
     // None also once it gave up.
     int Stage() const { return m_bGivenUp ? None : m_nStage; }
+    // It runs again after it gave up, asked again by a press or a
+    // calibration, and has neither ended nor given up since.
+    bool RunsAgain() const { return m_bAskedAgain; }
     // The handshake waits for this very device-information piece, asking
     // for it or having given up asking.
     bool WaitsForDeviceInfoPiece(int piece) const { return m_nStage == DeviceInfo && piece == m_nPiece; }
@@ -110,6 +115,7 @@ private:
     int m_nPiece = 0;
     int m_nTries = 0;
     bool m_bGivenUp = false;
+    bool m_bAskedAgain = false;
     uint8_t m_byInfoBuffer[4000] = {};
     // The reference data: its blocks as they come, a bit for each, the last
     // frame (a copy of it is the doubled reply) and how many were doubled.

@@ -6,7 +6,9 @@
 // dialogs connect to its signals.
 //
 // The link keeps the port and its life cycle (plug, unplug), the decoding of
-// the bytes into frames and the dispatch of each reply. What it asks,
+// the bytes into frames and the dispatch of each reply (its reply parser,
+// ReplyParsers.cpp, computes a reading from what its press was asked
+// with). What it asks,
 // except the fitting tables' frames (which it writes to the port itself),
 // goes through parts of their own, each waiting on a clock of its own
 // (LinkClock.h): the calibration and measurement requests through the
@@ -32,6 +34,7 @@
 #include "Press.h"
 #include "RequestLine.h"
 #include "SerialPort.h"
+#include "TestStandard.h"
 
 #include <QObject>
 #include <QString>
@@ -64,7 +67,7 @@ public:
         bool present = false;
         int modelCode = 0;
         bool hazeModel = false;        // the haze-only types (BD family)
-        int hazeStandard = 0;          // 0 ASTM, 1 ISO
+        TestStandard hazeStandard = TestStandard::ASTM;
         int measureMethod = 0;         // 1 transmission
         int hazeMode = 0;
         int testMode = 0;
@@ -298,11 +301,16 @@ private:
     };
     Clocks makeClocks(LinkClock::Source& source);
     // A new press asks its first request of the line: it is on its way once
-    // the request is sent (or held for the line to come back in step); null
-    // when the line is busy; asked while the link is down, it fails at once
-    // (told once the caller returned).
+    // the request is sent (or held for the line to come back in step, or for
+    // the handshake it asked again); null when the line is busy; asked while
+    // the link is down, it fails at once (told once the caller returned).
     std::shared_ptr<CPress> startPress(CPress::Kind kind, uint8_t family, uint8_t command,
                                        const uint8_t (&params)[4], bool referencePass = false);
+    // What a press asked now is asked with: the document's settings.
+    CPress::AskedWith askedNow() const;
+    // What the press on its way was asked with (the document's settings now
+    // when no press is on its way).
+    CPress::AskedWith askedWith() const;
     // A new press or calibration on a link whose handshake gave up: the
     // piece the handshake lacks is asked again first (Handshake.h).
     void handshakeAgainIfGivenUp();
@@ -320,7 +328,8 @@ private:
                         const uint8_t (&params)[4]);
     int timestamp() const;
 
-    // Parser branches.
+    // The reply parser's branches (ReplyParsers.cpp): each computes what its
+    // reply brings from what its press was asked with.
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
     void parseBDMeasure(const uint8_t* b);
@@ -330,6 +339,12 @@ private:
     void handOnReferences();
     void colourPairs(float (&pairs)[6][2], int firstPair, int element, const float* pFirst,
                      const float* pSecond, int nTime, bool bothGeometries);
+
+    // The texts a press's failure tells (string ids).
+    static constexpr unsigned IDS_MEASURE_ERROR = 141;
+    static constexpr unsigned IDS_LENS_APERTURE_MISMATCH = 142;
+    static constexpr unsigned IDS_CAL_MEASURE_MISMATCH = 143;
+    static constexpr unsigned IDS_MEASURE_FAILED = 376;
 
     CSerialPort* m_pPort = nullptr;
     CPortWatcher* m_pPortWatcher = nullptr;

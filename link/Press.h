@@ -23,6 +23,8 @@
 // measurement's after its resend); the reply of a first step ends its
 // request and not the press, which waits for the second step asked then.
 
+#include "TestStandard.h"
+
 #include <QObject>
 
 class CPress : public QObject
@@ -59,14 +61,25 @@ public:
     enum class Kind { Measurement, Clarity };
     enum class End { None, Came, Failed, GivenUp };
 
-    // hazeStandard: the test standard the document measures under when the
-    // press is asked (0 ASTM, 1 ISO).
-    explicit CPress(Kind kind, int hazeStandard = 0) : m_kind(kind), m_nHazeStandard(hazeStandard) {}
+    // What the press was asked with: the document's settings when it was
+    // asked. Its reading is computed from them and filed under them,
+    // whatever the document's are when the reply comes.
+    struct AskedWith {
+        TestStandard standard = TestStandard::ASTM;
+        bool hazeModel = false;     // a haze-only type (BD family)
+        int measureMethod = 0;      // 1 transmission
+        int hazeMode = 0;           // 1 haze measured
+        bool averaging = false;     // the averaging dialog takes the readings
+    };
+
+    explicit CPress(Kind kind) : m_kind(kind) {}
+    CPress(Kind kind, const AskedWith& asked) : m_kind(kind), m_asked(asked) {}
 
     bool IsClarity() const { return m_kind == Kind::Clarity; }
+    const AskedWith& Asked() const { return m_asked; }
     // The test standard it was asked under: its reading was measured so and
-    // is filed so, whatever the document's standard is when it comes.
-    int HazeStandard() const { return m_nHazeStandard; }
+    // is filed so.
+    TestStandard Standard() const { return m_asked.standard; }
     bool IsFinished() const { return m_end != End::None; }
     End GetEnd() const { return m_end; }
     // What came: the reading of a measurement, the clarity (percent).
@@ -92,7 +105,7 @@ private:
     bool end(End end);
 
     Kind m_kind;
-    int m_nHazeStandard;
+    AskedWith m_asked;
     End m_end = End::None;
     Reading m_reading;
     float m_fClarity = 0.0f;

@@ -39,16 +39,16 @@ int readingTimeoutMs(const LinkRequest& r, const CRequestLine::Timings& t)
     return std::max(t.calTimeoutMs, 0);
 }
 
-bool isOutstanding(const LinkRequest& r)
-{
-    return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync
-           || r.state == LinkRequest::State::AwaitingFamily;
-}
-
 // Made and not sent: nothing on the line answers it.
 bool isUnsent(const LinkRequest& r)
 {
-    return r.state == LinkRequest::State::Resync || r.state == LinkRequest::State::AwaitingFamily;
+    return r.state == LinkRequest::State::Resync || r.state == LinkRequest::State::AwaitingFamily
+           || r.state == LinkRequest::State::AwaitingHandshake;
+}
+
+bool isOutstanding(const LinkRequest& r)
+{
+    return r.state == LinkRequest::State::Live || isUnsent(r);
 }
 
 // Replies that answer a calibration or measurement request.
@@ -120,7 +120,7 @@ void CRequestLine::SetClock(Clock& clock)
 // --- asking ---------------------------------------------------------------------------------
 
 CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
-                                      bool referencePass, bool firstStepHeld)
+                                      bool referencePass, bool firstStepHeld, bool awaitHandshake)
 {
     if (!m_owner.LineIsUp())
         return Asked::LinkDown;
@@ -134,6 +134,8 @@ CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uin
     std::copy_n(params, 4, r.params);
     r.referencePass = referencePass;
     r.firstStepHeld = firstStepHeld;
+    if (awaitHandshake)
+        return make(r, -1, LinkRequest::State::AwaitingHandshake);
     return make(r, now() + readingTimeoutMs(r, m_timings));
 }
 
@@ -158,7 +160,7 @@ CRequestLine::Asked CRequestLine::AskCalibration(Calibration kind, CalWait wait,
     std::copy_n(params, 4, r.params);
     // Its reply is answerable for as long as the user waits for the
     // calibration: its time-out is the end of that wait.
-    return make(r, m_run.waitDue, awaitFamily);
+    return make(r, m_run.waitDue, awaitFamily ? LinkRequest::State::AwaitingFamily : LinkRequest::State::Live);
 }
 
 void CRequestLine::FamilyKnown(uint8_t family)
@@ -186,15 +188,20 @@ int CRequestLine::WaitMs(CalWait wait) const
     return m_timings.calWaitMs;
 }
 
-CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due, bool awaitFamily)
+CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due, LinkRequest::State waits)
 {
     r.id = ++m_nextId;
     r.due = due;
-    if (awaitFamily) {
+    if (waits != LinkRequest::State::Live) {
         // Built once the instrument's type is known: the family is its.
-        qCInfo(lcLink) << "instrument's type not known yet:" << FrameHead(&r.command, 1)
-                       << "waits for its device information";
-        r.state = LinkRequest::State::AwaitingFamily;
+        // Sent once the handshake is over: what it brings is in force.
+        if (waits == LinkRequest::State::AwaitingFamily)
+            qCInfo(lcLink) << "instrument's type not known yet:" << FrameHead(&r.command, 1)
+                           << "waits for its device information";
+        else
+            qCInfo(lcLink) << "handshake asked again:" << FrameHead(&r.family, 1) << FrameHead(&r.command, 1)
+                           << "waits for it";
+        r.state = waits;
         m_requests.push_back(r);
         rearm();
         return Asked::Sent;
@@ -437,8 +444,9 @@ void CRequestLine::pauseOver()
 
 LinkRequest* CRequestLine::requestFor(uint8_t family, uint8_t command, int step)
 {
+    // A request not sent answers nothing on the line.
     for (LinkRequest& r : m_requests)
-        if (!r.replied && r.family == family && r.command == command && r.step == step)
+        if (!r.replied && !isUnsent(r) && r.family == family && r.command == command && r.step == step)
             return &r;
     return nullptr;
 }
@@ -537,10 +545,10 @@ std::vector<CRequestLine::Calibration> CRequestLine::WaitingCalibrations() const
 
 void CRequestLine::sendProbe()
 {
-    // A piece asked since the last request, still counted on, is asked for
-    // this request too.
-    if (!m_probes.empty() && !m_probes.back().behind && !m_probes.back().spent)
-        return;
+    // A piece of its own, always: one asked for a request given up since may
+    // be lost, and would leave this request waiting for nothing. (Should the
+    // older one's answer come first, it puts the line back in step all the
+    // same: nothing was sent after it.)
     const int piece = freePiece(m_probes, m_nLastAnsweredPiece, -1);
     m_probes.push_back({uint8_t(piece), false, false});
     m_owner.WriteFrame(wire::DeviceInfoRequest(piece));
@@ -621,6 +629,20 @@ void CRequestLine::backInStep()
         waiting.due = now() + readingTimeoutMs(waiting, m_timings);
     sendRequest(waiting);
     rearm();
+}
+
+void CRequestLine::HandshakeOver()
+{
+    const auto it = std::find_if(m_requests.begin(), m_requests.end(), [](const LinkRequest& r) {
+        return r.state == LinkRequest::State::AwaitingHandshake;
+    });
+    if (it == m_requests.end())
+        return;
+    LinkRequest r = *it;
+    m_requests.erase(it);
+    r.state = LinkRequest::State::Live;
+    qCInfo(lcLink) << "handshake over:" << FrameHead(&r.family, 1) << FrameHead(&r.command, 1) << "asked";
+    make(r, now() + readingTimeoutMs(r, m_timings));
 }
 
 void CRequestLine::HandshakePieceAsked(int piece)

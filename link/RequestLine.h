@@ -14,10 +14,11 @@
 //
 // A request that ended without its whole reply puts the line out of step:
 // its reply may still come, or never. Before the next request (a resend too)
-// the line asks for a device-information piece, drops every reply to a
-// request that comes before that piece's answer, and only then sends the
-// request, which waits meanwhile (State::Resync). A clean line never sees
-// the extra request.
+// the line asks for a device-information piece of that request's own, drops
+// every reply to a request that comes before that piece's answer, and only
+// then sends the request, which waits meanwhile (State::Resync). A clean
+// line never sees the extra request. A reading asked while the handshake
+// runs again waits for it in the same way (State::AwaitingHandshake).
 //
 // A request's time-out is its own: it is a field of its record, set when the
 // request is made and gone when it ends, so that a time-out can only ever
@@ -50,8 +51,11 @@ struct LinkRequest
 {
     // Resync: not sent yet, waiting for the line to come back in step.
     // AwaitingFamily: a calibration not sent yet, waiting for the
-    // instrument's type, whose family it goes out in.
-    enum class State { Live, Superseded, GivenUp, Resync, AwaitingFamily };
+    // instrument's type, whose family it goes out in. AwaitingHandshake: a
+    // reading not sent yet, waiting for the handshake asked again to end or
+    // give up again (no time-out runs meanwhile: the handshake's own waits
+    // end it).
+    enum class State { Live, Superseded, GivenUp, Resync, AwaitingFamily, AwaitingHandshake };
     uint8_t family = 0;
     uint8_t command = 0;
     int step = 0;              // BC 01 / BC 02: b2; BB 01: the step bit
@@ -124,9 +128,11 @@ public:
     // --- asking ----------------------------------------------------------------------
     // A measurement request (or the clarity of a reading): sent at once on a
     // line in step, else once the line is back in step. Nothing while the
-    // line is busy or the link is down.
+    // line is busy or the link is down. awaitHandshake: the handshake runs
+    // again; the request is made and waits for it (the line is busy), and
+    // goes out once HandshakeOver tells it ended or gave up again.
     Asked Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
-              bool referencePass = false, bool firstStepHeld = false);
+              bool referencePass = false, bool firstStepHeld = false, bool awaitHandshake = false);
     // A calibration's request; a new run of that calibration starts with it
     // (its wait, counted from now) unless it is the next step of the one
     // running. Busy: nothing is sent, and a wait that a dialog runs (not
@@ -199,6 +205,10 @@ public:
     // reply or never will. The line is in step unless a request given up or
     // sent again after that may still have its reply to come.
     void HandshakeEnded();
+    // The handshake ended or gave up: a reading that waited for it goes out
+    // (as a request held for the line when the line is out of step), its
+    // time-out running from now.
+    void HandshakeOver();
 
 private:
     struct Probe {
@@ -206,10 +216,10 @@ private:
         // A request was sent after it: its answer comes before that
         // request's reply, and is no sign of the line being in step for it.
         bool behind = false;
-        // A request held from now on asks a piece of its own rather than
-        // wait for this one: the handshake asked it, a request waited its
-        // whole time-out for it, or an answer of its number came after it
-        // was asked (which may have been its own).
+        // Its answer is in doubt, and the line does not count on it to tell
+        // pieces apart: the handshake asked it, a request waited its whole
+        // time-out for it, or an answer of its number came after it was
+        // asked (which may have been its own).
         bool spent = false;
     };
     struct Run {
@@ -227,9 +237,9 @@ private:
     int64_t now() const { return m_clock->Now(); }
     // How long a calibration run under a wait waits.
     int WaitMs(CalWait wait) const;
-    // The request is made, with its time-out; awaitFamily: it waits for the
-    // instrument's type.
-    Asked make(LinkRequest r, int64_t due, bool awaitFamily = false);
+    // The request is made, with its time-out, and sent; or, made in a state
+    // of waiting (for the instrument's type, for the handshake), it waits.
+    Asked make(LinkRequest r, int64_t due, LinkRequest::State waits = LinkRequest::State::Live);
     void sendRequest(LinkRequest r);
     LinkRequest* requestFor(uint8_t family, uint8_t command, int step);
     LinkRequest* resyncRequest();

@@ -4,6 +4,7 @@
 #include "e2e_fixture.h"
 #include "textfind.h"
 
+#include "Haze.h"
 #include "LusArchive.h"
 #include "RecordContext.h"
 #include "SourceColor.h"
@@ -486,6 +487,80 @@ TEST_F(FilesOnDesktop, AReadingOnItsWayWhileTheTestStandardChangesKeepsTheStanda
     ASSERT_EQ(contents.samples.size(), 1u);
     EXPECT_EQ(contents.samples[0]->m_strTestStandard, QStringLiteral("ASTM"));
     EXPECT_EQ(QString::asprintf("%.2f", double(contents.samples[0]->m_fHaze[0])), astm[0]);
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// Type 1285 under ASTM, whose instrument corrects haze differently under
+// ASTM and ISO, every reading of one specimen: a standard and a sample
+// measured; F6 with its reply held, and meanwhile 设置 > 测试标准 ISO, the
+// prompt to calibrate again left with Escape. The reading then comes: it was
+// asked under ASTM, and the list shows it so, with the haze of the sample
+// measured before it.
+TEST_F(FilesOnDesktop, AHazeOnlyReadingOnItsWayWhileTheTestStandardChangesIsComputedUnderTheOneItWasAskedUnder)
+{
+    StartDesktop();
+    StartInstrument(1285);
+    instrument->calParams.m_fK[0] = 1.0f;
+    instrument->calParams.m_fA1[0] = 2.0f;
+    instrument->calParams.m_fK[1] = 1.0f;
+    instrument->calParams.m_fA1[1] = 1.5f;
+    instrument->bdReadings = {{88.0f, 1.6f}};
+    StartProgram();
+    WaitForHandshake();
+    AnswerInstrumentInformation(true);
+    if (HasFatalFailure())
+        return;
+    Measure("F5");
+    if (HasFatalFailure())
+        return;
+    Measure("F6");
+    if (HasFatalFailure())
+        return;
+    instrument->InjectFaultFor(0xBD, 0x02, sim::InstrumentSimulator::Fault::Hold);
+    const int asked = instrument->CountReceived(0xBD, 0x02);
+    PressThroughTheName("F6");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->CountReceived(0xBD, 0x02) == asked + 1; }));
+    ChooseIso("Escape");
+    if (HasFatalFailure())
+        return;
+    instrument->Release();
+    ASSERT_TRUE(WaitForReplies());
+    if (instrument->CountReceived(0xBD, 0x02) != asked + 1) {
+        ASSERT_GE(sincePress.elapsed(), 8000) << "the reading was asked again before its time-out";
+        GTEST_SKIP() << "the program asked the reading again (its time-out ran out before the test released the "
+                        "reply): the machine was too busy for this test";
+    }
+    // The specimen's haze under illuminant A (the list's first) as a
+    // haze-only record holds it, under each standard.
+    const auto hazeUnder = [this](int standard) {
+        const float h = HazeFromReadings(1, instrument->bdCalA, 88.0f, instrument->bdCalT, 1.6f,
+                                         HazeCorrectionFor(instrument->calParams, standard), standard == 0);
+        return QString::asprintf("%.2f", 0.98 * double(h));
+    };
+    const QString astm = hazeUnder(0), iso = hazeUnder(1);
+    ASSERT_NE(astm, iso) << "ISO would give the same haze";
+    // The third row (the reading that came), under the list's header:
+    // ASTM, with the specimen's ASTM haze; no row shows ISO.
+    QImage list;
+    QRect rows, third;
+    EXPECT_TRUE(WaitUntil([&] {
+        list = MainWindowPicture();
+        const auto header = FindText(list, QStringLiteral("序号"), ListFont());
+        if (!header)
+            return false;
+        rows = QRect(0, header->y() + 8, list.width(), 80);
+        const auto number = FindText(list, QStringLiteral("3"), ListFont(), QRect(0, rows.y(), header->x() + 60, 80));
+        if (!number)
+            return false;
+        third = QRect(0, number->y() - 8, list.width(), 24);
+        return bool(FindText(list, astm, ListFont(), third));
+    }, 10000)) << "the reading is not listed with its ASTM haze " << astm.toStdString();
+    KeepPicture(list, QStringLiteral("haze-only-reading-across-the-test-standard"));
+    EXPECT_TRUE(FindText(list, QStringLiteral("ASTM"), ListFont(), third)) << "the reading is not labelled ASTM";
+    EXPECT_FALSE(FindText(list, QStringLiteral("ISO"), ListFont(), rows)) << "a row is labelled ISO";
+    EXPECT_FALSE(FindText(list, iso, ListFont(), rows)) << "a row shows the ISO haze " << iso.toStdString();
     EXPECT_TRUE(ProgramRunning());
 }
 

@@ -33,7 +33,11 @@
 // - a handshake asks for the reference data once (a doubled reply does not
 //   start its last stage again);
 // - nothing is sent while the link is down, no request's time-out runs then,
-//   and a press asked then ends at once with the measurement failure.
+//   and a press asked then ends at once with the measurement failure;
+// - a press fails only for a reason of its own: something was asked for it
+//   (its request, its resend, or a piece to put the line back in step) and
+//   did not come back in time, the link was lost with it, or it was asked
+//   while the link was down.
 // The conversation keeps a clock of its own: every timer the link starts is
 // due at a time on it, the request line reads its time from it, and waiting
 // runs what is due in its order. The link can also be lost (a key or a reply
@@ -97,6 +101,10 @@ public:
     // Requests of the request line (calibrations, measurements and the
     // device-information pieces) written while the link was down.
     int sentWhileDown = 0;
+    // Frames written for a request of the line: the request itself, or a
+    // device-information piece while a request waits for the line to come
+    // back in step.
+    uint64_t writtenForRequests = 0;
     // The conversation's time (ms), and the clocks of the link's waits,
     // made in the order of its waits: the request line's, the
     // handshake's, the memory read's, a new standard's, a partial frame's.
@@ -115,6 +123,8 @@ public:
         if (IsUp()) {
             sent.push_back(frame);
             sentResyncing.push_back(IsResyncing());
+            if (IsLineRequest(frame) || (frame[0] == wire::kFamilyBB && frame[1] == 0x12 && IsResyncing()))
+                ++writtenForRequests;
             // The line makes the record of a request before it writes it.
             sentRequests.push_back(IsLineRequest(frame) && !Requests().empty() ? Requests().back().id : 0);
         } else if ((frame[0] == wire::kFamilyBB && (frame[1] == 0x01 || frame[1] == 0x06 || frame[1] == 0x12))
@@ -204,6 +214,8 @@ public:
     // reported failed; standards stored; the instrument's key.
     std::map<CInstrumentLink::CalResult, int> hazeCalibrations;
     int measurementsFailed = 0;
+    // Presses told a failure although nothing was asked for them.
+    int failuresNotTheirOwn = 0;
     int standardsStored = 0, standardsNotAcknowledged = 0, standardsRefused = 0;
     int keys = 0;
     // What the conversations beside the requests told since the first
@@ -232,7 +244,7 @@ public:
             else if (p->GetEnd() == CPress::End::Came)
                 onReading(p->GetReading());
             else if (p->GetEnd() == CPress::End::Failed)
-                ++measurementsFailed;
+                onFailure(*p);
         });
         QObject::connect(&link, &CInstrumentLink::calibrationFinished, &link,
                          [this](CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result) {
@@ -462,6 +474,10 @@ private:
     bool m_handshakeEnded = false;
     // The calibration asked last was the haze-only type's (BD 01).
     bool m_hazeOnlyCalibration = false;
+    // The frames written for requests before the press on its way was
+    // asked; a press is being asked while the link is down.
+    uint64_t m_writtenBeforePress = 0;
+    bool m_askedWhileDown = false;
 
     void press(const std::function<bool()>& ask = {})
     {
@@ -469,24 +485,43 @@ private:
         // after an unplug): it ends at once with the measurement failure.
         const bool up = link.IsUp();
         const int failed = measurementsFailed;
+        const uint64_t written = link.writtenForRequests;
+        m_askedWhileDown = !up;
         if (ask ? ask() : link.SendMeasureBC(0)) {
             ++presses;
             ++m_press;
+            m_writtenBeforePress = written;
         }
         if (!up && fault.empty()) {
             handleRead();
             if (measurementsFailed != failed + 1)
                 fault = "a press asked while the link is down did not end at once with the failure";
         }
+        m_askedWhileDown = false;
     }
 
-    // The requests live or held (for the line to come back in step, or a
-    // calibration for the instrument's type).
+    // The press on its way failed: something asked for it did not come back
+    // in time, the link was lost with it, or it was asked while the link was
+    // down (it is told so at once, the link still down); never with nothing
+    // asked for it.
+    void onFailure(const CPress& p)
+    {
+        ++measurementsFailed;
+        if (p.LinkLost() || m_askedWhileDown || !link.IsUp() || link.writtenForRequests > m_writtenBeforePress)
+            return;
+        ++failuresNotTheirOwn;
+        if (fault.empty())
+            fault = "press " + std::to_string(m_press) + " told a failure with nothing asked for it";
+    }
+
+    // The requests live or held (for the line to come back in step, a
+    // calibration for the instrument's type, a reading for the handshake).
     int outstanding() const
     {
         return int(std::count_if(link.Requests().begin(), link.Requests().end(), [](const LinkRequest& r) {
             return r.state == LinkRequest::State::Live || r.state == LinkRequest::State::Resync
-                   || r.state == LinkRequest::State::AwaitingFamily;
+                   || r.state == LinkRequest::State::AwaitingFamily
+                   || r.state == LinkRequest::State::AwaitingHandshake;
         }));
     }
 

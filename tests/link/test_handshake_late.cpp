@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -75,19 +76,43 @@ struct Bench {
         c.asked.clear();
         c.Plug();
     }
-    // The device-information answers on the line carry the record (the
-    // instrument model answers with zeros).
+    // The device-information answers on the line carry the record, and
+    // the calibration table's the table (the instrument model answers with
+    // zeros).
     void Brand()
     {
         uint8_t bytes[wire::kDeviceInfoPieces * wire::kInfoPieceSize] = {};
         std::memcpy(bytes, &info, sizeof info);
+        uint8_t tableBytes[wire::kCalibrationPieces * wire::kInfoPieceSize] = {};
+        std::memcpy(tableBytes, &table, sizeof table);
         for (conversation::Reply& r : c.line)
-            for (CommandFrame& f : r.frames)
-                if (f[0] == wire::kFamilyBB && f[1] == 0x12 && f[2] < wire::kDeviceInfoPieces) {
-                    std::memcpy(f.data() + 5, bytes + wire::kInfoPieceSize * f[2], wire::kInfoPieceSize);
+            for (CommandFrame& f : r.frames) {
+                const uint8_t* from = f[0] == wire::kFamilyBB && f[1] == 0x12 && f[2] < wire::kDeviceInfoPieces
+                                          ? bytes
+                                      : f[0] == wire::kFamilyBC && f[1] == 0x20 && f[2] < wire::kCalibrationPieces
+                                          ? tableBytes
+                                          : nullptr;
+                if (from) {
+                    std::memcpy(f.data() + 5, from + wire::kInfoPieceSize * f[2], wire::kInfoPieceSize);
                     f[wire::kSumOffset] = wire::FrameSum(f.data());
                 }
+            }
     }
+    // The link reads the document of a haze-only instrument, which keeps
+    // the calibration table the handshake brought (none before).
+    void KeepTheTable()
+    {
+        c.link.SetDocumentState([this] {
+            CInstrumentLink::DocumentState d;
+            d.present = true;
+            d.modelCode = info.m_nTypeCode;
+            d.hazeModel = true;
+            d.calParams = tables.empty() ? nullptr : &tables.back();
+            return d;
+        });
+    }
+    // The calibration table of the instrument (zeros: no correction).
+    CalibrationParameterBlock table{};
     void Deliver(int replies = 1)
     {
         for (int i = 0; i < replies; ++i) {
@@ -383,6 +408,135 @@ TEST_F(HandshakeGivenUp, ACalibrationAskedBeforeTheTypeIsKnownGoesByTheInstrumen
     EXPECT_EQ(b.c.asked[0xBC01] + b.c.asked[0xBD01], 0);
     EXPECT_FALSE(b.c.link.IsBusy());
     EXPECT_TRUE(EndsSound(b.c));
+}
+
+// The instrument's correction of haze in its calibration table: a line
+// under each test standard.
+CalibrationParameterBlock CorrectingTable()
+{
+    CalibrationParameterBlock t{};
+    t.m_fK[0] = 0.8f;
+    t.m_fB[0] = 12.0f;
+    t.m_fK[1] = 0.9f;
+    t.m_fB[1] = 4.0f;
+    return t;
+}
+
+// The readings a haze-only press (BD 02, ASTM) hands over from now on.
+struct HazeReadings {
+    std::vector<float> haze;
+    QObject listening;
+    explicit HazeReadings(Bench& b)
+    {
+        QObject::connect(&b.c.link, &CInstrumentLink::pressFinished, &listening,
+                         [this](const std::shared_ptr<CPress>& p) {
+                             if (p->GetEnd() == CPress::End::Came)
+                                 haze.push_back(p->GetReading().haze);
+                         });
+    }
+};
+
+// The haze of a haze-only reading on a link whose handshake came in time,
+// calibrated (BD 01), with the instrument's table.
+float HazeInTime(const CalibrationParameterBlock& table)
+{
+    Bench b;
+    b.table = table;
+    b.KeepTheTable();
+    b.DeliverAll();
+    EXPECT_EQ(b.ended, 1);
+    b.c.CalibrateHazeOnly();
+    b.DeliverAll();
+    HazeReadings readings(b);
+    b.c.PressHazeOnly();
+    b.DeliverAll();
+    EXPECT_TRUE(EndsSound(b.c));
+    EXPECT_EQ(readings.haze.size(), 1u);
+    return readings.haze.empty() ? -1.0f : readings.haze[0];
+}
+
+// F5 on a haze-only instrument whose handshake gave up on the calibration
+// table's first piece after the device information (the calibration, F4,
+// done meanwhile): the press asks the table again and waits for the
+// handshake, the link busy. Its BD 02 goes out once the handshake ended,
+// and its reading carries the instrument's correction, as on a link whose
+// handshake came in time; or once the handshake gave up again (no table:
+// no correction). Given up meanwhile (New), nothing of it is left, and
+// nothing is sent for it; the link lost meanwhile, it fails once, as lost.
+TEST_F(HandshakeGivenUp, APressThatAsksTheHandshakeAgainWaitsForIt)
+{
+    const float corrected = HazeInTime(CorrectingTable());
+    const float uncorrected = HazeInTime({});
+    ASSERT_NE(corrected, uncorrected) << "the table corrects nothing";
+
+    const struct {
+        const char* what;
+        std::function<void(Bench&)> play;
+        int bd02;              // BD 02 requests in all
+        std::vector<float> haze;
+        int failed;            // failures told (the link lost)
+    } cases[] = {
+        {"the handshake ends", [](Bench& b) { b.DeliverAll(); }, 1, {corrected}, 0},
+        {"the handshake gives up again",
+         [](Bench& b) {
+             for (int i = 0; i < 3; ++i) {
+                 b.c.Lose();
+                 b.c.Wait(3000);
+             }
+             EXPECT_EQ(b.c.handshakesFailed, 2);
+             b.DeliverAll();
+         },
+         1, {uncorrected}, 0},
+        {"New while it waits",
+         [](Bench& b) {
+             b.c.New();
+             EXPECT_FALSE(b.c.link.IsBusy());
+             EXPECT_TRUE(b.c.link.Requests().empty());
+             b.DeliverAll();
+             EXPECT_EQ(b.ended, 1);
+         },
+         0, {}, 0},
+        {"the link lost while it waits",
+         [](Bench& b) {
+             b.c.Unplug();
+             EXPECT_EQ(b.c.measurementsFailed, 1);
+             EXPECT_FALSE(b.c.link.IsBusy());
+             b.c.Plug();
+             b.DeliverAll();
+         },
+         0, {}, 1},
+    };
+    for (const auto& k : cases) [&k] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        b.table = CorrectingTable();
+        b.KeepTheTable();
+        b.Deliver(wire::kDeviceInfoPieces);   // the table's piece 0 asked
+        b.c.CalibrateHazeOnly();
+        b.c.Lose();                            // piece 0's answer
+        b.Deliver();                           // the calibration's
+        ASSERT_EQ(b.c.calibrationsDone, 1);
+        b.c.Wait(9000);                        // piece 0 asked at 3 and 6 s, given up at 9 s
+        while (!b.c.line.empty())
+            b.c.Lose();
+        ASSERT_EQ(b.c.handshakesFailed, 1);
+        ASSERT_TRUE(b.tables.empty());
+        HazeReadings readings(b);
+        b.c.asked.clear();
+        b.c.PressHazeOnly();
+        ASSERT_EQ(b.c.presses, 1);
+        EXPECT_EQ(b.c.asked[0xBC20], 1) << "the table not asked again";
+        EXPECT_EQ(b.c.asked[0xBD02], 0) << "sent before the handshake ended";
+        EXPECT_TRUE(b.c.link.IsBusy());
+        EXPECT_TRUE(b.c.link.HasLiveReading());
+        b.c.PressHazeOnly();
+        EXPECT_EQ(b.c.presses, 1) << "a second press taken beside the waiting one";
+        k.play(b);
+        EXPECT_TRUE(EndsSound(b.c));
+        EXPECT_EQ(b.c.asked[0xBD02], k.bd02);
+        EXPECT_EQ(readings.haze, k.haze);
+        EXPECT_EQ(b.c.measurementsFailed, k.failed);
+    }();
 }
 
 // The handshake alone, for a press that asks it again.

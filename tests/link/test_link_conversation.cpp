@@ -497,9 +497,9 @@ TEST_F(LinkConversation, ANewStandardOnADownLinkIsToldAtOnceAndLeavesNoWait)
 }
 
 // A line out of step when the link is lost: the new line starts in
-// step, also when its handshake fails, and the next press goes out at once,
-// the handshake's lacking piece asked again ahead of it (its answers were
-// lost for good), so that the handshake completes.
+// step, also when its handshake fails, and the next press asks the
+// handshake's lacking piece again (its answers were lost for good) and goes
+// out once the handshake has completed.
 TEST_F(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
 {
     conversation::Conversation c;
@@ -518,9 +518,13 @@ TEST_F(LinkConversation, ALinkLossLeavesNoLineOutOfStep)
     EXPECT_EQ(c.link.HandshakeStage(), 0);
     EXPECT_EQ(c.handshakesFailed, 1);
     EXPECT_FALSE(c.link.IsOutOfStep());
-    const int pieces = c.asked[0xBB12];
-    PressFiles(c);
+    const int pieces = c.asked[0xBB12], readings = c.asked[0xBC02];
+    c.Press();
     EXPECT_GT(c.asked[0xBB12], pieces) << "the press did not ask the handshake's piece again";
+    EXPECT_EQ(c.asked[0xBC02], readings) << "the press went out before the handshake it asked again";
+    for (int i = 0; i < 100 && !c.line.empty(); ++i)
+        c.Deliver();
+    EXPECT_EQ(c.handedOver, 1) << "the press filed nothing";
     EXPECT_FALSE(c.link.IsOutOfStep());
     EXPECT_TRUE(EndsSound(c));
     EXPECT_EQ(c.deviceInfos, 1) << "the handshake asked again did not complete";
@@ -788,6 +792,54 @@ TEST_F(LinkConversation, TwoAnswersOfOnePieceInARowAreNotACopy)
     EXPECT_TRUE(EndsSound(c));
     EXPECT_EQ(c.handedOver, 1);
     EXPECT_EQ(c.measurementsFailed, 5);
+}
+
+// A piece asked to put the line back in step is lost, and what waited for
+// it is given up (the press by New, a calibration by its dialog closed): the
+// next press asks a piece of its own, goes out once it is answered, and
+// files its reading; no press fails.
+TEST_F(LinkConversation, APressAfterOneGivenUpWithItsPieceLostAsksAPieceOfItsOwn)
+{
+    const struct {
+        const char* what;
+        void (*waitForAPiece)(C&);   // ends with a request waiting for a piece
+        int failed;
+    } cases[] = {
+        {"a press given up",
+         [](C& c) {
+             c.Press();
+             c.Lose();       // its reply
+             c.Wait(8000);   // the resend waits for piece 0
+         },
+         0},
+        {"a calibration given up",
+         [](C& c) {
+             OutOfStep(c);   // one press failed, its resend's reply lost
+             c.Calibrate();  // waits for a piece
+         },
+         1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        C c;
+        k.waitForAPiece(c);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(c.link.IsResyncing());
+        const int asked = c.asked[0xBB12];
+        c.Lose();        // the piece's answer
+        c.Cancel();
+        ASSERT_FALSE(c.link.IsBusy());
+        c.Press();
+        EXPECT_EQ(c.asked[0xBB12], asked + 1) << "no piece asked for the press";
+        c.Deliver();     // its piece: the request goes out
+        c.Deliver();
+        c.Deliver();
+        EXPECT_EQ(c.handedOver, 1);
+        EXPECT_TRUE(EndsSound(c));
+        EXPECT_EQ(c.measurementsFailed, k.failed);
+        EXPECT_EQ(c.failuresNotTheirOwn, 0);
+    }
 }
 
 // A press given up during the handshake's first stage; the instrument's key

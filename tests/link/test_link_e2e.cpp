@@ -359,6 +359,48 @@ TEST_F(LinkE2ETest, ReferenceDataLostForGoodIsAskedAgainAndTheLinkShownConnected
     EXPECT_EQ(frame->Link().WhiteCalDone(), 1);
 }
 
+// Type 1284, whose calibration table corrects haze, with the table's first
+// piece lost six times: the handshake gives up, the calibration asks the
+// table again and it gives up again. F5 then asks the table again and waits
+// for the handshake: the table and the reference data come first, then the
+// reading, which carries the instrument's correction (the standard as a
+// clean link measures it), and the status bar says connected.
+TEST_F(LinkE2ETest, APressThatAsksTheCalibrationTableAgainIsComputedWithIt)
+{
+    const auto correcting = [this] {
+        instrument->calParams.m_fK[0] = 1.0f;
+        instrument->calParams.m_fA1[0] = 2.0f;
+        instrument->calParams.m_fK[1] = 1.0f;
+        instrument->calParams.m_fA1[1] = 2.0f;
+    };
+    StartInstrument(1284);
+    correcting();
+    Connect(1284);
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    MeasureStandard(QStringLiteral("STD"));
+    const float cleanHaze = doc->m_pStandard->m_fHaze[1], cleanTrans = doc->m_pStandard->m_fTotalTrans[1];
+
+    frame.reset();
+    instrument.reset();
+    ASSERT_NO_FATAL_FAILURE(ConnectUntilTheHandshakeGivesUp(1284, 0xBC, 0x20));
+    correcting();
+    doc->m_nHazeStandard = 0;
+    instrument->InjectFaultFor(0xBC, 0x20, Fault::Drop, 3);
+    frame->m_bShowInstrumentInfo = false;
+    ASSERT_NO_FATAL_FAILURE(Calibrate());
+    ASSERT_TRUE(WaitRunningOutHeld(
+        [this] { return instrument->CountReceived(0xBC, 0x20) == 6 && frame->Link().HandshakeStage() == 0; },
+        {TestClocks::Handshake}));
+    ASSERT_EQ(frame->PaneText(3), LoadResString(IDS_HANDSHAKE_FAILED));
+    MeasureStandard(QStringLiteral("STD"));
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x20), 6 + 54);
+    EXPECT_EQ(std::memcmp(&doc->m_calParams, &instrument->calParams, sizeof doc->m_calParams), 0);
+    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fHaze[1], cleanHaze);
+    EXPECT_FLOAT_EQ(doc->m_pStandard->m_fTotalTrans[1], cleanTrans);
+    EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
+}
+
 TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
 {
     Connect(1281);

@@ -106,6 +106,43 @@ TEST_F(ParserTest, AReadingEndsItsTimeOutOnItsLastBlockAndNotBefore)
     EXPECT_FLOAT_EQ(doc->m_pStandard->m_fSci[20], 50.0f);
 }
 
+// A BB reading goes as it was asked, whatever the document's measuring
+// settings are when its reply comes: asked in transmission with haze (two
+// steps), its first step asks the second as the first was asked and the two
+// are handed over together; asked in reflection (one step), its one reply is
+// the reading.
+TEST_F(ParserTest, ABBReadingGoesAsItWasAskedWhenTheSettingsChangeMeanwhile)
+{
+    using Source = CInstrumentLink::Reading::Source;
+    for (const bool twoSteps : {true, false}) [&] {
+        SCOPED_TRACE(twoSteps ? "asked in two steps" : "asked in one");
+        doc->m_nTestMode = 0;
+        doc->m_nMeasureMethod = twoSteps ? 1 : 0;
+        doc->m_nHazeMode = twoSteps ? 1 : 0;
+        std::vector<Source> came;
+        QObject listening;
+        QObject::connect(&frame->Link(), &CInstrumentLink::pressFinished, &listening,
+                         [&came](const std::shared_ptr<CPress>& p) {
+                             if (p->GetEnd() == CPress::End::Came)
+                                 came.push_back(p->GetReading().source);
+                         });
+        ASSERT_TRUE(frame->SendMeasureBB(0));
+        doc->m_nMeasureMethod = twoSteps ? 0 : 1;
+        doc->m_nHazeMode = twoSteps ? 0 : 1;
+        const std::vector<uint16_t> words(43, 5000);
+        Feed(sim::WordBlocks(0xBB, 0x01, 0, words, 2, twoSteps ? 0x00 : 0x01));
+        if (twoSteps) {
+            EXPECT_TRUE(came.empty());
+            ASSERT_EQ(frame->Link().Requests().size(), 1u);
+            const LinkRequest& second = frame->Link().Requests().front();
+            EXPECT_EQ(std::vector<uint8_t>(second.params, second.params + 4), (std::vector<uint8_t>{0, 1, 3, 0}));
+            Feed(sim::WordBlocks(0xBB, 0x01, 0, words, 2, 0x01));
+        }
+        EXPECT_EQ(came, std::vector<Source>{twoSteps ? Source::BBTwoStep : Source::BBOneGeometry});
+        EXPECT_FALSE(frame->IsBusy());
+    }();
+}
+
 TEST_F(ParserTest, BlockNumbersOutsideTheirRangeAreIgnored)
 {
     frame->SetMeasureStandard(true);
