@@ -246,9 +246,6 @@ public:
     bool m_bMeasureCommandRunning = false;
     // The prompt to move the sample to the clarity port is open.
     bool m_bClarityPromptOpen = false;
-    // A measurement the frame asked (F5, F6, the instrument's key) is on its
-    // way: its press has not ended.
-    bool m_bMeasurementOnItsWay = false;
 
     // --- writes to the instrument (MainFrmWrites.cpp) -------------------------
     // Commands: aperture, new standard to the instrument, fitting tables,

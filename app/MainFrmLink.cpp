@@ -123,9 +123,6 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     // document is there. Nothing is told of a press given up.
     connect(l, &CInstrumentLink::pressFinished, this, [this](const std::shared_ptr<CPress>& press) {
         using End = CPress::End;
-        // One press at a time: the measurement on its way ended.
-        if (!press->IsClarity())
-            m_bMeasurementOnItsWay = false;
         if (press->GetEnd() == End::GivenUp)
             return;
         const CLinkHold::Kind kind = press->IsClarity() || press->LinkLost() ? CLinkHold::Kind::Other
@@ -381,8 +378,8 @@ void CMainFrame::DocumentToBeWritten(bool recordsGo)
     // its reading is the document's. What it ends with is kept by the hold
     // and runs below: the reading is filed (and may ask for its clarity), a
     // failure is told.
-    if (recordsGo && m_bMeasurementOnItsWay)
-        waitForPressEnd([this] { return !m_bMeasurementOnItsWay; }, IDS_WAITING_FOR_MEASUREMENT);
+    if (recordsGo && m_pLink && m_pLink->IsReadingOnItsWay())
+        waitForPressEnd([this] { return !m_pLink->IsReadingOnItsWay(); }, IDS_WAITING_FOR_MEASUREMENT);
     m_hold.DocumentToBeWritten();
     CKestrelDoc* doc = document();
     const std::shared_ptr<CPress> press = doc ? doc->ClarityPress() : nullptr;
@@ -402,7 +399,7 @@ void CMainFrame::DocumentToBeWritten(bool recordsGo)
 
 bool CMainFrame::IsMeasurementOnItsWay() const
 {
-    return m_bMeasurementOnItsWay || m_hold.KeepsReading();
+    return (m_pLink && m_pLink->IsReadingOnItsWay()) || m_hold.KeepsReading();
 }
 
 void CMainFrame::takeClarity(const CPress& press)
@@ -501,14 +498,12 @@ void CMainFrame::measure(bool standard)
         if (result != IDOK)
             return;
     }
-    // The averaging dialog and the haze-test wizard give up what they asked
-    // when they close; a press asked here is on its way until it ends.
     if (m_bAverageMode)
         RunAveragedMeasurement();
     else if (doc->m_nHazeStandard == 0)
-        m_bMeasurementOnItsWay = doc->IsHazeModel() ? SendMeasureBD(0) : SendMeasureBC(0);
+        doc->IsHazeModel() ? SendMeasureBD(0) : SendMeasureBC(0);
     else if (doc->IsHazeModel())
-        m_bMeasurementOnItsWay = SendMeasureBD(1);
+        SendMeasureBD(1);
     else
         RunHazeWizard();
 }

@@ -109,6 +109,8 @@ public:
     // The link waits for something: a request live or held for the line to
     // come back in step, or a calibration between its two steps.
     bool IsBusy() const { return m_line.IsBusy(); }
+    // A measurement (not a clarity) is on its way: asked, and not ended.
+    bool IsReadingOnItsWay() const { return m_pPress && !m_pPress->IsClarity(); }
     // Guarded builders: false and nothing sent while the instrument is busy
     // or the link is down. A reading sent is a press on its way, whose end
     // pressFinished tells. Asked while the link is down, the press ends at
