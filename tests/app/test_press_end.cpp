@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 namespace linktest {
 namespace {
@@ -29,6 +30,36 @@ using Fault = InstrumentSimulator::Fault;
 class PressEndTest : public ReadingTest
 {
 protected:
+    // What the window shows while a save waits, looked at every intervalMs
+    // from the event loop of the wait: at each look the busy pointer and
+    // the status text textId are counted, then onLook(looks) runs.
+    struct WaitLooks {
+        int looks = 0, busyPointer = 0, waitText = 0;
+        QTimer timer;
+    };
+    void LookAtTheWait(WaitLooks& seen, unsigned textId, int intervalMs, std::function<void(int)> onLook)
+    {
+        QObject::connect(&seen.timer, &QTimer::timeout, [this, &seen, textId, onLook] {
+            if (!frame->IsBusy())
+                return;
+            ++seen.looks;
+            const QCursor* cursor = QApplication::overrideCursor();
+            seen.busyPointer += cursor && cursor->shape() == Qt::WaitCursor;
+            seen.waitText += frame->PaneText(0) == LoadResString(textId);
+            onLook(seen.looks);
+        });
+        seen.timer.start(intervalMs);
+    }
+    // After the save's wait: every look saw the busy pointer and the text,
+    // and both are gone.
+    void ExpectTheWaitShown(WaitLooks& seen, unsigned textId)
+    {
+        seen.timer.stop();
+        EXPECT_EQ(seen.busyPointer, seen.looks) << "no busy pointer while the save waited";
+        EXPECT_EQ(seen.waitText, seen.looks) << "no text while the save waited";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
+        EXPECT_NE(frame->PaneText(0), LoadResString(textId));
+    }
     // Type 1286 with a standard and the Clarity column shown.
     void ConnectShowingClarity()
     {
@@ -301,32 +332,19 @@ TEST_F(PressEndTest, TheSaveBeforeNewShowsItWaitsAndEndsAtTheClaritysTimeOut)
     const QString path = docs.path() + QStringLiteral("/before-new.lus");
     prompts.QueueAnswer(IDYES);
     prompts.QueuePath(path);
-    // What the window shows while the save waits, looked at from the event
-    // loop of the wait; after a few looks, the clarity's time-out.
-    int looks = 0, busyPointer = 0, waitText = 0;
+    // After a few looks at the wait, the clarity's time-out.
     bool timedOut = false;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (!frame->IsBusy())
-            return;
-        ++looks;
-        const QCursor* cursor = QApplication::overrideCursor();
-        busyPointer += cursor && cursor->shape() == Qt::WaitCursor;
-        waitText += frame->PaneText(0) == LoadResString(IDS_WAITING_FOR_CLARITY);
+    WaitLooks seen;
+    LookAtTheWait(seen, IDS_WAITING_FOR_CLARITY, 50, [&](int looks) {
         if (looks == 5) {
             timedOut = true;
             LineTimeOut();
         }
     });
-    look.start(50);
     ASSERT_TRUE(RunsWithin(ID_CMD_NEW, 10000)) << "the wait outlasted the clarity's time-out";
-    look.stop();
+    ExpectTheWaitShown(seen, IDS_WAITING_FOR_CLARITY);
     EXPECT_TRUE(timedOut) << "the save did not wait for the clarity";
-    EXPECT_GE(looks, 5);
-    EXPECT_EQ(busyPointer, looks) << "no busy pointer while the save waited";
-    EXPECT_EQ(waitText, looks) << "no text while the save waited";
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
-    EXPECT_NE(frame->PaneText(0), LoadResString(IDS_WAITING_FOR_CLARITY));
+    EXPECT_GE(seen.looks, 5);
 
     const std::unique_ptr<CSourceColor> written = Saved(path, QStringLiteral("S1"));
     ASSERT_TRUE(written);
@@ -357,28 +375,15 @@ TEST_F(PressEndTest, TheSaveBeforeNewWaitsForAReadingThatFailsTellsTheFailureAnd
 
     prompts.calls.clear();
     prompts.QueueAnswer(IDYES);
-    // What the window shows while the save waits, looked at from the event
-    // loop of the wait; every third look, the line's time-out.
-    int looks = 0, busyPointer = 0, waitText = 0;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (!frame->IsBusy())
-            return;
-        ++looks;
-        const QCursor* cursor = QApplication::overrideCursor();
-        busyPointer += cursor && cursor->shape() == Qt::WaitCursor;
-        waitText += frame->PaneText(0) == LoadResString(IDS_WAITING_FOR_MEASUREMENT);
+    // Every third look at the wait, the line's time-out.
+    WaitLooks seen;
+    LookAtTheWait(seen, IDS_WAITING_FOR_MEASUREMENT, 20, [this](int looks) {
         if (looks % 3 == 0)
             LineTimeOut();
     });
-    look.start(20);
     ASSERT_TRUE(RunsWithin(ID_CMD_NEW, 10000)) << "the wait outlasted the reading's failure";
-    look.stop();
-    EXPECT_GE(looks, 6) << "the save did not wait for the reading";
-    EXPECT_EQ(busyPointer, looks) << "no busy pointer while the save waited";
-    EXPECT_EQ(waitText, looks) << "no text while the save waited";
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
-    EXPECT_NE(frame->PaneText(0), LoadResString(IDS_WAITING_FOR_MEASUREMENT));
+    ExpectTheWaitShown(seen, IDS_WAITING_FOR_MEASUREMENT);
+    EXPECT_GE(seen.looks, 6) << "the save did not wait for the reading";
 
     EXPECT_EQ(prompts.MessageTexts(), (std::vector<QString>{LoadResString(IDS_ASK_SAVE_CHANGES),
                                                             LoadResString(IDS_MEASURE_FAILED),

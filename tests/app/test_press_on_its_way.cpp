@@ -576,18 +576,13 @@ class AheadTest : public PressOnItsWayTest, public ::testing::WithParamInterface
 // The instrument's memory: standard "M" with its sample "m1".
 std::vector<uint8_t> MemoryWithOneStandard()
 {
-    std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
     sim::MemoryRecord r;
     for (size_t i = 0; i < r.first.size(); ++i) {
         r.first[i] = 30.0f + 0.5f * float(i);
         r.second[i] = 28.0f + 0.5f * float(i);
     }
     r.time = 1700000000;
-    r.name = QStringLiteral("M");
-    sim::PutRecord(image, 0, -1, r);
-    r.name = QStringLiteral("m1");
-    sim::PutRecord(image, 0, 0, r);
-    return image;
+    return sim::OneStandardWithItsSample(r, QStringLiteral("M"), QStringLiteral("m1"));
 }
 
 // The command goes ahead with a reading on its way, also from a saved

@@ -304,6 +304,11 @@ void DesktopTest::FileAStandardThenPressHeld(const char* key, const QRect& panel
         return;
     ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
         << "no standard filed";
+    PressHeld(key);
+}
+
+void DesktopTest::PressHeld(const char* key)
+{
     instrument->InjectFaultFor(0xBC, 0x02, sim::InstrumentSimulator::Fault::Hold, 1, 0);
     const int readings = instrument->readingIndex;
     PressThroughTheName(key);

@@ -130,6 +130,9 @@ protected:
     // instrument's reply to the reading's first step held: the reading is on
     // its way until ReleaseHeldReply.
     void FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty);
+    // key through its name dialog with the instrument's reply to the
+    // reading's first step held, until the instrument has taken the reading.
+    void PressHeld(const char* key);
     // StartCalibratedProgram, the spectral panel's place and its blue and red
     // while the document is empty (the legend's), then
     // FileAStandardThenPressHeld.

@@ -33,16 +33,11 @@ void PrintTo(const AskCase& c, std::ostream* out) { *out << CaseText(c); }
 // The instrument's memory: the standard "Stored" with its sample "Stored1".
 std::vector<uint8_t> MemoryWithOneStandard()
 {
-    std::vector<uint8_t> image(size_t(sim::kMemoryImageSize), 0);
     sim::MemoryRecord r;
     r.first = sim::BlueSample();
     r.second = sim::BlueSample();
     r.time = 1700000000;
-    r.name = QStringLiteral("Stored");
-    sim::PutRecord(image, 0, -1, r);
-    r.name = QStringLiteral("Stored1");
-    sim::PutRecord(image, 0, 0, r);
-    return image;
+    return sim::OneStandardWithItsSample(r, QStringLiteral("Stored"), QStringLiteral("Stored1"));
 }
 
 // A .cpx file as the program saves it: its first standard's name and number
@@ -80,13 +75,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
             << "no standard filed";
         ASSERT_TRUE(SaveAsClosingTheMessage(saved)) << DescribeWindows();
-        instrument->InjectFaultFor(0xBC, 0x02, sim::InstrumentSimulator::Fault::Hold, 1, 0);
-        const int readings = instrument->readingIndex;
-        PressThroughTheName("F6");
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(WaitUntil([&] { return instrument->readingIndex > readings; })) << "no reading taken";
-        firstStepsAsked = FirstStepsAsked();
+        PressHeld("F6");
     }
     // A message comes, shows text and is closed with Enter.
     void CloseMessage(const QString& text, const QString& pictureName)

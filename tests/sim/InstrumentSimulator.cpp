@@ -574,6 +574,16 @@ int RecordOffset(int slot, int sample)
     return slot * kSlotSize + (sample < 0 ? 0 : kRecordSize + kRecordSize * sample);
 }
 
+std::vector<uint8_t> OneStandardWithItsSample(MemoryRecord record, const QString& standard, const QString& sample)
+{
+    std::vector<uint8_t> image(size_t(kMemoryImageSize), 0);
+    record.name = standard;
+    PutRecord(image, 0, -1, record);
+    record.name = sample;
+    PutRecord(image, 0, 0, record);
+    return image;
+}
+
 void PutRecord(std::vector<uint8_t>& image, int slot, int sample, const MemoryRecord& record)
 {
     if (image.size() < size_t(kMemoryImageSize))

@@ -269,6 +269,9 @@ struct MemoryRecord
 int RecordOffset(int slot, int sample);
 // Writes a used record into an image of kMemoryImageSize bytes.
 void PutRecord(std::vector<uint8_t>& image, int slot, int sample, const MemoryRecord& record);
+// An image whose slot 0 holds record as the standard named standard and
+// as its one sample named sample.
+std::vector<uint8_t> OneStandardWithItsSample(MemoryRecord record, const QString& standard, const QString& sample);
 // The little-endian 16-bit word at a byte offset.
 uint16_t WordAt(const std::vector<uint8_t>& image, size_t offset);
 
