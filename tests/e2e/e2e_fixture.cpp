@@ -297,13 +297,19 @@ void DesktopTest::PressThroughTheName(const char* key)
     ASSERT_TRUE(WaitForClose(name->id));
 }
 
-void DesktopTest::FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty)
+void DesktopTest::FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty,
+                                             const std::function<void()>& beforePress)
 {
     Measure("F5");
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
         << "no standard filed";
+    if (beforePress) {
+        beforePress();
+        if (HasFatalFailure())
+            return;
+    }
     PressHeld(key);
 }
 
@@ -318,7 +324,8 @@ void DesktopTest::PressHeld(const char* key)
     firstStepsAsked = FirstStepsAsked();
 }
 
-void DesktopTest::StartThenPressHeld(const char* key, QRect& panel, int& blueEmpty, int& redEmpty)
+void DesktopTest::StartThenPressHeld(const char* key, QRect& panel, int& blueEmpty, int& redEmpty,
+                                     const std::function<void()>& beforePress)
 {
     StartCalibratedProgram();
     if (HasFatalFailure())
@@ -326,7 +333,7 @@ void DesktopTest::StartThenPressHeld(const char* key, QRect& panel, int& blueEmp
     const QImage picture = SpectralPanelPicture(panel);
     blueEmpty = CountPixels(picture, kTargetBlue, panel);
     redEmpty = CountPixels(picture, kSampleRed, panel);
-    FileAStandardThenPressHeld(key, panel, blueEmpty);
+    FileAStandardThenPressHeld(key, panel, blueEmpty, beforePress);
 }
 
 int DesktopTest::FirstStepsAsked() const

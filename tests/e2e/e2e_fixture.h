@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace e2e {
@@ -129,14 +130,17 @@ protected:
     // panel's blue before it), then key through its name dialog with the
     // instrument's reply to the reading's first step held: the reading is on
     // its way until ReleaseHeldReply.
-    void FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty);
+    // beforePress, when given, runs between the two (a save, say).
+    void FileAStandardThenPressHeld(const char* key, const QRect& panel, int blueEmpty,
+                                    const std::function<void()>& beforePress = {});
     // key through its name dialog with the instrument's reply to the
     // reading's first step held, until the instrument has taken the reading.
     void PressHeld(const char* key);
     // StartCalibratedProgram, the spectral panel's place and its blue and red
     // while the document is empty (the legend's), then
     // FileAStandardThenPressHeld.
-    void StartThenPressHeld(const char* key, QRect& panel, int& blueEmpty, int& redEmpty);
+    void StartThenPressHeld(const char* key, QRect& panel, int& blueEmpty, int& redEmpty,
+                            const std::function<void()>& beforePress = {});
     // The held reply goes out now.
     void ReleaseHeldReply() { instrument->Release(); }
     // Once the held reply was taken (or given up): the program asks a

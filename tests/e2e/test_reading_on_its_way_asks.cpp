@@ -63,19 +63,8 @@ protected:
     // dialog, its reply held: the reading is on its way.
     void SavedThenPressHeld()
     {
-        StartCalibratedProgram();
-        if (HasFatalFailure())
-            return;
-        const QImage picture = SpectralPanelPicture(panel);
-        blueEmpty = CountPixels(picture, kTargetBlue, panel);
-        redEmpty = CountPixels(picture, kSampleRed, panel);
-        Measure("F5");
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(WaitUntil([&] { return CountPixels(MainWindowPicture(), kTargetBlue, panel) > blueEmpty + 100; }))
-            << "no standard filed";
-        ASSERT_TRUE(SaveAsClosingTheMessage(saved)) << DescribeWindows();
-        PressHeld("F6");
+        StartThenPressHeld("F6", panel, blueEmpty, redEmpty,
+                           [this] { ASSERT_TRUE(SaveAsClosingTheMessage(saved)) << DescribeWindows(); });
     }
     // A message comes, shows text and is closed with Enter.
     void CloseMessage(const QString& text, const QString& pictureName)
