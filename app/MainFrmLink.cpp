@@ -88,6 +88,15 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     // again by a press): the link is then connected as after any other.
     connect(l, &CInstrumentLink::handshakeEnded, this,
             throughHold([this] { SetPaneText(3, LoadResString(IDS_USB_CONNECTED)); }));
+    // A press waits for the handshake on its way: the user sees that it
+    // waits. Once none waits, the handshake still runs (it is connected as
+    // at link-up), unless its end or its give-up, told right after, says
+    // otherwise.
+    connect(l, &CInstrumentLink::pressWaitsForHandshake, this, throughHold([this](bool waits) {
+        SetPaneText(3, LoadResString(waits                ? IDS_WAITING_FOR_HANDSHAKE
+                                     : m_pLink->IsUp() ? IDS_USB_CONNECTED
+                                                       : IDS_NOT_CONNECTED));
+    }));
     connect(l, &CInstrumentLink::measureKeyPressed, this, [this] {
         // Nothing starts while a measurement or a calibration runs.
         if (IsMeasurementUnderway())

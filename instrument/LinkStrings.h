@@ -26,3 +26,4 @@ constexpr unsigned IDS_CALIBRATE_AGAIN = 21105;        // "Please calibrate agai
 constexpr unsigned IDS_CALIBRATE_AGAIN_CAPTION = 21106;  // "Reminder"
 constexpr unsigned IDS_WAITING_FOR_CLARITY = 21107;
 constexpr unsigned IDS_WAITING_FOR_MEASUREMENT = 21108;
+constexpr unsigned IDS_WAITING_FOR_HANDSHAKE = 21109;

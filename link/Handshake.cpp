@@ -14,7 +14,6 @@ void CHandshake::Start()
     // Counters start afresh with every link.
     m_nRefRetry = 0;
     m_lastReferenceFrame = {};
-    m_bAskedAgain = false;
     ask(DeviceInfo, 0);
 }
 
@@ -22,7 +21,6 @@ void CHandshake::Abort()
 {
     m_nStage = None;
     m_bGivenUp = false;
-    m_bAskedAgain = false;
     m_wait.Stop();
 }
 
@@ -63,7 +61,6 @@ void CHandshake::Wake()
     // instrument may only be slow.
     qCWarning(lcLink) << "handshake stage" << m_nStage << "piece" << m_nPiece << "unanswered, giving up";
     m_bGivenUp = true;
-    m_bAskedAgain = false;
     m_owner.Failed();
 }
 
@@ -73,7 +70,6 @@ void CHandshake::AskAgainIfGivenUp()
         return;
     qCInfo(lcLink) << "handshake stage" << m_nStage << "piece" << m_nPiece << "given up, asking again";
     m_nTries = 0;
-    m_bAskedAgain = true;
     ask(m_nStage, m_nPiece);
 }
 
@@ -173,8 +169,7 @@ void CHandshake::OnReferenceData(const uint8_t* b)
     if (m_nStage == ReferenceData) {
         m_nStage = None;
         m_bGivenUp = false;
-        m_bAskedAgain = false;
-        m_wait.Stop();
+            m_wait.Stop();
         m_owner.Ended();
     }
 }

@@ -9,11 +9,12 @@
 // in time. The next measurement or calibration sent on a link whose
 // handshake gave up (one the busy link refuses sends nothing) asks the
 // piece it lacks again first, whichever stage it is of, the reference data
-// too (the answer may be lost for good); a measurement then waits until the
-// handshake asked again has ended or given up again (the request line holds
-// it). Only the piece the handshake lacks
-// now is taken, so that a stray piece never completes a record from pieces
-// of something else.
+// too (the answer may be lost for good). A measurement asked while the
+// handshake is on its way, the link's first or one asked again, waits until
+// it has ended or given up (the request line holds it), so that its reading
+// is computed with what this link's instrument brings. Only the piece the
+// handshake lacks now is taken, so that a stray piece never completes a
+// record from pieces of something else.
 //
 // The reference data is also taken when it comes outside the handshake. The
 // instrument sometimes sends a block of it twice: the handshake then asks
@@ -89,9 +90,10 @@ public:
 
     // None also once it gave up.
     int Stage() const { return m_bGivenUp ? None : m_nStage; }
-    // It runs again after it gave up, asked again by a press or a
-    // calibration, and has neither ended nor given up since.
-    bool RunsAgain() const { return m_bAskedAgain; }
+    // It is on its way: it asks for a piece (the link's first handshake, or
+    // one asked again, or taken up again by a late answer) and has neither
+    // ended nor given up since.
+    bool Runs() const { return m_nStage != None && !m_bGivenUp; }
     // The handshake waits for this very device-information piece, asking
     // for it or having given up asking.
     bool WaitsForDeviceInfoPiece(int piece) const { return m_nStage == DeviceInfo && piece == m_nPiece; }
@@ -115,7 +117,6 @@ private:
     int m_nPiece = 0;
     int m_nTries = 0;
     bool m_bGivenUp = false;
-    bool m_bAskedAgain = false;
     uint8_t m_byInfoBuffer[4000] = {};
     // The reference data: its blocks as they come, a bit for each, the last
     // frame (a copy of it is the doubled reply) and how many were doubled.

@@ -109,11 +109,13 @@ public:
         m_link.m_line.HandshakeEnded();
         // A press that waited for it goes out.
         m_link.m_line.HandshakeOver();
+        m_link.tellHandshakeWait();
         emit m_link.handshakeEnded();
     }
     void Failed() override
     {
         m_link.m_line.HandshakeOver();
+        m_link.tellHandshakeWait();
         emit m_link.handshakeFailed();
     }
     void CalibrateAgain() override { emit m_link.calibrateAgain(); }
@@ -416,11 +418,12 @@ std::shared_ptr<CPress> CInstrumentLink::startPress(CPress::Kind kind, uint8_t f
 {
     handshakeAgainIfGivenUp();
     auto press = std::make_shared<CPress>(kind, askedNow());
-    // While the handshake runs again after it gave up (asked again by this
-    // press, or by a press or a calibration before it), the press waits for
-    // it: its reading is computed with what the handshake brings (the
-    // instrument's correction, the reference data).
-    switch (m_line.Ask(family, command, params, 0, referencePass, false, m_handshake.RunsAgain())) {
+    // While the link's handshake is on its way (its first on this link, or
+    // one asked again after it gave up, by this press or one before it), the
+    // press waits for it: its reading is computed with what the handshake
+    // brings (this instrument's correction, its reference data), not with
+    // what the document holds of an instrument before.
+    switch (m_line.Ask(family, command, params, press->Asked(), 0, referencePass, false, m_handshake.Runs())) {
     case CRequestLine::Asked::Sent:
         if (m_pPress) {
             // A press on its way keeps the line busy: one left with nothing
@@ -429,6 +432,7 @@ std::shared_ptr<CPress> CInstrumentLink::startPress(CPress::Kind kind, uint8_t f
             pressFailed(IDS_MEASURE_FAILED);
         }
         m_pPress = press;
+        tellHandshakeWait();
         return press;
     case CRequestLine::Asked::Busy:
         return nullptr;
@@ -446,21 +450,16 @@ std::shared_ptr<CPress> CInstrumentLink::startPress(CPress::Kind kind, uint8_t f
     return press;
 }
 
-CPress::AskedWith CInstrumentLink::askedNow() const
+AskedWith CInstrumentLink::askedNow() const
 {
     const DocumentState d = documentState();
-    CPress::AskedWith with;
+    AskedWith with;
     with.standard = d.hazeStandard;
     with.hazeModel = d.hazeModel;
     with.measureMethod = d.measureMethod;
     with.hazeMode = d.hazeMode;
     with.averaging = d.averaging;
     return with;
-}
-
-CPress::AskedWith CInstrumentLink::askedWith() const
-{
-    return m_pPress ? m_pPress->Asked() : askedNow();
 }
 
 void CInstrumentLink::handshakeAgainIfGivenUp()
@@ -471,10 +470,11 @@ void CInstrumentLink::handshakeAgainIfGivenUp()
         m_handshake.AskAgainIfGivenUp();
 }
 
-void CInstrumentLink::askNextStep(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
-                                  bool firstStepHeld)
+void CInstrumentLink::askNextStep(const LinkRequest& first, uint8_t family, uint8_t command,
+                                  const uint8_t (&params)[4], int resends, bool firstStepHeld)
 {
-    if (m_line.Ask(family, command, params, resends, false, firstStepHeld) != CRequestLine::Asked::Sent) {
+    if (m_line.Ask(family, command, params, first.with, resends, false, firstStepHeld)
+        != CRequestLine::Asked::Sent) {
         m_bSecondStep = false;
         pressFailed(IDS_MEASURE_FAILED);
     }
@@ -494,8 +494,18 @@ void CInstrumentLink::endPress(const std::function<bool(CPress&)>& end)
 {
     // Taken off first: whoever hears of the end may start the next press.
     const std::shared_ptr<CPress> press = std::move(m_pPress);
+    tellHandshakeWait();
     if (press && end(*press))
         emit pressFinished(press);
+}
+
+void CInstrumentLink::tellHandshakeWait()
+{
+    const bool waits = m_line.AwaitsHandshake();
+    if (waits == m_bPressWaitsForHandshake)
+        return;
+    m_bPressWaitsForHandshake = waits;
+    emit pressWaitsForHandshake(waits);
 }
 
 bool CInstrumentLink::askCalibration(Calibration kind, CalWait wait, bool newRun, uint8_t family, uint8_t command,

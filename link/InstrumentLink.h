@@ -225,6 +225,11 @@ signals:
     // The handshake is done, also when answers that came after it gave up
     // completed it.
     void handshakeEnded();
+    // A press waits for the handshake on its way (true) before its request
+    // goes out, its reading to be computed with what the handshake brings;
+    // false once no press waits for it (the handshake ended or gave up and
+    // the request went out, the press was given up, the link was lost).
+    void pressWaitsForHandshake(bool waits);
     void measureKeyPressed();
     void deviceInfoArrived(const DeviceInfoRecord& info);
     void calibrationParametersArrived(const CalibrationParameterBlock& params);
@@ -309,16 +314,18 @@ private:
     std::shared_ptr<CPress> startPress(CPress::Kind kind, uint8_t family, uint8_t command,
                                        const uint8_t (&params)[4], bool referencePass = false);
     // What a press asked now is asked with: the document's settings.
-    CPress::AskedWith askedNow() const;
-    // What the press on its way was asked with (the document's settings now
-    // when no press is on its way).
-    CPress::AskedWith askedWith() const;
+    AskedWith askedNow() const;
+    // Tells pressWaitsForHandshake when whether a press waits for the
+    // handshake has changed.
+    void tellHandshakeWait();
     // A new press or calibration on a link whose handshake gave up: the
     // piece the handshake lacks is asked again first (Handshake.h).
     void handshakeAgainIfGivenUp();
-    // The press on its way asks its next request (the second step of its
-    // reading); it fails when the request cannot be sent.
-    void askNextStep(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends, bool firstStepHeld);
+    // The press on its way asks its next request (the second step of the
+    // reading whose first step answered first), asked with what that was;
+    // it fails when the request cannot be sent.
+    void askNextStep(const LinkRequest& first, uint8_t family, uint8_t command, const uint8_t (&params)[4],
+                     int resends, bool firstStepHeld);
     // The parameters of a BB 01 reading.
     void measureBBParams(int arg, uint8_t (&params)[4]) const;
     // The press on its way ends: its reading or its clarity came, it
@@ -331,7 +338,7 @@ private:
     int timestamp() const;
 
     // The reply parser's branches (ReplyParsers.cpp): each computes what its
-    // reply brings from what its press was asked with.
+    // reply brings from what its request was asked with.
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
     void parseBDMeasure(const uint8_t* b);
@@ -403,4 +410,6 @@ private:
     // The press on its way (null when none is): it ends before another
     // starts, the line being busy until then.
     std::shared_ptr<CPress> m_pPress;
+    // pressWaitsForHandshake told true last.
+    bool m_bPressWaitsForHandshake = false;
 };

@@ -18,12 +18,16 @@
 // The end is told by finished() and, for every press, by the link's
 // pressFinished(press) right after it. An ended press tells nothing more;
 // a reply to a request of it that comes after its end is dropped by the
-// request line. Its time-out is that of its request on its way
-// (RequestLine.h): a request that ends without its reply ends the press (a
-// measurement's after its resend); the reply of a first step ends its
-// request and not the press, which waits for the second step asked then.
+// request line. Asked while its link's handshake is on its way, its first
+// request waits for the handshake and goes out once it has ended or given
+// up, so that the reading is computed with what the handshake brings (the
+// instrument's correction, the reference data); no time-out runs meanwhile.
+// Its time-out is that of its request on its way (RequestLine.h): a request
+// that ends without its reply ends the press (a measurement's after its
+// resend); the reply of a first step ends its request and not the press,
+// which waits for the second step asked then.
 
-#include "TestStandard.h"
+#include "AskedWith.h"
 
 #include <QObject>
 
@@ -61,16 +65,11 @@ public:
     enum class Kind { Measurement, Clarity };
     enum class End { None, Came, Failed, GivenUp };
 
-    // What the press was asked with: the document's settings when it was
-    // asked. Its reading is computed from them and filed under them,
-    // whatever the document's are when the reply comes.
-    struct AskedWith {
-        TestStandard standard = TestStandard::ASTM;
-        bool hazeModel = false;     // a haze-only type (BD family)
-        int measureMethod = 0;      // 1 transmission
-        int hazeMode = 0;           // 1 haze measured
-        bool averaging = false;     // the averaging dialog takes the readings
-    };
+    // What the press was asked with (AskedWith.h). Its reading is computed
+    // from it and filed under it; the instrument's correction of haze is the
+    // one the document holds when the reply comes: that of the press's own
+    // link, whose handshake the press waited for before it went out.
+    using AskedWith = ::AskedWith;
 
     explicit CPress(Kind kind) : m_kind(kind) {}
     CPress(Kind kind, const AskedWith& asked) : m_kind(kind), m_asked(asked) {}

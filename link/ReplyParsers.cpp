@@ -1,7 +1,7 @@
 // The reply parser of the link object: the dispatch of every frame read,
 // and its branches, which take a reply for the request it answers and make
 // of it what it brings: the reading of the press on its way (computed from
-// what that press was asked with, never from the document's settings when
+// what its request was asked with, never from the document's settings when
 // the reply comes), a calibration's result, the references of the haze
 // computation.
 
@@ -103,9 +103,9 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
     if (!m_line.Match(b, b[4] & 1, geometry == 2 ? 3 : 1, m_arrBlockBuffer, &asked))
         return;
     // Only the air and sample steps of the transmission haze reading are two
-    // replies; every other BB reading is whole in one. The press was asked
+    // replies; every other BB reading is whole in one. The request was asked
     // so or not.
-    const CPress::AskedWith with = askedWith();
+    const AskedWith& with = asked.with;
     const bool twoStep = !with.averaging && geometry == 0 && with.measureMethod == 1 && with.hazeMode == 1;
     wire::WordsToSpectrum(m_arrBlockBuffer, 0, m_arrSpectrumSCI);
     Reading r;
@@ -137,7 +137,7 @@ void CInstrumentLink::parseBBReading(const uint8_t* b)
             m_bSecondStep = true;
             // The second step as the first was asked, with its step bit.
             const uint8_t params[4] = {asked.params[0], 1, uint8_t(asked.params[2] | 1), 0};
-            askNextStep(wire::kFamilyBB, 0x01, params, 0, false);
+            askNextStep(asked, wire::kFamilyBB, 0x01, params, 0, false);
             return;
         }
         if (!m_bSecondStep) {
@@ -195,7 +195,7 @@ void CInstrumentLink::parseBCMeasure(const uint8_t* b)
         std::copy_n(m_arrSpectrumSCI, 43, m_arrSavedSpectra);
         // The second step belongs to the same press: a resend of the first
         // counts for it too.
-        askNextStep(wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, true);
+        askNextStep(asked, wire::kFamilyBC, 0x02, {1, 0, 0, 0}, asked.resends, true);
         return;
     }
     if (!asked.firstStepHeld) {
@@ -222,9 +222,10 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     LinkRequest asked;
     if (!m_line.Match(b, b[2], 0, m_arrBlockBuffer, &asked))
         return;
-    // Computed under the test standard its press was asked under; the
-    // instrument's correction is the one the document keeps.
-    const CPress::AskedWith with = askedWith();
+    // Computed under the test standard its request was asked under, with
+    // the instrument's correction the document holds: that of this link's
+    // handshake, which the press waited for.
+    const AskedWith& with = asked.with;
     const float a = float(wire::ReadInt32(b, 6) * 0.0001);
     const float t = float(wire::ReadInt32(b, 10) * 0.0001);
     std::fill_n(m_arrSpectrumSCI, 43, 0.0f);

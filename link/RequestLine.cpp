@@ -119,8 +119,9 @@ void CRequestLine::SetClock(Clock& clock)
 
 // --- asking ---------------------------------------------------------------------------------
 
-CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends,
-                                      bool referencePass, bool firstStepHeld, bool awaitHandshake)
+CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4],
+                                      const AskedWith& with, int resends, bool referencePass, bool firstStepHeld,
+                                      bool awaitHandshake)
 {
     if (!m_owner.LineIsUp())
         return Asked::LinkDown;
@@ -134,6 +135,7 @@ CRequestLine::Asked CRequestLine::Ask(uint8_t family, uint8_t command, const uin
     std::copy_n(params, 4, r.params);
     r.referencePass = referencePass;
     r.firstStepHeld = firstStepHeld;
+    r.with = with;
     if (awaitHandshake)
         return make(r, -1, LinkRequest::State::AwaitingHandshake);
     return make(r, now() + readingTimeoutMs(r, m_timings));
@@ -199,7 +201,7 @@ CRequestLine::Asked CRequestLine::make(LinkRequest r, int64_t due, LinkRequest::
             qCInfo(lcLink) << "instrument's type not known yet:" << FrameHead(&r.command, 1)
                            << "waits for its device information";
         else
-            qCInfo(lcLink) << "handshake asked again:" << FrameHead(&r.family, 1) << FrameHead(&r.command, 1)
+            qCInfo(lcLink) << "handshake on its way:" << FrameHead(&r.family, 1) << FrameHead(&r.command, 1)
                            << "waits for it";
         r.state = waits;
         m_requests.push_back(r);
@@ -273,6 +275,12 @@ bool CRequestLine::HasLiveReading() const
 {
     return std::any_of(m_requests.begin(), m_requests.end(),
                        [](const LinkRequest& r) { return isOutstanding(r) && isReading(r); });
+}
+
+bool CRequestLine::AwaitsHandshake() const
+{
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [](const LinkRequest& r) { return r.state == LinkRequest::State::AwaitingHandshake; });
 }
 
 bool CRequestLine::IsResyncing() const
@@ -406,7 +414,7 @@ void CRequestLine::requestTimedOut(uint64_t id)
     // alone would answer the reading the first step took, which timed out.
     if (was.family == wire::kFamilyBC && was.command == 0x02)
         params[0] = 0;
-    if (Ask(was.family, was.command, params, was.resends + 1, was.referencePass) != Asked::Sent) {
+    if (Ask(was.family, was.command, params, was.with, was.resends + 1, was.referencePass) != Asked::Sent) {
         giveUpAll();
         rearm();
         m_owner.ReadingFailed();

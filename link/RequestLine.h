@@ -17,8 +17,12 @@
 // the line asks for a device-information piece of that request's own, drops
 // every reply to a request that comes before that piece's answer, and only
 // then sends the request, which waits meanwhile (State::Resync). A clean
-// line never sees the extra request. A reading asked while the handshake
-// runs again waits for it in the same way (State::AwaitingHandshake).
+// line never sees the extra request. A reading asked while its link's
+// handshake is on its way (the first after the link came up, or one asked
+// again after it gave up) waits for it too, the line busy, but with no
+// time-out of its own: the handshake's waits end it, and it goes out once the
+// handshake ended or gave up, its time-out running from then
+// (State::AwaitingHandshake).
 //
 // A request's time-out is its own: it is a field of its record, set when the
 // request is made and gone when it ends, so that a time-out can only ever
@@ -37,6 +41,7 @@
 // asks that clock to wake it when its next time-out is due. The link gives
 // it a clock of the event loop; the tests give it theirs.
 
+#include "AskedWith.h"
 #include "LinkClock.h"
 #include "LinkProtocol.h"
 
@@ -52,9 +57,8 @@ struct LinkRequest
     // Resync: not sent yet, waiting for the line to come back in step.
     // AwaitingFamily: a calibration not sent yet, waiting for the
     // instrument's type, whose family it goes out in. AwaitingHandshake: a
-    // reading not sent yet, waiting for the handshake asked again to end or
-    // give up again (no time-out runs meanwhile: the handshake's own waits
-    // end it).
+    // reading not sent yet, waiting for the handshake on its way to end or
+    // give up (no time-out runs meanwhile: the handshake's own waits end it).
     enum class State { Live, Superseded, GivenUp, Resync, AwaitingFamily, AwaitingHandshake };
     uint8_t family = 0;
     uint8_t command = 0;
@@ -75,6 +79,10 @@ struct LinkRequest
     // nothing (superseded, given up).
     int64_t due = -1;
     uint64_t id = 0;              // who it is, whatever becomes of it
+    // What the reading it asks for was asked with (its press's settings):
+    // its reply is computed from them. A resend and a second step carry
+    // them on.
+    AskedWith with;
 };
 
 class CRequestLine
@@ -128,11 +136,12 @@ public:
     // --- asking ----------------------------------------------------------------------
     // A measurement request (or the clarity of a reading): sent at once on a
     // line in step, else once the line is back in step. Nothing while the
-    // line is busy or the link is down. awaitHandshake: the handshake runs
-    // again; the request is made and waits for it (the line is busy), and
-    // goes out once HandshakeOver tells it ended or gave up again.
-    Asked Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], int resends = 0,
-              bool referencePass = false, bool firstStepHeld = false, bool awaitHandshake = false);
+    // line is busy or the link is down. awaitHandshake: the link's handshake
+    // is on its way; the request is made and waits for it (the line is
+    // busy), and goes out once HandshakeOver tells it ended or gave up.
+    Asked Ask(uint8_t family, uint8_t command, const uint8_t (&params)[4], const AskedWith& with,
+              int resends = 0, bool referencePass = false, bool firstStepHeld = false,
+              bool awaitHandshake = false);
     // A calibration's request; a new run of that calibration starts with it
     // (its wait, counted from now) unless it is the next step of the one
     // running. Busy: nothing is sent, and a wait that a dialog runs (not
@@ -159,6 +168,8 @@ public:
     bool IsBusy() const;
     // A reading asked for (or waiting to be asked for) and not yet answered.
     bool HasLiveReading() const;
+    // A reading waits for the handshake before it goes out.
+    bool AwaitsHandshake() const;
     bool IsOutOfStep() const { return m_bOutOfStep; }
     bool IsResyncing() const;
     int ResyncPiece() const { return m_probes.empty() ? -1 : m_probes.back().piece; }

@@ -271,57 +271,67 @@ TEST_F(IsoRecordsTest, AReadingOnItsWayAcrossAChangeOfTheTestStandardKeepsTheSta
 // haze differently under ASTM and ISO: the reading is labelled and computed
 // under the standard it was asked under, as the same specimen measured just
 // before it under that standard; measured after the switch, the specimen
-// shows the other standard's haze.
+// shows the other standard's haze. A clear specimen (haze 1.3 as read) and a
+// hazy one (66.2), above the haze where ASTM stretches the corrected range.
 TEST_F(IsoRecordsTest, AHazeOnlyReadingOnItsWayAcrossAChangeOfTheTestStandardKeepsTheStandardItWasAskedUnder)
 {
-    for (const int type : {1283, 1285})
-        for (const int from : {0, 1}) [&] {
-            SCOPED_TRACE(testing::Message() << "type " << type << (from == 0 ? ", ASTM to ISO" : ", ISO to ASTM"));
-            frame.reset();
-            instrument.reset();
-            StartInstrument(type);
-            // Below a haze of 35 the correction is 2 h under ASTM, 1.5 h
-            // under ISO; every reading is of the same specimen.
-            instrument->calParams.m_fK[0] = 1.0f;
-            instrument->calParams.m_fA1[0] = 2.0f;
-            instrument->calParams.m_fK[1] = 1.0f;
-            instrument->calParams.m_fA1[1] = 1.5f;
-            instrument->bdReadings = {{88.0f, 1.6f}};
-            Connect(type);
-            doc->m_nHazeStandard = from;
-            doc->SyncRecordContext();
-            Calibrate();
-            MeasureStandard(QStringLiteral("STD"));
-            MeasureSample(QStringLiteral("A1"));
-            const CSourceColor before = *LastSample();
-            ASSERT_EQ(before.m_strTestStandard, from == 0 ? QStringLiteral("ASTM") : QStringLiteral("ISO"));
+    const struct {
+        const char* what;
+        float t2, t4;
+    } specimens[] = {{"clear", 88.0f, 1.6f}, {"hazy", 60.0f, 40.0f}};
+    for (const auto& specimen : specimens)
+        for (const int type : {1283, 1285})
+            for (const int from : {0, 1}) [&] {
+                SCOPED_TRACE(testing::Message() << specimen.what << ", type " << type
+                                                << (from == 0 ? ", ASTM to ISO" : ", ISO to ASTM"));
+                frame.reset();
+                instrument.reset();
+                StartInstrument(type);
+                // Below a haze of 35 the correction is 2 h under ASTM, 1.5 h
+                // under ISO, above it h + 5 and h + 2 (and ASTM stretches what
+                // lies above 40); every reading is of the same specimen.
+                instrument->calParams.m_fK[0] = 1.0f;
+                instrument->calParams.m_fA1[0] = 2.0f;
+                instrument->calParams.m_fB[0] = 5.0f;
+                instrument->calParams.m_fK[1] = 1.0f;
+                instrument->calParams.m_fA1[1] = 1.5f;
+                instrument->calParams.m_fB[1] = 2.0f;
+                instrument->bdReadings = {{specimen.t2, specimen.t4}};
+                Connect(type);
+                doc->m_nHazeStandard = from;
+                doc->SyncRecordContext();
+                Calibrate();
+                MeasureStandard(QStringLiteral("STD"));
+                MeasureSample(QStringLiteral("A1"));
+                const CSourceColor before = *LastSample();
+                ASSERT_EQ(before.m_strTestStandard, from == 0 ? QStringLiteral("ASTM") : QStringLiteral("ISO"));
 
-            instrument->InjectFaultFor(0xBD, 0x02, InstrumentSimulator::Fault::Hold);
-            const int asked = instrument->CountReceived(0xBD, 0x02);
-            QueueName(QStringLiteral("LATE"));
-            ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
-            ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBD, 0x02) == asked + 1; }));
-            frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
-            QueueShown<Csettestmode>([from](Csettestmode& dlg) {
-                (from == 0 ? dlg.Iso() : dlg.Astm())->click();
-                dlg.findChild<QPushButton*>(QStringLiteral("IDC_1003"))->click();
-            });
-            prompts.QueueAnswer(IDCANCEL);   // calibrate again: not now
-            ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_TEST_STANDARD));
-            ASSERT_EQ(doc->m_nHazeStandard, 1 - from);
-            instrument->Release();
-            ASSERT_TRUE(WaitFor([&] { return Samples() == 2 && !frame->IsBusy(); }));
+                instrument->InjectFaultFor(0xBD, 0x02, InstrumentSimulator::Fault::Hold);
+                const int asked = instrument->CountReceived(0xBD, 0x02);
+                QueueName(QStringLiteral("LATE"));
+                ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+                ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBD, 0x02) == asked + 1; }));
+                frame->SetSettingsDialogs(CreateSettingsDialogs(*frame));
+                QueueShown<Csettestmode>([from](Csettestmode& dlg) {
+                    (from == 0 ? dlg.Iso() : dlg.Astm())->click();
+                    dlg.findChild<QPushButton*>(QStringLiteral("IDC_1003"))->click();
+                });
+                prompts.QueueAnswer(IDCANCEL);   // calibrate again: not now
+                ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_TEST_STANDARD));
+                ASSERT_EQ(doc->m_nHazeStandard, 1 - from);
+                instrument->Release();
+                ASSERT_TRUE(WaitFor([&] { return Samples() == 2 && !frame->IsBusy(); }));
 
-            const CSourceColor& late = *LastSample();
-            EXPECT_EQ(late.m_strName, QStringLiteral("LATE"));
-            EXPECT_EQ(late.m_strTestStandard, before.m_strTestStandard);
-            ExpectValues(late, ValuesOf(before), "filed after the switch");
+                const CSourceColor& late = *LastSample();
+                EXPECT_EQ(late.m_strName, QStringLiteral("LATE"));
+                EXPECT_EQ(late.m_strTestStandard, before.m_strTestStandard);
+                ExpectValues(late, ValuesOf(before), "filed after the switch");
 
-            Calibrate();
-            MeasureSample(QStringLiteral("AFTER"));
-            EXPECT_EQ(LastSample()->m_strTestStandard, from == 0 ? QStringLiteral("ISO") : QStringLiteral("ASTM"));
-            EXPECT_NE(LastSample()->m_fHaze[1], before.m_fHaze[1]) << "both standards give the same haze";
-        }();
+                Calibrate();
+                MeasureSample(QStringLiteral("AFTER"));
+                EXPECT_EQ(LastSample()->m_strTestStandard, from == 0 ? QStringLiteral("ISO") : QStringLiteral("ASTM"));
+                EXPECT_NE(LastSample()->m_fHaze[1], before.m_fHaze[1]) << "both standards give the same haze";
+            }();
 }
 
 // Type 1286 with the Clarity column under ISO: the final reading of the

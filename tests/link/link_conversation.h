@@ -34,6 +34,10 @@
 //   start its last stage again);
 // - nothing is sent while the link is down, no request's time-out runs then,
 //   and a press asked then ends at once with the measurement failure;
+// - a press asked while the link's handshake is on its way (its first, or
+//   one asked again) waits for it: nothing is sent for it until the
+//   handshake has ended or given up, so that its reading is computed with
+//   what this link's instrument brings;
 // - a press fails only for a reason of its own: something was asked for it
 //   (its request, its resend, or a piece to put the line back in step) and
 //   did not come back in time, the link was lost with it, or it was asked
@@ -491,6 +495,8 @@ private:
             ++presses;
             ++m_press;
             m_writtenBeforePress = written;
+            if (up && link.HandshakeStage() != 0 && link.writtenForRequests != written && fault.empty())
+                fault = "press " + std::to_string(m_press) + " sent while the handshake is on its way";
         }
         if (!up && fault.empty()) {
             handleRead();

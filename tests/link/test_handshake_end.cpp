@@ -40,9 +40,14 @@ void DeliverUntilTheHandshakeEnded(C& c)
 }
 
 // Type 1286 with the Clarity column, an instrument answering 0.9 s late,
-// plugged in again: F6 S2 during the handshake, its clarity's reply lost (it
-// fails after its wait, S2 keeps none). Once the handshake ended, F6 S3: its
-// clarity comes at once and is S3's.
+// plugged in again, its handshake given up on a piece of the calibration
+// table whose answers are lost. A press asks that piece again and waits for
+// the handshake, which gives up again: F6 S2 goes out and is filed. Its
+// clarity asks the piece again and waits in turn; the handshake gives up a
+// third time and the clarity goes out. The piece's answer then comes late
+// and takes the handshake up again, and the clarity's reply is lost while
+// the handshake goes on (it fails after its wait, S2 keeps none). Once the
+// handshake ended, F6 S3: its clarity comes at once and is S3's.
 TEST_F(HandshakeEnd, AClarityLostDuringTheHandshakeLeavesTheNextClarityItsReply)
 {
     C c;
@@ -50,12 +55,30 @@ TEST_F(HandshakeEnd, AClarityLostDuringTheHandshakeLeavesTheNextClarityItsReply)
     c.Plug();
     for (int i = 0; i < 10; ++i)
         c.Deliver();   // the device information and the table's first pieces
-    c.Press();         // S2
-    for (int i = 0; i < 4; ++i)
-        c.Deliver();   // a piece, step 0, a piece, step 1
+    // The piece the handshake lacks now, asked at 0, 3 and 6 s and given up
+    // at 9 s; its answers lost, or kept on the line.
+    const auto giveUp = [&c](bool lost) {
+        for (int i = 0; i < 3; ++i) {
+            while (lost && !c.line.empty())
+                c.Lose();
+            c.Wait(3000);
+        }
+    };
+    giveUp(true);
+    ASSERT_EQ(c.handshakesFailed, 1);
+    c.Press();   // S2
+    EXPECT_EQ(c.asked[0xBC02], 0) << "S2 sent while the handshake runs again";
+    giveUp(true);
+    ASSERT_EQ(c.handshakesFailed, 2);
+    c.Deliver();   // step 0
+    c.Deliver();   // step 1
     ASSERT_EQ(c.handedOver, 1);
     c.PressClarity();
-    c.Deliver();       // a piece
+    giveUp(false);
+    ASSERT_EQ(c.handshakesFailed, 3);
+    ASSERT_EQ(c.asked[0xBC04], 1);
+    for (int i = 0; i < 3; ++i)
+        c.Deliver();   // the piece's answers: the first takes the handshake up again
     ASSERT_TRUE(Answers(c, wire::kFamilyBC, 0x04));
     c.Lose();
     // The handshake goes on, a piece every 0.9 s, past the clarity's wait.
@@ -111,10 +134,10 @@ TEST_F(HandshakeEnd, ACalibrationLostBeforeALateHandshakeLeavesTheNextOneItsRepl
     EXPECT_TRUE(EndsSound(c));
 }
 
-// Type 1284: a press given up by New while the reference data is on its way,
-// the last answer of the handshake; the press's reply comes doubled after
-// it, its copy after the next press was asked. The copy is not the next
-// press's reading: that press files its own.
+// Type 1284: a press asked while the reference data, the last answer of the
+// handshake, is on its way waits for it, and is given up by New once it went
+// out; its reply comes doubled, its copy after the next press was asked. The
+// copy is not the next press's reading: that press files its own.
 TEST_F(HandshakeEnd, ADoubledReplyOfAPressGivenUpIsNotTheNextPresssReading)
 {
     C c;
@@ -131,8 +154,9 @@ TEST_F(HandshakeEnd, ADoubledReplyOfAPressGivenUpIsNotTheNextPresssReading)
         c.Deliver();
     ASSERT_EQ(c.link.HandshakeStage(), 3);
     c.PressHazeOnly();
-    c.New();
+    EXPECT_EQ(c.asked[0xBD02], 0) << "sent before the handshake ended";
     ASSERT_NO_FATAL_FAILURE(DeliverUntilTheHandshakeEnded(c));
+    c.New();
     ASSERT_TRUE(Answers(c, wire::kFamilyBD, 0x02));
     const conversation::Reply copy = c.line.front();
     c.Deliver();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -536,6 +537,72 @@ TEST_F(HandshakeGivenUp, APressThatAsksTheHandshakeAgainWaitsForIt)
         EXPECT_EQ(b.c.asked[0xBD02], k.bd02);
         EXPECT_EQ(readings.haze, k.haze);
         EXPECT_EQ(b.c.measurementsFailed, k.failed);
+    }();
+}
+
+// Another instrument of the type, its correction another line.
+CalibrationParameterBlock OtherCorrectingTable()
+{
+    CalibrationParameterBlock t{};
+    t.m_fK[0] = 1.1f;
+    t.m_fB[0] = -3.0f;
+    t.m_fK[1] = 1.2f;
+    t.m_fB[1] = -1.0f;
+    return t;
+}
+
+// F6 on a haze-only instrument plugged in while its handshake still gathers
+// the calibration table (the haze calibration, F4, done meanwhile): the press
+// waits for the handshake, the link busy, and tells that it waits; its BD 02
+// goes out once the handshake ended, and its reading carries the correction
+// of this link's table: on the first link of a run (the document holds no
+// table yet), and on a link after another whose table was another (the
+// document holds that one until the new one came).
+TEST_F(HandshakeGivenUp, APressAskedWhileItsLinksTableComesIsComputedWithIt)
+{
+    const float corrected = HazeInTime(CorrectingTable());
+    ASSERT_NE(corrected, HazeInTime({})) << "the table corrects nothing";
+    ASSERT_NE(corrected, HazeInTime(OtherCorrectingTable())) << "the two tables correct alike";
+
+    const struct {
+        const char* what;
+        std::optional<CalibrationParameterBlock> before;   // the table of the link before
+    } cases[] = {
+        {"the first link of a run", std::nullopt},
+        {"a link after another instrument's", OtherCorrectingTable()},
+    };
+    for (const auto& k : cases) [&k, corrected] {
+        SCOPED_TRACE(k.what);
+        Bench b;
+        b.KeepTheTable();
+        if (k.before) {
+            b.table = *k.before;
+            b.DeliverAll();
+            ASSERT_EQ(b.ended, 1);
+            b.c.Unplug();
+            b.c.Plug();
+        }
+        b.table = CorrectingTable();
+        std::vector<bool> waits;
+        QObject::connect(&b.c.link, &CInstrumentLink::pressWaitsForHandshake, &b.c.link,
+                         [&waits](bool w) { waits.push_back(w); });
+        b.Deliver(wire::kDeviceInfoPieces + 10);   // the table's piece 10 asked
+        b.c.CalibrateHazeOnly();
+        b.Deliver(3);                              // pieces 10 and 11, then the calibration
+        ASSERT_EQ(b.c.calibrationsDone, 1);
+        HazeReadings readings(b);
+        b.c.asked.clear();
+        b.c.PressHazeOnly();
+        ASSERT_EQ(b.c.presses, 1);
+        EXPECT_EQ(b.c.asked[0xBD02], 0) << "sent while the handshake gathers the table";
+        EXPECT_TRUE(b.c.link.IsBusy());
+        EXPECT_TRUE(b.c.link.IsReadingOnItsWay());
+        EXPECT_EQ(waits, std::vector<bool>{true});
+        b.DeliverAll();
+        EXPECT_TRUE(EndsSound(b.c));
+        EXPECT_EQ(b.c.asked[0xBD02], 1);
+        EXPECT_EQ(readings.haze, std::vector<float>{corrected});
+        EXPECT_EQ(waits, (std::vector<bool>{true, false}));
     }();
 }
 

@@ -701,30 +701,29 @@ TEST_F(LinkConversation, AnAnswerCountsForThePieceThatWaitsForIt)
              c.Press();      // another piece
          },
          1},
-        // A press sent after the handshake asked for the reference data, sent
-        // again, its resend's piece answered after its wait. The handshake
-        // then ends with the first request's reply still to come: the line
-        // stays out of step, and the next press waits for a piece of its
-        // own. The late reply comes before that piece's answer and is
-        // dropped; the earlier piece's answer, after it, puts the line back
-        // in step.
-        {"a piece answered after its wait, the handshake ending between", false,
+        // A calibration sent after the handshake asked for the reference
+        // data (a press would wait for the handshake), its reply late past
+        // its wait. The handshake then ends with that reply still to come:
+        // the line stays out of step, and the next press waits for a piece
+        // of its own. The late reply comes before that piece's answer and is
+        // dropped.
+        {"a reply late past its wait, the handshake ending between", false,
          [](C& c) {
              c.link.Timings().handshake.timeoutMs = 60000;   // it asks nothing again meanwhile
              c.Unplug();
              c.Plug();
              for (int i = 0; i < 4 + 54; ++i)
                  c.Deliver();   // up to the reference data, asked
-             c.Press();
-             c.Wait(8000);      // no reply: the resend waits for a piece
-             c.Wait(8000);      // whose answer is held: the press fails
+             c.Calibrate();
+             c.Wait(20000);     // no reply within the calibration's wait
+             EXPECT_EQ(c.hazeCalibrations[Result::TimedOut], 1);
              c.Deliver();       // the reference data: the handshake ends
              EXPECT_TRUE(c.link.IsOutOfStep()) << "in step with a reply to come";
              c.Press();         // it waits for a piece
              EXPECT_TRUE(c.link.IsResyncing());
-             c.Deliver();       // the first press's reply, late: dropped
+             c.Deliver();       // the calibration's reply, late: dropped
          },
-         1},
+         0},
         // Every piece out with its answer held, not lost: the press that asks
         // piece 0 again comes back in step on the first answer, and the
         // resend's piece is told apart from the four still on their way.

@@ -401,6 +401,89 @@ TEST_F(LinkE2ETest, APressThatAsksTheCalibrationTableAgainIsComputedWithIt)
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
 }
 
+// Type 1285 whose instrument corrects haze, one specimen throughout. A
+// reading taken while its link's calibration table comes (two of its pieces
+// held: 校正 between them) waits for the table, the status bar saying so,
+// and is filed with that instrument's correction, as the same specimen
+// measured once the table came: on the first link of a run (the document
+// holds no table yet: F5), and on the link to another instrument of the type
+// with another correction, plugged into the port of one whose table the
+// document holds (F6).
+TEST_F(LinkE2ETest, AReadingTakenWhileItsLinksTableComesIsComputedWithIt)
+{
+    // Below a haze of 35 the correction is slope × h, under both standards.
+    const auto correcting = [this](float slope) {
+        for (int standard : {0, 1}) {
+            instrument->calParams.m_fK[standard] = 1.0f;
+            instrument->calParams.m_fA1[standard] = slope;
+        }
+    };
+    // The haze of the specimen as read: (T4 / T2 - T3 / T1) × 100.
+    const float read = (1.6f / 88.0f - 0.5f / 100.0f) * 100.0f;
+    for (const bool replugged : {false, true}) [&] {
+        SCOPED_TRACE(replugged ? "a link after another instrument's" : "the first link of a run");
+        frame.reset();
+        instrument.reset();
+        neverTaken = 0;
+        StartInstrument(1285);
+        instrument->bdReadings = {{88.0f, 1.6f}};
+        if (replugged) {
+            correcting(3.0f);
+            Connect(1285);
+            doc->m_nHazeStandard = 0;
+            Calibrate();
+            MeasureStandard(QStringLiteral("STD"));
+            EXPECT_NEAR(doc->m_pStandard->m_fHaze[1], 3.0f * read, 0.001f);
+            instrument->Vanish();
+            ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
+        }
+        correcting(2.0f);
+        const int pieces = instrument->CountReceived(0xBC, 0x20);
+        instrument->InjectFaultFor(0xBC, 0x20, Fault::Hold, 1, 10);
+        instrument->InjectFaultFor(0xBC, 0x20, Fault::Hold, 1, 20);
+        if (replugged) {
+            ASSERT_TRUE(instrument->Return());
+        } else {
+            Connect(1285, false);
+        }
+        // Nothing is asked again or given up for the pieces held.
+        link->Clocks().Hold(TestClocks::Handshake);
+        link->Clocks().Hold(TestClocks::Line);
+        ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x20) == pieces + 11; }));
+        doc->m_nHazeStandard = 0;
+        ASSERT_TRUE(frame->SendHazeCalibrationBD());
+        instrument->Release();
+        ASSERT_TRUE(WaitFor([&] {
+            return frame->Link().WhiteCalDone() == 1 && !frame->IsBusy()
+                   && instrument->CountReceived(0xBC, 0x20) == pieces + 21;
+        })) << "校正 not done while the table comes";
+        EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_USB_CONNECTED).toStdString());
+
+        const uint64_t written = link->FramesWritten();
+        const int samples = int(doc->m_listSamples.size());
+        QueueName(QStringLiteral("S1"));
+        ASSERT_TRUE(frame->ExecuteCommand(replugged ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD));
+        EXPECT_EQ(link->FramesWritten(), written) << "BD 02 sent while the table comes";
+        EXPECT_TRUE(frame->IsBusy());
+        EXPECT_TRUE(frame->Link().IsReadingOnItsWay());
+        EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_WAITING_FOR_HANDSHAKE).toStdString());
+        instrument->Release();
+        const auto s1 = [&]() -> const CSourceColor* {
+            return replugged ? (int(doc->m_listSamples.size()) > samples ? doc->m_listSamples.last() : nullptr)
+                             : doc->m_pStandard;
+        };
+        ASSERT_TRUE(WaitFor([&] { return s1() && HandshakeDone(); })) << "S1 not filed";
+        EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_USB_CONNECTED).toStdString());
+        EXPECT_EQ(std::memcmp(&doc->m_calParams, &instrument->calParams, sizeof doc->m_calParams), 0);
+        EXPECT_NEAR(s1()->m_fHaze[1], 2.0f * read, 0.001f) << "S1 not computed with its instrument's table";
+        const float filed = s1()->m_fHaze[1];
+
+        MeasureSample(QStringLiteral("S2"));
+        EXPECT_FLOAT_EQ(doc->m_listSamples.last()->m_fHaze[1], filed);
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    }();
+}
+
 TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
 {
     Connect(1281);
