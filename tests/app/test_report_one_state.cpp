@@ -4,15 +4,17 @@
 // nothing until the report has ended (its last page, or the user's stop);
 // then the reading is filed, the failure told and the instrument
 // information shown, in the order they came. A reading held over the pages
-// still belongs to the document it was asked for when New is typed during
-// them.
+// still belongs to the document it was asked for when New or Open is typed
+// during them.
 
 #include "reading_fixture.h"
 
+#include "GetFileDlg.h"
 #include "LusArchive.h"
 #include "ReportProgress.h"
 #include "../report_progress_dialog.h"
 
+#include <QFile>
 #include <QProgressDialog>
 
 namespace linktest {
@@ -88,25 +90,41 @@ TEST_F(ReportStateTest, AReadingThatComesWhilePagesAreMadeIsFiledAfterThem)
     }
 }
 
-// F6 whose reply comes whole while Ctrl+P's pages are made, and Ctrl+N typed
-// during them, which runs before what the pages held (a modal message turns
-// the event loop as the real one does). The reading belongs to the document
-// it was asked for, which New asks about also when it was saved: answered
-// Cancel, it is filed into it once New has backed out; answered Yes, it is
-// filed into it before the save writes it, so it is in the file saved and
-// not in the new document, and nothing is said of it.
-TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedDuringThem)
+// F6 whose reply comes whole while Ctrl+P's pages are made, and Ctrl+N (or
+// Ctrl+O) typed during them, which runs before what the pages held (a modal
+// message turns the event loop as the real one does). The reading belongs
+// to the document it was asked for, which New and Open ask about also when
+// it was saved: answered Cancel, it is filed into it once New has backed
+// out; answered Yes, it is filed into it before the save writes it, so it is
+// in the file saved and not in the document that follows (the new one, or
+// the records Open loads from a file), and nothing is said of it.
+TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewOrOpenTypedDuringThem)
 {
     const struct {
+        unsigned command;
         int answer;
         bool saved;  // the document saved to a file of its own before F6
-    } cases[] = {{IDCANCEL, false}, {IDYES, false}, {IDYES, true}};
-    for (const auto& [answer, saved] : cases) {
-        SCOPED_TRACE(answer == IDYES ? (saved ? "saved, New answered Yes" : "New answered Yes") : "New cancelled");
+    } cases[] = {{ID_CMD_NEW, IDCANCEL, false},
+                 {ID_CMD_NEW, IDYES, false},
+                 {ID_CMD_NEW, IDYES, true},
+                 {ID_CMD_OPEN, IDYES, true}};
+    for (const auto& [command, answer, saved] : cases) {
+        const bool open = command == ID_CMD_OPEN;
+        SCOPED_TRACE(std::string(open ? "Open" : "New")
+                     + (answer == IDYES ? (saved ? ", saved, answered Yes" : ", answered Yes") : ", cancelled"));
         ConnectWithStandard(1281);
+        // Open's file: an archive of the standard alone.
+        const QString file = docs.path() + QStringLiteral("/records.lus");
+        if (open) {
+            ASSERT_TRUE(frametest::WriteAll(file, LusArchive::NewFileBytes(*doc->m_pNorm, 1, *doc->m_pStandard, {})));
+            frame->m_fnCreateRecordList = [] { return CreateRecordListDialog(); };
+        }
         QString savedPath = docs.path() + QStringLiteral("/saved.lus");
         if (saved) {
-            ASSERT_TRUE(SaveAs(docs.path() + QStringLiteral("/before-the-pages.lus")));
+            // A file of its own: not the one an earlier case saved to.
+            const QString own = docs.path() + QStringLiteral("/before-the-pages.lus");
+            QFile::remove(own);
+            ASSERT_TRUE(SaveAs(own));
             savedPath = doc->GetPathName();
         }
         const int before = Samples();
@@ -125,8 +143,20 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedD
         prompts.QueueAnswer(answer);
         if (answer == IDYES && !saved)
             prompts.QueuePath(savedPath);
+        if (open) {
+            // The file chosen, and its records loaded whole from the list.
+            prompts.QueuePath(file);
+            prompts.QueueModal([](QDialog& d) {
+                if (auto* list = As<ThGetFileDlg>(d)) {
+                    list->OnTimer(ThGetFileDlg::IDT_START_READER);
+                    list->FillStandardList();
+                    list->OnLoadAll();
+                }
+                return IDCANCEL;
+            });
+        }
         prompts.calls.clear();
-        ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+        ASSERT_TRUE(frame->ExecuteCommand(command));
         hooked.whileOpen = nullptr;
         Turn();
         if (answer == IDCANCEL) {
@@ -136,14 +166,22 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewTypedD
             EXPECT_EQ(LastSample()->m_strName, QStringLiteral("asked before"));
             continue;
         }
-        EXPECT_EQ(Samples(), 0);
-        EXPECT_FALSE(doc->m_pStandard);
+        EXPECT_EQ(Samples(), 0) << "the reading was filed into the document that follows";
+        if (open) {
+            EXPECT_TRUE(doc->m_pStandard);
+            EXPECT_EQ(doc->GetPathName(), file) << "the file's records were not loaded";
+        } else {
+            EXPECT_FALSE(doc->m_pStandard);
+        }
         EXPECT_EQ(prompts.MessageTexts(),
-                  (std::vector<QString>{LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_SAVE_SUCCESS)}));
+                  (std::vector<QString>{LoadResString(IDS_ASK_SAVE_CHANGES), LoadResString(IDS_SAVE_SUCCESS)}))
+            << "not asked before the document was replaced";
+        // Each case goes on to the next when the reading is not in the file.
         LusArchive::Contents saved;
         ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
-        ASSERT_EQ(int(saved.samples.size()), before + 1);
-        EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("asked before"));
+        EXPECT_EQ(int(saved.samples.size()), before + 1) << "the reading is not in the file saved";
+        if (!saved.samples.empty())
+            EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("asked before"));
     }
 }
 
