@@ -1,0 +1,139 @@
+// A reading asked while the link's handshake still gathers the instrument's
+// calibration table, as a user meets it on a desktop: a haze-only type 1285
+// whose table corrects haze, every piece of the table slow (within the
+// handshake's wait). The instrument information comes once the device
+// information is read; calibrating from it and pressing F5 take less time
+// than the table does. The reading waits for the table, the status bar
+// saying so, goes out once the handshake has ended, and the standard is
+// listed with this instrument's correction.
+
+#include "e2e_fixture.h"
+#include "textfind.h"
+
+#include "Haze.h"
+
+namespace e2e {
+namespace {
+
+// Each piece of the table comes this long after it was asked: the 54 of it
+// take some 11 s, several times what the user's steps take on a quiet
+// machine, and well inside the handshake's 3 s wait for one piece.
+constexpr int kPieceMs = 200;
+constexpr int kTablePieces = 54;
+
+// The index of the first request of a family and command in received, -1
+// when there is none; the last one with last.
+int IndexOf(const std::vector<CommandFrame>& received, uint8_t family, uint8_t command, bool last = false)
+{
+    int found = -1;
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (received[i][0] == family && received[i][1] == command) {
+            found = int(i);
+            if (!last)
+                break;
+        }
+    }
+    return found;
+}
+
+using PressWaitsForHandshakeOnDesktop = DesktopTest;
+
+TEST_F(PressWaitsForHandshakeOnDesktop, AStandardMeasuredWhileTheTableComesIsListedWithItsCorrection)
+{
+    const QString waiting = QStringLiteral("正在读取仪器数据，测量稍后开始…");
+    const QString connected = QStringLiteral("USB已经连接");
+    StartDesktop();
+    StartInstrument(1285);
+    // Below a haze of 35 the instrument doubles the haze, under both
+    // standards; one specimen throughout.
+    for (int standard : {0, 1}) {
+        instrument->calParams.m_fK[standard] = 1.0f;
+        instrument->calParams.m_fA1[standard] = 2.0f;
+    }
+    instrument->bdReadings = {{88.0f, 1.6f}};
+    for (int piece = 0; piece < kTablePieces; ++piece)
+        instrument->DelayReplyTo(0xBC, 0x20, kPieceMs);
+    // The specimen's haze under illuminant A (the list's first) as a
+    // haze-only record holds it, with the table and without.
+    const auto listed = [this](const CalibrationParameterBlock& table) {
+        const float h = HazeFromReadings(1, instrument->bdCalA, 88.0f, instrument->bdCalT, 1.6f,
+                                         HazeCorrectionFor(table, 0), true);
+        return QString::asprintf("%.2f", 0.98 * double(h));
+    };
+    const QString corrected = listed(instrument->calParams), uncorrected = listed({});
+    ASSERT_NE(corrected, uncorrected) << "the table corrects nothing";
+
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    // The instrument information comes with the device information, before
+    // the table: the haze calibration from there.
+    AnswerInstrumentInformation(true);
+    if (HasFatalFailure())
+        return;
+    PressThroughTheName("F5");
+    if (HasFatalFailure())
+        return;
+    if (instrument->CountReceived(0xBC, 0x19) > 0)
+        GTEST_SKIP() << "the whole table had come (the reference data was asked) before the name dialog closed, "
+                     << instrument->CountReceived(0xBC, 0x20) << " table requests: the machine was too busy for "
+                     << "this test";
+    // The program has taken the name (and asked the reading) once it
+    // answers two pings.
+    ASSERT_TRUE(desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id));
+    const int piecesAtPress = instrument->CountReceived(0xBC, 0x20);
+    const auto tableAskedAgain = [this] { return instrument->CountReceived(0xBC, 0x20) > kTablePieces; };
+
+    // Until the table's last piece has come (the reference data is asked
+    // after it) the reading waits, and the status bar says so. A picture
+    // counts as taken while the reading waits when the instrument had not
+    // been asked for the reference data once it was taken.
+    QImage shown;
+    bool seen = false;
+    int looksWhileWaiting = 0;
+    WaitUntil([&] {
+        shown = MainWindowPicture();
+        seen = FindText(shown, waiting, ListFont()).has_value();
+        if (seen)
+            return true;
+        QCoreApplication::processEvents();
+        if (instrument->CountReceived(0xBC, 0x19) > 0)
+            return true;
+        ++looksWhileWaiting;
+        return false;
+    }, 60000);
+    KeepPicture(shown, QStringLiteral("press-waits-for-handshake-waiting"));
+    // The first picture may come before the status bar was drawn again.
+    if (!seen && (looksWhileWaiting < 2 || tableAskedAgain()))
+        GTEST_SKIP() << "the table came before the status bar could be looked at twice, or a piece of it was asked "
+                     << "again (" << piecesAtPress << " table requests at the press, "
+                     << instrument->CountReceived(0xBC, 0x20) << " in all): the machine was too busy for this test";
+    EXPECT_TRUE(seen) << "the status bar does not say that the reading waits; looked at it " << looksWhileWaiting
+                      << " times while the table came, from its piece " << piecesAtPress << DescribeWindows();
+
+    // The handshake ends, then the reading is asked and taken.
+    ASSERT_TRUE(WaitForReplies([&] {
+        return instrument->CountReceived(0xBC, 0x19) > 0 && instrument->CountReceived(0xBD, 0x02) > 0;
+    }, 60000)) << "no reading asked" << DescribeWindows();
+    if (tableAskedAgain())
+        GTEST_SKIP() << "a table piece was asked again (its answer came later than the handshake's wait): the "
+                        "machine was too busy for this test";
+    const auto& received = instrument->received;
+    const int reading = IndexOf(received, 0xBD, 0x02);
+    EXPECT_GT(reading, IndexOf(received, 0xBC, 0x20, true)) << "the reading was asked before the table's last piece";
+    EXPECT_GT(reading, IndexOf(received, 0xBC, 0x19)) << "the reading was asked before the reference data";
+    EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 1);
+
+    EXPECT_TRUE(WaitForTexts(mainWindow.id, {connected, corrected}, QStringLiteral("press-waits-for-handshake-filed")))
+        << "the status bar does not say that the instrument is connected, or the standard is not listed with "
+        << "the haze " << corrected.toStdString() << DescribeWindows();
+    const QImage filed = MainWindowPicture();
+    EXPECT_FALSE(FindText(filed, waiting, ListFont())) << "the status bar still says that the reading waits";
+    EXPECT_FALSE(FindText(filed, uncorrected, ListFont()))
+        << "the standard is listed with the uncorrected haze " << uncorrected.toStdString();
+    EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
+    EXPECT_TRUE(ProgramRunning());
+}
+
+} // namespace
+} // namespace e2e
