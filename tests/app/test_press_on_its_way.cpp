@@ -175,7 +175,13 @@ protected:
             LoadAll(dlg);
             return;
         }
-        EXPECT_TRUE(WaitFor([&] { return dlg.m_listStandards->count() == 1; }, 120000)) << "the memory read did not end";
+        // However long a busy machine makes the read, the wait gives up only
+        // when no block has come for a while.
+        const CMemoryRead& read = frame->Link().MemoryRead();
+        EXPECT_TRUE(WaitWhileMoving([&] { return dlg.m_listStandards->count() == 1; },
+                                    [&] { return read.BlocksReceived(); }))
+            << "the memory read stopped at block " << read.BlocksReceived() << "; messages that it failed: "
+            << MessageCount(IDS_TRANSFER_FAILED);
         dlg.m_listStandards->setCurrentRow(0);
         dlg.OnLoadAll();
     }

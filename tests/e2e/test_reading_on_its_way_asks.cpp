@@ -6,6 +6,7 @@
 // filed neither into the new one nor into the records that replace it.
 
 #include "e2e_fixture.h"
+#include "EventLoopWait.h"
 #include "textfind.h"
 
 #include <QFile>
@@ -86,15 +87,18 @@ protected:
     }
     // The record list shows the standard named (a memory read once the
     // instrument has sent its whole memory, without looking at the screen
-    // meanwhile, which would slow the instrument in this process); its last
-    // button (调出全部) loads every record, and Escape closes it.
+    // meanwhile, which would slow the instrument in this process; however
+    // long a busy machine makes the read, until no block has been answered
+    // for a while); its last button (调出全部) loads every record, and Escape
+    // closes it.
     void LoadAll(const Window& list, const QString& standard, bool memoryRead)
     {
         // The blocks of the memory the program reads (0 .. 98952).
         constexpr int kMemoryBlocks = 98953;
         if (memoryRead) {
-            ASSERT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered >= kMemoryBlocks; }, 300000))
-                << "the memory read did not end; blocks answered: " << instrument->memoryBlocksAnswered
+            ASSERT_TRUE(::WaitWhileMoving([&] { return instrument->memoryBlocksAnswered >= kMemoryBlocks; },
+                                          [&] { return instrument->memoryBlocksAnswered; }))
+                << "the memory read stopped; blocks answered: " << instrument->memoryBlocksAnswered
                 << DescribeWindows();
         }
         QImage shown;
