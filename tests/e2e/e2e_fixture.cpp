@@ -1,4 +1,5 @@
 #include "e2e_fixture.h"
+#include "EventLoopWait.h"
 #include "textfind.h"
 #include "../folder_for_another_user.h"
 
@@ -68,6 +69,22 @@ bool LayOutProgramFolder(const QString& root, const ProgramOptions& options)
     ini.replace("Index=0", "Index=" + QByteArray::number(options.language));
     QFile out(res + QStringLiteral("/Language.ini"));
     return out.open(QIODevice::WriteOnly) && out.write(ini) == ini.size();
+}
+
+// The processor time process pid has used (user and system), in
+// milliseconds; -1 once it is gone.
+qint64 ProcessorMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // After the name in parentheses (which may hold anything): the state,
+    // ten more fields, then the user and the system time in clock ticks.
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 } // namespace
@@ -382,6 +399,19 @@ std::optional<Window> DesktopTest::OpenIlluminantDialog()
 
 void DesktopTest::OpenArchive(const QString& path, QString* dialogTitle)
 {
+    openArchive(path, dialogTitle, false);
+}
+
+void DesktopTest::OpenLongArchive(const QString& path)
+{
+    openArchive(path, nullptr, true);
+}
+
+void DesktopTest::openArchive(const QString& path, QString* dialogTitle, bool whileWorking)
+{
+    const auto wait = [&](const std::function<bool()>& done) {
+        return whileWorking ? WaitWhileTheProgramWorks(done) : WaitUntil(done);
+    };
     ASSERT_TRUE(WaitForMainWindowFocus()) << "the main window has no focus" << DescribeWindows();
     ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+o")));
     const auto files = WaitForDialog();
@@ -391,17 +421,51 @@ void DesktopTest::OpenArchive(const QString& path, QString* dialogTitle)
     ASSERT_TRUE(desktop.Type(path));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(files->id)) << "the file dialog stays";
-    const auto records = WaitForDialog();
+    // The file is read before the record list shows.
+    const auto records = whileWorking ? WaitForDialogAfterWork() : WaitForDialog();
     ASSERT_TRUE(records) << "no record list" << DescribeWindows();
     // The list fills from the event loop after the dialog shows; a load
     // before then loads nothing.
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(wait([&] {
         return FindText(desktop.Grab(desktop.ClientGeometry(records->id)), QStringLiteral("Film A"), ListFont()).has_value();
     })) << "the record list shows no record";
     // The last button of the record list loads every record; the list
     // stays open until Escape.
     ASSERT_TRUE(desktop.Key({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(WaitForClose(records->id)) << "the record list stays";
+    ASSERT_TRUE(wait([&] { return !desktop.Exists(records->id); })) << "the record list stays";
+}
+
+bool DesktopTest::WaitWhileTheProgramWorks(const std::function<bool()>& done) const
+{
+    // An idle program (its timers, a window painted) takes a few hundredths
+    // of a second of processor time over kStillMs; one at work takes more
+    // than a second over it, also on a busy machine.
+    constexpr qint64 kWorkMs = 100;
+    const qint64 pid = program.processId();
+    qint64 worked = ProcessorMs(pid);
+    return ::WaitWhileMoving([&] { return done() || !ProgramRunning(); },
+                             [&] {
+                                 const qint64 now = ProcessorMs(pid);
+                                 if (now >= worked + kWorkMs)
+                                     worked = now;
+                                 return worked;
+                             },
+                             kStillMs, 10)
+           && done();
+}
+
+std::optional<Window> DesktopTest::WaitForDialogAfterWork() const
+{
+    // As WaitForDialog: the window counts once it has the focus.
+    std::optional<Window> found;
+    WaitWhileTheProgramWorks([&] {
+        const std::vector<Window> dialogs = Dialogs();
+        if (dialogs.empty())
+            return false;
+        found = dialogs.front();
+        return FocusIsOn(found->id);
+    });
+    return found;
 }
 
 std::vector<Window> DesktopTest::Dialogs() const

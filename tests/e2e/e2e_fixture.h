@@ -162,6 +162,20 @@ protected:
     // Ctrl+O, the path typed into the file dialog, Enter; then every record
     // of the file loaded from the record list.
     void OpenArchive(const QString& path, QString* dialogTitle = nullptr);
+    // The same for an archive the program takes long to read and to load
+    // (the instrument's whole memory): its waits for the record list, its
+    // records and the load end when the program stops working
+    // (WaitWhileTheProgramWorks).
+    void OpenLongArchive(const QString& path);
+    // Waits until done() holds, for as long as the program works: false once
+    // it has used less than a tenth of a second of processor time over
+    // kStillMs (it waits for what does not come, or it has ended). For long
+    // work the program does in one go (the records of the whole memory read
+    // or loaded, pages counted and made), where a fixed bound would tell how
+    // busy the machine is, not whether the program works.
+    bool WaitWhileTheProgramWorks(const std::function<bool()>& done) const;
+    // WaitForDialog for a window that comes after such work.
+    std::optional<Window> WaitForDialogAfterWork() const;
 
     // The windows on the desktop, for a failure's message.
     std::string DescribeWindows() const;
@@ -212,6 +226,10 @@ protected:
     std::unique_ptr<sim::InstrumentSimulator> instrument;
     QProcess program;
     Window mainWindow;
+
+private:
+    // OpenArchive's steps; whileWorking: OpenLongArchive's waits.
+    void openArchive(const QString& path, QString* dialogTitle, bool whileWorking);
 };
 
 // A colour archive (.cpx) as the program writes it for records measured

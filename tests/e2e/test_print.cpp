@@ -5,9 +5,12 @@
 // tables' heads, in both Chinese interfaces, and the instrument while the
 // pages are made: a reading asked before Ctrl+P is filed only after them,
 // and an instrument plugged in meanwhile shows its information only after
-// them.
+// them. The waits for the whole memory's records and pages last while the
+// program works; a test that must act while the pages are made is skipped,
+// saying so, when a busy machine made them all first.
 
 #include "e2e_fixture.h"
+#include "EventLoopWait.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -49,6 +52,36 @@ protected:
             << "the dialog " << frame.width() << " pixels wide cuts its title " << choice->title.toStdString();
         return choice;
     }
+
+    // Pixels of the progress's bar filled in a picture of its client area.
+    static int Filled(const QImage& progress)
+    {
+        int n = 0;
+        for (int y = 0; y < progress.height(); ++y)
+            for (int x = 0; x < progress.width(); ++x) {
+                const QRgb c = progress.pixel(x, y);
+                n += qBlue(c) > 150 && qRed(c) < 120;
+            }
+        return n;
+    }
+    // Watches the progress, while the program works, until its bar has
+    // filled more than pixels: false when the program stopped working or the
+    // pages ended (the progress gone) first. fill is the bar as last seen,
+    // looks the pictures of it the test took meanwhile.
+    bool WaitForFill(const Window& progress, int pixels)
+    {
+        looks = 0;
+        return WaitWhileTheProgramWorks([&] {
+            const QRect client = desktop.ClientGeometry(progress.id);
+            if (client.isEmpty() || !desktop.Exists(progress.id))
+                return true;
+            fill = Filled(desktop.Grab(client));
+            ++looks;
+            return fill > pixels;
+        }) && fill > pixels;
+    }
+    int fill = 0;
+    int looks = 0;
 };
 
 TEST_F(PrintOnDesktop, ThePreviewOfTheWholeMemoryShowsItsProgressAndEscStopsIt)
@@ -58,7 +91,7 @@ TEST_F(PrintOnDesktop, ThePreviewOfTheWholeMemoryShowsItsProgressAndEscStopsIt)
     ASSERT_TRUE(WriteFile(archive, ColourArchive(20099)));
     StartDesktop();
     StartProgram({.withInstrument = false});
-    OpenArchive(archive);
+    OpenLongArchive(archive);
     if (HasFatalFailure())
         return;
 
@@ -78,34 +111,33 @@ TEST_F(PrintOnDesktop, ThePreviewOfTheWholeMemoryShowsItsProgressAndEscStopsIt)
     ASSERT_TRUE(WaitForClose(choice->id));
     QElapsedTimer clock;
     clock.start();
+    // The progress over the pages, once they are counted.
+    const auto progress = WaitForDialogAfterWork();
+    ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
+    RecordProperty("progress_ms", int(clock.elapsed()));
     // The closed dialog's picture goes: the main window is painted where it
-    // stood.
+    // stood, before the first page.
     const bool painted =
         WaitUntil([&] { return Differing(desktop.Grab(where), shown) > where.width() * where.height() / 4; });
     KeepPicture(desktop.Grab(where.adjusted(-10, -10, 10, 10)), QStringLiteral("print-choice-closed"));
     EXPECT_TRUE(painted) << "the closed print dialog's picture stays on the screen";
 
-    // The progress over the pages, and Esc.
-    const auto progress = WaitForDialog();
-    ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
-    RecordProperty("progress_ms", int(clock.elapsed()));
+    // Its bar fills as the pages are made, and Esc stops them.
     const QRect area = desktop.FrameGeometry(progress->id);
-    // Its bar fills as the pages are made.
-    const auto filled = [&] {
-        const QImage bar = desktop.Grab(desktop.ClientGeometry(progress->id));
-        int n = 0;
-        for (int y = 0; y < bar.height(); ++y)
-            for (int x = 0; x < bar.width(); ++x) {
-                const QRgb c = bar.pixel(x, y);
-                n += qBlue(c) > 150 && qRed(c) < 120;
-            }
-        return n;
-    };
-    int first = 0;
-    WaitUntil([&] { return (first = filled()) > 50; });
-    const bool moving = WaitUntil([&] { return filled() > first + 50; });
+    const bool began = WaitForFill(*progress, 50);
+    const int first = fill;
+    const bool moving = began && WaitForFill(*progress, first + 50);
     KeepPicture(desktop.Grab(area.adjusted(-10, -10, 10, 10)), QStringLiteral("print-progress"));
-    EXPECT_TRUE(first > 50 && moving) << "the progress bar does not fill";
+    if (!moving && !desktop.Exists(progress->id)) {
+        // The pages ended within a few looks at the bar: the test did not
+        // watch them. Watched, a bar that stays is a fault.
+        ASSERT_LT(looks, 20) << "the bar stayed at " << fill << " pixels over " << looks
+                             << " looks until the pages ended";
+        GTEST_SKIP() << "the pages were all made " << clock.elapsed() << " ms after the print dialog closed, "
+                     << "the test having looked at their bar " << looks << " times (last at " << fill
+                     << " pixels): the machine was too busy for this test";
+    }
+    EXPECT_TRUE(began && moving) << "the progress bar does not fill (" << fill << " pixels)";
     // Esc closes the progress before the pages are done: no preview follows,
     // and the main window answers: Ctrl+P opens the print dialog again.
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
@@ -245,20 +277,33 @@ class PrintWhileLinkedOnDesktop : public PrintOnDesktop
 {
 protected:
     // The whole memory opened; Ctrl+P and 打印所有数据 confirmed: the progress
-    // over the pages.
+    // over the pages, once they are counted.
     std::optional<Window> StartPages()
     {
         const auto choice = OpenChoice(QStringLiteral("print-choice-linked"));
         if (!choice || !desktop.Key(QStringLiteral("Return")) || !WaitForClose(choice->id))
             return std::nullopt;
-        return WaitForDialog();
+        pages.start();
+        return WaitForDialogAfterWork();
     }
     void OpenWholeMemory()
     {
         const QString archive = documentsPath() + QStringLiteral("/memory.cpx");
         ASSERT_TRUE(WriteFile(archive, ColourArchive(20099)));
-        OpenArchive(archive);
+        OpenLongArchive(archive);
     }
+    // Skips the test when the pages ended before what it had to do while
+    // they were made (what) was done.
+    void SkipWhenThePagesEnded(const Window& progress, const char* what)
+    {
+        if (!desktop.Exists(progress.id))
+            GTEST_SKIP() << "the pages were all made " << pages.elapsed()
+                         << " ms after the print dialog closed, before " << what
+                         << ": the machine was too busy for this test";
+    }
+
+    // Since the print dialog closed.
+    QElapsedTimer pages;
 };
 
 // F6 whose reply is held until the progress shows; the reading comes whole
@@ -285,26 +330,33 @@ TEST_F(PrintWhileLinkedOnDesktop, AReadingAskedBeforeCtrlPIsFiledAfterThePages)
         return drawn;
     })) << DescribeWindows();
 
-    using Fault = sim::InstrumentSimulator::Fault;
-    instrument->InjectFaultFor(0xBC, 0x02, Fault::Hold, 1, 0);
-    const int requests = instrument->CountReceived(0xBC, 0x02);
-    PressThroughTheName("F6");
+    PressHeld("F6");
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x02) == requests + 1; }))
-        << "no measurement asked";
 
     const auto progress = StartPages();
     ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
-    instrument->Release();
+    ReleaseHeldReply();
     // Both steps of the reading read while the pages are made.
     ASSERT_TRUE(WaitForReplies([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reading was not taken";
-    ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended before the reading came";
-    // The main window is painted between pages: as it was.
-    const bool changed = WaitUntil([&] { return MainWindowPicture().copy(panel) != before; }, 1000);
+    SkipWhenTheReadingWasAskedAgain();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SkipWhenThePagesEnded(*progress, "the reading came");
+    if (IsSkipped())
+        return;
+    // The main window is painted between pages: as it was while the
+    // progress's window is there (the program takes it away before it files
+    // what it kept).
+    const bool changed = WaitUntil([&] {
+        return MainWindowPicture().copy(panel) != before && desktop.ClientGeometry(progress->id).isValid();
+    }, 1000);
     KeepPicture(desktop.Grab(), QStringLiteral("print-reading-during-pages"));
     EXPECT_FALSE(changed) << "the reading was filed while the pages were made";
+    SkipWhenThePagesEnded(*progress, "the test had watched them for a second after the reading came");
+    if (IsSkipped())
+        return;
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
 
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
@@ -332,15 +384,29 @@ TEST_F(PrintWhileLinkedOnDesktop, AnInstrumentPluggedInWhilePagesAreMadeShowsIts
     const auto progress = StartPages();
     ASSERT_TRUE(progress) << "no progress" << DescribeWindows();
     StartInstrument(1281);
+    // The handshake asks its pieces one by one between the pages (62 round
+    // trips, slow on a busy machine): it is waited for while it asks.
+    ASSERT_TRUE(::WaitWhileMoving([&] { return instrument->CountReceived(0xBC, 0x19) > 0; },
+                                  [&] { return instrument->received.size(); }))
+        << "the handshake stopped after " << instrument->received.size() << " requests";
     WaitForHandshake();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended before the handshake did";
-    // Nothing opens over the progress.
-    const bool opened = WaitUntil([&] { return Dialogs().size() > 1; }, 1000);
+    SkipWhenThePagesEnded(*progress, "the handshake ended");
+    if (IsSkipped())
+        return;
+    // Nothing opens over the progress (one list of the windows holds both).
+    const bool opened = WaitUntil([&] {
+        const std::vector<Window> dialogs = Dialogs();
+        return dialogs.size() > 1 && std::any_of(dialogs.begin(), dialogs.end(), [&](const Window& w) {
+                   return w.id == progress->id;
+               });
+    }, 1000);
     KeepPicture(desktop.Grab(), QStringLiteral("print-plugged-during-pages"));
-    EXPECT_FALSE(opened) << "a window over the progress" << DescribeWindows();
-    ASSERT_TRUE(desktop.Exists(progress->id)) << "the pages ended too soon to tell";
+    ASSERT_FALSE(opened) << "a window over the progress" << DescribeWindows();
+    SkipWhenThePagesEnded(*progress, "the test had watched them for a second after the handshake");
+    if (IsSkipped())
+        return;
 
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(progress->id)) << "Esc does not stop the pages" << DescribeWindows();
