@@ -8,6 +8,7 @@
 // listed with this instrument's correction.
 
 #include "e2e_fixture.h"
+#include "EventLoopWait.h"
 #include "textfind.h"
 
 #include "Haze.h"
@@ -91,17 +92,18 @@ TEST_F(PressWaitsForHandshakeOnDesktop, AStandardMeasuredWhileTheTableComesIsLis
     QImage shown;
     bool seen = false;
     int looksWhileWaiting = 0;
-    WaitUntil([&] {
-        shown = MainWindowPicture();
-        seen = FindText(shown, waiting, ListFont()).has_value();
-        if (seen)
-            return true;
-        QCoreApplication::processEvents();
-        if (instrument->CountReceived(0xBC, 0x19) > 0)
-            return true;
-        ++looksWhileWaiting;
-        return false;
-    }, 60000);
+    const bool tableCame = WaitWhileMoving(
+        [&] {
+            if (!seen) {
+                shown = MainWindowPicture();
+                seen = FindText(shown, waiting, ListFont()).has_value();
+                QCoreApplication::processEvents();
+                if (!seen && instrument->CountReceived(0xBC, 0x19) == 0)
+                    ++looksWhileWaiting;
+            }
+            return instrument->CountReceived(0xBC, 0x19) > 0;
+        },
+        [this] { return instrument->received.size(); });
     KeepPicture(shown, QStringLiteral("press-waits-for-handshake-waiting"));
     // The first picture may come before the status bar was drawn again.
     if (!seen && (looksWhileWaiting < 2 || tableAskedAgain()))
@@ -112,9 +114,10 @@ TEST_F(PressWaitsForHandshakeOnDesktop, AStandardMeasuredWhileTheTableComesIsLis
                       << " times while the table came, from its piece " << piecesAtPress << DescribeWindows();
 
     // The handshake ends, then the reading is asked and taken.
-    ASSERT_TRUE(WaitForReplies([&] {
-        return instrument->CountReceived(0xBC, 0x19) > 0 && instrument->CountReceived(0xBD, 0x02) > 0;
-    }, 60000)) << "no reading asked" << DescribeWindows();
+    ASSERT_TRUE(tableCame) << "the table stopped coming at its piece " << instrument->CountReceived(0xBC, 0x20)
+                           << DescribeWindows();
+    ASSERT_TRUE(WaitForReplies([&] { return instrument->CountReceived(0xBD, 0x02) > 0; }))
+        << "no reading asked" << DescribeWindows();
     if (tableAskedAgain())
         GTEST_SKIP() << "a table piece was asked again (its answer came later than the handshake's wait): the "
                         "machine was too busy for this test";
