@@ -169,7 +169,7 @@ void CHandshake::OnReferenceData(const uint8_t* b)
     if (m_nStage == ReferenceData) {
         m_nStage = None;
         m_bGivenUp = false;
-            m_wait.Stop();
+        m_wait.Stop();
         m_owner.Ended();
     }
 }

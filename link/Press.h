@@ -65,16 +65,14 @@ public:
     enum class Kind { Measurement, Clarity };
     enum class End { None, Came, Failed, GivenUp };
 
-    // What the press was asked with (AskedWith.h). Its reading is computed
-    // from it and filed under it; the instrument's correction of haze is the
-    // one the document holds when the reply comes: that of the press's own
-    // link, whose handshake the press waited for before it went out.
-    using AskedWith = ::AskedWith;
-
     explicit CPress(Kind kind) : m_kind(kind) {}
     CPress(Kind kind, const AskedWith& asked) : m_kind(kind), m_asked(asked) {}
 
     bool IsClarity() const { return m_kind == Kind::Clarity; }
+    // What the press was asked with (AskedWith.h). Its reading is computed
+    // from it and filed under it; the instrument's correction of haze is the
+    // one the document holds when the reply comes: that of the press's own
+    // link, whose handshake the press waited for before it went out.
     const AskedWith& Asked() const { return m_asked; }
     // The test standard it was asked under: its reading was measured so and
     // is filed so.
