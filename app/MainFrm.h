@@ -215,6 +215,7 @@ public:
     bool IsMemoryReadRunning() const;
     // What the link tells of the read: handed to the record list dialog.
     void OnMemoryReadProgress(int position);
+    void OnMemoryReadWaits(bool waits);
     void OnMemoryReadDone();
     void OnMemoryReadFailed(bool linkLost);
     // Creates the record list dialog (installed by the program and the tests).

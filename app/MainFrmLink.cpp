@@ -141,6 +141,7 @@ void CMainFrame::createLink(std::unique_ptr<CInstrumentLink> link)
     });
     connect(l, &CInstrumentLink::calibrationFinished, this, throughHold(&CMainFrame::OnCalibrationFinished));
     connect(l, &CInstrumentLink::memoryReadProgress, this, throughHold(&CMainFrame::OnMemoryReadProgress));
+    connect(l, &CInstrumentLink::memoryReadWaits, this, throughHold(&CMainFrame::OnMemoryReadWaits));
     connect(l, &CInstrumentLink::memoryReadDone, this, throughHold(&CMainFrame::OnMemoryReadDone));
     connect(l, &CInstrumentLink::memoryReadFailed, this, throughHold(&CMainFrame::OnMemoryReadFailed));
     connect(l, &CInstrumentLink::newStandardStored, this, throughHold(&CMainFrame::OnNewStandardStored));

@@ -108,6 +108,12 @@ void CMainFrame::OnMemoryReadProgress(int position)
                                   Qt::QueuedConnection);
 }
 
+void CMainFrame::OnMemoryReadWaits(bool waits)
+{
+    if (CRecordListBase* dlg = m_pGetFileDlg)
+        QMetaObject::invokeMethod(dlg, [dlg, waits] { dlg->OnMemoryReadWaits(waits); }, Qt::QueuedConnection);
+}
+
 void CMainFrame::OnMemoryReadDone()
 {
     if (CRecordListBase* dlg = m_pGetFileDlg)

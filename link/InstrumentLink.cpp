@@ -53,6 +53,7 @@ class CInstrumentLink::LineOwner final : public CRequestLine::Owner
 public:
     explicit LineOwner(CInstrumentLink& link) : m_link(link) {}
     bool LineIsUp() const override { return m_link.IsUp(); }
+    HazeCorrection CorrectionNow(TestStandard standard) const override { return m_link.correctionNow(standard); }
     void WriteFrame(const CommandFrame& frame) override { m_link.WriteFrame(frame); }
     void ReadingFailed() override
     {
@@ -101,6 +102,12 @@ public:
     }
     void CalibrationParametersArrived(const CalibrationParameterBlock& params) override
     {
+        // This link's own, in force for what it sends from now on, whatever
+        // the document holds meanwhile (the frame hands the table on to it
+        // through its hold).
+        for (int s = 0; s < 2; ++s)
+            m_link.m_arrTableCorrection[s] = HazeCorrectionFor(params, s);
+        m_link.m_bTableCame = true;
         emit m_link.calibrationParametersArrived(params);
     }
     void ReferenceDataArrived(const uint8_t* blocks) override { m_link.takeReferenceData(blocks); }
@@ -111,12 +118,14 @@ public:
         m_link.m_line.HandshakeOver();
         m_link.tellHandshakeWait();
         emit m_link.handshakeEnded();
+        m_link.m_memory.LineMayBeFree();
     }
     void Failed() override
     {
         m_link.m_line.HandshakeOver();
         m_link.tellHandshakeWait();
         emit m_link.handshakeFailed();
+        m_link.m_memory.LineMayBeFree();
     }
     void CalibrateAgain() override { emit m_link.calibrateAgain(); }
 
@@ -134,6 +143,10 @@ public:
     void Progress(int position) override { emit m_link.memoryReadProgress(position); }
     void Done() override { emit m_link.memoryReadDone(); }
     void Stalled() override { emit m_link.memoryReadFailed(false); }
+    // A reading, a clarity or a calibration on its way, or the handshake:
+    // the instrument answers those first.
+    bool LineTaken() const override { return m_link.m_line.IsBusy() || m_link.m_handshake.Runs(); }
+    void Waits(bool waits) override { emit m_link.memoryReadWaits(waits); }
 
 private:
     CInstrumentLink& m_link;
@@ -180,7 +193,10 @@ private:
 CInstrumentLink::Clocks CInstrumentLink::makeClocks(LinkClock::Source& source)
 {
     Clocks c;
-    c.line = source.Make([this] { m_line.Wake(); });
+    c.line = source.Make([this] {
+        m_line.Wake();
+        m_memory.LineMayBeFree();
+    });
     c.handshake = source.Make([this] { m_handshake.Wake(); });
     c.memory = source.Make([this] { m_memory.Wake(); });
     c.standards = source.Make([this] { m_standards.Wake(); });
@@ -316,6 +332,7 @@ void CInstrumentLink::linkOpened()
     m_line.Reset();
     m_bSecondStep = false;
     m_bPairsCalibrated = false;
+    m_bTableCame = false;
     pressFailed(IDS_MEASURE_FAILED, true);
     // No new standard of an earlier link waits for its acknowledgement here.
     const bool standardWaiting = m_standards.Abort();
@@ -332,6 +349,7 @@ void CInstrumentLink::OnLinkDown()
     m_pPort->Close();
     // Every request outstanding ends with the link: its reply, should it
     // come on a later link, is no answer to anything.
+    const bool readWaiting = m_memory.IsWaiting();
     const bool readRunning = m_memory.Abort();
     const std::vector<Calibration> calibrationsWaiting = m_line.WaitingCalibrations();
     const bool standardWaiting = m_standards.Abort();
@@ -343,11 +361,14 @@ void CInstrumentLink::OnLinkDown()
     m_line.Reset();
     m_bSecondStep = false;
     m_bCompPortPassHeld = false;
+    m_bTableCame = false;
     m_nBlackCalDone = 0;
     m_nWhiteCalDone = 0;
     m_assembler.Reset();
     m_bLinkUp = false;
     emit linkDown();
+    if (readWaiting)
+        emit memoryReadWaits(false);
     if (readRunning)
         emit memoryReadFailed(true);
     for (Calibration kind : calibrationsWaiting)
@@ -462,6 +483,16 @@ AskedWith CInstrumentLink::askedNow() const
     return with;
 }
 
+HazeCorrection CInstrumentLink::correctionNow(TestStandard standard) const
+{
+    if (m_bTableCame)
+        return m_arrTableCorrection[NumberOf(standard)];
+    // No table came on this link (its handshake gave up before it): the
+    // one the document holds.
+    const CalibrationParameterBlock* kept = documentState().calParams;
+    return kept ? HazeCorrectionFor(*kept, NumberOf(standard)) : HazeCorrection{};
+}
+
 void CInstrumentLink::handshakeAgainIfGivenUp()
 {
     // Asked ahead of the request that goes out now, so that its answer comes
@@ -497,6 +528,7 @@ void CInstrumentLink::endPress(const std::function<bool(CPress&)>& end)
     tellHandshakeWait();
     if (press && end(*press))
         emit pressFinished(press);
+    m_memory.LineMayBeFree();
 }
 
 void CInstrumentLink::tellHandshakeWait()
@@ -631,6 +663,7 @@ void CInstrumentLink::GiveUpReading()
 void CInstrumentLink::GiveUpCalibration(Calibration kind)
 {
     m_line.GiveUpCalibration(kind);
+    m_memory.LineMayBeFree();
 }
 
 void CInstrumentLink::GiveUpPress()

@@ -171,11 +171,16 @@ public:
     // The read of the instrument's memory, a block at a time (MemoryRead.h).
     // Every read starts afresh: counters, stalls and the image.
     void ClearMemoryImage() { m_memory.Clear(); }
-    // Asks for block 0 and starts the watchdog.
+    // Asks for block 0 and starts the watchdog; while a reading, a clarity,
+    // a calibration or the handshake is on its way, the read waits for it to
+    // end (memoryReadWaits) and starts then.
     void StartMemoryRead() { m_memory.Start(); }
-    // Ends a running read: the stop request goes out, nothing waits.
+    // Ends a running read: the stop request goes out, nothing waits; a read
+    // that waits ends with nothing asked.
     void StopMemoryRead() { m_memory.Stop(); }
+    // It runs, or waits for the line to start.
     bool IsMemoryReadRunning() const { return m_memory.IsRunning(); }
+    bool IsMemoryReadWaiting() const { return m_memory.IsWaiting(); }
     // The image and the read's counters.
     const CMemoryRead& MemoryRead() const { return m_memory; }
 
@@ -244,10 +249,14 @@ signals:
     void calibrationFinished(CInstrumentLink::Calibration kind, CInstrumentLink::CalResult result);
     // The memory read: its bar moved (in tens of blocks), the image is
     // complete (once per read), the read ended without it (five stalls, or
-    // the link lost while it ran).
+    // the link lost while it ran or waited).
     void memoryReadProgress(int position);
     void memoryReadDone();
     void memoryReadFailed(bool linkLost);
+    // The read waits for what is on the line (true), or waits no more
+    // (false: it started, it was stopped, or the link was lost, which
+    // memoryReadFailed tells next).
+    void memoryReadWaits(bool waits);
     // A new standard: stored whole; refused (1 a standard of that name
     // exists, 2 the memory is full); a block not acknowledged in time, or
     // the link lost while it waited.
@@ -315,6 +324,11 @@ private:
                                        const uint8_t (&params)[4], bool referencePass = false);
     // What a press asked now is asked with: the document's settings.
     AskedWith askedNow() const;
+    // The instrument's correction of haze under a test standard that a
+    // reading sent now goes out with: that of the calibration table this
+    // link's handshake brought, or, when none came on it (the handshake gave
+    // up before it), the one the document holds.
+    HazeCorrection correctionNow(TestStandard standard) const;
     // Tells pressWaitsForHandshake when whether a press waits for the
     // handshake has changed.
     void tellHandshakeWait();
@@ -339,6 +353,7 @@ private:
 
     // The reply parser's branches (ReplyParsers.cpp): each computes what its
     // reply brings from what its request was asked with.
+    void dispatchFrame(const uint8_t* bytes, int count);
     void parseBBReading(const uint8_t* b);
     void parseBCMeasure(const uint8_t* b);
     void parseBDMeasure(const uint8_t* b);
@@ -400,6 +415,10 @@ private:
     // next press of another reading.
     float m_arrCompPortPass[43] = {};
     bool m_bCompPortPassHeld = false;
+    // The correction of the calibration table this link's handshake
+    // brought (ASTM, ISO), once it came.
+    HazeCorrection m_arrTableCorrection[2] = {};
+    bool m_bTableCame = false;
     // The haze calibration's first step, held until the second came.
     float m_arrCalStep0[43] = {};
     float m_arrCalStep0Pairs[3] = {};

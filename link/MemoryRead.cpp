@@ -44,6 +44,29 @@ void CMemoryRead::Clear()
 
 void CMemoryRead::Start()
 {
+    if (m_owner.LineTaken()) {
+        if (!m_bWaiting) {
+            qCInfo(lcMemory) << "memory read waits for the line";
+            m_bWaiting = true;
+            m_owner.Waits(true);
+        }
+        return;
+    }
+    begin();
+}
+
+void CMemoryRead::LineMayBeFree()
+{
+    if (!m_bWaiting || m_owner.LineTaken())
+        return;
+    qCInfo(lcMemory) << "the line is free: the memory read starts";
+    m_bWaiting = false;
+    begin();
+    m_owner.Waits(false);
+}
+
+void CMemoryRead::begin()
+{
     m_bRunning = true;
     m_lastBlockAt = -1;
     request();
@@ -54,6 +77,13 @@ void CMemoryRead::Start()
 
 void CMemoryRead::Stop()
 {
+    if (m_bWaiting) {
+        // Nothing was asked: nothing to stop.
+        qCInfo(lcMemory) << "memory read stopped while it waited for the line";
+        m_bWaiting = false;
+        m_owner.Waits(false);
+        return;
+    }
     if (!m_bRunning)
         return;
     m_bRunning = false;
@@ -65,8 +95,9 @@ void CMemoryRead::Stop()
 
 bool CMemoryRead::Abort()
 {
-    const bool running = m_bRunning;
+    const bool running = m_bRunning || m_bWaiting;
     m_bRunning = false;
+    m_bWaiting = false;
     m_bAwaitingLastBlock = false;
     m_watchdog.Stop();
     if (running)

@@ -10,6 +10,13 @@
 // five such stalls the read fails. The user may stop the read: the stop
 // request goes out and nothing waits.
 //
+// The instrument answers in order: a block asked while the line is taken (a
+// reading or a clarity on its way, a handshake on its way) would be
+// answered only after that, and the watchdog would count the wait as
+// stalls. So a read started then waits, asking nothing and with no watchdog,
+// until the line is free, and starts from there; stopped meanwhile, it ends
+// with nothing asked.
+//
 // The read keeps no timer: it reads the time from its clock and asks it for
 // a wake-up call when the watchdog is due (LinkClock.h).
 
@@ -44,6 +51,11 @@ public:
         virtual void Done() = 0;
         // Five stalls: the read ended without the image.
         virtual void Stalled() = 0;
+        // The line is taken by something the instrument answers first.
+        virtual bool LineTaken() const = 0;
+        // The read waits for the line (true), or waits no more (false: it
+        // started, or it was stopped).
+        virtual void Waits(bool waits) = 0;
     };
 
     CMemoryRead(Owner& owner, LinkClock& clock, const Timings& timings);
@@ -54,12 +66,16 @@ public:
 
     // Every read starts afresh: counters, stalls and the image.
     void Clear();
-    // Asks for block 0 and starts the watchdog.
+    // Asks for block 0 and starts the watchdog; while the line is taken, the
+    // read waits for it instead.
     void Start();
-    // Ends a running read: the stop request goes out, nothing waits.
+    // The line may be free now: a read that waits for it starts.
+    void LineMayBeFree();
+    // Ends a running read: the stop request goes out, nothing waits. A read
+    // that waits for the line ends with nothing asked.
     void Stop();
-    // The link was lost: a running read ends without a word; true when one
-    // ran.
+    // The link was lost: a running or waiting read ends without a word; true
+    // when one ran or waited.
     bool Abort();
     // A block (BB 03), and a block that failed its check (asked again).
     void OnBlock(const uint8_t* b);
@@ -67,7 +83,9 @@ public:
     // The watchdog's interval is over (the clock's call).
     void Wake();
 
-    bool IsRunning() const { return m_bRunning; }
+    // It runs, or waits for the line to start.
+    bool IsRunning() const { return m_bRunning || m_bWaiting; }
+    bool IsWaiting() const { return m_bWaiting; }
     // The image (empty until a read is started) and the read's counters (the
     // counters are a seam for tests: the program reads only the image).
     const std::vector<uint8_t>& Image() const { return m_image; }
@@ -76,6 +94,8 @@ public:
     int Stalls() const { return m_nTransferStalls; }
 
 private:
+    // The read begins: block 0 asked, the watchdog running from it.
+    void begin();
     void request();
     void finish();
     int64_t now() const { return m_watchdog.Now(); }
@@ -89,6 +109,8 @@ private:
     int m_nTransferStalls = 0;
     int m_nLastBytesSeen = 0;
     bool m_bRunning = false;
+    // Started, and waiting for the line before it asks anything.
+    bool m_bWaiting = false;
     bool m_bDoneTold = false;
     // The padded block after the last whole one is asked for.
     bool m_bAwaitingLastBlock = false;

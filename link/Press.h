@@ -71,8 +71,10 @@ public:
     bool IsClarity() const { return m_kind == Kind::Clarity; }
     // What the press was asked with (AskedWith.h). Its reading is computed
     // from it and filed under it; the instrument's correction of haze is the
-    // one the document holds when the reply comes: that of the press's own
-    // link, whose handshake the press waited for before it went out.
+    // one its request went out with: that of the calibration table its own
+    // link's handshake brought (the press waited for that handshake before
+    // it went out), whatever the document holds when the reply comes; the
+    // document's only when no table came on the link.
     const AskedWith& Asked() const { return m_asked; }
     // The test standard it was asked under: its reading was measured so and
     // is filed so.

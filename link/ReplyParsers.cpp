@@ -25,6 +25,14 @@ constexpr int kHazeSlotIlluminants[3] = {0, 1, 4};
 
 void CInstrumentLink::OnInstrumentFrame(const uint8_t* bytes, int count)
 {
+    dispatchFrame(bytes, count);
+    // What the frame ended may have freed the line for a memory read that
+    // waits for it.
+    m_memory.LineMayBeFree();
+}
+
+void CInstrumentLink::dispatchFrame(const uint8_t* bytes, int count)
+{
     // A short reply reads as zeros where it ends.
     uint8_t b[wire::kFrameSize] = {};
     std::memcpy(b, bytes, size_t(std::clamp(count, 0, wire::kFrameSize)));
@@ -223,7 +231,7 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
     if (!m_line.Match(b, b[2], 0, m_arrBlockBuffer, &asked))
         return;
     // Computed under the test standard its request was asked under, with
-    // the instrument's correction the document holds: that of this link's
+    // the instrument's correction it went out with: that of this link's
     // handshake, which the press waited for.
     const AskedWith& with = asked.with;
     const float a = float(wire::ReadInt32(b, 6) * 0.0001);
@@ -254,10 +262,7 @@ void CInstrumentLink::parseBDMeasure(const uint8_t* b)
         const float z = with.hazeModel ? m_refs.m_fZeroCalValue : 0.0f;
         const float T1 = m_refs.m_arrHazeCalData[1][0] - z, T3 = m_refs.m_arrHazeCalData[1][1] - z;
         const float T2 = m_refs.m_arrHazeCalData[4][0] - z, T4 = m_refs.m_arrHazeCalData[4][1] - z;
-        const CalibrationParameterBlock none{};
-        const CalibrationParameterBlock* kept = documentState().calParams;
-        const CalibrationParameterBlock& params = kept ? *kept : none;
-        r.haze = HazeFromReadings(1, T1, T2, T3, T4, HazeCorrectionFor(params, NumberOf(with.standard)), !iso);
+        r.haze = HazeFromReadings(1, T1, T2, T3, T4, asked.correction, !iso);
         r.transmittance = TotalTransFromReadings(T1, T2);
         r.source = Reading::Source::BD;
     }

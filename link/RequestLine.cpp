@@ -233,6 +233,10 @@ void CRequestLine::sendRequest(LinkRequest r)
         p.behind = true;
     r.state = LinkRequest::State::Live;
     r.sequence = ++m_nSequence;
+    // What it goes out with is what is in force on its link now: a reading
+    // that waited for the handshake takes what the handshake brought.
+    if (isReading(r))
+        r.correction = m_owner.CorrectionNow(r.with.standard);
     m_requests.push_back(r);
     m_owner.WriteFrame(wire::BuildFrame(r.family, r.command, r.params[0], r.params[1], r.params[2], r.params[3]));
 }

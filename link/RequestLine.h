@@ -42,6 +42,7 @@
 // it a clock of the event loop; the tests give it theirs.
 
 #include "AskedWith.h"
+#include "Haze.h"
 #include "LinkClock.h"
 #include "LinkProtocol.h"
 
@@ -83,6 +84,11 @@ struct LinkRequest
     // its reply is computed from them. A resend and a second step carry
     // them on.
     AskedWith with;
+    // The instrument's correction of haze that a reading goes out with, for
+    // the test standard it was asked under: its own link's, taken from the
+    // owner as the request is sent (Owner::CorrectionNow). Its reply is
+    // computed with it, whatever the document holds when the reply comes.
+    HazeCorrection correction;
 };
 
 class CRequestLine
@@ -114,6 +120,9 @@ public:
     public:
         virtual ~Owner() = default;
         virtual bool LineIsUp() const = 0;
+        // The instrument's correction of haze under a test standard that a
+        // reading sent now goes out with.
+        virtual HazeCorrection CorrectionNow(TestStandard standard) const = 0;
         // A request or a device-information piece goes out.
         virtual void WriteFrame(const CommandFrame& frame) = 0;
         // A reading ended without its reading: no reply after its resend,

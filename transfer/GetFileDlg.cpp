@@ -60,6 +60,9 @@ constexpr unsigned IDS_CSV_SKIPPED = 21306;
 constexpr unsigned IDS_NAME_SEPARATOR = 21311;
 constexpr unsigned IDS_NOT_ADDED = 21312;
 constexpr unsigned IDS_CSV_RENAMED = 21313;
+// "正在等待仪器空闲，随后读取仪器存储的数据…": the memory read waits for
+// what is on the instrument's line.
+constexpr unsigned IDS_MEMORY_READ_WAITS = 21317;
 
 // The narrowest record-list column.
 constexpr int kMinColumnWidth = 80;
@@ -232,6 +235,13 @@ int ThGetFileDlg::listedStandard(int s) const
 void ThGetFileDlg::OnMemoryReadProgress(int position)
 {
     m_progress->setValue(position);
+}
+
+void ThGetFileDlg::OnMemoryReadWaits(bool waits)
+{
+    // Said on the bar, which stays empty until the read starts.
+    m_progress->setFormat(waits ? LoadResString(IDS_MEMORY_READ_WAITS) : QString());
+    m_progress->setTextVisible(waits);
 }
 
 void ThGetFileDlg::OnMemoryReadDone()

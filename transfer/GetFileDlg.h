@@ -38,6 +38,7 @@ public:
     // --- CRecordListBase ------------------------------------------------------
     void OnInitDialog() override;
     void OnMemoryReadProgress(int position) override;
+    void OnMemoryReadWaits(bool waits) override;
     void OnMemoryReadDone() override;
     bool LoadArchiveFile(const QString& path) override;
     bool LoadJsonFile(const QString& path) override;

@@ -46,6 +46,9 @@ public:
     virtual void OnInitDialog() = 0;
     // Progress of a memory read, in tens of blocks.
     virtual void OnMemoryReadProgress(int position) = 0;
+    // The memory read waits for what is on the instrument's line before it
+    // starts (true), or waits no more (false).
+    virtual void OnMemoryReadWaits(bool waits) = 0;
     // The whole image is there: decode and list it.
     virtual void OnMemoryReadDone() = 0;
     // The readers of the open command; false when the file is refused (it

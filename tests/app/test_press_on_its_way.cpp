@@ -263,18 +263,20 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
         prompts.QueueAnswer(IDNO);
         if (c.command == ID_CMD_OPEN)
             prompts.QueuePath(file);
-        // The memory read gets no block while the reply holds the line; when
-        // it is to fail, it fails so before the reply goes out.
+        // The memory read waits while the reply holds the line and starts
+        // once it came; when it is to fail, its first block is lost five
+        // times.
         link->Timings().memoryRead.watchdogMs = c.step == BackOut::TransferFailed ? 40 : 2000;
+        if (c.step == BackOut::TransferFailed)
+            instrument->InjectFaultFor(0xBB, 0x03, Fault::Drop, 5);
         prompts.QueueModal([&](QDialog& d) {
             EXPECT_TRUE(As<ThGetFileDlg>(d));
-            if (c.command == ID_CMD_GET_INSTRUMENT_DATA) {
-                EXPECT_TRUE(frame->IsMemoryReadRunning()) << "the transfer did not start";
-                if (c.step == BackOut::TransferFailed) {
-                    EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
-                }
-            }
+            if (c.command == ID_CMD_GET_INSTRUMENT_DATA)
+                EXPECT_TRUE(frame->Link().IsMemoryReadWaiting()) << "the transfer does not wait for the reading";
             Release();
+            if (c.command == ID_CMD_GET_INSTRUMENT_DATA && c.step == BackOut::TransferFailed) {
+                EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));
+            }
             if (c.step == BackOut::RecordListClosed && c.command == ID_CMD_GET_INSTRUMENT_DATA) {
                 // The transfer runs on behind the reading.
                 EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 100; }));

@@ -520,6 +520,7 @@ struct NotingRecordList : CRecordListBase
     explicit NotingRecordList(QStringList* r) : read(r) {}
     void OnInitDialog() override {}
     void OnMemoryReadProgress(int) override {}
+    void OnMemoryReadWaits(bool) override {}
     void OnMemoryReadDone() override {}
     bool LoadArchiveFile(const QString& p) override { return read->append(QStringLiteral("lus:") + p), true; }
     bool LoadJsonFile(const QString& p) override { return read->append(QStringLiteral("cpx:") + p), true; }

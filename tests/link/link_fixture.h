@@ -60,13 +60,15 @@ inline void QueueClashRename(ScriptedPrompts& prompts, const QString& shown, con
 }
 
 // The test's prompts with hooks: one run while a message box is open (its
-// modal loop), before it is answered, and one run when a save dialog opens.
+// modal loop), before it is answered, and one run when a save or an open
+// dialog opens.
 class HookedPrompts : public IPromptService
 {
 public:
     explicit HookedPrompts(ScriptedPrompts& inner) : m_inner(inner) {}
     std::function<void(const QString& text)> whileOpen;
     std::function<void()> onSaveDialog;
+    std::function<void()> onOpenDialog;
 
     int MessageBox(const QString& text, const QString& caption, unsigned type) override
     {
@@ -76,6 +78,8 @@ public:
     }
     QString GetOpenFileName(const QString& c, const QString& d, const QString& f) override
     {
+        if (onOpenDialog)
+            onOpenDialog();
         return m_inner.GetOpenFileName(c, d, f);
     }
     QString GetSaveFileName(const QString& c, const QString& d, const QString& f, QString* chosen,

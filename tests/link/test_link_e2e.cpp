@@ -4,12 +4,14 @@
 #include "link_fixture.h"
 
 #include "CommandTable.h"
+#include "LusArchive.h"
 
 #include <QAction>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QToolButton>
 #include <random>
+#include <utility>
 
 namespace linktest {
 namespace {
@@ -401,43 +403,48 @@ TEST_F(LinkE2ETest, APressThatAsksTheCalibrationTableAgainIsComputedWithIt)
     EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_USB_CONNECTED));
 }
 
-// Type 1285 whose instrument corrects haze, one specimen throughout. A
-// reading taken while its link's calibration table comes (two of its pieces
-// held: 校正 between them) waits for the table, the status bar saying so,
-// and is filed with that instrument's correction, as the same specimen
-// measured once the table came: on the first link of a run (the document
-// holds no table yet: F5), and on the link to another instrument of the type
-// with another correction, plugged into the port of one whose table the
-// document holds (F6).
-TEST_F(LinkE2ETest, AReadingTakenWhileItsLinksTableComesIsComputedWithIt)
+// Type 1285 whose instrument corrects haze (below a haze of 35, slope × h,
+// under both standards), one specimen throughout, and a reading taken while
+// its link's calibration table comes (two of its pieces held: 校正 between
+// them): on the first link of a run (the document holds no table yet: F5),
+// and on the link to another instrument of the type with another correction,
+// plugged into the port of one whose table the document holds (F6). Saved as
+// doc.lus after the other instrument's standard.
+class TableComesTest : public LinkE2ETest
 {
-    // Below a haze of 35 the correction is slope × h, under both standards.
-    const auto correcting = [this](float slope) {
+protected:
+    // The haze of the specimen as read: (T4 / T2 - T3 / T1) × 100.
+    const float read = (1.6f / 88.0f - 0.5f / 100.0f) * 100.0f;
+
+    void Correcting(float slope)
+    {
         for (int standard : {0, 1}) {
             instrument->calParams.m_fK[standard] = 1.0f;
             instrument->calParams.m_fA1[standard] = slope;
         }
-    };
-    // The haze of the specimen as read: (T4 / T2 - T3 / T1) × 100.
-    const float read = (1.6f / 88.0f - 0.5f / 100.0f) * 100.0f;
-    for (const bool replugged : {false, true}) [&] {
-        SCOPED_TRACE(replugged ? "a link after another instrument's" : "the first link of a run");
+    }
+    // The press asked, its request held for the table's last piece held on
+    // the line (Release sends it).
+    void PressWhileTheTableComes(bool replugged)
+    {
+        this->replugged = replugged;
         frame.reset();
         instrument.reset();
         neverTaken = 0;
         StartInstrument(1285);
         instrument->bdReadings = {{88.0f, 1.6f}};
         if (replugged) {
-            correcting(3.0f);
+            Correcting(3.0f);
             Connect(1285);
             doc->m_nHazeStandard = 0;
             Calibrate();
             MeasureStandard(QStringLiteral("STD"));
             EXPECT_NEAR(doc->m_pStandard->m_fHaze[1], 3.0f * read, 0.001f);
+            ASSERT_TRUE(SaveAs(docs.path() + QStringLiteral("/doc.lus")));
             instrument->Vanish();
             ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
         }
-        correcting(2.0f);
+        Correcting(2.0f);
         const int pieces = instrument->CountReceived(0xBC, 0x20);
         instrument->InjectFaultFor(0xBC, 0x20, Fault::Hold, 1, 10);
         instrument->InjectFaultFor(0xBC, 0x20, Fault::Hold, 1, 20);
@@ -460,28 +467,130 @@ TEST_F(LinkE2ETest, AReadingTakenWhileItsLinksTableComesIsComputedWithIt)
         EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_USB_CONNECTED).toStdString());
 
         const uint64_t written = link->FramesWritten();
-        const int samples = int(doc->m_listSamples.size());
+        samples = int(doc->m_listSamples.size());
         QueueName(QStringLiteral("S1"));
         ASSERT_TRUE(frame->ExecuteCommand(replugged ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD));
         EXPECT_EQ(link->FramesWritten(), written) << "BD 02 sent while the table comes";
         EXPECT_TRUE(frame->IsBusy());
         EXPECT_TRUE(frame->Link().IsReadingOnItsWay());
         EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_WAITING_FOR_HANDSHAKE).toStdString());
+    }
+    // The reading of that press, once filed.
+    const CSourceColor* S1() const
+    {
+        return replugged ? (int(doc->m_listSamples.size()) > samples ? doc->m_listSamples.last() : nullptr)
+                         : doc->m_pStandard;
+    }
+    // The table came, the press went out with it and its reply came.
+    bool Answered() { return HandshakeDone() && !frame->Link().IsReadingOnItsWay(); }
+
+    bool replugged = false;
+    int samples = 0;
+};
+
+// The press waits for the table, the status bar saying so, and is filed
+// with that instrument's correction, as the same specimen measured once the
+// table came.
+TEST_F(TableComesTest, AReadingTakenWhileItsLinksTableComesIsComputedWithIt)
+{
+    for (const bool replugged : {false, true}) [&] {
+        SCOPED_TRACE(replugged ? "a link after another instrument's" : "the first link of a run");
+        ASSERT_NO_FATAL_FAILURE(PressWhileTheTableComes(replugged));
         instrument->Release();
-        const auto s1 = [&]() -> const CSourceColor* {
-            return replugged ? (int(doc->m_listSamples.size()) > samples ? doc->m_listSamples.last() : nullptr)
-                             : doc->m_pStandard;
-        };
-        ASSERT_TRUE(WaitFor([&] { return s1() && HandshakeDone(); })) << "S1 not filed";
+        ASSERT_TRUE(WaitFor([&] { return S1() && HandshakeDone(); })) << "S1 not filed";
         EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_USB_CONNECTED).toStdString());
         EXPECT_EQ(std::memcmp(&doc->m_calParams, &instrument->calParams, sizeof doc->m_calParams), 0);
-        EXPECT_NEAR(s1()->m_fHaze[1], 2.0f * read, 0.001f) << "S1 not computed with its instrument's table";
-        const float filed = s1()->m_fHaze[1];
+        EXPECT_NEAR(S1()->m_fHaze[1], 2.0f * read, 0.001f) << "S1 not computed with its instrument's table";
+        const float filed = S1()->m_fHaze[1];
 
         MeasureSample(QStringLiteral("S2"));
         EXPECT_FLOAT_EQ(doc->m_listSamples.last()->m_fHaze[1], filed);
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
     }();
+}
+
+// The same press while New or Open holds the document, so that the frame
+// keeps the table and the reading until it is done with its questions: the
+// reading is computed with the table of its own link all the same, in the
+// document that stays and in the file that 是 writes.
+TEST_F(TableComesTest, AReadingWhoseTableComesWhileNewOrOpenAsksIsComputedWithIt)
+{
+    enum class Answer { Yes, Cancel, NoAndNoFile };
+    const struct {
+        const char* what;
+        unsigned command;
+        Answer answer;
+    } cases[] = {
+        {"New, 是: the save waits, the table and the reading come", ID_CMD_NEW, Answer::Yes},
+        {"New's question open while they come, then 取消", ID_CMD_NEW, Answer::Cancel},
+        {"Open, 否, its file dialog open while they come, then cancelled", ID_CMD_OPEN, Answer::NoAndNoFile},
+    };
+    for (const auto& k : cases)
+        for (const bool replugged : {false, true}) [&] {
+            SCOPED_TRACE(k.what);
+            SCOPED_TRACE(replugged ? "a link after another instrument's" : "the first link of a run");
+            ASSERT_NO_FATAL_FAILURE(PressWhileTheTableComes(replugged));
+            HookedPrompts hooked(prompts);
+            ScopedPromptService scope(&hooked);
+            const QString file = docs.path() + QStringLiteral("/doc.lus");
+            const QString ask = LoadResString(IDS_ASK_SAVE_CHANGES);
+            bool released = false;
+            const auto release = [&](bool waitForTheReading) {
+                if (std::exchange(released, true))
+                    return;
+                instrument->Release();
+                if (waitForTheReading) {
+                    // Both come while the frame keeps what the link tells.
+                    EXPECT_TRUE(WaitFor([&] { return Answered(); }));
+                    EXPECT_FALSE(S1()) << "filed while the command held the document";
+                }
+            };
+            switch (k.answer) {
+            case Answer::Yes:
+                prompts.QueueAnswer(IDYES);
+                if (!replugged)
+                    prompts.QueuePath(file);
+                hooked.whileOpen = [&](const QString& text) {
+                    if (text == ask)
+                        release(false);
+                };
+                break;
+            case Answer::Cancel:
+                prompts.QueueAnswer(IDCANCEL);
+                hooked.whileOpen = [&](const QString& text) {
+                    if (text == ask)
+                        release(true);
+                };
+                break;
+            case Answer::NoAndNoFile:
+                prompts.QueueAnswer(IDNO);
+                prompts.QueuePath(QString());
+                hooked.onOpenDialog = [&] { release(true); };
+                break;
+            }
+            ASSERT_TRUE(frame->ExecuteCommand(k.command));
+            hooked.whileOpen = nullptr;
+            hooked.onOpenDialog = nullptr;
+            ASSERT_TRUE(released) << "the command did not ask";
+            ASSERT_TRUE(WaitFor([&] { return Answered(); }));
+            if (k.answer == Answer::Yes) {
+                LusArchive::Contents saved;
+                ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(file), &saved));
+                const auto& records = replugged ? saved.samples : saved.standards;
+                ASSERT_FALSE(records.empty()) << "the reading not written";
+                EXPECT_EQ(records.back()->m_strName, QStringLiteral("S1"));
+                EXPECT_NEAR(records.back()->m_fHaze[1], 2.0f * read, 0.001f)
+                    << "written without its instrument's table";
+                EXPECT_FALSE(doc->m_pStandard) << "New did not go ahead";
+            } else {
+                ASSERT_TRUE(WaitFor([&] { return S1() != nullptr; })) << "S1 not filed";
+                EXPECT_EQ(S1()->m_strName, QStringLiteral("S1"));
+                EXPECT_NEAR(S1()->m_fHaze[1], 2.0f * read, 0.001f) << "filed without its instrument's table";
+            }
+            EXPECT_EQ(std::memcmp(&doc->m_calParams, &instrument->calParams, sizeof doc->m_calParams), 0);
+            EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_USB_CONNECTED).toStdString());
+            EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+        }();
 }
 
 TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)

@@ -521,6 +521,120 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
 }
 
 
+// The instrument answers in order: a read asked while something else is on
+// its way on the line (a reading whose reply comes late, the handshake of a
+// link whose calibration table comes slowly) would get its blocks only after
+// that, and its watchdog would give up first. It waits instead, saying so on
+// the record list's bar, asks nothing and runs no watchdog meanwhile, and
+// reads the memory whole once the line is free; the reading on its way is
+// filed when the list is closed. Esc ends the wait with nothing asked, and an
+// unplug during the wait ends it with the transfer failure told once.
+TEST_F(MemoryReadTest, AReadAskedWhileTheLineIsTakenWaitsForItAndReadsTheWholeMemory)
+{
+    enum class Taken { Reading, Handshake };
+    enum class Then { Read, Esc, Unplug };
+    const struct {
+        const char* what;
+        Taken taken;
+        Then then;
+    } cases[] = {
+        {"a reading whose reply comes late", Taken::Reading, Then::Read},
+        {"the handshake of a link whose table comes slowly", Taken::Handshake, Then::Read},
+        {"a reading whose reply comes late, Esc during the wait", Taken::Reading, Then::Esc},
+        {"the handshake, unplugged during the wait", Taken::Handshake, Then::Unplug},
+    };
+    doc->m_nHazeStandard = 0;
+    Calibrate();
+    MeasureStandard(QStringLiteral("STD"));
+    for (const auto& k : cases) [&] {
+        SCOPED_TRACE(k.what);
+        if (!frame->Link().IsUp()) {
+            ASSERT_TRUE(instrument->Return());
+            ASSERT_TRUE(WaitFor([this] { return HandshakeDone(); }));
+        }
+        if (frame->Link().WhiteCalDone() == 0)
+            Calibrate();
+        instrument->memory = fewRecords();
+        const int samples = int(doc->m_listSamples.size());
+        const int failures = MessageCount(371);
+        if (k.taken == Taken::Reading) {
+            instrument->InjectFaultFor(0xBC, 0x02, InstrumentSimulator::Fault::Hold, 1, 0);
+            const int steps = instrument->CountReceived(0xBC, 0x02);
+            QueueName(QStringLiteral("LATE"));
+            ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
+            ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == steps + 1; }));
+            prompts.QueueAnswer(IDNO);   // the reading on its way is asked about
+        } else {
+            instrument->Vanish();
+            ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
+            const int pieces = instrument->CountReceived(0xBC, 0x20);
+            instrument->InjectFaultFor(0xBC, 0x20, InstrumentSimulator::Fault::Hold, 1, 10);
+            link->Clocks().Hold(linktest::TestClocks::Handshake);
+            ASSERT_TRUE(instrument->Return());
+            ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x20) == pieces + 11; }));
+            ASSERT_TRUE(doc->IsDirty());
+            prompts.QueueAnswer(IDNO);
+        }
+        const int blockRequests = instrument->CountReceived(0xBB, 0x03);
+        const int stops = StopRequests();
+        const int dones0 = dones;
+        RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
+            EXPECT_TRUE(WaitFor([&] { return dlg.m_progress->isTextVisible(); })) << "the list says nothing";
+            EXPECT_EQ(dlg.m_progress->text().toStdString(), LoadResString(21317).toStdString());
+            EXPECT_TRUE(frame->IsMemoryReadRunning());
+            // As long as the watchdog would have waited for block 0 five
+            // times over: nothing asked, nothing given up.
+            for (int i = 0; i < 6; ++i)
+                link->Clocks().RunOut(linktest::TestClocks::Memory);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), blockRequests) << "a block asked while the line is taken";
+            EXPECT_EQ(MessageCount(371), failures) << "the read gave up while it waited";
+            switch (k.then) {
+            case Then::Read:
+                instrument->Release();
+                EXPECT_TRUE(ReadUntil([&] { return dlg.m_listStandards->count() == 2; }))
+                    << "the memory read stopped at block " << frame->Link().MemoryRead().BlocksReceived();
+                EXPECT_FALSE(dlg.m_progress->isTextVisible());
+                EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 0);
+                EXPECT_EQ(int(doc->m_listSamples.size()), samples) << "filed while the list is open";
+                return IDCANCEL;
+            case Then::Esc:
+                dlg.show();
+                QTest::keyClick(&dlg, Qt::Key_Escape);
+                return IDCANCEL;
+            case Then::Unplug:
+                instrument->Vanish();
+                EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == failures + 1; })) << "the failure not told";
+                EXPECT_FALSE(dlg.m_progress->isTextVisible());
+                return IDCANCEL;
+            }
+            return IDCANCEL;
+        });
+        EXPECT_TRUE(ReadStopped());
+        if (k.then == Then::Read) {
+            EXPECT_EQ(dones, dones0 + 1);
+            const std::vector<uint8_t>& mem = frame->Link().MemoryRead().Image();
+            EXPECT_TRUE(std::equal(mem.begin(), mem.begin() + 5145600, instrument->memory.begin()));
+            EXPECT_EQ(StopRequests(), stops + 1);
+        } else {
+            EXPECT_EQ(dones, dones0);
+            if (k.then == Then::Esc)
+                instrument->Release();
+            // Nothing was asked, so nothing is stopped, and nothing starts
+            // once the line is free.
+            EXPECT_TRUE(WaitFor([&] { return !frame->IsBusy() || !frame->Link().IsUp(); }));
+            QTest::qWait(50);
+            EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), blockRequests);
+        }
+        if (k.taken == Taken::Reading) {
+            ASSERT_TRUE(WaitFor([&] { return int(doc->m_listSamples.size()) == samples + 1; })) << "LATE lost";
+            EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("LATE"));
+        }
+        EXPECT_EQ(MessageCount(371), failures + (k.then == Then::Unplug ? 1 : 0));
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+    }();
+}
+
 // Unplugged during a read: the first loss of the port brings the link down
 // once and ends the read with its failure message at once; nothing is
 // written any more and the program idles; the replug handshakes and the
