@@ -180,8 +180,9 @@ TEST_F(ReportStateTest, AReadingHeldOverThePagesBelongsToTheDocumentOfANewOrOpen
         LusArchive::Contents saved;
         ASSERT_TRUE(LusArchive::Parse(frametest::ReadAll(savedPath), &saved));
         EXPECT_EQ(int(saved.samples.size()), before + 1) << "the reading is not in the file saved";
-        if (!saved.samples.empty())
+        if (!saved.samples.empty()) {
             EXPECT_EQ(saved.samples.back()->m_strName, QStringLiteral("asked before"));
+        }
     }
 }
 

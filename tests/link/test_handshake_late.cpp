@@ -100,14 +100,16 @@ struct Bench {
             }
     }
     // The link reads the document of a haze-only instrument, which keeps
-    // the calibration table the handshake brought (none before).
-    void KeepTheTable()
+    // the calibration table the handshake brought (none before), under its
+    // test standard.
+    void KeepTheTable(TestStandard standard = TestStandard::ASTM)
     {
-        c.link.SetDocumentState([this] {
+        c.link.SetDocumentState([this, standard] {
             CInstrumentLink::DocumentState d;
             d.present = true;
             d.modelCode = info.m_nTypeCode;
             d.hazeModel = true;
+            d.hazeStandard = standard;
             d.calParams = tables.empty() ? nullptr : &tables.back();
             return d;
         });
@@ -438,12 +440,12 @@ struct HazeReadings {
 };
 
 // The haze of a haze-only reading on a link whose handshake came in time,
-// calibrated (BD 01), with the instrument's table.
-float HazeInTime(const CalibrationParameterBlock& table)
+// calibrated (BD 01), with the instrument's table, under a test standard.
+float HazeInTime(const CalibrationParameterBlock& table, TestStandard standard = TestStandard::ASTM)
 {
     Bench b;
     b.table = table;
-    b.KeepTheTable();
+    b.KeepTheTable(standard);
     b.DeliverAll();
     EXPECT_EQ(b.ended, 1);
     b.c.CalibrateHazeOnly();
@@ -555,54 +557,61 @@ CalibrationParameterBlock OtherCorrectingTable()
 // the calibration table (the haze calibration, F4, done meanwhile): the press
 // waits for the handshake, the link busy, and tells that it waits; its BD 02
 // goes out once the handshake ended, and its reading carries the correction
-// of this link's table: on the first link of a run (the document holds no
-// table yet), and on a link after another whose table was another (the
-// document holds that one until the new one came).
+// of this link's table under the test standard it was asked under (ASTM and
+// ISO correct with coefficients of their own): on the first link of a run
+// (the document holds no table yet), and on a link after another whose table
+// was another (the document holds that one until the new one came). (The
+// instrument model answers BD 02 alike whichever standard it names.)
 TEST_F(HandshakeGivenUp, APressAskedWhileItsLinksTableComesIsComputedWithIt)
 {
-    const float corrected = HazeInTime(CorrectingTable());
-    ASSERT_NE(corrected, HazeInTime({})) << "the table corrects nothing";
-    ASSERT_NE(corrected, HazeInTime(OtherCorrectingTable())) << "the two tables correct alike";
+    for (const TestStandard standard : {TestStandard::ASTM, TestStandard::ISO}) [standard] {
+        SCOPED_TRACE(standard == TestStandard::ISO ? "ISO" : "ASTM");
+        const float corrected = HazeInTime(CorrectingTable(), standard);
+        ASSERT_NE(corrected, HazeInTime({}, standard)) << "the table corrects nothing";
+        ASSERT_NE(corrected, HazeInTime(OtherCorrectingTable(), standard)) << "the two tables correct alike";
+        const TestStandard other = standard == TestStandard::ISO ? TestStandard::ASTM : TestStandard::ISO;
+        ASSERT_NE(corrected, HazeInTime(CorrectingTable(), other)) << "the two standards compute alike";
 
-    const struct {
-        const char* what;
-        std::optional<CalibrationParameterBlock> before;   // the table of the link before
-    } cases[] = {
-        {"the first link of a run", std::nullopt},
-        {"a link after another instrument's", OtherCorrectingTable()},
-    };
-    for (const auto& k : cases) [&k, corrected] {
-        SCOPED_TRACE(k.what);
-        Bench b;
-        b.KeepTheTable();
-        if (k.before) {
-            b.table = *k.before;
+        const struct {
+            const char* what;
+            std::optional<CalibrationParameterBlock> before;   // the table of the link before
+        } cases[] = {
+            {"the first link of a run", std::nullopt},
+            {"a link after another instrument's", OtherCorrectingTable()},
+        };
+        for (const auto& k : cases) [&k, corrected, standard] {
+            SCOPED_TRACE(k.what);
+            Bench b;
+            b.KeepTheTable(standard);
+            if (k.before) {
+                b.table = *k.before;
+                b.DeliverAll();
+                ASSERT_EQ(b.ended, 1);
+                b.c.Unplug();
+                b.c.Plug();
+            }
+            b.table = CorrectingTable();
+            std::vector<bool> waits;
+            QObject::connect(&b.c.link, &CInstrumentLink::pressWaitsForHandshake, &b.c.link,
+                             [&waits](bool w) { waits.push_back(w); });
+            b.Deliver(wire::kDeviceInfoPieces + 10);   // the table's piece 10 asked
+            b.c.CalibrateHazeOnly();
+            b.Deliver(3);                              // pieces 10 and 11, then the calibration
+            ASSERT_EQ(b.c.calibrationsDone, 1);
+            HazeReadings readings(b);
+            b.c.asked.clear();
+            b.c.PressHazeOnly();
+            ASSERT_EQ(b.c.presses, 1);
+            EXPECT_EQ(b.c.asked[0xBD02], 0) << "sent while the handshake gathers the table";
+            EXPECT_TRUE(b.c.link.IsBusy());
+            EXPECT_TRUE(b.c.link.IsReadingOnItsWay());
+            EXPECT_EQ(waits, std::vector<bool>{true});
             b.DeliverAll();
-            ASSERT_EQ(b.ended, 1);
-            b.c.Unplug();
-            b.c.Plug();
-        }
-        b.table = CorrectingTable();
-        std::vector<bool> waits;
-        QObject::connect(&b.c.link, &CInstrumentLink::pressWaitsForHandshake, &b.c.link,
-                         [&waits](bool w) { waits.push_back(w); });
-        b.Deliver(wire::kDeviceInfoPieces + 10);   // the table's piece 10 asked
-        b.c.CalibrateHazeOnly();
-        b.Deliver(3);                              // pieces 10 and 11, then the calibration
-        ASSERT_EQ(b.c.calibrationsDone, 1);
-        HazeReadings readings(b);
-        b.c.asked.clear();
-        b.c.PressHazeOnly();
-        ASSERT_EQ(b.c.presses, 1);
-        EXPECT_EQ(b.c.asked[0xBD02], 0) << "sent while the handshake gathers the table";
-        EXPECT_TRUE(b.c.link.IsBusy());
-        EXPECT_TRUE(b.c.link.IsReadingOnItsWay());
-        EXPECT_EQ(waits, std::vector<bool>{true});
-        b.DeliverAll();
-        EXPECT_TRUE(EndsSound(b.c));
-        EXPECT_EQ(b.c.asked[0xBD02], 1);
-        EXPECT_EQ(readings.haze, std::vector<float>{corrected});
-        EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+            EXPECT_TRUE(EndsSound(b.c));
+            EXPECT_EQ(b.c.asked[0xBD02], 1);
+            EXPECT_EQ(readings.haze, std::vector<float>{corrected});
+            EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+        }();
     }();
 }
 

@@ -412,6 +412,128 @@ TEST_F(LinkConversation, TheMemoryReadWholeStalledOrCutByALinkLoss)
     }
 }
 
+// The instrument answers in order: a memory read asked while the line is
+// taken (a reading, a clarity or a calibration on its way, the handshake on
+// its way) waits, asking nothing and running no watchdog (longer than five
+// of its intervals here), and starts once that has ended, however it ended:
+// block 0 asked then, and the memory read whole. Stopped during the wait it
+// asks nothing, then or later; a link lost during the wait ends it as it ends
+// a read.
+TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
+{
+    // What is on the line is answered, in time.
+    const auto deliverWhileBusy = [](C& c) {
+        for (int i = 0; i < 300 && (c.link.IsBusy() || c.link.HandshakeStage() != 0); ++i) {
+            if (c.line.empty())
+                c.Wait(100);
+            else
+                c.Deliver();
+        }
+    };
+    const auto replug = [](C& c) {
+        c.Unplug();
+        c.Plug();
+    };
+    enum class Then { ReadsWhole, Starts, AsksNothing, Fails };
+    const struct {
+        const char* what;
+        std::function<void(C&)> take, free;
+        Then then;
+    } cases[] = {
+        {"a reading, its reply late", [](C& c) { c.Press(); }, deliverWhileBusy, Then::ReadsWhole},
+        {"the handshake on its way", replug, deliverWhileBusy, Then::ReadsWhole},
+        {"a haze-only reading", [](C& c) { c.PressHazeOnly(); }, deliverWhileBusy, Then::Starts},
+        {"a calibration", [](C& c) { c.Calibrate(); }, deliverWhileBusy, Then::Starts},
+        {"the clarity of a reading",
+         [deliverWhileBusy](C& c) {
+             c.Press();
+             deliverWhileBusy(c);
+             c.PressClarity();
+         },
+         deliverWhileBusy, Then::Starts},
+        {"a reading given up (New)", [](C& c) { c.Press(); }, [](C& c) { c.New(); }, Then::Starts},
+        {"a reading that fails, no reply after its resend", [](C& c) { c.Press(); },
+         [](C& c) {
+             for (int i = 0; i < 40 && c.link.IsBusy(); ++i) {
+                 while (!c.line.empty())
+                     c.Lose();
+                 c.Wait(1000);
+             }
+             EXPECT_EQ(c.measurementsFailed, 1);
+         },
+         Then::Starts},
+        {"the handshake, which gives up", replug,
+         [](C& c) {
+             for (int i = 0; i < 40 && c.link.HandshakeStage() != 0; ++i) {
+                 while (!c.line.empty())
+                     c.Lose();
+                 c.Wait(1000);
+             }
+             EXPECT_EQ(c.handshakesFailed, 1);
+         },
+         Then::Starts},
+        {"a reading, the read stopped during the wait", [](C& c) { c.Press(); },
+         [deliverWhileBusy](C& c) {
+             c.link.StopMemoryRead();
+             deliverWhileBusy(c);
+         },
+         Then::AsksNothing},
+        {"a reading, the link lost during the wait", [](C& c) { c.Press(); }, [](C& c) { c.Unplug(); },
+         Then::Fails},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        C c;
+        std::vector<bool> waits;
+        QObject::connect(&c.link, &CInstrumentLink::memoryReadWaits, &c.link,
+                         [&waits](bool w) { waits.push_back(w); });
+        k.take(c);
+        ASSERT_TRUE(c.link.IsBusy() || c.link.HandshakeStage() != 0) << "the line is free";
+        c.ReadMemory();
+        EXPECT_TRUE(c.link.IsMemoryReadRunning());
+        EXPECT_TRUE(c.link.IsMemoryReadWaiting());
+        EXPECT_EQ(waits, std::vector<bool>{true});
+        // What is on the line takes its time (nothing comes meanwhile).
+        const std::deque<conversation::Reply> held = std::move(c.line);
+        c.line.clear();
+        c.Wait(2600);
+        c.line = held;
+        EXPECT_EQ(c.asked[0xBB03], 0) << "a block asked while the line is taken";
+        EXPECT_FALSE(Waits(c, Clocks::kMemoryClock)) << "the watchdog runs while the read waits";
+        EXPECT_EQ(c.memoryReadsFailed, 0);
+
+        k.free(c);
+        c.Settle();
+        const bool starts = k.then == Then::ReadsWhole || k.then == Then::Starts;
+        // Block 0 (asked again by the watchdog when the line's end came
+        // within a wait that passed).
+        if (starts)
+            EXPECT_GE(c.asked[0xBB03], 1);
+        else
+            EXPECT_EQ(c.asked[0xBB03], 0);
+        EXPECT_FALSE(c.link.IsMemoryReadWaiting());
+        EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+        EXPECT_EQ(c.link.IsMemoryReadRunning(), starts);
+        EXPECT_EQ(Waits(c, Clocks::kMemoryClock), starts) << "the watchdog runs from the read's first request";
+        if (k.then == Then::ReadsWhole) {
+            while (!c.line.empty() && c.fault.empty())
+                c.Deliver();
+            EXPECT_EQ(c.memoryReadsDone, 1);
+            EXPECT_EQ(c.link.MemoryRead().Stalls(), 0);
+            EXPECT_EQ(c.link.MemoryRead().BytesReceived(), 100 * 51456);
+        } else if (starts) {
+            c.link.StopMemoryRead();
+        }
+        EXPECT_EQ(c.memoryReadsFailed, k.then == Then::Fails ? 1 : 0);
+        EXPECT_EQ(c.memoryReadsLost, k.then == Then::Fails ? 1 : 0);
+        if (k.then == Then::Fails)
+            c.Plug();
+        EXPECT_TRUE(EndsSound(c));
+        if (!starts)
+            EXPECT_EQ(c.asked[0xBB03], 0) << "a read stopped or lost during its wait asked for a block";
+    }
+}
+
 // A new standard, five blocks each after the instrument took the one
 // before: stored; refused at its first block (a name the instrument holds);
 // an acknowledgement lost: not acknowledged after its wait, and the late

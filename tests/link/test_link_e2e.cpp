@@ -445,14 +445,21 @@ protected:
             ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
         }
         Correcting(2.0f);
+        ASSERT_NO_FATAL_FAILURE(PressWhenTheTableComes(replugged ? std::function<void()>([this] {
+            ASSERT_TRUE(instrument->Return());
+        }) : std::function<void()>([this] { Connect(1285, false); })));
+    }
+    // The instrument plugged in (plug), its table's pieces 10 and 20 held:
+    // calibrated while piece 10 is held, then F6 (F5 with no standard)
+    // while piece 20 is, its request held for it (Release sends it).
+    void PressWhenTheTableComes(const std::function<void()>& plug)
+    {
         const int pieces = instrument->CountReceived(0xBC, 0x20);
         instrument->InjectFaultFor(0xBC, 0x20, Fault::Hold, 1, 10);
         instrument->InjectFaultFor(0xBC, 0x20, Fault::Hold, 1, 20);
-        if (replugged) {
-            ASSERT_TRUE(instrument->Return());
-        } else {
-            Connect(1285, false);
-        }
+        plug();
+        if (HasFatalFailure())
+            return;
         // Nothing is asked again or given up for the pieces held.
         link->Clocks().Hold(TestClocks::Handshake);
         link->Clocks().Hold(TestClocks::Line);
@@ -469,7 +476,7 @@ protected:
         const uint64_t written = link->FramesWritten();
         samples = int(doc->m_listSamples.size());
         QueueName(QStringLiteral("S1"));
-        ASSERT_TRUE(frame->ExecuteCommand(replugged ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD));
+        ASSERT_TRUE(frame->ExecuteCommand(doc->m_pStandard ? ID_CMD_MEASURE_SAMPLE : ID_CMD_MEASURE_STANDARD));
         EXPECT_EQ(link->FramesWritten(), written) << "BD 02 sent while the table comes";
         EXPECT_TRUE(frame->IsBusy());
         EXPECT_TRUE(frame->Link().IsReadingOnItsWay());
@@ -591,6 +598,56 @@ TEST_F(TableComesTest, AReadingWhoseTableComesWhileNewOrOpenAsksIsComputedWithIt
             EXPECT_EQ(frame->PaneText(3).toStdString(), LoadResString(IDS_USB_CONNECTED).toStdString());
             EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
         }();
+}
+
+// The status bar says that a press waits only while one waits: once it no
+// longer does without the handshake having ended, it says the link's state
+// at once. New, 否 while the press waits gives it up: the link is connected
+// (the handshake goes on). Unplugged while it waits: not connected, the
+// failure told; the press on the next link waits and says so again, and is
+// filed with that link's table.
+TEST_F(TableComesTest, TheStatusBarSaysThatAPressWaitsOnlyWhileOneWaits)
+{
+    const auto pane = [this] { return frame->PaneText(3).toStdString(); };
+    const std::string waiting = LoadResString(IDS_WAITING_FOR_HANDSHAKE).toStdString();
+    const std::string connected = LoadResString(IDS_USB_CONNECTED).toStdString();
+    const std::string down = LoadResString(IDS_NOT_CONNECTED).toStdString();
+    for (const bool unplug : {false, true}) [&] {
+        SCOPED_TRACE(unplug ? "unplugged while it waits" : "New, 否 while it waits");
+        ASSERT_NO_FATAL_FAILURE(PressWhileTheTableComes(true));
+        ASSERT_EQ(pane(), waiting);
+        if (!unplug) {
+            prompts.QueueAnswer(IDNO);
+            ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+            ASSERT_FALSE(doc->m_pStandard) << "New did not go ahead";
+            EXPECT_FALSE(frame->Link().IsReadingOnItsWay());
+            // Once the frame's hold has run what it kept.
+            EXPECT_TRUE(WaitFor([&] { return pane() == connected; })) << pane();
+            EXPECT_NE(frame->Link().HandshakeStage(), 0) << "the handshake no longer runs";
+            instrument->Release();
+            ASSERT_TRUE(WaitFor([&] { return HandshakeDone(); }));
+            EXPECT_EQ(pane(), connected);
+            EXPECT_EQ(link->Clocks().WakeOf(TestClocks::Line), -1);
+            EXPECT_EQ(instrument->CountReceived(0xBD, 0x02), 1) << "the standard's alone";
+            EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
+            return;
+        }
+        const int failures = MessageCount(IDS_MEASURE_FAILED);
+        instrument->Vanish();
+        ASSERT_TRUE(WaitFor([&] { return !frame->Link().IsUp(); }));
+        EXPECT_EQ(pane(), down);
+        EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_MEASURE_FAILED) == failures + 1; })) << "no failure told";
+        EXPECT_EQ(pane(), down);
+
+        // The next link: the press waits for its table again, and says so.
+        ASSERT_NO_FATAL_FAILURE(PressWhenTheTableComes([this] { ASSERT_TRUE(instrument->Return()); }));
+        EXPECT_EQ(pane(), waiting);
+        instrument->Release();
+        ASSERT_TRUE(WaitFor([&] { return S1() && HandshakeDone(); })) << "S1 not filed";
+        EXPECT_NEAR(S1()->m_fHaze[1], 2.0f * read, 0.001f);
+        EXPECT_EQ(pane(), connected);
+        EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), failures + 1);
+    }();
 }
 
 TEST_F(LinkE2ETest, TheMeasureKeyStartsTheCommandOfTheMoment)
