@@ -271,8 +271,9 @@ TEST_P(BackOutTest, TheReadingIsFiledIntoTheDocumentThatStaysOnce)
             instrument->InjectFaultFor(0xBB, 0x03, Fault::Drop, 5);
         prompts.QueueModal([&](QDialog& d) {
             EXPECT_TRUE(As<ThGetFileDlg>(d));
-            if (c.command == ID_CMD_GET_INSTRUMENT_DATA)
+            if (c.command == ID_CMD_GET_INSTRUMENT_DATA) {
                 EXPECT_TRUE(frame->Link().IsMemoryReadWaiting()) << "the transfer does not wait for the reading";
+            }
             Release();
             if (c.command == ID_CMD_GET_INSTRUMENT_DATA && c.step == BackOut::TransferFailed) {
                 EXPECT_TRUE(WaitFor([&] { return MessageCount(IDS_TRANSFER_FAILED) == 1; }));

@@ -507,10 +507,11 @@ TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
         const bool starts = k.then == Then::ReadsWhole || k.then == Then::Starts;
         // Block 0 (asked again by the watchdog when the line's end came
         // within a wait that passed).
-        if (starts)
+        if (starts) {
             EXPECT_GE(c.asked[0xBB03], 1);
-        else
+        } else {
             EXPECT_EQ(c.asked[0xBB03], 0);
+        }
         EXPECT_FALSE(c.link.IsMemoryReadWaiting());
         EXPECT_EQ(waits, (std::vector<bool>{true, false}));
         EXPECT_EQ(c.link.IsMemoryReadRunning(), starts);
@@ -529,8 +530,9 @@ TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
         if (k.then == Then::Fails)
             c.Plug();
         EXPECT_TRUE(EndsSound(c));
-        if (!starts)
+        if (!starts) {
             EXPECT_EQ(c.asked[0xBB03], 0) << "a read stopped or lost during its wait asked for a block";
+        }
     }
 }
 
