@@ -1,10 +1,14 @@
 // Backing out of Open, New and the memory read while a reading's reply is
 // on its way, as a user meets it on a desktop: the press lives on, and its
 // reading is filed into the document that stays when it comes, once the
-// command has ended. The instrument holds the reply until the test has got
-// where it should come.
+// command has ended; the memory read waits for it before it asks anything.
+// The instrument holds the reply until the test has got where it should
+// come.
 
 #include "e2e_fixture.h"
+#include "textfind.h"
+
+#include <algorithm>
 
 namespace e2e {
 namespace {
@@ -90,11 +94,15 @@ TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentTh
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
 }
 
-// F6's reply held; 数据传输 > 获取仪器数据, "否": the transfer starts, the
-// reply comes while the record list is open and the transfer runs on; Esc:
-// the sample is filed into the document that stayed.
-TEST_F(BackOutOnDesktop, MemoryReadBackedOutOfAfterItsTransferStartedFilesTheReading)
+// F6's reply held; 数据传输 > 获取仪器数据, "否": the record list opens and
+// says on its bar that the read waits for the instrument, which is asked for
+// no block while the reply is held (its blocks would be answered only behind
+// it). The reply comes: the reading's second step is asked, then the
+// transfer starts and runs, the bar's text gone; Esc: the sample is filed
+// into the document that stayed.
+TEST_F(BackOutOnDesktop, MemoryReadWaitsForTheReadingOnItsWayThenRunsAndTheReadingIsFiled)
 {
+    const QString waiting = QStringLiteral("正在等待仪器空闲，随后读取仪器存储的数据…");
     StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
     if (HasFatalFailure())
         return;
@@ -106,20 +114,39 @@ TEST_F(BackOutOnDesktop, MemoryReadBackedOutOfAfterItsTransferStartedFilesTheRea
     ASSERT_TRUE(WaitForClose(question->id));
     const auto list = WaitForDialog();
     ASSERT_TRUE(list) << "no record list" << DescribeWindows();
-    ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBB, 0x03) > 0; })) << "the transfer did not start";
+    EXPECT_TRUE(WaitForTexts(list->id, {waiting}, QStringLiteral("memory-read-waits-for-the-reading")))
+        << "the record list does not say that the read waits" << DescribeWindows();
+    // Whatever the program had sent by then has reached the instrument once
+    // the program has answered two pings.
+    ASSERT_TRUE(desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "a block was asked while the reading's reply was held";
 
-    // The reply comes (the memory's replies wait behind it on the line);
-    // the transfer goes on.
+    // The reply comes: the second step, then the transfer.
     ReleaseHeldReply();
     ASSERT_TRUE(WaitUntil([&] { return instrument->LastReceived(0xBC, 0x02)[2] == 1; }))
         << "the reply was not taken";
     SkipWhenTheReadingWasAskedAgain();
-    if (IsSkipped() || HasFatalFailure())
+    // A reading asked again is not the one followed here (skipped, or a
+    // failure when that came too soon; IsSkipped is false after a failure).
+    if (HasFatalFailure() || FirstStepsAsked() != firstStepsAsked)
         return;
-    const int blocks = instrument->memoryBlocksAnswered;
-    EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > blocks + 100; }))
-        << "the transfer stopped";
-    KeepPicture(desktop.Grab(), QStringLiteral("memory-read-reading-held"));
+    EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > 100; }))
+        << "the transfer did not start, or stopped: " << instrument->memoryBlocksAnswered << " blocks";
+    // The sample's second step is the last one asked.
+    const auto& received = instrument->received;
+    const auto firstBlock = std::find_if(received.begin(), received.end(),
+                                         [](const CommandFrame& f) { return f[0] == 0xBB && f[1] == 0x03; });
+    const auto secondStep = std::find_if(received.rbegin(), received.rend(), [](const CommandFrame& f) {
+        return f[0] == 0xBC && f[1] == 0x02 && f[2] == 1;
+    });
+    EXPECT_LT(received.rend() - secondStep - 1, firstBlock - received.begin())
+        << "a block was asked before the reading's second step";
+    QImage running;
+    EXPECT_TRUE(WaitUntil([&] {
+        running = desktop.Grab(desktop.FrameGeometry(list->id));
+        return !FindText(running, waiting, ListFont());
+    })) << "the record list still says that the read waits";
+    KeepPicture(running, QStringLiteral("memory-read-running-after-the-reading"));
     EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
 
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
