@@ -552,22 +552,20 @@ TEST_F(TableComesTest, AReadingWhoseTableComesWhileNewOrOpenAsksIsComputedWithIt
                     EXPECT_FALSE(S1()) << "filed while the command held the document";
                 }
             };
+            // 是 lets the save wait for them; 取消 keeps the question open
+            // until they came; 否 keeps the file dialog open.
+            hooked.whileOpen = [&](const QString& text) {
+                if (text == ask && k.answer != Answer::NoAndNoFile)
+                    release(k.answer == Answer::Cancel);
+            };
             switch (k.answer) {
             case Answer::Yes:
                 prompts.QueueAnswer(IDYES);
                 if (!replugged)
                     prompts.QueuePath(file);
-                hooked.whileOpen = [&](const QString& text) {
-                    if (text == ask)
-                        release(false);
-                };
                 break;
             case Answer::Cancel:
                 prompts.QueueAnswer(IDCANCEL);
-                hooked.whileOpen = [&](const QString& text) {
-                    if (text == ask)
-                        release(true);
-                };
                 break;
             case Answer::NoAndNoFile:
                 prompts.QueueAnswer(IDNO);
