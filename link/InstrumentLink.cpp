@@ -118,14 +118,12 @@ public:
         m_link.m_line.HandshakeOver();
         m_link.tellHandshakeWait();
         emit m_link.handshakeEnded();
-        m_link.m_memory.LineMayBeFree();
     }
     void Failed() override
     {
         m_link.m_line.HandshakeOver();
         m_link.tellHandshakeWait();
         emit m_link.handshakeFailed();
-        m_link.m_memory.LineMayBeFree();
     }
     void CalibrateAgain() override { emit m_link.calibrateAgain(); }
 
@@ -192,12 +190,18 @@ private:
 
 CInstrumentLink::Clocks CInstrumentLink::makeClocks(LinkClock::Source& source)
 {
+    // What a wait of the line or of the handshake ended may have freed the
+    // line for a memory read that waits for it (as may a frame, and a
+    // give-up).
     Clocks c;
     c.line = source.Make([this] {
         m_line.Wake();
         m_memory.LineMayBeFree();
     });
-    c.handshake = source.Make([this] { m_handshake.Wake(); });
+    c.handshake = source.Make([this] {
+        m_handshake.Wake();
+        m_memory.LineMayBeFree();
+    });
     c.memory = source.Make([this] { m_memory.Wake(); });
     c.standards = source.Make([this] { m_standards.Wake(); });
     c.partialFrame = source.Make([this] { partialFrameOver(); });
@@ -528,7 +532,6 @@ void CInstrumentLink::endPress(const std::function<bool(CPress&)>& end)
     tellHandshakeWait();
     if (press && end(*press))
         emit pressFinished(press);
-    m_memory.LineMayBeFree();
 }
 
 void CInstrumentLink::tellHandshakeWait()
@@ -672,6 +675,7 @@ void CInstrumentLink::GiveUpPress()
     m_line.GiveUpReading();
     m_bSecondStep = false;
     endPress([](CPress& press) { return press.GiveUp(); });
+    m_memory.LineMayBeFree();
 }
 
 int CInstrumentLink::timestamp() const

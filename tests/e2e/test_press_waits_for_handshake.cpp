@@ -9,33 +9,11 @@
 
 #include "e2e_fixture.h"
 #include "EventLoopWait.h"
+#include "slow_table.h"
 #include "textfind.h"
-
-#include "Haze.h"
 
 namespace e2e {
 namespace {
-
-// Each piece of the table comes this long after it was asked: the 54 of it
-// take some 11 s, several times what the user's steps take on a quiet
-// machine, and well inside the handshake's 3 s wait for one piece.
-constexpr int kPieceMs = 200;
-constexpr int kTablePieces = 54;
-
-// The index of the first request of a family and command in received, -1
-// when there is none; the last one with last.
-int IndexOf(const std::vector<CommandFrame>& received, uint8_t family, uint8_t command, bool last = false)
-{
-    int found = -1;
-    for (size_t i = 0; i < received.size(); ++i) {
-        if (received[i][0] == family && received[i][1] == command) {
-            found = int(i);
-            if (!last)
-                break;
-        }
-    }
-    return found;
-}
 
 using PressWaitsForHandshakeOnDesktop = DesktopTest;
 
@@ -45,23 +23,11 @@ TEST_F(PressWaitsForHandshakeOnDesktop, AStandardMeasuredWhileTheTableComesIsLis
     const QString connected = QStringLiteral("USB已经连接");
     StartDesktop();
     StartInstrument(1285);
-    // Below a haze of 35 the instrument doubles the haze, under both
-    // standards; one specimen throughout.
-    for (int standard : {0, 1}) {
-        instrument->calParams.m_fK[standard] = 1.0f;
-        instrument->calParams.m_fA1[standard] = 2.0f;
-    }
-    instrument->bdReadings = {{88.0f, 1.6f}};
-    for (int piece = 0; piece < kTablePieces; ++piece)
-        instrument->DelayReplyTo(0xBC, 0x20, kPieceMs);
-    // The specimen's haze under illuminant A (the list's first) as a
-    // haze-only record holds it, with the table and without.
-    const auto listed = [this](const CalibrationParameterBlock& table) {
-        const float h = HazeFromReadings(1, instrument->bdCalA, 88.0f, instrument->bdCalT, 1.6f,
-                                         HazeCorrectionFor(table, 0), true);
-        return QString::asprintf("%.2f", 0.98 * double(h));
-    };
-    const QString corrected = listed(instrument->calParams), uncorrected = listed({});
+    // The instrument doubles the haze.
+    CorrectHazeBy(*instrument, 2.0f);
+    SlowTable(*instrument);
+    // The specimen's haze as the list shows it, with the table and without.
+    const QString corrected = ListedWith(*instrument, 2.0f), uncorrected = ListedWith(*instrument, 0.0f);
     ASSERT_NE(corrected, uncorrected) << "the table corrects nothing";
 
     StartProgram();

@@ -12,9 +12,9 @@
 
 #include "e2e_fixture.h"
 #include "EventLoopWait.h"
+#include "slow_table.h"
 #include "textfind.h"
 
-#include "Haze.h"
 #include "LusArchive.h"
 #include "SourceColor.h"
 
@@ -25,50 +25,25 @@
 namespace e2e {
 namespace {
 
-// Each piece of the table comes this long after it was asked: the 54 of it
-// take some 11 s, several times what the user's steps take on a quiet
-// machine, and well inside the handshake's 3 s wait for one piece.
-constexpr int kPieceMs = 200;
-constexpr int kTablePieces = 54;
-// The specimen's readings (T2, T4) and the coefficients of the two
-// instruments.
-constexpr float kThrough = 88.0f, kScattered = 1.6f;
+// The coefficients of the two instruments.
 constexpr float kFirstA1 = 2.0f, kSecondA1 = 3.0f;
-
-// The index of the last request of a family and command in received, -1
-// when there is none.
-int LastIndexOf(const std::vector<CommandFrame>& received, uint8_t family, uint8_t command)
-{
-    for (size_t i = received.size(); i-- > 0;)
-        if (received[i][0] == family && received[i][1] == command)
-            return int(i);
-    return -1;
-}
 
 class ReadingWithItsLinkTable : public DesktopTest
 {
 protected:
-    // A type 1285 whose table corrects with a1, under both standards.
+    // A type 1285 whose table corrects with a1.
     void StartInstrumentCorrecting(float a1)
     {
         StartInstrument(1285);
-        instrument->bdReadings = {{kThrough, kScattered}};
-        Correcting(a1);
+        CorrectHazeBy(*instrument, a1);
     }
-    void Correcting(float a1)
-    {
-        for (int standard : {0, 1}) {
-            instrument->calParams.m_fK[standard] = 1.0f;
-            instrument->calParams.m_fA1[standard] = a1;
-        }
-    }
-    // Every piece of the table the instrument is asked for next comes late.
+    // Every piece of the table the instrument is asked for next comes late,
+    // counted from here.
     void SlowTable()
     {
         tableAsked = instrument->CountReceived(0xBC, 0x20);
         referencesAsked = instrument->CountReceived(0xBC, 0x19);
-        for (int piece = 0; piece < kTablePieces; ++piece)
-            instrument->DelayReplyTo(0xBC, 0x20, kPieceMs);
+        e2e::SlowTable(*instrument);
     }
     // The instrument was asked for the slow table's last piece: its answer
     // may be on its way to the program.
@@ -77,18 +52,8 @@ protected:
     // has the whole table, and the reading asked meanwhile waits no more.
     bool TableCame() const { return instrument->CountReceived(0xBC, 0x19) > referencesAsked; }
 
-    // The specimen's haze as a haze-only record holds it (illuminant C)
-    // computed with a1 (0: no correction), and as the result list shows it
-    // (illuminant A, the list's first).
-    float HazeWith(float a1) const
-    {
-        CalibrationParameterBlock table{};
-        table.m_fK[0] = a1 == 0.0f ? 0.0f : 1.0f;
-        table.m_fA1[0] = a1;
-        return HazeFromReadings(1, instrument->bdCalA, kThrough, instrument->bdCalT, kScattered,
-                                HazeCorrectionFor(table, 0), true);
-    }
-    QString ListedWith(float a1) const { return QString::asprintf("%.2f", 0.98 * double(HazeWith(a1))); }
+    float HazeWith(float a1) const { return e2e::HazeWith(*instrument, a1); }
+    QString ListedWith(float a1) const { return e2e::ListedWith(*instrument, a1); }
 
     // key, the haze calibration first when it asks for it (Enter starts it,
     // its dialog closes when it is done), then its name dialog taken with
@@ -178,7 +143,7 @@ protected:
 
         // The reading went out once the table had come.
         const auto& received = instrument->received;
-        EXPECT_GT(LastIndexOf(received, 0xBD, 0x02), LastIndexOf(received, 0xBC, 0x20))
+        EXPECT_GT(IndexOf(received, 0xBD, 0x02, true), IndexOf(received, 0xBC, 0x20, true))
             << "the reading was asked before the table's last piece";
     }
 
@@ -256,7 +221,7 @@ TEST_F(ReadingWithItsLinkTable, ASampleAskedWhileTheReplugsTableComesIsSavedBefo
     instrument->Vanish();
     ASSERT_TRUE(WaitForTexts(mainWindow.id, {QStringLiteral("未连接")}, Picture(u"unplugged")))
         << "the program did not see the instrument go" << DescribeWindows();
-    Correcting(kSecondA1);
+    CorrectHazeBy(*instrument, kSecondA1);
     SlowTable();
     ASSERT_TRUE(instrument->Return());
     ASSERT_TRUE(WaitUntil([&] { return instrument->CountReceived(0xBC, 0x20) > tableAsked; }))
