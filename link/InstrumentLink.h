@@ -55,7 +55,9 @@ struct LinkTimings {
     int partialFrameMs = 200;      // a frame split by a pause of the line waits this long
     int arrivalMs = 100;
     int removalMs = 1;
-    int portPollMs = 1000;         // comparison of the port list
+    // The look for ports coming and going where the system tells nothing:
+    // at the ORVELA_PORT path, or at the folder of the ports.
+    int portPollMs = 1000;
 };
 
 class CInstrumentLink : public QObject
@@ -272,7 +274,7 @@ protected:
     // begins) or lost (OnLinkDown: every request ends); the bytes read from
     // the port (receive: through the frame reassembly, every whole frame is
     // queued for the parser). Only tests call portWatcher (its Poll is the
-    // look at the ports that its interval runs) and useClocks (the waits'
+    // look at the ports that its interval or a device event runs) and useClocks (the waits'
     // clocks: the program's, timers of the event loop, are made by the
     // constructor; the tests give their own, whose time passes as they say).
     // Tests without a port call these.

@@ -1,9 +1,13 @@
 #include "SerialPort.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSet>
+#include <QSocketNotifier>
+
+#include <libudev.h>
 
 namespace {
 
@@ -188,6 +192,62 @@ bool CSerialPort::IsOpen() const
     return m_port && m_port->isOpen();
 }
 
+// --- device events -------------------------------------------------------------
+
+namespace {
+
+// udev's monitor of the tty subsystem: an event for every serial port the
+// kernel adds or removes, after the device manager made its node.
+class UdevEvents final : public CDeviceEvents
+{
+public:
+    UdevEvents(udev* context, udev_monitor* monitor) : m_context(context), m_monitor(monitor) {}
+    ~UdevEvents() override
+    {
+        udev_monitor_unref(m_monitor);
+        udev_unref(m_context);
+    }
+    int Descriptor() const override { return udev_monitor_get_fd(m_monitor); }
+    std::vector<Action> Take() override
+    {
+        std::vector<Action> actions;
+        // The socket does not block: every event waiting is read.
+        while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
+            const char* action = udev_device_get_action(device);
+            const QByteArray a = action ? QByteArray(action) : QByteArray();
+            actions.push_back(a == "add" ? Action::Added : a == "remove" ? Action::Removed : Action::Other);
+            udev_device_unref(device);
+        }
+        return actions;
+    }
+
+private:
+    udev* m_context;
+    udev_monitor* m_monitor;
+};
+
+} // namespace
+
+std::unique_ptr<CDeviceEvents> CDeviceEvents::Udev()
+{
+    // The device manager makes its control socket when it runs; without it
+    // (a container) its monitor would hear nothing, ever.
+    if (!QFileInfo::exists(QStringLiteral("/run/udev/control")))
+        return nullptr;
+    udev* context = udev_new();
+    if (!context)
+        return nullptr;
+    udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
+    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "tty", nullptr) < 0
+        || udev_monitor_enable_receiving(monitor) < 0) {
+        if (monitor)
+            udev_monitor_unref(monitor);
+        udev_unref(context);
+        return nullptr;
+    }
+    return std::make_unique<UdevEvents>(context, monitor);
+}
+
 // --- CPortWatcher ---------------------------------------------------------------
 
 CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
@@ -195,15 +255,98 @@ CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &CPortWatcher::Poll);
 }
 
+CPortWatcher::~CPortWatcher() = default;
+
+void CPortWatcher::UseEvents(std::unique_ptr<CDeviceEvents> events)
+{
+    m_events = std::move(events);
+}
+
+void CPortWatcher::UseListing(const QString& folder, std::function<QStringList()> ports)
+{
+    m_folder = folder;
+    m_ports = std::move(ports);
+}
+
 void CPortWatcher::Start(int intervalMs)
 {
-    m_last = CurrentPortList();
+    m_timer.stop();
+    if (!overridePath().isEmpty()) {
+        m_way = Way::PortPath;
+    } else {
+        if (!m_events && !m_ports)
+            m_events = CDeviceEvents::Udev();
+        m_way = m_events ? Way::Events : Way::Listing;
+    }
+    if (m_way == Way::Events) {
+        if (!m_pNotifier) {
+            m_pNotifier = new QSocketNotifier(qintptr(m_events->Descriptor()), QSocketNotifier::Read, this);
+            connect(m_pNotifier, &QSocketNotifier::activated, this, &CPortWatcher::Poll);
+        }
+        return;
+    }
+    if (m_way == Way::Listing) {
+        if (m_folder.isEmpty())
+            m_folder = QFileInfo(QStringLiteral("/sys/class/tty")).isDir() ? QStringLiteral("/sys/class/tty")
+                                                                           : QStringLiteral("/dev");
+        if (!m_ports)
+            m_ports = CurrentPortList;
+        m_lastListing = listing();
+        m_bListed = true;
+        m_last = m_ports();
+    } else {
+        m_last = CurrentPortList();
+    }
     m_timer.start(intervalMs);
+}
+
+QStringList CPortWatcher::listing() const
+{
+    // The names alone: one read of the folder, no file opened in it.
+    return QDir(m_folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                    QDir::Name);
 }
 
 void CPortWatcher::Poll()
 {
-    const QStringList now = CurrentPortList();
+    switch (m_way) {
+    case Way::None:
+        return;
+    case Way::Events: {
+        bool arrived = false, removed = false;
+        for (CDeviceEvents::Action a : m_events->Take()) {
+            arrived = arrived || a == CDeviceEvents::Action::Added;
+            removed = removed || a == CDeviceEvents::Action::Removed;
+        }
+        if (removed)
+            emit DeviceRemoved();
+        if (arrived)
+            emit DeviceArrived();
+        return;
+    }
+    case Way::Listing: {
+        const QStringList now = listing();
+        if (m_bListed && now == m_lastListing)
+            return;
+        m_lastListing = now;
+        m_bListed = true;
+        compare(m_ports());
+        return;
+    }
+    case Way::PortPath:
+        compare(CurrentPortList());
+        return;
+    }
+}
+
+void CPortWatcher::Forget()
+{
+    m_last.clear();
+    m_bListed = false;
+}
+
+void CPortWatcher::compare(const QStringList& now)
+{
     if (now == m_last)
         return;
     const QSet<QString> before(m_last.begin(), m_last.end());

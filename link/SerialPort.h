@@ -2,7 +2,8 @@
 // The serial port of the instrument: the six operations the link uses (open,
 // line parameters, receive notification, read, write, close) over
 // QSerialPort, the discovery of the instrument's port and a watcher that
-// notices ports coming and going.
+// notices ports coming and going (by the system's device events where it has
+// them).
 //
 // The instrument is the USB device 0483:5740 (serial number 00000000050C
 // preferred when several are present). The environment variable ORVELA_PORT
@@ -15,7 +16,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QSerialPort;
+class QSocketNotifier;
 
 constexpr quint16 kInstrumentVendorId = 0x0483;
 constexpr quint16 kInstrumentProductId = 0x5740;
@@ -93,27 +99,72 @@ private:
     bool m_bNotify = false;
 };
 
-// Compares the list of ports at an interval and reports arrivals and
-// removals, in place of the system's device notifications.
+// One source of the system's device events: a descriptor that becomes
+// readable when events wait, and the events read off it.
+class CDeviceEvents
+{
+public:
+    enum class Action { Added, Removed, Other };
+    virtual ~CDeviceEvents() = default;
+    virtual int Descriptor() const = 0;
+    // The events waiting, in order; none when nothing waits.
+    virtual std::vector<Action> Take() = 0;
+    // The device manager's (udev's) events for serial devices (ttys); null
+    // where no device manager runs (a container without one), whose
+    // subscribers would never hear of anything.
+    static std::unique_ptr<CDeviceEvents> Udev();
+};
+
+// Tells when a port came or went, in place of the system's device
+// notifications. Where the device manager runs, its events tell, and the
+// watcher does nothing between two of them. Where none runs, one folder is
+// listed at an interval (the kernel's ttys, /sys/class/tty, else /dev), and
+// the port list, which walks the system's device tree, is asked for only
+// when that listing changed. A port path named by ORVELA_PORT is looked at
+// at the interval: whether it is there, and the file it leads to.
 class CPortWatcher : public QObject
 {
     Q_OBJECT
 public:
+    enum class Way { None, Events, Listing, PortPath };
+
     explicit CPortWatcher(QObject* parent = nullptr);
+    ~CPortWatcher() override;
+    // Starts watching the way the system allows; intervalMs for the ways
+    // that look at an interval.
     void Start(int intervalMs);
-    // Compares the port list with the one seen last (what the interval
+    // One look: the events waiting, or the listing (and, when it changed,
+    // the port list) compared with the one seen last (what the interval
     // runs).
     void Poll();
-    // Forgets the ports seen: every port present at the next comparison
-    // counts as arrived (after the link went down, so that a port back
-    // under the same name between two comparisons is not missed).
-    void Forget() { m_last.clear(); }
+    // Forgets the ports seen: every port present at the next look counts as
+    // arrived (after the link went down, so that a port back under the same
+    // name between two looks is not missed).
+    void Forget();
+    Way way() const { return m_way; }
+
+    // In place of what the system offers (before Start; tests): these events,
+    // or this folder's listing with this port list.
+    void UseEvents(std::unique_ptr<CDeviceEvents> events);
+    void UseListing(const QString& folder, std::function<QStringList()> ports);
 
 signals:
     void DeviceArrived();
     void DeviceRemoved();
 
 private:
+    void compare(const QStringList& now);
+    QStringList listing() const;
+
+    Way m_way = Way::None;
     QTimer m_timer;
+    std::unique_ptr<CDeviceEvents> m_events;
+    QSocketNotifier* m_pNotifier = nullptr;
+    QString m_folder;
+    std::function<QStringList()> m_ports;
     QStringList m_last;
+    // The folder's names at the last look; not listed yet (or forgotten):
+    // the next look asks for the port list whatever the names.
+    QStringList m_lastListing;
+    bool m_bListed = false;
 };
