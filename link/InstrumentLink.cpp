@@ -64,6 +64,7 @@ public:
     {
         emit m_link.calibrationFinished(kind, result);
     }
+    void LineStaysOutOfStep() override { m_link.m_memory.LineNotFreed(); }
 
 private:
     CInstrumentLink& m_link;
@@ -141,9 +142,19 @@ public:
     void Progress(int position) override { emit m_link.memoryReadProgress(position); }
     void Done() override { emit m_link.memoryReadDone(); }
     void Stalled() override { emit m_link.memoryReadFailed(false); }
-    // A reading, a clarity or a calibration on its way, or the handshake:
-    // the instrument answers those first.
-    bool LineTaken() const override { return m_link.m_line.IsBusy() || m_link.m_handshake.Runs(); }
+    // A reading, a clarity or a calibration on its way, the handshake, or a
+    // reply still owed to a request given up or sent again: the instrument
+    // answers those first.
+    bool LineTaken() const override
+    {
+        return m_link.m_line.IsBusy() || m_link.m_handshake.Runs() || m_link.m_line.IsOutOfStep();
+    }
+    // Only a reply owed keeps it: the line is put back in step.
+    void FreeLine() override
+    {
+        if (!m_link.m_line.IsBusy() && !m_link.m_handshake.Runs())
+            m_link.m_line.AwaitStep();
+    }
     void Waits(bool waits) override { emit m_link.memoryReadWaits(waits); }
 
 private:
@@ -285,8 +296,8 @@ void CInstrumentLink::OpenInstrumentLink()
         m_strPort = port;
         openPort(false);
     }
-    // In place of the system's device notifications: the port list is
-    // compared at an interval.
+    // From now on ports coming and going are told: by the system's device
+    // events where it has them, else by a look at an interval.
     m_pPortWatcher->Start(m_timings.portPollMs);
 }
 

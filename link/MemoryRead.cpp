@@ -50,6 +50,7 @@ void CMemoryRead::Start()
             m_bWaiting = true;
             m_owner.Waits(true);
         }
+        m_owner.FreeLine();
         return;
     }
     begin();
@@ -57,12 +58,26 @@ void CMemoryRead::Start()
 
 void CMemoryRead::LineMayBeFree()
 {
-    if (!m_bWaiting || m_owner.LineTaken())
+    if (!m_bWaiting)
         return;
+    if (m_owner.LineTaken()) {
+        m_owner.FreeLine();
+        return;
+    }
     qCInfo(lcMemory) << "the line is free: the memory read starts";
     m_bWaiting = false;
     begin();
     m_owner.Waits(false);
+}
+
+void CMemoryRead::LineNotFreed()
+{
+    if (!m_bWaiting)
+        return;
+    qCWarning(lcMemory) << "memory read given up: the line was not freed";
+    m_bWaiting = false;
+    m_owner.Waits(false);
+    m_owner.Stalled();
 }
 
 void CMemoryRead::begin()

@@ -11,11 +11,13 @@
 // request goes out and nothing waits.
 //
 // The instrument answers in order: a block asked while the line is taken (a
-// reading or a clarity on its way, a handshake on its way) would be
-// answered only after that, and the watchdog would count the wait as
-// stalls. So a read started then waits, asking nothing and with no watchdog,
-// until the line is free, and starts from there; stopped meanwhile, it ends
-// with nothing asked.
+// reading or a clarity on its way, a handshake on its way, the reply to a
+// reading given up still owed) would be answered only after that, and the
+// watchdog would count the wait as stalls. So a read started then waits,
+// asking nothing and with no watchdog, until the line is free, and starts
+// from there; stopped meanwhile, it ends with nothing asked. When the line
+// cannot be freed (the instrument answers nothing that would tell that a
+// reply owed came), the read fails as a stalled one does.
 //
 // The read keeps no timer: it reads the time from its clock and asks it for
 // a wake-up call when the watchdog is due (LinkClock.h).
@@ -53,6 +55,9 @@ public:
         virtual void Stalled() = 0;
         // The line is taken by something the instrument answers first.
         virtual bool LineTaken() const = 0;
+        // The read waits for the line: what of it only waits to be told
+        // that it is over (a reply owed) is asked to end.
+        virtual void FreeLine() = 0;
         // The read waits for the line (true), or waits no more (false: it
         // started, or it was stopped).
         virtual void Waits(bool waits) = 0;
@@ -71,6 +76,9 @@ public:
     void Start();
     // The line may be free now: a read that waits for it starts.
     void LineMayBeFree();
+    // The line could not be freed: a read that waits for it fails as a
+    // stalled one.
+    void LineNotFreed();
     // Ends a running read: the stop request goes out, nothing waits. A read
     // that waits for the line ends with nothing asked.
     void Stop();

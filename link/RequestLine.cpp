@@ -259,6 +259,7 @@ void CRequestLine::Reset()
     m_run = Run{};
     m_refused.clear();
     m_bOutOfStep = false;
+    m_stepWait = StepWait{};
     m_probes.clear();
     m_nLastProbeAnswer = -1;
     m_nLastAnsweredPiece = -1;
@@ -289,8 +290,24 @@ bool CRequestLine::AwaitsHandshake() const
 
 bool CRequestLine::IsResyncing() const
 {
-    return std::any_of(m_requests.begin(), m_requests.end(),
-                       [](const LinkRequest& r) { return r.state == LinkRequest::State::Resync; });
+    return m_stepWait.due >= 0 || std::any_of(m_requests.begin(), m_requests.end(), [](const LinkRequest& r) {
+               return r.state == LinkRequest::State::Resync;
+           });
+}
+
+bool CRequestLine::AwaitStep()
+{
+    if (!m_bOutOfStep)
+        return false;
+    // A request of the line's own that waits puts the line back in step
+    // itself.
+    if (m_stepWait.due >= 0 || IsBusy())
+        return true;
+    qCInfo(lcLink) << "line out of step: device information asked before the memory read";
+    m_stepWait = StepWait{now() + std::max(m_timings.measureTimeoutMs, 0), false};
+    sendProbe();
+    rearm();
+    return true;
 }
 
 // --- time ------------------------------------------------------------------------------------
@@ -315,6 +332,7 @@ CRequestLine::Due CRequestLine::nextDue() const
         take(Due::Request, r.due, r.id);
     take(Due::RunWait, m_run.waitDue);
     take(Due::Pause, m_run.pauseDue);
+    take(Due::StepWait, m_stepWait.due);
     for (size_t i = 0; i < m_refused.size(); ++i)
         take(Due::RefusedWait, m_refused[i].due, i);
     return next;
@@ -333,6 +351,7 @@ void CRequestLine::runDue()
         case Due::RunWait: runWaitOver(); break;
         case Due::Pause: pauseOver(); break;
         case Due::RefusedWait: refusedWaitOver(size_t(next.id)); break;
+        case Due::StepWait: stepWaitOver(); break;
         case Due::None: break;
         }
     }
@@ -437,6 +456,24 @@ void CRequestLine::refusedWaitOver(size_t index)
     qCInfo(lcLink) << "the wait of a calibration asked while the line was busy is over";
     rearm();
     m_owner.CalibrationFinished(kind, CalResult::TimedOut);
+}
+
+void CRequestLine::stepWaitOver()
+{
+    // The pieces out may be lost.
+    for (Probe& p : m_probes)
+        p.spent = true;
+    if (!m_stepWait.askedAgain) {
+        qCInfo(lcLink) << "no device information within a reading's time-out: asked again for the memory read";
+        m_stepWait = StepWait{now() + std::max(m_timings.measureTimeoutMs, 0), true};
+        sendProbe();
+        rearm();
+        return;
+    }
+    qCInfo(lcLink) << "line not back in step in time for the memory read";
+    m_stepWait = StepWait{};
+    rearm();
+    m_owner.LineStaysOutOfStep();
 }
 
 void CRequestLine::pauseOver()
@@ -629,7 +666,22 @@ void CRequestLine::tellApart(int piece)
 
 void CRequestLine::backInStep()
 {
-    LinkRequest waiting = *resyncRequest();
+    m_stepWait = StepWait{};
+    const LinkRequest* held = resyncRequest();
+    if (!held) {
+        // Only a conversation beside the line waited: every reply owed has
+        // come or never will.
+        const auto settled = std::count_if(m_requests.begin(), m_requests.end(),
+                                           [](const LinkRequest& r) { return !isOutstanding(r); });
+        m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
+                                        [](const LinkRequest& r) { return !isOutstanding(r); }),
+                         m_requests.end());
+        m_bOutOfStep = false;
+        qCInfo(lcLink) << "line back in step:" << settled << "request(s) before it forgotten";
+        rearm();
+        return;
+    }
+    LinkRequest waiting = *held;
     qCInfo(lcLink) << "line back in step:" << m_requests.size() - 1 << "request(s) before it forgotten";
     // Every request sent before the piece has had its answer or never will;
     // the pieces still out come before the request sent now.

@@ -24,6 +24,15 @@
 // handshake ended or gave up, its time-out running from then
 // (State::AwaitingHandshake).
 //
+// A conversation beside the line (the memory read) asks nothing of it, but
+// the instrument answers in order: a reply still owed comes before what that
+// conversation asks. While the line is out of step with nothing of its own
+// waiting, it is put back in step for it (AwaitStep): a device-information
+// piece is asked, and once it is answered every reply owed before it has
+// come or never will. Unanswered within a reading's time-out, another piece
+// is asked, as a reading is sent again; when that one too is not answered in
+// time, the owner is told (LineStaysOutOfStep).
+//
 // A request's time-out is its own: it is a field of its record, set when the
 // request is made and gone when it ends, so that a time-out can only ever
 // end the request it was set for. A reading waits its measurement time-out
@@ -131,6 +140,9 @@ public:
         virtual void ReadingFailed() = 0;
         // A calibration ended (its result, or its wait ran out).
         virtual void CalibrationFinished(Calibration kind, CalResult result) = 0;
+        // The line was to come back in step for a conversation beside it
+        // (AwaitStep), and did not: no piece asked for it was answered.
+        virtual void LineStaysOutOfStep() = 0;
     };
 
     enum class Asked { Sent, Busy, LinkDown };
@@ -172,6 +184,11 @@ public:
     void GiveUpCalibration(Calibration kind);
     // The link was lost or opened: nothing of the line before is left.
     void Reset();
+    // A conversation beside the line waits for it to be free of every reply
+    // owed: false when it is in step; else true, and the line, unless it
+    // waits for a request of its own (busy) or already for this, is put back
+    // in step. Asked again, it changes nothing.
+    bool AwaitStep();
 
     // --- state -----------------------------------------------------------------------
     bool IsBusy() const;
@@ -180,6 +197,8 @@ public:
     // A reading waits for the handshake before it goes out.
     bool AwaitsHandshake() const;
     bool IsOutOfStep() const { return m_bOutOfStep; }
+    // A request waits for the line to come back in step, or the line comes
+    // back in step for a conversation beside it.
     bool IsResyncing() const;
     int ResyncPiece() const { return m_probes.empty() ? -1 : m_probes.back().piece; }
     const std::deque<LinkRequest>& Requests() const { return m_requests; }
@@ -281,13 +300,14 @@ private:
     void requestTimedOut(uint64_t id);
     void runWaitOver();
     void pauseOver();
+    void stepWaitOver();
     void refusedWaitOver(size_t index);
     // The calibration of this kind ends: its run (what it has outstanding
     // given up, logged as givenUp) and the waits of one not sent.
     void endCalibration(Calibration kind, const char* givenUp);
     // The time-out due first (None: nothing is due).
     struct Due {
-        enum What { None, Request, RunWait, Pause, RefusedWait } what = None;
+        enum What { None, Request, RunWait, Pause, RefusedWait, StepWait } what = None;
         int64_t when = -1;
         uint64_t id = 0;   // the request's, or the index of a refused wait
     };
@@ -307,6 +327,14 @@ private:
     Run m_run;
     std::vector<RefusedWait> m_refused;
     bool m_bOutOfStep = false;
+    // The line comes back in step for a conversation beside it: when the
+    // piece asked for it is due (-1: it does not), and whether that piece is
+    // the one asked again.
+    struct StepWait {
+        int64_t due = -1;
+        bool askedAgain = false;
+    };
+    StepWait m_stepWait;
     // The device-information pieces out (asked to put the line back in step,
     // or by the handshake) whose answers have not come, oldest first. The
     // line is in order: an answer settles its piece and every piece asked

@@ -157,5 +157,54 @@ TEST_F(BackOutOnDesktop, MemoryReadWaitsForTheReadingOnItsWayThenRunsAndTheReadi
     EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 4) << "the standard's two steps and the sample's two";
 }
 
+// F6's reply held; Ctrl+N, "否": the reading is given up, its reply still
+// owed. 数据传输 > 获取仪器数据, with nothing to ask about: the record list says
+// on its bar that the read waits for the instrument, and no block is asked
+// while the reply is held (the instrument answers it first). The reply comes:
+// the transfer runs with nothing told failed, and the reading given up is
+// filed nowhere.
+TEST_F(BackOutOnDesktop, MemoryReadAfterNewGaveUpAReadingWaitsForItsReplyThenRuns)
+{
+    const QString waiting = QStringLiteral("正在等待仪器空闲，随后读取仪器存储的数据…");
+    StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+n")));
+    const auto question = WaitForDialog();
+    ASSERT_TRUE(question) << "New asks nothing" << DescribeWindows();
+    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
+    ASSERT_TRUE(WaitForClose(question->id));
+    EXPECT_TRUE(WaitUntil([&] {
+        return CountPixels(MainWindowPicture(), kTargetBlue, panel) <= blueEmpty + 100;
+    })) << "the standard stayed after New";
+
+    ASSERT_TRUE(WaitForMainWindowFocus());
+    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+t"), QStringLiteral("Return")}));
+    const auto list = WaitForDialog();
+    ASSERT_TRUE(list) << "no record list" << DescribeWindows();
+    EXPECT_TRUE(WaitForTexts(list->id, {waiting}, QStringLiteral("memory-read-waits-for-the-reply-owed")))
+        << "the record list does not say that the read waits" << DescribeWindows();
+    ASSERT_TRUE(desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id));
+    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "a block was asked while the reply owed was held";
+
+    ReleaseHeldReply();
+    EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > 100; }))
+        << "the transfer did not start, or stopped: " << instrument->memoryBlocksAnswered << " blocks";
+    QImage running;
+    EXPECT_TRUE(WaitUntil([&] {
+        running = desktop.Grab(desktop.FrameGeometry(list->id));
+        return !FindText(running, waiting, ListFont());
+    })) << "the record list still says that the read waits";
+    KeepPicture(running, QStringLiteral("memory-read-running-after-the-reply-owed"));
+    EXPECT_EQ(Dialogs().size(), 1u) << "a window over the record list" << DescribeWindows();
+
+    ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitForClose(list->id));
+    EXPECT_FALSE(WaitForDialog({}, 1000)) << "a window after the read" << DescribeWindows();
+    EXPECT_LE(CountPixels(MainWindowPicture(), kSampleRed, panel), redEmpty + 100) << "the reading given up was filed";
+    EXPECT_EQ(instrument->CountReceived(0xBC, 0x02), 3) << "the standard's two steps and the sample's first";
+}
+
 } // namespace
 } // namespace e2e

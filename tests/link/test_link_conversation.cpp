@@ -434,6 +434,12 @@ TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
         c.Unplug();
         c.Plug();
     };
+    // A reply owed to a request given up keeps the line until it came or
+    // cannot come: until the piece asked after it is answered.
+    const auto deliverUntilInStep = [](C& c) {
+        for (int i = 0; i < 300 && c.link.IsOutOfStep(); ++i)
+            c.Deliver();
+    };
     enum class Then { ReadsWhole, Starts, AsksNothing, Fails };
     const struct {
         const char* what;
@@ -451,15 +457,21 @@ TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
              c.PressClarity();
          },
          deliverWhileBusy, Then::Starts},
-        {"a reading given up (New)", [](C& c) { c.Press(); }, [](C& c) { c.New(); }, Then::Starts},
+        {"a reading given up (New)", [](C& c) { c.Press(); },
+         [deliverUntilInStep](C& c) {
+             c.New();
+             deliverUntilInStep(c);
+         },
+         Then::Starts},
         {"a reading that fails, no reply after its resend", [](C& c) { c.Press(); },
-         [](C& c) {
+         [deliverUntilInStep](C& c) {
              for (int i = 0; i < 40 && c.link.IsBusy(); ++i) {
                  while (!c.line.empty())
                      c.Lose();
                  c.Wait(1000);
              }
              EXPECT_EQ(c.measurementsFailed, 1);
+             deliverUntilInStep(c);
          },
          Then::Starts},
         {"the handshake, which gives up", replug,
@@ -533,6 +545,116 @@ TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
         if (!starts) {
             EXPECT_EQ(c.asked[0xBB03], 0) << "a read stopped or lost during its wait asked for a block";
         }
+    }
+}
+
+// The memory read asked after a reading was given up, or failed, with its
+// reply still on its way: the instrument answers that reading first. The read
+// waits, asking nothing but a device-information piece, until the reply came
+// or can no longer come (the piece is answered), and then reads the whole
+// memory. When the instrument answers nothing, the read ends as a stalled
+// one does, no block asked.
+TEST_F(LinkConversation, AMemoryReadAfterAReadingGivenUpWaitsForTheReplyOwed)
+{
+    // Everything on the line stays on its way for ms (what is answered
+    // meanwhile comes behind it).
+    const auto late = [](C& c, int64_t ms) {
+        std::deque<conversation::Reply> held = std::move(c.line);
+        c.line.clear();
+        c.Wait(ms);
+        held.insert(held.end(), c.line.begin(), c.line.end());
+        c.line = std::move(held);
+    };
+    const auto givenUp = [](C& c) {
+        c.Press();
+        c.New();
+    };
+    enum class Then { ReadsWhole, Fails, AsksNothing, Lost };
+    const struct {
+        const char* what;
+        std::function<void(C&)> before;
+        int64_t lateMs;
+        std::function<void(C&)> during;
+        Then then;
+    } cases[] = {
+        {"given up by New, its reply 10 s late", givenUp, 10000, [](C&) {}, Then::ReadsWhole},
+        {"failed after its resend, its reply 20 s late",
+         [late](C& c) {
+             c.Press();
+             for (int i = 0; i < 20 && c.measurementsFailed == 0; ++i)
+                 late(c, 1000);
+             EXPECT_EQ(c.measurementsFailed, 1);
+         },
+         4000, [](C&) {}, Then::ReadsWhole},
+        {"given up by New, its reply lost",
+         [givenUp](C& c) {
+             givenUp(c);
+             c.Lose();
+         },
+         0, [](C&) {}, Then::ReadsWhole},
+        {"given up by New, and the instrument answers nothing more", givenUp, 0,
+         [](C& c) {
+             for (int i = 0; i < 40 && c.link.IsMemoryReadWaiting(); ++i) {
+                 while (!c.line.empty())
+                     c.Lose();
+                 c.Wait(1000);
+             }
+         },
+         Then::Fails},
+        {"given up by New, the read stopped during the wait", givenUp, 3000,
+         [](C& c) { c.link.StopMemoryRead(); }, Then::AsksNothing},
+        {"given up by New, the link lost during the wait", givenUp, 3000, [](C& c) { c.Unplug(); }, Then::Lost},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        C c;
+        std::vector<bool> waits;
+        QObject::connect(&c.link, &CInstrumentLink::memoryReadWaits, &c.link,
+                         [&waits](bool w) { waits.push_back(w); });
+        k.before(c);
+        ASSERT_FALSE(c.link.IsBusy());
+        ASSERT_TRUE(c.link.IsOutOfStep()) << "no reply owed";
+        const int pieces = c.asked[0xBB12];
+        c.ReadMemory();
+        EXPECT_TRUE(c.link.IsMemoryReadWaiting());
+        EXPECT_EQ(waits, std::vector<bool>{true});
+        EXPECT_EQ(c.asked[0xBB12], pieces + 1) << "no piece asked to tell when the reply owed came";
+
+        late(c, k.lateMs);
+        EXPECT_EQ(c.asked[0xBB03], 0) << "a block asked before the reply owed came";
+        EXPECT_EQ(c.memoryReadsFailed, 0);
+        EXPECT_FALSE(Waits(c, Clocks::kMemoryClock)) << "the watchdog runs while the read waits";
+
+        k.during(c);
+        while (!c.line.empty() && c.fault.empty())
+            c.Deliver();
+        EXPECT_FALSE(c.link.IsMemoryReadWaiting());
+        EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+        switch (k.then) {
+        case Then::ReadsWhole:
+            EXPECT_EQ(c.memoryReadsDone, 1);
+            EXPECT_EQ(c.memoryReadsFailed, 0);
+            EXPECT_EQ(c.link.MemoryRead().Stalls(), 0);
+            EXPECT_EQ(c.link.MemoryRead().BytesReceived(), 100 * 51456);
+            break;
+        case Then::Fails:
+            EXPECT_EQ(c.memoryReadsFailed, 1);
+            EXPECT_EQ(c.memoryReadsLost, 0);
+            EXPECT_EQ(c.asked[0xBB12], pieces + 2) << "the piece not asked again once";
+            break;
+        case Then::AsksNothing:
+            EXPECT_EQ(c.memoryReadsFailed, 0);
+            break;
+        case Then::Lost:
+            EXPECT_EQ(c.memoryReadsFailed, 1);
+            EXPECT_EQ(c.memoryReadsLost, 1);
+            c.Plug();
+            break;
+        }
+        if (k.then != Then::ReadsWhole) {
+            EXPECT_EQ(c.asked[0xBB03], 0) << "a block asked by a read that did not start";
+        }
+        EXPECT_TRUE(EndsSound(c));
     }
 }
 

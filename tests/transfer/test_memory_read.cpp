@@ -524,14 +524,17 @@ TEST_F(MemoryReadTest, FiveStallsEndAReadAndTheNextReadStartsWithoutThem)
 // The instrument answers in order: a read asked while something else is on
 // its way on the line (a reading whose reply comes late, the handshake of a
 // link whose calibration table comes slowly) would get its blocks only after
-// that, and its watchdog would give up first. It waits instead, saying so on
-// the record list's bar, asks nothing and runs no watchdog meanwhile, and
+// that, and its watchdog would give up first. So would a read asked after
+// New gave up a reading whose reply is still owed. It waits instead, saying so
+// on the record list's bar, asks no block and runs no watchdog meanwhile, and
 // reads the memory whole once the line is free; the reading on its way is
-// filed when the list is closed. Esc ends the wait with nothing asked, and an
+// filed when the list is closed, the one given up never. Esc ends the wait with nothing asked, and an
 // unplug during the wait ends it with the transfer failure told once.
 TEST_F(MemoryReadTest, AReadAskedWhileTheLineIsTakenWaitsForItAndReadsTheWholeMemory)
 {
-    enum class Taken { Reading, Handshake };
+    // GivenUp: the reading on its way given up by New before the read is
+    // asked, its reply still owed.
+    enum class Taken { Reading, Handshake, GivenUp };
     enum class Then { Read, Esc, Unplug };
     const struct {
         const char* what;
@@ -542,6 +545,7 @@ TEST_F(MemoryReadTest, AReadAskedWhileTheLineIsTakenWaitsForItAndReadsTheWholeMe
         {"the handshake of a link whose table comes slowly", Taken::Handshake, Then::Read},
         {"a reading whose reply comes late, Esc during the wait", Taken::Reading, Then::Esc},
         {"the handshake, unplugged during the wait", Taken::Handshake, Then::Unplug},
+        {"a reading given up by New, its reply late", Taken::GivenUp, Then::Read},
     };
     doc->m_nHazeStandard = 0;
     Calibrate();
@@ -555,15 +559,20 @@ TEST_F(MemoryReadTest, AReadAskedWhileTheLineIsTakenWaitsForItAndReadsTheWholeMe
         if (frame->Link().WhiteCalDone() == 0)
             Calibrate();
         instrument->memory = fewRecords();
-        const int samples = int(doc->m_listSamples.size());
+        int samples = int(doc->m_listSamples.size());
         const int failures = MessageCount(371);
-        if (k.taken == Taken::Reading) {
+        if (k.taken != Taken::Handshake) {
             instrument->InjectFaultFor(0xBC, 0x02, InstrumentSimulator::Fault::Hold, 1, 0);
             const int steps = instrument->CountReceived(0xBC, 0x02);
             QueueName(QStringLiteral("LATE"));
             ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_MEASURE_SAMPLE));
             ASSERT_TRUE(WaitFor([&] { return instrument->CountReceived(0xBC, 0x02) == steps + 1; }));
-            prompts.QueueAnswer(IDNO);   // the reading on its way is asked about
+            prompts.QueueAnswer(IDNO);   // the reading on its way (or the data) is asked about
+            if (k.taken == Taken::GivenUp) {
+                ASSERT_TRUE(frame->ExecuteCommand(ID_CMD_NEW));
+                ASSERT_FALSE(frame->Link().IsBusy());
+                samples = int(doc->m_listSamples.size());
+            }
         } else {
             instrument->Vanish();
             ASSERT_TRUE(WaitFor([this] { return !frame->Link().IsUp(); }));
@@ -629,6 +638,8 @@ TEST_F(MemoryReadTest, AReadAskedWhileTheLineIsTakenWaitsForItAndReadsTheWholeMe
         if (k.taken == Taken::Reading) {
             ASSERT_TRUE(WaitFor([&] { return int(doc->m_listSamples.size()) == samples + 1; })) << "LATE lost";
             EXPECT_EQ(doc->m_listSamples.last()->m_strName, QStringLiteral("LATE"));
+        } else if (k.taken == Taken::GivenUp) {
+            EXPECT_EQ(int(doc->m_listSamples.size()), samples) << "the reading given up was filed";
         }
         EXPECT_EQ(MessageCount(371), failures + (k.then == Then::Unplug ? 1 : 0));
         EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
