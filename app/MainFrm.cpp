@@ -115,9 +115,9 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CInstrumentLink> link, c
     connect(&m_timerLinkStart, &QTimer::timeout, this, [this] { OnTimer(IDT_LINK_START); });
     connect(&m_timer2, &QTimer::timeout, this, [this] { OnTimer(IDT_STARTUP_2); });
     // The framework brings menu items and toolbar buttons up to date when
-    // the program is idle; so do we, a few times a second.
-    m_timerCmdUI.setInterval(250);
-    connect(&m_timerCmdUI, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    // the program is idle after what happened; so do we, a few times a
+    // second at most.
+    m_pIdleCommandUpdate = new CIdleCommandUpdate([this] { UpdateCommandUI(); }, 250, this);
     connect(this, &CMainFrame::WM_COMMAND, this, &CMainFrame::ExecuteCommand, Qt::QueuedConnection);
     connect(this, &CMainFrame::WM_SHOW_INSTRUMENT_INFO, this, &CMainFrame::OnShowInstrumentInfo,
             Qt::QueuedConnection);
@@ -187,7 +187,7 @@ int CMainFrame::OnCreate()
 
     m_timerLinkStart.start(m_timings.linkStartMs);
     m_timer2.start(m_timings.secondMs);
-    m_timerCmdUI.start();
+    m_pIdleCommandUpdate->Start();
 
     m_bCreated = true;
     QMetaObject::invokeMethod(this, &CMainFrame::OnSize, Qt::QueuedConnection);
@@ -690,7 +690,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // The document is closed with the window (it writes setup.ini).
     if (CKestrelDoc* doc = document())
         doc->OnCloseDocument();
-    m_timerCmdUI.stop();
+    m_pIdleCommandUpdate->Stop();
     event->accept();
 }
 

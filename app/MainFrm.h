@@ -12,6 +12,7 @@
 // what the user is told.
 
 #include "FrameTimings.h"
+#include "IdleCommandUpdate.h"
 #include "InstrumentLink.h"
 #include "LinkHold.h"
 #include "LinkProtocol.h"
@@ -315,7 +316,7 @@ private:
     QTimer m_timerLinkStart;
     QTimer m_timer2;
     FrameTimings m_timings;
-    QTimer m_timerCmdUI;
+    CIdleCommandUpdate* m_pIdleCommandUpdate = nullptr;
     QString m_strCaption;
     QString m_strStartupFile;
     bool m_bStartupFilePending = false;

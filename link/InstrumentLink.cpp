@@ -309,12 +309,15 @@ void CInstrumentLink::onDeviceArrival()
 
 void CInstrumentLink::onDeviceRemoval()
 {
+    // Only a link that is up can go down.
+    if (!m_bLinkUp)
+        return;
     QString known;
     QString current = m_strPort;
     const bool gone = m_portFinder.FindUsbInstrumentPort(&known) && !m_portFinder.CheckInstrumentPort(&current);
     // The port's own device went away under it (also when a port of the
     // same name came back in the meantime).
-    if (m_bLinkUp && (gone || m_bPortLost)) {
+    if (gone || m_bPortLost) {
         m_nLinkKind = 0;
         OnLinkDown();
         m_pPortWatcher->Forget();
