@@ -119,7 +119,8 @@ public:
     // view panels and the brand pane to the type code.
     void ShowDeviceInfo();
     // The instrument information window (shown after the device
-    // information); the link's instrument dialogs fill it in.
+    // information, or once the name dialog of a measurement open then has
+    // closed); the link's instrument dialogs fill it in.
     void OnShowInstrumentInfo();
 
     // --- link (MainFrmLink.cpp) ------------------------------------------------
@@ -244,6 +245,9 @@ public:
     // The record list dialog while it runs (a memory read or a file).
     CRecordListBase* m_pGetFileDlg = nullptr;
     bool m_bNameDialogOpen = false;
+    // The instrument information came while the name dialog was open: it
+    // is shown once that dialog has closed.
+    bool m_bInstrumentInfoWaits = false;
     // A measure command runs (its prompts, dialogs and readings included).
     bool m_bMeasureCommandRunning = false;
     // The prompt to move the sample to the clarity port is open.

@@ -75,6 +75,13 @@ void CMainFrame::OnAuxCalibration()
 
 void CMainFrame::OnShowInstrumentInfo()
 {
+    // Not over the name dialog of a measurement (a device information that
+    // came with a replug while it was open): opened over it, this dialog
+    // would take the Enter that gives the name. It follows that dialog.
+    if (m_bNameDialogOpen) {
+        m_bInstrumentInfoWaits = true;
+        return;
+    }
     const CKestrelDoc* doc = document();
     CInstrumentDlg dialog(*this);
     if (doc) {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -505,6 +506,9 @@ void CMainFrame::measure(bool standard)
         CRECName dialog(m_strStandardName, m_strSampleName, m_bAutoNameSamples, m_nNameKind);
         const int result = Prompts().RunModal(dialog);
         m_bNameDialogOpen = false;
+        // The instrument information that waited for the name comes next.
+        if (std::exchange(m_bInstrumentInfoWaits, false))
+            emit WM_SHOW_INSTRUMENT_INFO();
         if (result != IDOK)
             return;
     }
