@@ -6,6 +6,7 @@
 #include "ViewSettingsDialogs.h"
 
 #include <QRadioButton>
+#include <QRegularExpression>
 
 using namespace settingstest;
 
@@ -134,6 +135,38 @@ TEST_F(SetTestModeTest, DecliningOrCancellingTheCalibrationLeavesItUndone)
     run(0);
     EXPECT_EQ(calibrations, QStringList{"black"});
     EXPECT_EQ(frame->m_bChainWhiteCal, 0);
+}
+
+// Each manual's row for the command quotes the choices the dialog shows, as
+// it shows them in that language, and no others: not the measuring method or
+// the geometry the dialog keeps hidden.
+TEST_F(SetTestModeTest, EachManualQuotesTheChoicesTheDialogShows)
+{
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(LoadStringTables(frametest::BuildResources() + QStringLiteral("/strings"), language));
+        const QString manual = QString::fromUtf8(
+            ReadAll(QStringLiteral(ORVELA_SOURCE_DIR "/resources/help/Language%1.html").arg(language)));
+        const QString item = Res(20022).remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))).remove(u'&');
+        const QRegularExpression rowRe(QStringLiteral("<tr><td>") + QRegularExpression::escape(item)
+                                       + QStringLiteral("</td><td></td><td>(.*?)</td></tr>"));
+        const QRegularExpressionMatch row = rowRe.match(manual);
+        ASSERT_TRUE(row.hasMatch()) << qPrintable(item);
+        QStringList quoted;
+        const QRegularExpression quote(QStringLiteral("\"([^\"]*)\""));
+        for (auto it = quote.globalMatch(row.captured(1)); it.hasNext();)
+            quoted << it.next().captured(1);
+
+        Csettestmode dlg(*doc, *frame);
+        QStringList shown;
+        for (const QRadioButton* b : dlg.findChildren<QRadioButton*>()) {
+            if (b->isVisibleTo(&dlg) && b->isEnabled())
+                shown << b->text();
+        }
+        quoted.sort();
+        shown.sort();
+        EXPECT_EQ(quoted.join(QStringLiteral(" | ")).toStdString(), shown.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 } // namespace
