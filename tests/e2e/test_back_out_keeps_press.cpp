@@ -37,6 +37,48 @@ protected:
         return filed;
     }
 
+    // 数据传输 > 获取仪器数据 with the reading's reply held (the question
+    // that comes first, if any, answered 否): the record list opens, says on
+    // its bar that the read waits (picture kept under name), and asks for no
+    // block while the reply is held. Nothing when the list does not open.
+    std::optional<Window> RecordListThatWaits(bool question, const QString& name)
+    {
+        if (!WaitForMainWindowFocus() || !desktop.Key({QStringLiteral("alt+t"), QStringLiteral("Return")}))
+            return std::nullopt;
+        if (question) {
+            const auto asked = WaitForDialog();
+            EXPECT_TRUE(asked) << "no question" << DescribeWindows();
+            if (!asked || !desktop.Key(QStringLiteral("alt+n")) || !WaitForClose(asked->id))
+                return std::nullopt;
+        }
+        const auto list = WaitForDialog();
+        EXPECT_TRUE(list) << "no record list" << DescribeWindows();
+        if (!list)
+            return std::nullopt;
+        EXPECT_TRUE(WaitForTexts(list->id, {kWaiting}, name))
+            << "the record list does not say that the read waits" << DescribeWindows();
+        // Whatever the program had sent by then has reached the instrument
+        // once the program has answered two pings.
+        EXPECT_TRUE(desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id));
+        EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "a block was asked while the reading's reply was held";
+        return list;
+    }
+    // The transfer runs, the bar's text gone (picture kept under name), and
+    // no window over the list.
+    void ExpectTheTransferRuns(const Window& list, const QString& name)
+    {
+        EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > 100; }))
+            << "the transfer did not start, or stopped: " << instrument->memoryBlocksAnswered << " blocks";
+        QImage running;
+        EXPECT_TRUE(WaitUntil([&] {
+            running = desktop.Grab(desktop.FrameGeometry(list.id));
+            return !FindText(running, kWaiting, ListFont());
+        })) << "the record list still says that the read waits";
+        KeepPicture(running, name);
+        EXPECT_EQ(Dialogs().size(), 1u) << "a window over the record list" << DescribeWindows();
+    }
+
+    const QString kWaiting = QStringLiteral("正在等待仪器空闲，随后读取仪器存储的数据…");
     // The spectral panel, and its blue and red before anything was filed.
     QRect panel;
     int blueEmpty = 0, redEmpty = 0;
@@ -102,24 +144,11 @@ TEST_F(BackOutOnDesktop, NewWhoseSaveIsCancelledFilesTheReadingIntoTheDocumentTh
 // into the document that stayed.
 TEST_F(BackOutOnDesktop, MemoryReadWaitsForTheReadingOnItsWayThenRunsAndTheReadingIsFiled)
 {
-    const QString waiting = QStringLiteral("正在等待仪器空闲，随后读取仪器存储的数据…");
     StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+t"), QStringLiteral("Return")}));
-    const auto question = WaitForDialog();
-    ASSERT_TRUE(question) << "no question" << DescribeWindows();
-    ASSERT_TRUE(desktop.Key(QStringLiteral("alt+n")));
-    ASSERT_TRUE(WaitForClose(question->id));
-    const auto list = WaitForDialog();
-    ASSERT_TRUE(list) << "no record list" << DescribeWindows();
-    EXPECT_TRUE(WaitForTexts(list->id, {waiting}, QStringLiteral("memory-read-waits-for-the-reading")))
-        << "the record list does not say that the read waits" << DescribeWindows();
-    // Whatever the program had sent by then has reached the instrument once
-    // the program has answered two pings.
-    ASSERT_TRUE(desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id));
-    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "a block was asked while the reading's reply was held";
+    const auto list = RecordListThatWaits(true, QStringLiteral("memory-read-waits-for-the-reading"));
+    ASSERT_TRUE(list);
 
     // The reply comes: the second step, then the transfer.
     ReleaseHeldReply();
@@ -130,8 +159,7 @@ TEST_F(BackOutOnDesktop, MemoryReadWaitsForTheReadingOnItsWayThenRunsAndTheReadi
     // failure when that came too soon; IsSkipped is false after a failure).
     if (HasFatalFailure() || FirstStepsAsked() != firstStepsAsked)
         return;
-    EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > 100; }))
-        << "the transfer did not start, or stopped: " << instrument->memoryBlocksAnswered << " blocks";
+    ExpectTheTransferRuns(*list, QStringLiteral("memory-read-running-after-the-reading"));
     // The sample's second step is the last one asked.
     const auto& received = instrument->received;
     const auto firstBlock = std::find_if(received.begin(), received.end(),
@@ -141,13 +169,6 @@ TEST_F(BackOutOnDesktop, MemoryReadWaitsForTheReadingOnItsWayThenRunsAndTheReadi
     });
     EXPECT_LT(received.rend() - secondStep - 1, firstBlock - received.begin())
         << "a block was asked before the reading's second step";
-    QImage running;
-    EXPECT_TRUE(WaitUntil([&] {
-        running = desktop.Grab(desktop.FrameGeometry(list->id));
-        return !FindText(running, waiting, ListFont());
-    })) << "the record list still says that the read waits";
-    KeepPicture(running, QStringLiteral("memory-read-running-after-the-reading"));
-    EXPECT_EQ(Dialogs().size(), 1u) << DescribeWindows();
 
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(list->id));
@@ -165,7 +186,6 @@ TEST_F(BackOutOnDesktop, MemoryReadWaitsForTheReadingOnItsWayThenRunsAndTheReadi
 // filed nowhere.
 TEST_F(BackOutOnDesktop, MemoryReadAfterNewGaveUpAReadingWaitsForItsReplyThenRuns)
 {
-    const QString waiting = QStringLiteral("正在等待仪器空闲，随后读取仪器存储的数据…");
     StartThenPressHeld("F6", panel, blueEmpty, redEmpty);
     if (HasFatalFailure())
         return;
@@ -179,25 +199,11 @@ TEST_F(BackOutOnDesktop, MemoryReadAfterNewGaveUpAReadingWaitsForItsReplyThenRun
         return CountPixels(MainWindowPicture(), kTargetBlue, panel) <= blueEmpty + 100;
     })) << "the standard stayed after New";
 
-    ASSERT_TRUE(WaitForMainWindowFocus());
-    ASSERT_TRUE(desktop.Key({QStringLiteral("alt+t"), QStringLiteral("Return")}));
-    const auto list = WaitForDialog();
-    ASSERT_TRUE(list) << "no record list" << DescribeWindows();
-    EXPECT_TRUE(WaitForTexts(list->id, {waiting}, QStringLiteral("memory-read-waits-for-the-reply-owed")))
-        << "the record list does not say that the read waits" << DescribeWindows();
-    ASSERT_TRUE(desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id));
-    EXPECT_EQ(instrument->CountReceived(0xBB, 0x03), 0) << "a block was asked while the reply owed was held";
+    const auto list = RecordListThatWaits(false, QStringLiteral("memory-read-waits-for-the-reply-owed"));
+    ASSERT_TRUE(list);
 
     ReleaseHeldReply();
-    EXPECT_TRUE(WaitUntil([&] { return instrument->memoryBlocksAnswered > 100; }))
-        << "the transfer did not start, or stopped: " << instrument->memoryBlocksAnswered << " blocks";
-    QImage running;
-    EXPECT_TRUE(WaitUntil([&] {
-        running = desktop.Grab(desktop.FrameGeometry(list->id));
-        return !FindText(running, waiting, ListFont());
-    })) << "the record list still says that the read waits";
-    KeepPicture(running, QStringLiteral("memory-read-running-after-the-reply-owed"));
-    EXPECT_EQ(Dialogs().size(), 1u) << "a window over the record list" << DescribeWindows();
+    ExpectTheTransferRuns(*list, QStringLiteral("memory-read-running-after-the-reply-owed"));
 
     ASSERT_TRUE(desktop.Key(QStringLiteral("Escape")));
     ASSERT_TRUE(WaitForClose(list->id));

@@ -279,6 +279,12 @@ bool Waits(conversation::Conversation& c, int clock)
     return c.link.ClockOf(clock).wake >= 0;
 }
 
+// What the link tells of a memory read's wait for the line goes to waits.
+void TellWaitsTo(conversation::Conversation& c, std::vector<bool>& waits)
+{
+    QObject::connect(&c.link, &CInstrumentLink::memoryReadWaits, &c.link, [&waits](bool w) { waits.push_back(w); });
+}
+
 // The handshake after a plug: the device information, the calibration table
 // and the reference data, a piece at a time; a piece lost is asked again
 // after the handshake's wait (after its tries it gives up: below, where the
@@ -497,8 +503,7 @@ TEST_F(LinkConversation, AMemoryReadAskedWhileTheLineIsTakenWaitsForIt)
         SCOPED_TRACE(k.what);
         C c;
         std::vector<bool> waits;
-        QObject::connect(&c.link, &CInstrumentLink::memoryReadWaits, &c.link,
-                         [&waits](bool w) { waits.push_back(w); });
+        TellWaitsTo(c, waits);
         k.take(c);
         ASSERT_TRUE(c.link.IsBusy() || c.link.HandshakeStage() != 0) << "the line is free";
         c.ReadMemory();
@@ -609,8 +614,7 @@ TEST_F(LinkConversation, AMemoryReadAfterAReadingGivenUpWaitsForTheReplyOwed)
         SCOPED_TRACE(k.what);
         C c;
         std::vector<bool> waits;
-        QObject::connect(&c.link, &CInstrumentLink::memoryReadWaits, &c.link,
-                         [&waits](bool w) { waits.push_back(w); });
+        TellWaitsTo(c, waits);
         k.before(c);
         ASSERT_FALSE(c.link.IsBusy());
         ASSERT_TRUE(c.link.IsOutOfStep()) << "no reply owed";
