@@ -21,8 +21,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <ctime>
-
 using namespace doctest;
 
 namespace {
@@ -278,7 +276,8 @@ TEST_F(RobustnessFiles, DamagedReferenceDatabasesAreReadOrRefused)
 
 // Tables of the wrong shape: read with what converts, or refused at once. A
 // view or a computed column would run the file's own SQL at start-up (a query
-// without end, a huge allocation): such a file is refused.
+// without end, a huge allocation): such a file is refused for what its schema
+// says, before anything of it runs.
 TEST_F(RobustnessFiles, ReferenceTablesOfEveryShape)
 {
     const QString view = QStringLiteral(
@@ -289,6 +288,7 @@ TEST_F(RobustnessFiles, ReferenceTablesOfEveryShape)
         const char* what;
         QStringList statements;
         int rows;   // -1: refused
+        const char* why = "";   // what the refusal says
     };
     const Case cases[] = {
         {"text, blob and huge numbers",
@@ -305,24 +305,22 @@ TEST_F(RobustnessFiles, ReferenceTablesOfEveryShape)
         {"upper-case table name", {"CREATE TABLE DATABASE1 (X_L, Y_a, Z_b, remark)",
                                    "INSERT INTO DATABASE1 VALUES (1, 2, 3, 'a')"},
          1},
-        {"a column missing", {"CREATE TABLE database1 (X_L, Y_a, remark)"}, -1},
-        {"a view without end", {view}, -1},
+        {"a column missing", {"CREATE TABLE database1 (X_L, Y_a, remark)"}, -1, "no such column"},
+        {"a view without end", {view}, -1, "database1 is not a stored table"},
         {"a view over a table",
          {"CREATE TABLE t (X_L, Y_a, Z_b, remark)", "INSERT INTO t VALUES (1, 2, 3, 'a')",
           "CREATE VIEW database1 AS SELECT * FROM t"},
-         -1},
+         -1, "database1 is not a stored table"},
         {"a column computed on read",
          {"CREATE TABLE database1 (X_L, Y_a, Z_b, remark AS (hex(zeroblob(20000000))))",
           "INSERT INTO database1 VALUES (1, 2, 3)"},
-         -1},
+         -1, "database1 has a computed column (remark)"},
         {"an index of the name", {"CREATE TABLE t (X_L, Y_a, Z_b, remark)", "CREATE INDEX database1 ON t (X_L)"},
-         -1},
+         -1, "database1 is not a stored table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray bytes = makeDatabase(c.statements);
-        // The processor time it costs, which a busy machine does not stretch.
-        const std::clock_t cpuBefore = std::clock();
         mutations::AllocationWatch watch;
         QString error;
         const bool opened = openDatabase(bytes, &error);
@@ -330,9 +328,12 @@ TEST_F(RobustnessFiles, ReferenceTablesOfEveryShape)
         if (opened) {
             RefColorEntry entries[kRefColorCount];
             EXPECT_EQ(ReadReferenceColors(entries, kRefColorCount, &error), c.rows) << qPrintable(error);
+        } else {
+            // Refused for what the schema holds: nothing of the file's own
+            // SQL ran (a view without end would not have returned).
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << qPrintable(error);
         }
         CloseReferenceDatabase();
-        EXPECT_LT(double(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 5.0);
         EXPECT_LE(watch.Largest(), size_t(8 << 20));
     }
 }

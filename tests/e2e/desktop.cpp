@@ -165,6 +165,41 @@ std::vector<Window> Desktop::Windows() const
     return out;
 }
 
+std::vector<Window> Desktop::WindowsMadeBy(qint64 pid) const
+{
+    std::vector<Window> out;
+    if (!m_conn)
+        return out;
+    // The program's windows are children of the root until the window
+    // manager puts them into frames of its own, children of the root too.
+    const std::function<void(uint32_t, int)> look = [&](uint32_t parent, int depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, parent), nullptr));
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        for (int i = 0; i < count; ++i) {
+            const auto owner = cardinals(children[i], "_NET_WM_PID", "CARDINAL");
+            if (owner.empty()) {
+                if (depth == 0)
+                    look(children[i], 1);
+                continue;
+            }
+            if (qint64(owner[0]) != pid)
+                continue;
+            Window w;
+            w.id = children[i];
+            w.title = utf8Property(w.id, "_NET_WM_NAME");
+            if (w.title.isEmpty())
+                w.title = utf8Property(w.id, "WM_NAME");
+            w.pid = pid;
+            out.push_back(w);
+        }
+    };
+    look(m_root, 0);
+    return out;
+}
+
 std::optional<Window> Desktop::Find(const std::function<bool(const QString&)>& match, qint64 pid) const
 {
     for (const Window& w : Windows())

@@ -57,6 +57,11 @@ public:
 
     // The managed top-level windows (the window manager's client list).
     std::vector<Window> Windows() const;
+    // The top-level windows of process pid that the display server holds
+    // now, whether the window manager has taken them yet or not, mapped or
+    // not: a window is there from the moment the program made it (Windows()
+    // lists it only once the window manager manages it).
+    std::vector<Window> WindowsMadeBy(qint64 pid) const;
     // The first window of process pid (0: any) whose title satisfies match.
     std::optional<Window> Find(const std::function<bool(const QString&)>& match, qint64 pid = 0) const;
     // Waits for such a window.

@@ -249,6 +249,28 @@ bool DesktopTest::WaitForReplies(const std::function<bool()>& done, int ms) cons
            && desktop.Ping(mainWindow.id) && desktop.Ping(mainWindow.id);
 }
 
+std::optional<Window> DesktopTest::MadeAtOnce(const std::vector<Window>& before, const QString& title) const
+{
+    const auto made = [&]() -> std::optional<Window> {
+        for (const Window& w : desktop.WindowsMadeBy(program.processId())) {
+            const bool old = std::any_of(before.begin(), before.end(), [&](const Window& b) { return b.id == w.id; });
+            if (!old && (title.isEmpty() || w.title == title))
+                return w;
+        }
+        return std::nullopt;
+    };
+    // A window is there as soon as the program made it: the display server
+    // takes the program's requests in order, its answer to a ping after
+    // the window's making.
+    for (int turn = 0; turn < kTurnsOfAtOnce; ++turn) {
+        if (const auto w = made())
+            return w;
+        if (!desktop.Ping(mainWindow.id))
+            return std::nullopt;
+    }
+    return made();
+}
+
 void DesktopTest::AnswerInstrumentInformation(bool calibrate)
 {
     const auto info = WaitForDialog();

@@ -84,6 +84,17 @@ protected:
     // the instrument still busy. The program answers two pings, the second
     // sent once the first was answered, a turn or more later.
     bool WaitForReplies(const std::function<bool()>& done = {}, int ms = 20000) const;
+    // The window (titled title; any, when title is empty) that the program
+    // makes for what it was sent last (a key) without a wait on its clock:
+    // one made before it has answered kTurnsOfAtOnce pings of the main
+    // window, each sent once the one before was answered. Before lists the
+    // program's windows before the key (Desktop::WindowsMadeBy). A count of
+    // turns holds on a busy machine, where a deadline would not; a window
+    // that comes after a wait of seconds comes later than that on any
+    // machine that answers a ping in well under a second. Nothing when no
+    // window was made by then.
+    std::optional<Window> MadeAtOnce(const std::vector<Window>& before, const QString& title = {}) const;
+    static constexpr int kTurnsOfAtOnce = 5;
     // The instrument information the program shows after the handshake:
     // its haze calibration run from there (the dialog closes when the
     // instrument reports success), or skipped.

@@ -40,17 +40,15 @@ TEST_F(NewStandardOnDesktop, ConfirmedAfterAnUnplugItFailsAtOnceAndTheReplugLeav
         << "the program did not see the instrument go" << DescribeWindows();
 
     // "确定": the failure at once, not at the end of the program's wait for
-    // an acknowledgement, which would start with the key.
-    constexpr qint64 kAcknowledgementWaitMs = 5000;
+    // an acknowledgement (5 s), which would start with the key.
     ASSERT_TRUE(desktop.Activate(dialog->id));
-    QElapsedTimer sinceKey;
-    sinceKey.start();
+    ASSERT_TRUE(WaitForFocus(dialog->id)) << DescribeWindows();
+    const std::vector<Window> before = desktop.WindowsMadeBy(program.processId());
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
+    EXPECT_TRUE(MadeAtOnce(before, QStringLiteral("提示"))) << "the failure was not told at once" << DescribeWindows();
     ASSERT_TRUE(WaitForClose(dialog->id)) << DescribeWindows();
     const auto failure = WaitForDialog();
-    const qint64 told = sinceKey.elapsed();
     ASSERT_TRUE(failure) << "the failure was not told" << DescribeWindows();
-    EXPECT_LT(told, kAcknowledgementWaitMs) << "the failure was told only after a wait";
     EXPECT_EQ(failure->title, QStringLiteral("提示"));
     EXPECT_TRUE(WaitForTexts(failure->id, {QStringLiteral("数据传输失败！")},
                              QStringLiteral("new-standard-failed-at-once")));

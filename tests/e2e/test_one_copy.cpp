@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -34,31 +33,6 @@ protected:
         copy.setProcessEnvironment(program.processEnvironment());
         copy.setProcessChannelMode(QProcess::ForwardedChannels);
         copy.start(program.program(), {});
-    }
-
-    // The CPU time the main thread of a process has used (user and system),
-    // in milliseconds; -1 when it cannot be read.
-    static long long MainThreadCpuMs(qint64 pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray line = stat.readAll();
-        // The fields after the command name (in parentheses, which may hold
-        // spaces) start with the third, the state; utime and stime are the
-        // 14th and 15th.
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            return -1;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        bool okUser = false, okSystem = false;
-        const long long ticks = fields[11].toLongLong(&okUser) + fields[12].toLongLong(&okSystem);
-        const long perSecond = ::sysconf(_SC_CLK_TCK);
-        if (!okUser || !okSystem || perSecond <= 0)
-            return -1;
-        return ticks * 1000 / perSecond;
     }
 
     static QByteArray ReadAll(const QString& path)
@@ -126,13 +100,7 @@ TEST_F(OneCopyOnDesktop, ASecondCopyIsRefusedAndAKilledCopyLeavesNoLockBehind)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(Dialogs().empty()) << DescribeWindows();
-
-    // Start-up to a main window that takes commands takes well under a
-    // second of the program's own time (the wall clock of a loaded test
-    // machine says little).
-    const long long cpuMs = MainThreadCpuMs(thirdPid);
-    ASSERT_GE(cpuMs, 0);
-    EXPECT_LT(cpuMs, 1000);
+    // (What the start-up to commands costs is bench/bench_startup.cpp's.)
 
     // It ends as a user ends it: the window closed, the question answered OK.
     ASSERT_TRUE(WaitForMainWindowFocus()) << DescribeWindows();

@@ -111,17 +111,18 @@ TEST_F(PressEndOnDesktop, ASaveWithTheClarityOnItsWayWritesAtOnceAlsoAfterADialo
     if (HasFatalFailure())
         return;
     // Ctrl+S: the file is written and said so at once, not after the
-    // clarity's time-out (its earliest on the program's clock).
+    // clarity's time-out.
     const qint64 before = QFileInfo(first).size();
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(WaitForMainWindowFocus());
+    const std::vector<Window> windows = desktop.WindowsMadeBy(program.processId());
     ASSERT_TRUE(desktop.Key(QStringLiteral("ctrl+s")));
+    EXPECT_TRUE(MadeAtOnce(windows)) << "Ctrl+S waited for the clarity" << DescribeWindows();
     const auto saved = WaitForDialog({}, kClarityTimeOutMs + 10000);
-    const qint64 ctrlS = took.elapsed(), sincePrompt = sinceClarityPrompt.elapsed();
+    const qint64 ctrlS = took.elapsed();
     ASSERT_TRUE(saved) << DescribeWindows();
     EXPECT_GT(QFileInfo(first).size(), before) << "the sample was not written";
-    EXPECT_LT(sincePrompt, kClarityTimeOutMs) << "Ctrl+S waited for the clarity";
     RecordProperty("ctrl_s_ms", int(ctrlS));
     ASSERT_TRUE(desktop.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitForClose(saved->id));

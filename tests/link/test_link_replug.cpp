@@ -7,6 +7,7 @@
 
 #include "reading_fixture.h"
 #include "../measured_record.h"
+#include "../port_wakeups.h"
 
 #include "InstrumentStrings.h"
 #include "NewStandDlg.h"
@@ -66,14 +67,14 @@ protected:
 };
 
 // Ten replugs of 200 to 500 ms, each followed by F6: ten readings filed,
-// each the one the instrument took for it, no failure told, and the
-// process nearly idle while the device is away.
+// each the one the instrument took for it, no failure told, and the dead
+// port left alone while the device is away: it woke the program once or
+// twice (its hang-up), not over and over.
 TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
 {
     ConnectWithStandard();
     int readings = 0;
-    double cpu = 0.0;
-    qint64 wallMs = 0;
+    PortWakeups wakeups(frame->Link().Port());
     for (int i = 0; i < 10; ++i) {
         const int gapMs = 200 + 300 * i / 9;
         SCOPED_TRACE(testing::Message() << "replug " << i << " of " << gapMs << " ms");
@@ -88,14 +89,13 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
             Calibrate();
         const int references = instrument->CountReceived(0xBC, 0x19);
         const QString tty = QFile::symLinkTarget(portPath);
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuBefore = ProcessCpuSeconds();
+        wakeups.Reset();
         ASSERT_TRUE(instrument->Replug(gapMs));
         ASSERT_TRUE(Back());
-        cpu += ProcessCpuSeconds() - cpuBefore;
-        wallMs += wall.elapsed();
         EXPECT_NE(QFile::symLinkTarget(portPath), tty);
+        EXPECT_TRUE(WaitFor([this] { return !frame->Link().Port()->IsOpen(); })) << "the dead port stays open";
+        EXPECT_LE(wakeups.Count(), PortWakeups::kOfAHangUp) << "the dead port woke the program " << wakeups.Count()
+                                                      << " times in " << gapMs << " ms away";
 
         LookForPorts();
         if (ShakenHandsAgain(references))
@@ -119,8 +119,6 @@ TEST_F(LinkReplugTest, TenQuickReplugsEachFollowedByAPressGiveTenReadings)
     }
     EXPECT_EQ(readings, 10);
     EXPECT_EQ(MessageCount(IDS_MEASURE_FAILED), 0);
-    // Spinning on the dead port takes a whole core; idle, a few percent.
-    EXPECT_LT(cpu * 1000.0, 0.3 * double(wallMs)) << cpu << " s of CPU in " << wallMs << " ms away";
 }
 
 // A hang-up while a reading is outstanding is the link's loss at once, long

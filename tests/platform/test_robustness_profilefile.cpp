@@ -3,6 +3,7 @@
 // Loading always succeeds with what the lines say; a write changes only its
 // own value and reads back.
 
+#include "../bytes_read.h"
 #include "../fifo_without_writer.h"
 #include "../mutations.h"
 
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -143,8 +143,10 @@ TEST_F(RobustnessProfileFile, FilesBeyondTheSizeLimitAreNotRead)
     for (const QByteArray& big : {atLimit + '\n', "[setup]\r\ntest_mode=2\r\n" + QByteArray(16 << 20, '\n')}) {
         SCOPED_TRACE(big.size());
         const QString path = write(big);
-        // The processor time it costs, which a busy machine does not stretch.
-        const std::clock_t cpuBefore = std::clock();
+        // Not read: the bytes this process reads meanwhile are far fewer than
+        // the file holds (and than the size limit).
+        const qint64 readBefore = BytesReadSoFar();
+        ASSERT_GE(readBefore, 0) << "the system does not tell the bytes read";
         mutations::AllocationWatch watch;
         ProfileFile g;
         EXPECT_FALSE(g.Load(path));
@@ -155,7 +157,7 @@ TEST_F(RobustnessProfileFile, FilesBeyondTheSizeLimitAreNotRead)
         EXPECT_EQ(GetPrivateProfileInt(QStringLiteral("setup"), QStringLiteral("test_mode"), 5, path), 5);
         EXPECT_FALSE(WritePrivateProfileString(QStringLiteral("setup"), QStringLiteral("test_mode"),
                                                QStringLiteral("3"), path));
-        EXPECT_LT(double(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 3.0);
+        EXPECT_LT(BytesReadSoFar() - readBefore, ProfileFile::kMaxFileSize / 16) << "the file was read";
         EXPECT_LE(watch.Largest(), size_t(ProfileFile::kMaxFileSize + 65536));
         QFile in(path);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));

@@ -9,8 +9,6 @@
 #include <limits>
 #include <utility>
 
-#include <sys/resource.h>
-
 // Runs the event loop until done() holds, at most ms milliseconds. It wakes
 // on every event (a short beat keeps it going when nothing else happens), so
 // a round trip to the simulator or the program costs no fixed sleep.
@@ -56,14 +54,4 @@ bool WaitWhileMoving(const std::function<bool()>& done, Progress&& progress, int
         return still.hasExpired(stillMs);
     }, std::numeric_limits<int>::max(), beatMs);
     return ended && done();
-}
-
-// CPU time of this process, every thread, in seconds: over an idle span it
-// shows whether anything spins.
-inline double ProcessCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }

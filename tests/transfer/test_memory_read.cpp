@@ -2,6 +2,7 @@
 // decoded and listed once, and every way a read can go wrong.
 
 #include "transfer_fixture.h"
+#include "../port_wakeups.h"
 
 #include "CpxWriter.h"
 #include "NewStandDlg.h"
@@ -648,23 +649,27 @@ TEST_F(MemoryReadTest, AReadAskedWhileTheLineIsTakenWaitsForItAndReadsTheWholeMe
 
 // Unplugged during a read: the first loss of the port brings the link down
 // once and ends the read with its failure message at once; nothing is
-// written any more and the program idles; the replug handshakes and the
-// next read is whole.
+// written any more and the dead port is let go (it woke the program for its
+// hang-up, not over and over); the replug handshakes and the next read is
+// whole.
 TEST_F(MemoryReadTest, UnpluggedDuringAReadTheLinkGoesDownOnceAndComesBack)
 {
     RunWith(ID_CMD_GET_INSTRUMENT_DATA, [&](ThGetFileDlg& dlg) {
         EXPECT_TRUE(WaitFor([&] { return frame->Link().MemoryRead().BlocksReceived() > 500; }));
+        // The read's blocks wake the program until the cable is out.
+        PortWakeups wakeups(frame->Link().Port());
         instrument->Vanish();
         EXPECT_TRUE(WaitFor([&] { return MessageCount(371) == 1 && !frame->Link().IsUp(); }));
         EXPECT_EQ(frame->Link().MemoryRead().Stalls(), 0);   // not the watchdog: the loss itself
         EXPECT_TRUE(ReadStopped());
         EXPECT_EQ(frame->PaneText(3), LoadResString(IDS_NOT_CONNECTED));
-        // The second after the loss: no write tried, the process idles.
+        // The second after the loss: no write tried, the port closed and
+        // left alone.
         const uint64_t writes = link->FramesWritten();
-        const double cpu = ProcessCpuSeconds();
         WaitFor([] { return false; }, 1000);
         EXPECT_LE(link->FramesWritten() - writes, 3u);
-        EXPECT_LT(ProcessCpuSeconds() - cpu, 0.3);
+        EXPECT_FALSE(frame->Link().Port()->IsOpen());
+        EXPECT_LE(wakeups.Count(), PortWakeups::kOfAHangUp) << "the dead port woke the program " << wakeups.Count() << " times";
         EXPECT_EQ(MessageCount(371), 1);
         EXPECT_EQ(dlg.m_listStandards->count(), 0);
         return IDCANCEL;
