@@ -21,6 +21,7 @@
 // (A dead port left open woke the replug test over a million times in a
 // gap of 200 to 500 ms.)
 
+#include "EventLoopWait.h"
 #include "InstrumentLink.h"
 #include "InstrumentSimulator.h"
 #include "SerialPort.h"
@@ -47,21 +48,9 @@ double CpuSeconds()
     return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
-// The event loop until done() holds or ms have passed (a beat of 20 ms
-// keeps it going when nothing else happens).
-bool Wait(const std::function<bool()>& done, int ms)
-{
-    QTimer beat;
-    beat.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.hasExpired(ms))
-            return done();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+// The beat of the waits: it keeps the event loop going while nothing else
+// happens, at a cost the figures can bear.
+constexpr int kBeatMs = 20;
 
 // The link up against the simulator, its handshake done.
 struct Away {
@@ -88,8 +77,8 @@ struct Away {
     // Up, and the handshake done, within a wait a loaded machine meets.
     bool Up()
     {
-        return Wait([this] { return link->IsUp() && link->HandshakeStage() == 0 && instrument->Unread() == 0; },
-                    60000);
+        return WaitUntil([this] { return link->IsUp() && link->HandshakeStage() == 0 && instrument->Unread() == 0; },
+                         60000, kBeatMs);
     }
 
     QTemporaryDir folder;
@@ -122,7 +111,7 @@ void BM_TenQuickReplugs(benchmark::State& state)
             QElapsedTimer clock;
             clock.start();
             const double before = CpuSeconds();
-            if (!a.instrument->Replug(gapMs) || !Wait([&] { return a.instrument->IsFindable(); }, 60000)) {
+            if (!a.instrument->Replug(gapMs) || !WaitUntil([&] { return a.instrument->IsFindable(); }, 60000, kBeatMs)) {
                 state.SkipWithError("the device did not come back");
                 return;
             }
@@ -153,14 +142,14 @@ void BM_SecondAfterALoss(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         a.instrument->Vanish();
-        if (!Wait([&] { return !a.link->IsUp(); }, 60000)) {
+        if (!WaitUntil([&] { return !a.link->IsUp(); }, 60000, kBeatMs)) {
             state.SkipWithError("the loss was not seen");
             return;
         }
         const double before = CpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        Wait([] { return false; }, 1000);
+        WaitUntil([] { return false; }, 1000, kBeatMs);
         cpu = CpuSeconds() - before;
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         // Back for the next repetition (untimed).

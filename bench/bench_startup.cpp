@@ -115,18 +115,7 @@ struct StartUp {
             return;
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVELA_HOME"), home.path());
-        env.insert(QStringLiteral("DISPLAY"), desktop.Display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
-        env.insert(QStringLiteral("ORVELA_PORT"), runtime.path() + QStringLiteral("/no-instrument"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("HOME"), docs.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), docs.path() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.remove(QStringLiteral("LANGUAGE"));
-        env.remove(QStringLiteral("LC_ALL"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+        desktop.ForProgram(env, docs.path(), runtime.path(), runtime.path() + QStringLiteral("/no-instrument"));
     }
 
     struct Figures {

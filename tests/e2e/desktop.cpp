@@ -165,6 +165,23 @@ std::vector<Window> Desktop::Windows() const
     return out;
 }
 
+void Desktop::ForProgram(QProcessEnvironment& env, const QString& documents, const QString& runtime,
+                         const QString& port) const
+{
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ORVELA_DOCUMENTS"), documents);
+    env.insert(QStringLiteral("ORVELA_PORT"), port);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("HOME"), documents);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), documents + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+}
+
 std::vector<Window> Desktop::WindowsMadeBy(qint64 pid) const
 {
     std::vector<Window> out;

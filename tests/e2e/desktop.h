@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,11 @@ public:
     void Stop();
     // ":N", for DISPLAY.
     QString Display() const { return m_display; }
+    // Env made the program's on this desktop: its documents and runtime
+    // folders (documents also its home), its instrument's port, the C.UTF-8
+    // locale and no scaling of the user's.
+    void ForProgram(QProcessEnvironment& env, const QString& documents, const QString& runtime,
+                    const QString& port) const;
 
     // The managed top-level windows (the window manager's client list).
     std::vector<Window> Windows() const;

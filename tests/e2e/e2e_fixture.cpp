@@ -188,18 +188,8 @@ void DesktopTest::StartProgram(const ProgramOptions& options)
     }
     if (!options.pathFirst.isEmpty())
         env.insert(QStringLiteral("PATH"), options.pathFirst + u':' + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("DISPLAY"), desktop.Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVELA_DOCUMENTS"), docs.path());
-    env.insert(QStringLiteral("ORVELA_PORT"), options.withInstrument ? portPath : portPath + QStringLiteral("-none"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("HOME"), docs.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), docs.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("LC_ALL"));
-    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    desktop.ForProgram(env, docs.path(), runtime.path(),
+                       options.withInstrument ? portPath : portPath + QStringLiteral("-none"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     const rlim_t limit = rlim_t(std::max<qint64>(options.fileSizeLimit, 0));
