@@ -16,8 +16,9 @@
 // with what else runs, the wake-ups and files do not):
 //   device events: no instrument 1.4 ms, 2 wake-ups, no file opened, no
 //     system call; linked 35 ms, 123 wake-ups, no file opened, 540 calls;
-//   the ports' folder listed: no instrument 60 files opened (a listing a
-//     second), 133 wake-ups, 420 calls; linked 46 ms, 120 wake-ups.
+//   the ports' folder listed: no instrument 44 ms, 120 wake-ups, 59 files
+//     opened (a listing a second), 414 calls; linked 21 ms, 122 wake-ups,
+//     no file opened, 540 calls.
 // A comparison of the whole port list every second cost 1.1 to 1.3 s of
 // processor time (about 2 % of a core), 250 to 270 wake-ups, 170,000 files
 // opened and 530,000 system calls over the same 60 s.
