@@ -46,32 +46,12 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <memory>
 
 namespace {
 
 QString BuildBin() { return QStringLiteral(ORVELA_BINARY_DIR); }
-
-// The processor time (user and system) in milliseconds from a stat file of
-// /proc: the process's, or one of its threads'; -1 when it cannot be read.
-double ProcessorMs(const QString& statPath)
-{
-    QFile stat(statPath);
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // After the name in parentheses (which may hold anything): the state,
-    // ten more fields, then the user and the system time in clock ticks.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
 
 // The program folder as the desktop tests lay it out: the build's resources,
 // linked, with setup.ini and Language.ini copies of the program's own.
@@ -149,8 +129,8 @@ struct StartUp {
             return !window.isNull() && white > qsizetype(window.width()) * 100;
         }, 60000);
         figures->wallMs = double(wall.nsecsElapsed()) / 1e6;
-        figures->mainThreadCpuMs = ProcessorMs(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
-        figures->processCpuMs = ProcessorMs(QStringLiteral("/proc/%1/stat").arg(pid));
+        figures->mainThreadCpuMs = double(e2e::ProcessorMs(QStringLiteral("/proc/%1/task/%1/stat").arg(pid)));
+        figures->processCpuMs = double(e2e::ProcessorMs(QStringLiteral("/proc/%1/stat").arg(pid)));
         ::kill(pid_t(pid), SIGKILL);
         program.waitForFinished(10000);
         if (!commands)

@@ -671,11 +671,11 @@ void CRequestLine::backInStep()
     if (!held) {
         // Only a conversation beside the line waited: every reply owed has
         // come or never will.
-        const auto settled = std::count_if(m_requests.begin(), m_requests.end(),
-                                           [](const LinkRequest& r) { return !isOutstanding(r); });
+        const size_t before = m_requests.size();
         m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
                                         [](const LinkRequest& r) { return !isOutstanding(r); }),
                          m_requests.end());
+        const size_t settled = before - m_requests.size();
         m_bOutOfStep = false;
         qCInfo(lcLink) << "line back in step:" << settled << "request(s) before it forgotten";
         rearm();

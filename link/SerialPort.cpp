@@ -292,7 +292,6 @@ void CPortWatcher::Start(int intervalMs)
         if (!m_ports)
             m_ports = CurrentPortList;
         m_lastListing = listing();
-        m_bListed = true;
         m_last = m_ports();
     } else {
         m_last = CurrentPortList();
@@ -325,11 +324,10 @@ void CPortWatcher::Poll()
         return;
     }
     case Way::Listing: {
-        const QStringList now = listing();
-        if (m_bListed && now == m_lastListing)
+        QStringList now = listing();
+        if (now == m_lastListing)
             return;
-        m_lastListing = now;
-        m_bListed = true;
+        m_lastListing = std::move(now);
         compare(m_ports());
         return;
     }
@@ -342,7 +340,7 @@ void CPortWatcher::Poll()
 void CPortWatcher::Forget()
 {
     m_last.clear();
-    m_bListed = false;
+    m_lastListing.reset();
 }
 
 void CPortWatcher::compare(const QStringList& now)

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSerialPort;
@@ -163,8 +164,7 @@ private:
     QString m_folder;
     std::function<QStringList()> m_ports;
     QStringList m_last;
-    // The folder's names at the last look; not listed yet (or forgotten):
-    // the next look asks for the port list whatever the names.
-    QStringList m_lastListing;
-    bool m_bListed = false;
+    // The folder's names at the last look; none (not listed yet, or
+    // forgotten): the next look asks for the port list whatever the names.
+    std::optional<QStringList> m_lastListing;
 };

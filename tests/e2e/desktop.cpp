@@ -4,10 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTimer>
 
 #include <xcb/xcb.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -163,6 +166,23 @@ std::vector<Window> Desktop::Windows() const
         out.push_back(w);
     }
     return out;
+}
+
+qint64 ProcessorMs(const QString& statPath)
+{
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // After the name in parentheses (which may hold anything): the state,
+    // ten more fields, then the user and the system time in clock ticks.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
 void Desktop::ForProgram(QProcessEnvironment& env, const QString& documents, const QString& runtime,

@@ -41,6 +41,11 @@ struct Window
     qint64 pid = 0;
 };
 
+// The processor time (user and system) in milliseconds that a process or
+// one of its threads has used, from its stat file (/proc/PID/stat,
+// /proc/PID/task/TID/stat); -1 when it cannot be read (the process is gone).
+qint64 ProcessorMs(const QString& statPath);
+
 class Desktop
 {
 public:

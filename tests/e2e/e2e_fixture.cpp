@@ -71,22 +71,6 @@ bool LayOutProgramFolder(const QString& root, const ProgramOptions& options)
     return out.open(QIODevice::WriteOnly) && out.write(ini) == ini.size();
 }
 
-// The processor time process pid has used (user and system), in
-// milliseconds; -1 once it is gone.
-qint64 ProcessorMs(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    // After the name in parentheses (which may hold anything): the state,
-    // ten more fields, then the user and the system time in clock ticks.
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
-}
-
 } // namespace
 
 void DesktopTest::SetUpTestSuite()
@@ -454,10 +438,11 @@ bool DesktopTest::WaitWhileTheProgramWorks(const std::function<bool()>& done) co
     // than a second over it, also on a busy machine.
     constexpr qint64 kWorkMs = 100;
     const qint64 pid = program.processId();
-    qint64 worked = ProcessorMs(pid);
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    qint64 worked = e2e::ProcessorMs(stat);
     return ::WaitWhileMoving([&] { return done() || !ProgramRunning(); },
                              [&] {
-                                 const qint64 now = ProcessorMs(pid);
+                                 const qint64 now = e2e::ProcessorMs(stat);
                                  if (now >= worked + kWorkMs)
                                      worked = now;
                                  return worked;
